@@ -1,0 +1,41 @@
+# nuv_add_gtest(<name> SOURCES <files...> LIBS <libs...> [DISPLAY] [SERIAL] [TIMEOUT <s>])
+#
+# One GoogleTest program per folder, each test case run by CTest under wine64.
+# DISPLAY marks tests that need a real (Xvfb) display: they carry the label
+# "display" and scripts/test.sh runs them in a prefix with the X11 driver.
+if(NUV_BUILD_TESTS)
+  enable_testing()
+  include(GoogleTest)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+endif()
+
+function(nuv_add_gtest name)
+  if(NOT NUV_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(T "DISPLAY;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 60)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock_main)
+  set(labels unit)
+  if(T_DISPLAY)
+    set(labels display)
+  endif()
+  set(props
+    LABELS ${labels}
+    TIMEOUT ${T_TIMEOUT}
+    # Wine reports a crash on stderr and has been seen to exit 0 after one.
+    FAIL_REGULAR_EXPRESSION "Unhandled exception|Unhandled page fault|wine: Unhandled")
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+    PROPERTIES ${props})
+endfunction()

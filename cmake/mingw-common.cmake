@@ -1,0 +1,15 @@
+# Shared by both mingw toolchain files; NUV_MINGW_TRIPLE names the target.
+set(CMAKE_C_COMPILER ${NUV_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${NUV_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${NUV_MINGW_TRIPLE}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${NUV_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Every program ships alone: no mingw runtime DLL beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+find_program(NUV_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
+if(NUV_WINE64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${NUV_WINE64})
+endif()

@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "ControlTestDoubles.h"
+#include "NuvUTSControlHive.h"
+
+namespace
+{
+std::vector<std::string> Names(const NuvUTSControlSettings& batch)
+{
+    std::vector<std::string> names;
+    for (const auto& value : batch)
+        names.push_back(value.m_name);
+    return names;
+}
+} // namespace
+
+TEST(ControlHive, IsNamedAndSingle)
+{
+    std::wstring name;
+    NuvUTSControlHive::Instance().GetName(name);
+    EXPECT_EQ(name, L"Nuv Aurel Panel Control Hive");
+    EXPECT_EQ(&NuvUTSControlHive::Instance(), &NuvUTSControlHive::Instance());
+}
+
+TEST(ControlHive, EmptyNameReachesNoController)
+{
+    std::vector<std::string> log;
+    FakeController controller(&log, "c");
+    NuvUTSControlHive hive;
+    hive.AddController(&controller);
+    EXPECT_TRUE(hive.SetControl(NuvUTSControlValue("", 1)));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST(ControlHive, BatchGoesValueByValueToControllersThenToListeners)
+{
+    std::vector<std::string> log;
+    FakeController first(&log, "1"), second(&log, "2");
+    first.m_setResult = false; // ignored by the hive
+    NuvUTSControlHive hive;
+    hive.AddController(&first);
+    hive.AddController(&second);
+    RecordingHandler listener(&log, "listener");
+    hive.RegisterHandler(&listener);
+
+    NuvUTSControlSettings batch;
+    batch.emplace_back("A-X", 1);
+    batch.emplace_back("A-Y", 2);
+    const int sender = 0;
+    EXPECT_TRUE(hive.SetControlValues(batch, &sender));
+    EXPECT_EQ(log, (std::vector<std::string>{"1:A-X", "2:A-X", "1:A-Y", "2:A-Y", "listener"}));
+    ASSERT_EQ(listener.m_sources.size(), 1u);
+    EXPECT_EQ(listener.m_sources[0], &sender);
+}
+
+TEST(ControlHive, AddControllerBroadcastsItsValuesToEarlierControllersAndListeners)
+{
+    std::vector<std::string> log;
+    FakeController first(&log, "1"), second(&log, "2");
+    second.Own("B-One", 11);
+    second.Own("B-Two", 22);
+    NuvUTSControlHive hive;
+    RecordingHandler listener;
+    hive.RegisterHandler(&listener);
+    hive.AddController(&first);
+    ASSERT_EQ(listener.m_batches.size(), 1u);
+    EXPECT_TRUE(listener.m_batches[0].empty()) << "a controller without names still broadcasts";
+
+    hive.AddController(&second);
+    // The new controller is not yet registered while its values travel.
+    EXPECT_EQ(log, (std::vector<std::string>{"1:B-One", "1:B-Two"}));
+    ASSERT_EQ(listener.m_batches.size(), 2u);
+    EXPECT_EQ(Names(listener.m_batches[1]), (std::vector<std::string>{"B-One", "B-Two"}));
+    EXPECT_EQ(listener.m_batches[1][1].m_intValue, 22);
+    EXPECT_EQ(listener.m_sources[1], static_cast<const void*>(&hive));
+
+    NuvUTSControlValue value("B-Two", 0);
+    EXPECT_TRUE(hive.GetControl(value));
+    EXPECT_EQ(value.m_intValue, 22);
+}
+
+TEST(ControlHive, GetControlStopsAtTheFirstOwner)
+{
+    FakeController first(nullptr, "1"), second(nullptr, "2");
+    first.Own("S-Level", 1);
+    second.Own("S-Level", 2);
+    second.Own("S-Other", 3);
+    NuvUTSControlHive hive;
+    hive.AddController(&first);
+    hive.AddController(&second);
+
+    NuvUTSControlSettings batch;
+    batch.emplace_back("S-Level", -1);
+    batch.emplace_back("S-Other", -1);
+    batch.emplace_back("S-Nobody", -1);
+    hive.RefreshControlValues(batch);
+    // The second controller's broadcast at registration set first's S-Level to 2.
+    EXPECT_EQ(batch[0].m_intValue, 2);
+    EXPECT_EQ(batch[1].m_intValue, 3);
+    EXPECT_EQ(batch[2].m_intValue, -1);
+
+    NuvUTSControlValue missing("S-Nobody", 7);
+    EXPECT_FALSE(hive.GetControl(missing));
+    EXPECT_EQ(missing.m_intValue, 7);
+}
+
+TEST(ControlHive, GetControlNamesAppendsEveryControllersNames)
+{
+    FakeController first(nullptr, "1"), second(nullptr, "2");
+    first.Own("S-Level", 1);
+    second.Own("S-Level", 2);
+    NuvUTSControlHive hive;
+    NuvStringList names{"earlier"};
+    EXPECT_TRUE(hive.GetControlNames(names)) << "names already in the list count";
+    NuvStringList none;
+    EXPECT_FALSE(hive.GetControlNames(none));
+
+    hive.AddController(&first);
+    hive.AddController(&second);
+    EXPECT_TRUE(hive.GetControlNames(names));
+    EXPECT_EQ(names, (NuvStringList{"earlier", "S-Level", "S-Level"}));
+}
+
+TEST(ControlHive, RemoveControllerEmptiesEverySlot)
+{
+    std::vector<std::string> log;
+    FakeController controller(&log, "c"), later(&log, "later");
+    controller.Own("R-Value", 5);
+    NuvUTSControlHive hive;
+    hive.AddController(&controller);
+    hive.AddController(&controller); // two slots
+    log.clear();
+    hive.SetControl(NuvUTSControlValue("R-Value", 1));
+    EXPECT_EQ(log.size(), 2u);
+
+    hive.RemoveController(&controller);
+    hive.RemoveController(nullptr);
+    log.clear();
+    hive.SetControl(NuvUTSControlValue("R-Value", 1));
+    EXPECT_TRUE(log.empty());
+    NuvUTSControlValue value("R-Value", 0);
+    EXPECT_FALSE(hive.GetControl(value));
+
+    hive.AddController(&later);
+    hive.SetControl(NuvUTSControlValue("R-Value", 1));
+    EXPECT_EQ(log, (std::vector<std::string>{"later:R-Value"}));
+}
+
+TEST(ControlHive, ListenerSendingBackIsNotFannedOutAgain)
+{
+    std::vector<std::string> log;
+    FakeController controller(&log, "c");
+    NuvUTSControlHive hive;
+    hive.AddController(&controller);
+    RecordingHandler echoing, other;
+    hive.RegisterHandler(&echoing);
+    hive.RegisterHandler(&other);
+    bool innerResult = false;
+    const NuvUTSControlSettings reply(1, NuvUTSControlValue("E-Reply", 1));
+    echoing.m_reaction = [&](const NuvUTSControlSettings&) { innerResult = hive.SetControlValues(reply, &echoing); };
+
+    hive.SetControlValues(NuvUTSControlSettings(1, NuvUTSControlValue("E-First", 1)), nullptr);
+    EXPECT_TRUE(innerResult);
+    EXPECT_EQ(log, (std::vector<std::string>{"c:E-First"}));
+    ASSERT_EQ(other.m_batches.size(), 1u);
+    EXPECT_EQ(other.m_batches[0][0].m_name, "E-First");
+}
+
+TEST(ControlHive, WithoutControllersBatchesStillReachListeners)
+{
+    NuvUTSControlHive hive;
+    RecordingHandler listener;
+    hive.RegisterHandler(&listener);
+    EXPECT_TRUE(hive.SetControlValues(NuvUTSControlSettings(1, NuvUTSControlValue("N-Value", 1)), nullptr));
+    EXPECT_EQ(listener.m_batches.size(), 1u);
+    NuvUTSControlValue value("N-Value", 0);
+    EXPECT_FALSE(hive.GetControl(value));
+}

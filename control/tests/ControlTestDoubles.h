@@ -1,0 +1,83 @@
+#pragma once
+// Small recording handlers and controllers shared by the control model tests.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "NuvUTSControlHandler.h"
+
+// Records every batch its hook sees; the hook's result and an optional
+// reaction are set by the test.
+class RecordingHandler : public NuvBasicUTSControlHandler
+{
+public:
+    explicit RecordingHandler(std::vector<std::string>* log = nullptr, std::string tag = {})
+        : m_log(log), m_tag(std::move(tag)) {}
+
+    bool OnSetValues(const NuvUTSControlSettings& batch, const void* source) override
+    {
+        m_batches.push_back(batch);
+        m_sources.push_back(source);
+        if (m_log)
+            m_log->push_back(m_tag);
+        if (m_reaction)
+            m_reaction(batch);
+        return m_result;
+    }
+
+    std::vector<NuvUTSControlSettings> m_batches;
+    std::vector<const void*> m_sources;
+    std::function<void(const NuvUTSControlSettings&)> m_reaction;
+    bool m_result = true;
+
+private:
+    std::vector<std::string>* m_log;
+    std::string m_tag;
+};
+
+// A controller over a name->integer map that logs what it is given.
+class FakeController : public INuvUTSProcessController
+{
+public:
+    FakeController(std::vector<std::string>* log, std::string tag) : m_log(log), m_tag(std::move(tag)) {}
+
+    void GetName(std::wstring& name) override { name = L"fake"; }
+    bool SetControl(const NuvUTSControlValue& value) override
+    {
+        if (m_log)
+            m_log->push_back(m_tag + ":" + value.m_name);
+        m_values[value.m_name] = value.m_intValue;
+        return m_setResult;
+    }
+    bool GetControl(NuvUTSControlValue& value) override
+    {
+        auto found = m_values.find(value.m_name);
+        if (found == m_values.end())
+            return false;
+        value.m_kind = NuvUTSControlValue::kInteger;
+        value.m_intValue = found->second;
+        return true;
+    }
+    bool GetControlNames(NuvStringList& names) override
+    {
+        for (const std::string& name : m_order)
+            names.push_back(name);
+        return !m_order.empty();
+    }
+
+    void Own(const std::string& name, int value)
+    {
+        m_order.push_back(name);
+        m_values[name] = value;
+    }
+
+    std::map<std::string, int> m_values;
+    std::vector<std::string> m_order;
+    bool m_setResult = true;
+
+private:
+    std::vector<std::string>* m_log;
+    std::string m_tag;
+};

@@ -1,0 +1,7 @@
+// NuvUIAPO: the installer launcher, a program without windows.
+#include <windows.h>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    return 0;
+}

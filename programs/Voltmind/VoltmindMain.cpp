@@ -1,0 +1,7 @@
+// Voltmind: the battery charge-mode utility.
+#include <windows.h>
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+{
+    return 0;
+}

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds both trees: build/x86_64 (everything, with tests) and
+# build/i686 (the two 32-bit deliverables).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+cmake -S "$root" -B "$root/build/i686" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-w64-mingw32.cmake" >/dev/null
+cmake --build "$root/build/i686" -j "$jobs"
+cmake -S "$root" -B "$root/build/x86_64" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-x86_64-w64-mingw32.cmake" \
+  -DNUV_I686_BUILD_DIR="$root/build/i686" >/dev/null
+cmake --build "$root/build/x86_64" -j "$jobs"

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need and builds expat and minizip for
+# both mingw targets. Idempotent: a second run finds everything and does nothing.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+deps="$root/build/deps"
+
+packages=(
+  ca-certificates cmake make dpkg-dev python3
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools
+  wine wine64 xvfb xauth x11-apps fonts-liberation
+  libz-mingw-w64-dev libboost-dev googletest
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+src_list=/etc/apt/sources.list.d/nuv-debian-src.sources
+need_src=0
+for lib in expat minizip; do
+  ls "$deps/src/$lib"-*/ >/dev/null 2>&1 || need_src=1
+done
+if [ "$need_src" = 1 ] && ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+  echo "setup: adding a deb-src entry for Debian's main archive"
+  cat > "$src_list" <<SRC
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+fi
+
+if [ "${#missing[@]}" -gt 0 ] || [ "$need_src" = 1 ]; then
+  echo "setup: apt-get update"
+  apt-get update -qq
+fi
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+mkdir -p "$deps/src"
+for lib in expat minizip; do
+  if ! ls "$deps/src/$lib"-*/ >/dev/null 2>&1; then
+    echo "setup: fetching the $lib source package"
+    (cd "$deps/src" && apt-get source -qq "$lib" >/dev/null 2>&1 || apt-get source "$lib")
+  fi
+done
+
+build_target() {
+  local triple=$1 out="$deps/$1"
+  local cc="$triple-gcc-posix" ar="$triple-ar"
+  if [ -f "$out/lib/libexpat.a" ] && [ -f "$out/lib/libminizip.a" ]; then
+    return
+  fi
+  echo "setup: building expat and minizip for $triple"
+  local work="$out/obj"
+  rm -rf "$work"; mkdir -p "$work" "$out/lib" "$out/include/minizip"
+
+  local expat_dir
+  expat_dir=$(ls -d "$deps/src"/expat-*/ | head -n 1)
+  local expat_lib="$expat_dir/lib"
+  [ -f "$expat_lib/xmlparse.c" ] || expat_lib="$expat_dir/expat/lib"
+  cat > "$work/expat_config.h" <<CFG
+#define BYTEORDER 1234
+#define HAVE_MEMMOVE 1
+#define XML_NS 1
+#define XML_DTD 1
+#define XML_GE 1
+#define XML_CONTEXT_BYTES 1024
+CFG
+  for f in xmlparse xmlrole xmltok; do
+    "$cc" -O2 -DXML_STATIC -DHAVE_EXPAT_CONFIG_H -I"$work" -I"$expat_lib" -c "$expat_lib/$f.c" -o "$work/$f.o"
+  done
+  "$ar" rcs "$out/lib/libexpat.a" "$work"/xml*.o
+  cp "$expat_lib/expat.h" "$expat_lib/expat_external.h" "$out/include/"
+
+  local mz_dir
+  mz_dir=$(ls -d "$deps/src"/minizip-*/ | head -n 1)
+  [ -f "$mz_dir/unzip.c" ] || mz_dir="$mz_dir/contrib/minizip"
+  for f in unzip ioapi iowin32; do
+    "$cc" -O2 -I"$mz_dir" -c "$mz_dir/$f.c" -o "$work/mz_$f.o"
+  done
+  "$ar" rcs "$out/lib/libminizip.a" "$work"/mz_*.o
+  cp "$mz_dir"/{unzip.h,ioapi.h,iowin32.h} "$out/include/minizip/"
+  rm -rf "$work"
+}
+build_target x86_64-w64-mingw32
+build_target i686-w64-mingw32
+echo "setup: ready"

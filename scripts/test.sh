@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Sets up, builds both trees and runs every test under Wine: the headless tests
+# in a prefix with the null graphics driver, the "display" tests under Xvfb in
+# a prefix of their own. Ends with ctest's summary; fails when a test fails or
+# none ran.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/setup.sh" || exit 1
+bash "$root/scripts/build.sh" || exit 1
+
+source "$root/scripts/wine-env.sh"
+tree="$root/build/x86_64"
+jobs=$(nproc)
+status=0
+
+run_ctest() { # <label args...>
+  ctest --test-dir "$tree" -j "$jobs" --output-on-failure --no-tests=error "$@"
+}
+
+trap nuv_wine_stop EXIT
+
+nuv_wine_prefix prefix-null null
+nuv_wine_start
+run_ctest -LE display 2>&1 | tee "$tree/ctest-headless.log"
+[ "${PIPESTATUS[0]}" = 0 ] || status=1
+nuv_wine_stop
+
+# Display tests, if any exist yet.
+if ctest --test-dir "$tree" -N -L display 2>/dev/null | grep -q 'Total Tests: [1-9]'; then
+  nuv_wine_prefix prefix-x11 x11
+  export -f nuv_wine_start nuv_wine_stop nuv_wine_reg
+  export NUV_WINE64 NUV_WINESERVER NUV_WINE_GRAPHICS root
+  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    nuv_wine_start
+    ctest --test-dir "'"$tree"'" -j 1 --output-on-failure --no-tests=error -L display
+    rc=$?; nuv_wine_stop; exit $rc' 2>&1 | tee "$tree/ctest-display.log"
+  [ "${PIPESTATUS[0]}" = 0 ] || status=1
+fi
+
+echo
+grep -h 'tests passed' "$tree"/ctest-*.log 2>/dev/null | sed 's/^/summary: /'
+exit $status

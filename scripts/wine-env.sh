@@ -1,0 +1,60 @@
+# Sourced by the other scripts: a project-local Wine prefix, never the real home.
+#
+#   nuv_wine_prefix <name> <graphics>   export WINEPREFIX and friends; <graphics>
+#                                       is "null" (headless) or "x11"
+#   nuv_wine_start                      create/boot the prefix, start a persistent
+#                                       wineserver with all streams detached
+#   nuv_wine_stop                       stop that wineserver
+root=${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+NUV_WINE64=/usr/lib/wine/wine64
+NUV_WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+
+nuv_wine_prefix() {
+  local name=$1
+  NUV_WINE_GRAPHICS=$2
+  export WINEPREFIX="$root/build/wine/$name"
+  export HOME="$root/build/wine/home"
+  export WINEDEBUG=-all
+  export WINEDLLOVERRIDES="mshtml=;winemenubuilder.exe=d"
+  export WINEARCH=win64
+  # Wine keeps per-user state under XDG folders too.
+  export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
+  mkdir -p "$HOME"
+  # Core Audio lists one render endpoint over the ALSA null device.
+  [ -f "$HOME/.asoundrc" ] || printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$HOME/.asoundrc"
+}
+
+nuv_wine_reg() {
+  "$NUV_WINE64" reg add "$@" /f </dev/null >/dev/null 2>&1
+}
+
+nuv_wine_start() {
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "wine: creating prefix $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    "$NUV_WINE64" wineboot -i </dev/null >/dev/null 2>&1 || true
+    "$NUV_WINESERVER" -w
+  fi
+  if [ ! -f "$WINEPREFIX/.nuv-configured-$NUV_WINE_GRAPHICS" ]; then
+    "$NUV_WINESERVER" -p </dev/null >/dev/null 2>&1
+    nuv_wine_reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
+    nuv_wine_reg 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d 'Liberation Sans'
+    if [ "$NUV_WINE_GRAPHICS" = null ]; then
+      nuv_wine_reg 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null
+    fi
+    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+    cp /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+    "$NUV_WINESERVER" -k || true
+    "$NUV_WINESERVER" -w
+    touch "$WINEPREFIX/.nuv-configured-$NUV_WINE_GRAPHICS"
+  fi
+  # A persistent server, booted with every stream detached: otherwise Wine's
+  # service processes inherit ctest's pipes and ctest never returns.
+  "$NUV_WINESERVER" -p </dev/null >/dev/null 2>&1
+  "$NUV_WINE64" wineboot </dev/null >/dev/null 2>&1 || true
+}
+
+nuv_wine_stop() {
+  "$NUV_WINESERVER" -k >/dev/null 2>&1 || true
+  "$NUV_WINESERVER" -w >/dev/null 2>&1 || true
+}
