@@ -1,0 +1,74 @@
+#include "NuvAtomicFile.h"
+
+#include "NuvScopedWin.h"
+
+namespace nuv
+{
+namespace
+{
+bool Fail(DWORD* error, DWORD code)
+{
+    if (error)
+        *error = code;
+    return false;
+}
+} // namespace
+
+bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size, DWORD* error)
+{
+    if (path.empty() || size > MAXDWORD)
+        return Fail(error, ERROR_INVALID_PARAMETER);
+    // The temporary sits beside the target so the final move stays on one volume.
+    const std::wstring temp = path + L".tmp" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(::GetCurrentThreadId());
+    {
+        ScopedFile file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file)
+            return Fail(error, ::GetLastError());
+        DWORD written = 0;
+        const bool ok = (size == 0 || ::WriteFile(file.Get(), data, static_cast<DWORD>(size), &written, nullptr)) &&
+                        written == size && ::FlushFileBuffers(file.Get());
+        if (!ok)
+        {
+            const DWORD code = ::GetLastError();
+            file.Reset();
+            ::DeleteFileW(temp.c_str());
+            return Fail(error, code ? code : ERROR_WRITE_FAULT);
+        }
+    }
+    if (!::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    {
+        const DWORD code = ::GetLastError();
+        ::DeleteFileW(temp.c_str());
+        return Fail(error, code);
+    }
+    return true;
+}
+
+bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, DWORD* error)
+{
+    return WriteFileAtomically(path, bytes.data(), bytes.size(), error);
+}
+
+bool ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD* error)
+{
+    bytes.clear();
+    ScopedFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+        return Fail(error, ::GetLastError());
+    LARGE_INTEGER length{};
+    if (!::GetFileSizeEx(file.Get(), &length) || length.QuadPart > 0x7FFFFFFF)
+        return Fail(error, ERROR_FILE_TOO_LARGE);
+    bytes.resize(static_cast<size_t>(length.QuadPart));
+    DWORD read = 0;
+    if (!bytes.empty() && (!::ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) ||
+                           read != bytes.size()))
+    {
+        bytes.clear();
+        return Fail(error, ::GetLastError());
+    }
+    return true;
+}
+} // namespace nuv

@@ -1,0 +1,20 @@
+#pragma once
+// Files the user would miss (presets, preferences, INI files) are replaced
+// atomically: a sibling temporary file is written and flushed, then moved over
+// the old one, so a crash or a full disk never leaves half a file behind.
+
+#include <windows.h>
+
+#include <string>
+
+namespace nuv
+{
+// Returns false and leaves any existing file untouched on failure; *error
+// (when given) receives the Win32 error code.
+[[nodiscard]] bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size,
+                                       DWORD* error = nullptr);
+[[nodiscard]] bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, DWORD* error = nullptr);
+
+// Reads a whole file; false when it cannot be opened or read.
+[[nodiscard]] bool ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD* error = nullptr);
+} // namespace nuv
