@@ -2,10 +2,20 @@
 
 #include "NuvScopedWin.h"
 
+#include <atomic>
+
 namespace nuv
 {
 namespace
 {
+std::atomic<AtomicWriteFaultHook> g_faultHook{nullptr};
+
+bool Injected(AtomicWriteStep step)
+{
+    const AtomicWriteFaultHook hook = g_faultHook.load();
+    return hook && hook(step);
+}
+
 bool Fail(DWORD* error, DWORD code)
 {
     if (error)
@@ -13,6 +23,11 @@ bool Fail(DWORD* error, DWORD code)
     return false;
 }
 } // namespace
+
+void SetAtomicWriteFaultHookForTesting(AtomicWriteFaultHook hook)
+{
+    g_faultHook.store(hook);
+}
 
 bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size, DWORD* error)
 {
@@ -27,8 +42,12 @@ bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size
         if (!file)
             return Fail(error, ::GetLastError());
         DWORD written = 0;
-        const bool ok = (size == 0 || ::WriteFile(file.Get(), data, static_cast<DWORD>(size), &written, nullptr)) &&
-                        written == size && ::FlushFileBuffers(file.Get());
+        bool ok = false;
+        if (Injected(AtomicWriteStep::Write))
+            ::SetLastError(ERROR_DISK_FULL);
+        else
+            ok = (size == 0 || ::WriteFile(file.Get(), data, static_cast<DWORD>(size), &written, nullptr)) &&
+                 written == size && ::FlushFileBuffers(file.Get());
         if (!ok)
         {
             const DWORD code = ::GetLastError();
@@ -36,10 +55,21 @@ bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size
             ::DeleteFileW(temp.c_str());
             return Fail(error, code ? code : ERROR_WRITE_FAULT);
         }
+        // A network share or a full quota may only refuse the data at the close,
+        // so the close is checked like a write.
+        const BOOL closed = ::CloseHandle(file.Release());
+        if (!closed || Injected(AtomicWriteStep::Close))
+        {
+            const DWORD code = closed ? ERROR_WRITE_FAULT : ::GetLastError();
+            ::DeleteFileW(temp.c_str());
+            return Fail(error, code ? code : ERROR_WRITE_FAULT);
+        }
     }
-    if (!::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    const bool moveRefused = Injected(AtomicWriteStep::Move);
+    if (moveRefused ||
+        !::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     {
-        const DWORD code = ::GetLastError();
+        const DWORD code = moveRefused ? ERROR_ACCESS_DENIED : ::GetLastError();
         ::DeleteFileW(temp.c_str());
         return Fail(error, code);
     }

@@ -15,6 +15,17 @@ namespace nuv
                                        DWORD* error = nullptr);
 [[nodiscard]] bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, DWORD* error = nullptr);
 
+// Test seam standing in for a full disk or a refused replace: the hook is asked
+// before each step and fails that step when it answers true. Null removes it.
+enum class AtomicWriteStep
+{
+    Write,
+    Close,
+    Move
+};
+using AtomicWriteFaultHook = bool (*)(AtomicWriteStep step);
+void SetAtomicWriteFaultHookForTesting(AtomicWriteFaultHook hook);
+
 // Reads a whole file; false when it cannot be opened or read.
 [[nodiscard]] bool ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD* error = nullptr);
 } // namespace nuv

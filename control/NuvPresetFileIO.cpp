@@ -1,0 +1,48 @@
+#include "NuvPresetFileIO.h"
+
+#include <windows.h>
+
+#include "NuvAtomicFile.h"
+
+bool WritePresetFile(const NuvXMLPresetFile& store, const std::string& path)
+{
+    if (path.empty())
+        return false;
+    const std::wstring widePath = Utf8ToWide(path);
+    if (widePath.empty())
+        return false;
+    return nuv::WriteFileAtomically(widePath, FormatPresetList(store.Presets()));
+}
+
+bool ReadPresetFile(const std::string& path, int32_t wanted, INuvPresetListLoader& loader, bool* parseFailed)
+{
+    if (parseFailed)
+        *parseFailed = false;
+    const std::wstring widePath = Utf8ToWide(path);
+    std::string document;
+    if (widePath.empty() || !nuv::ReadWholeFile(widePath, document))
+        return false;
+    if (ParsePresetList(document, wanted, loader))
+        return true;
+    if (parseFailed)
+        *parseFailed = true;
+    return false;
+}
+
+bool KeepBrokenPresetFile(const std::string& path)
+{
+    const std::wstring widePath = Utf8ToWide(path);
+    if (widePath.empty())
+        return false;
+    const std::wstring keptPath = widePath + L".bad";
+    if (::CopyFileW(widePath.c_str(), keptPath.c_str(), FALSE))
+        return true;
+    const DWORD error = ::GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+void TracePresetFileWriteFailure(const char* who, const std::string& path)
+{
+    const std::wstring text = Utf8ToWide(std::string(who) + ": cannot write the preset file \"" + path + "\"\n");
+    ::OutputDebugStringW(text.c_str());
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The file layer under the preset stores: preset list files on disk. Paths are
+// UTF-8 and widened here, so folders with names outside the ANSI code page work.
+// The header stays free of Windows headers; only its implementation calls Win32.
+
+#include <cstdint>
+#include <string>
+
+#include "NuvPresetListFile.h"
+
+// Replaces the file atomically: a temporary beside it, every write, the flush
+// and the close checked, then moved over the target. On failure the old file is
+// untouched and no temporary is left; false.
+[[nodiscard]] bool WritePresetFile(const NuvXMLPresetFile& store, const std::string& path);
+
+// Reads the whole file and reports records as ParsePresetList does. False when
+// the file cannot be read, or when it does not parse (then *parseFailed is set).
+[[nodiscard]] bool ReadPresetFile(const std::string& path, int32_t wanted, INuvPresetListLoader& loader,
+                                  bool* parseFailed = nullptr);
+
+// Copies the file to "<path>.bad" (replacing an older copy). True when the copy
+// exists afterwards or there was no file to keep.
+[[nodiscard]] bool KeepBrokenPresetFile(const std::string& path);
+
+// A failed write, with who tried and where, for the debugger output.
+void TracePresetFileWriteFailure(const char* who, const std::string& path);

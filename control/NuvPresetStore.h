@@ -1,0 +1,107 @@
+#pragma once
+// Presets and the stores that keep them.
+//
+// A preset is a named batch of control values with three information texts.
+// A store keeps presets by number: the number order is the order they are
+// listed in and written in. Names are the key of every lookup but are not
+// forced unique; a lookup finds the preset with the lowest number.
+//
+// No Windows header here: the stores, like the preset list reader and writer,
+// also build natively for sanitizer and fuzzing runs.
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "NuvUTSControl.h"
+
+struct NuvPresetInfo
+{
+    int32_t number = -1;
+    std::string name;
+    std::string displayName;
+    std::string keywords;
+    std::string author;
+};
+
+struct NuvPresetRecord
+{
+    NuvPresetInfo info;
+    NuvUTSControlSettings controls;
+};
+
+class INuvUTSPresetStore
+{
+public:
+    virtual ~INuvUTSPresetStore() = default;
+    virtual void Clear() = 0;
+    // Replaces the list's content with every preset name, in number order.
+    virtual void GetPresetNames(NuvStringList& names) const = 0;
+    // False, with values untouched, when no preset has the name.
+    virtual bool GetPreset(const std::string& name, NuvUTSControlSettings& values) const = 0;
+    // Replaces the controls of the named preset; with create, a missing preset is
+    // made under the lowest free number. A null batch counts as an empty one.
+    virtual bool SetPreset(const std::string& name, const NuvUTSControlSettings* values, bool create) = 0;
+    virtual bool DeletePreset(const std::string& name) = 0;
+    virtual bool GetPresetInfo(const std::string& name, NuvPresetInfo& info) const = 0;
+    // Only for info.name equal to name: a preset is never renamed this way.
+    virtual bool SetPresetInfo(const std::string& name, const NuvPresetInfo& info) = 0;
+};
+
+class INuvUTSPresetFile : public INuvUTSPresetStore
+{
+public:
+    // The control names that later loads keep; empty keeps every control.
+    virtual void SetControlFilter(const NuvStringList& names) = 0;
+    [[nodiscard]] virtual bool Load(const std::string& path) = 0;
+    [[nodiscard]] virtual bool Save(const std::string& path) = 0;
+    // The path of the last successful Load.
+    virtual void GetFileName(std::string& path) const = 0;
+};
+
+// Paths are UTF-8 throughout: the file layer widens them for Windows.
+class NuvXMLPresetFile : public INuvUTSPresetFile
+{
+public:
+    using PresetMap = std::map<int32_t, NuvPresetRecord>;
+
+    NuvXMLPresetFile() = default;
+    NuvXMLPresetFile(const NuvXMLPresetFile&) = default;
+    NuvXMLPresetFile& operator=(const NuvXMLPresetFile&) = default;
+    ~NuvXMLPresetFile() override = default;
+
+    // INuvUTSPresetStore
+    void Clear() override;
+    void GetPresetNames(NuvStringList& names) const override;
+    bool GetPreset(const std::string& name, NuvUTSControlSettings& values) const override;
+    bool SetPreset(const std::string& name, const NuvUTSControlSettings* values, bool create) override;
+    bool DeletePreset(const std::string& name) override;
+    bool GetPresetInfo(const std::string& name, NuvPresetInfo& info) const override;
+    bool SetPresetInfo(const std::string& name, const NuvPresetInfo& info) override;
+
+    // INuvUTSPresetFile
+    void SetControlFilter(const NuvStringList& names) override;
+    // A file that is missing or does not parse leaves the store empty and
+    // forgets the path.
+    [[nodiscard]] bool Load(const std::string& path) override;
+    // Writes the store atomically; the path is not remembered. The first save
+    // over a file whose load failed to parse keeps the old file as "<path>.bad".
+    [[nodiscard]] bool Save(const std::string& path) override;
+    void GetFileName(std::string& path) const override;
+
+    // Makes this store a copy of other, renumbered 0, 1, 2 in other's order.
+    void CopyFrom(const NuvXMLPresetFile& other);
+    const NuvPresetRecord* FindPreset(const std::string& name) const;
+    NuvPresetRecord* FindPreset(const std::string& name);
+
+    const PresetMap& Presets() const { return m_presets; }
+    const NuvStringList& ControlFilter() const { return m_controlFilter; }
+
+private:
+    NuvStringList m_controlFilter;
+    PresetMap m_presets;
+    std::string m_path;
+    // The path of a load that failed to parse, until a save has kept that file
+    // aside: a damaged user file must never be silently replaced.
+    std::string m_brokenPath;
+};

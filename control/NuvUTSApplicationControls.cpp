@@ -1,0 +1,110 @@
+#include "NuvUTSApplicationControls.h"
+
+#include "NuvPresetFileIO.h"
+
+namespace
+{
+constexpr const char* kAppControlsPreset = "AppControlsPreset";
+} // namespace
+
+NuvUTSApplicationControls& NuvUTSApplicationControls::Instance()
+{
+    static NuvUTSApplicationControls controls;
+    return controls;
+}
+
+void NuvUTSApplicationControls::ResetForTesting()
+{
+    NuvUTSApplicationControls& controls = Instance();
+    controls.m_store = NuvXMLPresetFile();
+    controls.m_loadedPath.clear();
+    controls.m_autoSave = true;
+    controls.m_names.clear();
+    controls.m_values.clear();
+}
+
+void NuvUTSApplicationControls::GetName(std::wstring& name)
+{
+    name = L"NuvUTSApplicationControls";
+}
+
+bool NuvUTSApplicationControls::SetControl(const NuvUTSControlValue& value)
+{
+    NuvUTSControlValue* stored = m_values.Find(value.m_name);
+    if (!stored)
+        return false;
+    *stored = value;
+    // The panels only look at whether the control exists; a lost write is
+    // still worth a trace.
+    if (m_autoSave && !Save(std::wstring()))
+        TracePresetFileWriteFailure("NuvUTSApplicationControls", SaveTarget(std::wstring()));
+    return true;
+}
+
+bool NuvUTSApplicationControls::GetControl(NuvUTSControlValue& value)
+{
+    const NuvUTSControlValue* stored = m_values.Find(value.m_name);
+    if (!stored)
+        return false;
+    value = *stored;
+    return true;
+}
+
+bool NuvUTSApplicationControls::GetControlNames(NuvStringList& names)
+{
+    names.insert(names.end(), m_names.begin(), m_names.end());
+    return !names.empty();
+}
+
+bool NuvUTSApplicationControls::Load(const std::wstring& path)
+{
+    m_values.clear();
+    RebuildNames();
+    m_loadedPath = WideToUtf8(path);
+    // Every control of the file, whatever filter a caller set before.
+    m_store.SetControlFilter(NuvStringList());
+    if (!m_store.Load(m_loadedPath))
+        return false;
+    if (!m_store.GetPreset(kAppControlsPreset, m_values))
+        return false;
+    RebuildNames();
+    return true;
+}
+
+bool NuvUTSApplicationControls::Save(const std::wstring& path)
+{
+    m_store.SetPreset(kAppControlsPreset, &m_values, true);
+    return m_store.Save(SaveTarget(path));
+}
+
+std::string NuvUTSApplicationControls::SaveTarget(const std::wstring& path) const
+{
+    std::string target = WideToUtf8(path);
+    if (target.empty())
+        m_store.GetFileName(target);
+    // A file that was missing at the load is created where it was looked for.
+    if (target.empty())
+        target = m_loadedPath;
+    return target;
+}
+
+bool NuvUTSApplicationControls::SuspendAutoSave(bool suspend)
+{
+    m_autoSave = !suspend;
+    return m_autoSave;
+}
+
+void NuvUTSApplicationControls::AddControl(const NuvUTSControlValue& value)
+{
+    if (m_values.Find(value.m_name))
+        return;
+    m_values.push_back(value);
+    RebuildNames();
+}
+
+void NuvUTSApplicationControls::RebuildNames()
+{
+    m_names.clear();
+    for (const NuvUTSControlValue& value : m_values)
+        m_names.push_back(value.m_name);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// Control values that belong to the control panel itself rather than to an
+// audio device (the Sound panel's "CUSTOAS-Override Speaker Type"), kept across
+// runs in the preset "AppControlsPreset" of the application controls file in
+// the per-user folder. A process controller, but not one of the hive's: its
+// users call it directly. GUI thread only.
+
+#include <string>
+
+#include "NuvPresetStore.h"
+#include "NuvUTSControlHandler.h"
+
+class NuvUTSApplicationControls : public INuvUTSProcessController
+{
+public:
+    NuvUTSApplicationControls() = default;
+    ~NuvUTSApplicationControls() override = default;
+    NuvUTSApplicationControls(const NuvUTSApplicationControls&) = delete;
+    NuvUTSApplicationControls& operator=(const NuvUTSApplicationControls&) = delete;
+
+    // The one instance of the process; destroying it saves nothing.
+    static NuvUTSApplicationControls& Instance();
+    // Back to the state after construction, so tests do not share it.
+    static void ResetForTesting();
+
+    // INuvUTSProcessController
+    void GetName(std::wstring& name) override;
+    // Only values read or added before; with auto-save on the file is rewritten
+    // at once (a failed write is traced, the result stays true).
+    bool SetControl(const NuvUTSControlValue& value) override;
+    bool GetControl(NuvUTSControlValue& value) override;
+    // Appends the names, in the values' order; true when names is not empty.
+    bool GetControlNames(NuvStringList& names) override;
+
+    // The path is kept as the target of the next save even when the file is
+    // missing or broken. True when the file holds "AppControlsPreset".
+    bool Load(const std::wstring& path);
+    // Stores the values as "AppControlsPreset" beside the file's other presets
+    // and writes to path, or with an empty path to the file of the last load.
+    [[nodiscard]] bool Save(const std::wstring& path);
+    // Returns the new auto-save state (the negation of suspend).
+    bool SuspendAutoSave(bool suspend);
+    // Appends a value of a name not held yet; a held value is left unchanged.
+    void AddControl(const NuvUTSControlValue& value);
+    void RebuildNames();
+
+private:
+    std::string SaveTarget(const std::wstring& path) const;
+
+    NuvXMLPresetFile m_store;
+    std::string m_loadedPath;
+    bool m_autoSave = true;
+    NuvStringList m_names;
+    NuvUTSControlSettings m_values;
+};

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "NuvAurelPreferences.h"
+#include "NuvPresetStore.h"
+#include "PresetTestSupport.h"
+#include "ScratchFolder.h"
+
+namespace
+{
+// Preferences whose local application data is a scratch folder, never the
+// profile of whoever runs the tests.
+class Preferences : public ::testing::Test
+{
+protected:
+    Preferences()
+    {
+        m_preferences.SetLocalAppDataLookup([this](std::wstring& folder) {
+            ++m_lookups;
+            folder = m_localAppData.Path();
+            return true;
+        });
+    }
+
+    NuvUserPreferences& ConfiguredSound()
+    {
+        m_preferences.Configure(L"Nuv Aurel Sound APO.ini", L"\\Nuv Labs\\Nuv Aurel Sound", nullptr);
+        return *m_preferences.GetUserPreferences();
+    }
+
+    ScratchFolder m_localAppData{L"prefs"};
+    NuvAurelPreferences m_preferences;
+    int m_lookups = 0;
+};
+} // namespace
+
+TEST_F(Preferences, EveryEditionAndBackEndGetsItsIniPath)
+{
+    for (const NuvPreferenceEdition& edition : kNuvPreferenceEditions)
+    {
+        for (const wchar_t* iniFile : {edition.apoIniFile, edition.kernelIniFile})
+        {
+            m_preferences.Configure(iniFile, edition.subFolder, nullptr);
+            ASSERT_NE(m_preferences.GetUserPreferences(), nullptr);
+            const std::wstring folder = m_localAppData.Path() + edition.subFolder;
+            EXPECT_EQ(m_preferences.GetUserPreferences()->GetFilePath(), folder + L"\\" + iniFile);
+            EXPECT_TRUE(std::filesystem::is_directory(folder)) << WideToUtf8(folder);
+        }
+    }
+    EXPECT_EQ(m_localAppData.Entries(), std::vector<std::wstring>{L"Nuv Labs"});
+}
+
+TEST_F(Preferences, IntegersAndTheDeviceRoundTrip)
+{
+    NuvUserPreferences& user = ConfiguredSound();
+    int value = 0;
+    EXPECT_TRUE(user.GetInt(kPrefAppWindowX, value, 5));
+    EXPECT_EQ(value, 5);
+    std::wstring device = L"stale";
+    EXPECT_TRUE(user.GetDefaultDevice(device));
+    EXPECT_EQ(device, L"");
+
+    user.SetInt(kPrefAppWindowX, -1);
+    user.SetInt(L"SEL_MUSIC_INT", 3);
+    EXPECT_TRUE(user.GetInt(kPrefAppWindowX, value, 5));
+    EXPECT_EQ(value, -1);
+    user.GetInt(L"SEL_MUSIC_INT", value, -1);
+    EXPECT_EQ(value, 3);
+
+    // Kernel device ids are interface paths; the longest kept is 1024 characters.
+    std::wstring id = L"\\\\?\\hdaudio#func_01&ven_10ec";
+    id.resize(1024, L'x');
+    user.SetDefaultDevice(id);
+    EXPECT_TRUE(user.GetDefaultDevice(device));
+    EXPECT_EQ(device, id);
+
+    wchar_t text[16] = {};
+    ::GetPrivateProfileStringW(L"GENERAL", kPrefAppWindowX, L"", text, 16, user.GetFilePath().c_str());
+    EXPECT_STREQ(text, L"-1");
+}
+
+TEST_F(Preferences, UserPreferencesAppearWithConfigure)
+{
+    EXPECT_EQ(m_preferences.GetUserPreferences(), nullptr);
+    ConfiguredSound();
+    EXPECT_NE(m_preferences.GetUserPreferences(), nullptr);
+
+    NuvAurelPreferences::ResetForTesting();
+    EXPECT_EQ(NuvAurelPreferences::Instance().GetUserPreferences(), nullptr);
+}
+
+TEST_F(Preferences, FolderBeforeConfigureIsLocalAppDataItself)
+{
+    std::wstring folder;
+    EXPECT_TRUE(m_preferences.GetFolder(folder));
+    EXPECT_EQ(folder, m_localAppData.Path());
+    EXPECT_TRUE(m_localAppData.Entries().empty());
+    // Computed once and kept.
+    m_preferences.GetFolder(folder);
+    EXPECT_EQ(m_lookups, 1);
+}
+
+TEST_F(Preferences, NoLocalAppDataGivesDefaultsAndWritesNowhere)
+{
+    bool available = false;
+    m_preferences.SetLocalAppDataLookup([&](std::wstring& folder) {
+        ++m_lookups;
+        if (available)
+            folder = m_localAppData.Path();
+        return available;
+    });
+    std::wstring folder = L"stale";
+    EXPECT_FALSE(m_preferences.GetFolder(folder));
+    EXPECT_EQ(folder, L"");
+
+    NuvUserPreferences& user = ConfiguredSound();
+    EXPECT_EQ(user.GetFilePath(), L"");
+    user.SetInt(kPrefShowDevSelect, 0);
+    user.SetDefaultDevice(L"{0.0.0.00000000}");
+    int value = 0;
+    user.GetInt(kPrefShowDevSelect, value, 1);
+    EXPECT_EQ(value, 1);
+    std::wstring device;
+    user.GetDefaultDevice(device);
+    EXPECT_EQ(device, L"");
+    // An empty file name would have sent the writes to win.ini.
+    EXPECT_EQ(::GetProfileIntW(L"GENERAL", kPrefShowDevSelect, 7), 7u);
+    EXPECT_TRUE(m_localAppData.Entries().empty());
+
+    // The folder is asked for again at the next call.
+    const int before = m_lookups;
+    available = true;
+    EXPECT_TRUE(m_preferences.GetFolder(folder));
+    EXPECT_EQ(m_lookups, before + 1);
+    EXPECT_EQ(folder, m_localAppData.Path() + L"\\Nuv Labs\\Nuv Aurel Sound");
+}
+
+TEST_F(Preferences, NonAsciiProfileFolderHoldsTheIniAndPresetFiles)
+{
+    m_preferences.Configure(L"Nuv Aurel Sound.ini", L"\\Pr\u00fcfung \u6f22", nullptr);
+    NuvUserPreferences& user = *m_preferences.GetUserPreferences();
+    user.SetInt(kPrefStandbyShowState, 0);
+    int value = 1;
+    user.GetInt(kPrefStandbyShowState, value, 1);
+    EXPECT_EQ(value, 0);
+
+    std::wstring folder;
+    ASSERT_TRUE(m_preferences.GetFolder(folder));
+    const std::string presetPath = WideToUtf8(folder + L"\\{00000000-0000-0000-0000-000000000000}.xml");
+    NuvXMLPresetFile store;
+    ASSERT_TRUE(store.Load(FixturePath("golden.xml")));
+    ASSERT_TRUE(store.Save(presetPath));
+    NuvXMLPresetFile reread;
+    ASSERT_TRUE(reread.Load(presetPath));
+    EXPECT_EQ(FormatPresetList(reread.Presets()), ReadFixture(L"golden.xml"));
+    EXPECT_EQ(std::filesystem::path(folder).filename().wstring(), L"Pr\u00fcfung \u6f22");
+}

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include "NuvPresetFileIO.h"
+#include "NuvPresetStore.h"
+#include "PresetTestSupport.h"
+#include "ScratchFolder.h"
+
+namespace
+{
+NuvUTSControlSettings Batch(std::initializer_list<NuvUTSControlValue> values)
+{
+    return NuvUTSControlSettings(values);
+}
+
+// Number and name of every preset, in store order.
+Lines Listing(const NuvXMLPresetFile& store)
+{
+    Lines lines;
+    for (const auto& [number, record] : store.Presets())
+        lines.push_back(std::to_string(number) + ":" + record.info.name);
+    return lines;
+}
+
+std::string Utf8(const std::wstring& path)
+{
+    return WideToUtf8(path);
+}
+} // namespace
+
+TEST(PresetStore, DeletedNumberIsReusedAndListedInItsPlace)
+{
+    NuvXMLPresetFile store;
+    const auto values = Batch({{"A-X", 1}});
+    ASSERT_TRUE(store.SetPreset("zero", &values, true));
+    ASSERT_TRUE(store.SetPreset("one", nullptr, true));
+    ASSERT_TRUE(store.SetPreset("two", nullptr, true));
+    ASSERT_TRUE(store.DeletePreset("one"));
+    EXPECT_FALSE(store.DeletePreset("one"));
+    ASSERT_TRUE(store.SetPreset("new", nullptr, true));
+    EXPECT_EQ(Listing(store), (Lines{"0:zero", "1:new", "2:two"}));
+    NuvPresetInfo info;
+    ASSERT_TRUE(store.GetPresetInfo("new", info));
+    EXPECT_EQ(info.number, 1);
+
+    EXPECT_FALSE(store.SetPreset("absent", &values, false));
+    NuvStringList names{"stale"};
+    store.GetPresetNames(names);
+    EXPECT_EQ(names, (NuvStringList{"zero", "new", "two"}));
+}
+
+TEST(PresetStore, DuplicateNamesLoadBothAndLookupsFindTheFirst)
+{
+    NuvXMLPresetFile store;
+    store.SetControlFilter({"AURGLOB-Global Enable"});
+    ASSERT_TRUE(store.Load(FixturePath("duplicates.xml")));
+    EXPECT_EQ(Listing(store), (Lines{"0:Headphone_Movie_Default", "1:Headphone_Movie_Default"}));
+    // The filter keeps both copies of the control in the first preset.
+    EXPECT_EQ(DescribeBatch(store.Presets().at(0).controls),
+              (Lines{"AURGLOB-Global Enable=i:1", "AURGLOB-Global Enable=i:0"}));
+    NuvUTSControlSettings values;
+    ASSERT_TRUE(store.GetPreset("Headphone_Movie_Default", values));
+    EXPECT_EQ(DescribeBatch(values), DescribeBatch(store.Presets().at(0).controls));
+    NuvPresetInfo info;
+    ASSERT_TRUE(store.GetPresetInfo("Headphone_Movie_Default", info));
+    EXPECT_EQ(info.author, "first");
+}
+
+TEST(PresetStore, SetPresetInfoNeverRenames)
+{
+    NuvXMLPresetFile store;
+    ASSERT_TRUE(store.SetPreset("P", nullptr, true));
+    EXPECT_FALSE(store.SetPresetInfo("P", {0, "Q", "shown", "", ""}));
+    EXPECT_FALSE(store.SetPresetInfo("Q", {0, "Q", "shown", "", ""}));
+    ASSERT_TRUE(store.SetPresetInfo("P", {0, "P", "shown", "k", "me"}));
+    NuvPresetInfo info;
+    ASSERT_TRUE(store.GetPresetInfo("P", info));
+    EXPECT_EQ(info.displayName, "shown");
+    EXPECT_EQ(info.author, "me");
+}
+
+TEST(PresetStore, CopyFromRenumbersInOrder)
+{
+    NuvXMLPresetFile source;
+    for (const char* name : {"p0", "p1", "p2", "p3", "p4", "p5"})
+    {
+        const auto values = Batch({{std::string("A-") + name, 1}});
+        source.SetPreset(name, &values, true);
+        source.SetPresetInfo(name, {0, name, std::string("shown ") + name, "kw", "au"});
+    }
+    for (const char* name : {"p1", "p3", "p4"})
+        source.DeletePreset(name);
+    source.SetControlFilter({"A-p0"});
+
+    NuvXMLPresetFile copy;
+    copy.SetPreset("old", nullptr, true);
+    copy.CopyFrom(source);
+    EXPECT_EQ(Listing(copy), (Lines{"0:p0", "1:p2", "2:p5"}));
+    NuvPresetInfo info;
+    ASSERT_TRUE(copy.GetPresetInfo("p5", info));
+    EXPECT_EQ(info.number, 2);
+    EXPECT_EQ(info.displayName, "shown p5");
+    EXPECT_EQ(info.keywords, "kw");
+    EXPECT_EQ(DescribeBatch(copy.Presets().at(2).controls), (Lines{"A-p5=i:1"}));
+    EXPECT_EQ(copy.ControlFilter(), (NuvStringList{"A-p0"}));
+}
+
+TEST(PresetStore, SaveKeepsTheLoadedPathAndRoundTrips)
+{
+    ScratchFolder folder(L"store-save");
+    NuvXMLPresetFile store;
+    ASSERT_TRUE(store.Load(FixturePath("golden.xml")));
+    std::string loaded;
+    store.GetFileName(loaded);
+    EXPECT_EQ(loaded, FixturePath("golden.xml"));
+
+    const std::wstring copyPath = folder / L"copy.xml";
+    ASSERT_TRUE(store.Save(Utf8(copyPath)));
+    store.GetFileName(loaded);
+    EXPECT_EQ(loaded, FixturePath("golden.xml"));
+    EXPECT_EQ(ReadBytes(copyPath), ReadFixture(L"golden.xml"));
+}
+
+TEST(PresetStore, FailedLoadLeavesTheStoreEmptyWithoutPath)
+{
+    ScratchFolder folder(L"store-broken");
+    const std::wstring broken = folder / L"broken.xml";
+    ASSERT_TRUE(nuv::WriteFileAtomically(
+        broken, std::string("<presetlist><preset><name>A</name><control name=\"X\">1</control></preset>")));
+
+    for (const std::wstring& path : {broken, folder / L"absent.xml"})
+    {
+        NuvXMLPresetFile store;
+        ASSERT_TRUE(store.Load(FixturePath("golden.xml")));
+        EXPECT_FALSE(store.Load(Utf8(path)));
+        EXPECT_TRUE(store.Presets().empty());
+        std::string loaded = "x";
+        store.GetFileName(loaded);
+        EXPECT_EQ(loaded, "");
+    }
+    NuvXMLPresetFile store;
+    EXPECT_FALSE(store.Load(""));
+}
+
+TEST(PresetStore, FirstSaveOverABrokenFileKeepsItAsBad)
+{
+    ScratchFolder folder(L"store-bad");
+    const std::wstring path = folder / L"user.xml";
+    const std::string damaged = ReadFixture(L"golden.xml").substr(0, 200);
+    ASSERT_TRUE(nuv::WriteFileAtomically(path, damaged));
+
+    NuvXMLPresetFile store;
+    ASSERT_FALSE(store.Load(Utf8(path)));
+    ASSERT_TRUE(store.SetPreset("Internal_Music_User", nullptr, true));
+    ASSERT_TRUE(store.Save(Utf8(path)));
+    EXPECT_EQ(ReadBytes(path + L".bad"), damaged);
+
+    // Only the first save keeps it: the next one must not overwrite the kept
+    // file with the program's own output.
+    ASSERT_TRUE(store.Save(Utf8(path)));
+    EXPECT_EQ(ReadBytes(path + L".bad"), damaged);
+    NuvXMLPresetFile reread;
+    ASSERT_TRUE(reread.Load(Utf8(path)));
+    EXPECT_EQ(Listing(reread), (Lines{"0:Internal_Music_User"}));
+
+    // A file that was merely missing leaves nothing to keep.
+    const std::wstring fresh = folder / L"fresh.xml";
+    ASSERT_FALSE(store.Load(Utf8(fresh)));
+    ASSERT_TRUE(store.Save(Utf8(fresh)));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::wstring>{L"fresh.xml", L"user.xml", L"user.xml.bad"}));
+}
+
+namespace
+{
+nuv::AtomicWriteStep g_failingStep;
+bool FailOneStep(nuv::AtomicWriteStep step)
+{
+    return step == g_failingStep;
+}
+} // namespace
+
+TEST(PresetStore, FailedWriteLeavesTheOldFileAndNoTemporary)
+{
+    ScratchFolder folder(L"store-atomic");
+    const std::wstring path = folder / L"user.xml";
+    NuvXMLPresetFile store;
+    ASSERT_TRUE(store.Load(FixturePath("golden.xml")));
+    ASSERT_TRUE(store.Save(Utf8(path)));
+    const std::string before = ReadBytes(path);
+    ASSERT_TRUE(store.SetPreset("Another", nullptr, true));
+
+    for (nuv::AtomicWriteStep step :
+         {nuv::AtomicWriteStep::Write, nuv::AtomicWriteStep::Close, nuv::AtomicWriteStep::Move})
+    {
+        g_failingStep = step;
+        nuv::SetAtomicWriteFaultHookForTesting(&FailOneStep);
+        EXPECT_FALSE(store.Save(Utf8(path))) << "step " << static_cast<int>(step);
+        nuv::SetAtomicWriteFaultHookForTesting(nullptr);
+        EXPECT_EQ(ReadBytes(path), before) << "step " << static_cast<int>(step);
+        EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"user.xml"}) << "step " << static_cast<int>(step);
+    }
+    EXPECT_FALSE(store.Save(Utf8(folder / L"no such folder\\user.xml")));
+    EXPECT_TRUE(store.Save(Utf8(path)));
+    EXPECT_NE(ReadBytes(path), before);
+}
