@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ struct TechnologyCase
     bool hasKind;
     bool hasRange;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const TechnologyCase& c, std::ostream* os)
+{
+    *os << c.prefix;
+}
 
 namespace
 {
