@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ enum class Source
     File,
     Memory
 };
+
+void PrintTo(Source source, std::ostream* out) { *out << (source == Source::File ? "file" : "memory"); }
 
 // The skin source opens archives both from a file and from a resource block:
 // every reader case runs over both.
@@ -323,6 +326,7 @@ TEST_P(ZipReaderTest, RefusesDamagedAndOversizedEntries)
         {"badcrc.zip", 0, ZipOk, ZipCorrupt},       // stored
         {"badcrc.zip", 1, ZipOk, ZipCorrupt},       // deflated
         {"badheader.zip", 0, ZipCorrupt, ZipCorrupt},
+        {"farheader.zip", 0, ZipCorrupt, ZipCorrupt}, // a local header beyond the archive's end
         {"pastend.zip", 0, ZipCorrupt, ZipCorrupt}, // compressed data beyond the archive's end
         {"huge.zip", 0, ZipCorrupt, ZipCorrupt},    // 0x80000000 bytes
         {"seventeen.zip", 0, ZipCorrupt, ZipCorrupt}, // a true 17 MiB entry
