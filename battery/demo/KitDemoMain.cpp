@@ -44,7 +44,8 @@ public:
         if (!AttachDrawnControl(IDC_KIT_PICTURE, m_function.LoadPngResource(197), m_picture, nullptr, 0xFF000000,
                                 *this, screen))
             return false;
-        Place(IDC_KIT_TEXT, 50, 140);
+        // The template's label is sized for the dialog font; this one carries the second font.
+        ::SetWindowPos(GetDlgItem(IDC_KIT_TEXT), nullptr, 50, 140, 140, 30, SWP_NOZORDER | SWP_NOACTIVATE);
         ::SetWindowTextW(GetDlgItem(IDC_KIT_TEXT), L"Smart Mode");
         if (!AttachDrawnControl(IDC_KIT_TEXT, std::nullopt, m_label, m_function.GetSecondFont(), 0xFFFFFFFF, *this,
                                 screen))

@@ -94,16 +94,17 @@ RECT CanvasRectOf(HWND dialog, HWND control)
     return {item.left - window.left, item.top - window.top, item.right - window.left, item.bottom - window.top};
 }
 
+// A named callback: a lambda does not convert to a stdcall procedure on x86.
+static BOOL CALLBACK CollectWindow(HWND window, LPARAM context)
+{
+    reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
+    return TRUE;
+}
+
 std::vector<HWND> ThreadWindows()
 {
     std::vector<HWND> windows;
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND window, LPARAM context) -> BOOL {
-            reinterpret_cast<std::vector<HWND>*>(context)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    ::EnumThreadWindows(::GetCurrentThreadId(), CollectWindow, reinterpret_cast<LPARAM>(&windows));
     return windows;
 }
 
