@@ -4,26 +4,11 @@
 #include <cstring>
 #include <span>
 
+#include "NuvAsciiText.h"
+
 namespace
 {
 // --- enumeration family ---------------------------------------------------
-
-bool EqualsIgnoringAsciiCase(const char* a, const char* b)
-{
-    for (;; ++a, ++b)
-    {
-        char x = *a;
-        char y = *b;
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-        if (x == '\0')
-            return true;
-    }
-}
 
 const char* NameAt(const TechEnumNames& list, int32_t position)
 {
@@ -86,7 +71,7 @@ bool Remap(std::span<const RemapRow> table, int direction, uint32_t& raw, NuvUTS
     {
         for (const RemapRow& row : table)
         {
-            if (row.writable && EqualsIgnoringAsciiCase(value.GetText(), row.name))
+            if (row.writable && AsciiEqualsNoCase(value.GetText(), row.name))
             {
                 raw = row.raw;
                 return true;
@@ -342,7 +327,7 @@ bool EnumIndexConverter(int direction, uint32_t& raw, NuvUTSControlValue& value,
     {
         for (int32_t position = 0; position < list.count; ++position)
         {
-            if (EqualsIgnoringAsciiCase(value.GetText(), NameAt(list, position)))
+            if (AsciiEqualsNoCase(value.GetText(), NameAt(list, position)))
             {
                 raw = static_cast<uint32_t>(position);
                 return true;
