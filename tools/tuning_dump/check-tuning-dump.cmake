@@ -4,7 +4,8 @@
 # arguments end with 2.
 #   -DWINE=<wine64> -DTOOL=<tuning_dump.exe> -DDATA=<control/tests/data/tuning>
 function(dump result_var output_var)
-  execute_process(COMMAND ${WINE} ${TOOL} ${ARGN}
+  # A run that does not end is reported as such, with what it printed.
+  execute_process(COMMAND ${WINE} ${TOOL} ${ARGN} TIMEOUT 60
     RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
   set(${result_var} "${rc}" PARENT_SCOPE)
   set(${output_var} "${out}${err}" PARENT_SCOPE)
