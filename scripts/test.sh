@@ -28,7 +28,7 @@ nuv_wine_stop
 # Display tests, if any exist yet.
 if ctest --test-dir "$tree" -N -L display 2>/dev/null | grep -q 'Total Tests: [1-9]'; then
   nuv_wine_prefix prefix-x11 x11
-  export -f nuv_wine_start nuv_wine_stop nuv_wine_reg
+  export -f nuv_wine_start nuv_wine_boot nuv_wine_stop nuv_wine_reg
   export NUV_WINE64 NUV_WINESERVER NUV_WINE_GRAPHICS root
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     nuv_wine_start
