@@ -1,7 +1,7 @@
 // NuvUIAPO: the installer launcher, a program without windows.
-#include <windows.h>
+#include "NuvLauncher.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previousInstance, PWSTR commandLine, int showCommand)
 {
-    return 0;
+    return LauncherMain(instance, previousInstance, commandLine, showCommand);
 }

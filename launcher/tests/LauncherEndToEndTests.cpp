@@ -1,0 +1,121 @@
+// NuvUIAPO64.exe run as an installer runs it, with the test setup programs as
+// its payloads. The launcher's temporary folder (TMP, TEMP) and the setup
+// program's log are each test's own.
+#include <gtest/gtest.h>
+
+#include "LauncherTestSupport.h"
+
+#include <regex>
+
+using namespace launchertest;
+
+namespace
+{
+class LauncherRun : public ::testing::Test
+{
+protected:
+    LauncherRun()
+        : m_scratch(m_folder.scratch),
+          m_temp(m_folder.temp),
+          m_log(m_scratch.Path() + L"\\setup.log"),
+          m_logVariable(L"NUV_FAKE_SETUP_LOG", m_log)
+    {
+    }
+
+    // The launcher's exit code for a command line written after its program name.
+    std::optional<DWORD> Launch(const std::wstring& arguments)
+    {
+        const std::wstring launcher = LauncherPath();
+        return RunAndWait(launcher, L"\"" + launcher + L"\"" + (arguments.empty() ? L"" : L" " + arguments));
+    }
+
+    // The arguments after the program name, as the shell splits them.
+    static std::vector<std::wstring> ShellSplit(const std::wstring& commandLine)
+    {
+        std::vector<std::wstring> split = SplitLikeTheShell(commandLine);
+        if (!split.empty())
+            split.erase(split.begin());
+        return split;
+    }
+
+    // The private folder the setup program ran from: "<temp>\Nuv<16 hex>".
+    std::wstring RunFolder(const SetupLog& log)
+    {
+        const std::wregex form(L"(.*)\\\\Nuv[0-9A-F]{16}\\\\Nuv[0-9A-F]{1,4}\\.tmp", std::regex::icase);
+        std::wsmatch match;
+        if (!std::regex_match(log.module, match, form) || Lower(match[1].str()) != Lower(m_temp))
+            return {};
+        return log.module.substr(0, log.module.rfind(L'\\'));
+    }
+
+    TestTempFolder m_folder;
+    const ScratchFolder& m_scratch;
+    const std::wstring& m_temp;
+    std::wstring m_log;
+    ScopedEnvironmentVariable m_logVariable;
+};
+} // namespace
+
+TEST_F(LauncherRun, ChildGetsTheLauncherArgumentsLessTheResultSwitch)
+{
+    const std::wstring result = m_scratch.Path() + L"\\r.ini";
+    // Written by hand as an installer would, so that the launcher's own split
+    // is the C runtime's and not ours.
+    const std::wstring arguments = L"exit=7 sleep=300 plain \"a b\" \"x\\\"y\" tr\\ \"C:\\Program Files\\X\\\\\" \"\" "
+                                   L"\"p\\\\\\\\\\\"q r\" /f2ignored x/f2 /f \"-F2" +
+                                   result + L"\" \u00fcn\u00efcode";
+    const std::vector<std::wstring> expected = {L"exit=7", L"sleep=300", L"plain", L"a b", L"x\"y", L"tr\\",
+                                                L"C:\\Program Files\\X\\", L"", L"p\\\\\"q r", L"x/f2", L"/f",
+                                                L"\u00fcn\u00efcode"};
+
+    EXPECT_EQ(Launch(arguments), 7u);
+    const std::optional<SetupLog> log = ReadSetupLog(m_log);
+    ASSERT_TRUE(log) << "the launcher ended before its child";
+    EXPECT_EQ(log->mark, L"102");
+    EXPECT_EQ(log->arguments, expected);
+    EXPECT_EQ(ShellSplit(log->commandLine), expected);
+    EXPECT_EQ(ReadResultCode(result), L"1605");
+}
+
+TEST_F(LauncherRun, ChildRunsLockedFromItsOwnPrivateFolderWhichIsThenRemoved)
+{
+    ASSERT_EQ(Launch(L""), 0u);
+    const std::optional<SetupLog> first = ReadSetupLog(m_log);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->commandLine, L"\"" + first->module + L"\"");
+    EXPECT_TRUE(first->arguments.empty());
+    EXPECT_EQ(first->openForWrite, L"32");
+    // A running image may still be renamed or deleted; only the launcher's
+    // read handle, held while the child runs, refuses that.
+    EXPECT_EQ(first->openForDelete, L"32");
+    const std::wstring firstFolder = RunFolder(*first);
+    EXPECT_FALSE(firstFolder.empty()) << first->module;
+    // Without "/f2" nothing but the log appears, and the temporary folder is empty again.
+    EXPECT_TRUE(FolderEntries(m_temp).empty());
+    EXPECT_EQ(FolderEntries(m_scratch.Path()), (std::vector<std::wstring>{L"setup.log", L"tmp"}));
+
+    ASSERT_EQ(Launch(L""), 0u);
+    const std::optional<SetupLog> second = ReadSetupLog(m_log);
+    ASSERT_TRUE(second);
+    EXPECT_NE(Lower(RunFolder(*second)), Lower(firstFolder));
+    EXPECT_TRUE(FolderEntries(m_temp).empty());
+}
+
+TEST_F(LauncherRun, EndsWithTheChildExitCode)
+{
+    const std::pair<const wchar_t*, DWORD> cases[] = {{L"exit=0", 0}, {L"exit=7", 7}, {L"exit=-1", 0xFFFFFFFFu}};
+    for (const auto& [argument, code] : cases)
+        EXPECT_EQ(Launch(argument), code) << argument;
+}
+
+TEST_F(LauncherRun, TooLongTemporaryFolderRunsNothing)
+{
+    const std::wstring longTemp = m_temp + L"\\" + std::wstring(270, L'x');
+    ScopedEnvironmentVariable tmp(L"TMP", longTemp), temp(L"TEMP", longTemp);
+    const std::wstring result = m_scratch.Path() + L"\\r.ini";
+
+    EXPECT_EQ(Launch(L"/f2" + result), 0xFFFFFFFFu);
+    EXPECT_FALSE(FileExists(m_log));
+    EXPECT_FALSE(FileExists(result));
+    EXPECT_TRUE(FolderEntries(m_temp).empty());
+}

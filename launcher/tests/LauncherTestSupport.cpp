@@ -1,0 +1,203 @@
+#include "LauncherTestSupport.h"
+
+#include "NuvAtomicFile.h"
+#include "NuvScopedWin.h"
+
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cwctype>
+
+namespace launchertest
+{
+namespace
+{
+void RemoveTree(const std::wstring& path)
+{
+    for (const std::wstring& name : FolderEntries(path))
+    {
+        const std::wstring child = path + L"\\" + name;
+        const DWORD attributes = ::GetFileAttributesW(child.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            RemoveTree(child);
+        else
+            ::DeleteFileW(child.c_str());
+    }
+    ::RemoveDirectoryW(path.c_str());
+}
+
+std::wstring Utf8ToWideText(const std::string& bytes)
+{
+    if (bytes.empty())
+        return {};
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length);
+    return text;
+}
+
+std::wstring CurrentTestName()
+{
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    return std::wstring(name.begin(), name.end()); // test names are ASCII
+}
+
+bool TakeField(const std::wstring& line, const wchar_t* name, std::wstring& field)
+{
+    const size_t length = wcslen(name);
+    if (line.compare(0, length, name) != 0)
+        return false;
+    field = line.substr(length);
+    return true;
+}
+} // namespace
+
+ScratchFolder::ScratchFolder(const std::wstring& name)
+{
+    wchar_t temp[MAX_PATH];
+    const DWORD length = ::GetTempPathW(MAX_PATH, temp);
+    m_path = std::wstring(temp, length) + L"nuv-launcher-" + name + L"-" + std::to_wstring(::GetCurrentProcessId());
+    RemoveTree(m_path);
+    ::CreateDirectoryW(m_path.c_str(), nullptr);
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    RemoveTree(m_path);
+}
+
+std::wstring ScratchFolder::Make(const std::wstring& name) const
+{
+    const std::wstring path = m_path + L"\\" + name;
+    ::CreateDirectoryW(path.c_str(), nullptr);
+    return path;
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const wchar_t* name, const std::wstring& value) : m_name(name)
+{
+    const DWORD length = ::GetEnvironmentVariableW(name, nullptr, 0);
+    if (length > 0)
+    {
+        std::wstring old(length, L'\0');
+        old.resize(::GetEnvironmentVariableW(name, old.data(), length));
+        m_old = old;
+    }
+    ::SetEnvironmentVariableW(name, value.c_str());
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    ::SetEnvironmentVariableW(m_name.c_str(), m_old ? m_old->c_str() : nullptr);
+}
+
+TestTempFolder::TestTempFolder()
+    : scratch(CurrentTestName()), temp(scratch.Make(L"tmp")), tmp(L"TMP", temp), tempVariable(L"TEMP", temp)
+{
+}
+
+std::vector<std::wstring> FolderEntries(const std::wstring& folder)
+{
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    nuv::ScopedFindFile find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find)
+        return names;
+    do
+    {
+        if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0)
+            names.emplace_back(data.cFileName);
+    } while (::FindNextFileW(find.Get(), &data));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool FileExists(const std::wstring& path)
+{
+    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::wstring Lower(std::wstring text)
+{
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towlower(c));
+    return text;
+}
+
+std::vector<std::wstring> SplitLikeTheShell(const std::wstring& commandLine)
+{
+    int count = 0;
+    LPWSTR* split = ::CommandLineToArgvW(commandLine.c_str(), &count);
+    nuv::ScopedLocalMemory owner(split);
+    std::vector<std::wstring> arguments;
+    for (int i = 0; split && i < count; ++i)
+        arguments.emplace_back(split[i]);
+    return arguments;
+}
+
+std::wstring LauncherPath()
+{
+    // The build passes a Unix path; relative to the current drive it names
+    // the same file under Wine.
+    std::wstring path = L"" NUV_LAUNCHER_EXE;
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    wchar_t full[MAX_PATH];
+    const DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::wstring(full, length) : path;
+}
+
+std::optional<DWORD> RunAndWait(const std::wstring& program, const std::wstring& commandLine)
+{
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
+    writable.push_back(L'\0');
+    if (!::CreateProcessW(program.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &started))
+        return std::nullopt;
+    nuv::ScopedHandle process(started.hProcess);
+    nuv::ScopedHandle thread(started.hThread);
+    if (::WaitForSingleObject(process.Get(), 30000) != WAIT_OBJECT_0)
+    {
+        ::TerminateProcess(process.Get(), 1);
+        return std::nullopt;
+    }
+    DWORD exitCode = 0;
+    if (!::GetExitCodeProcess(process.Get(), &exitCode))
+        return std::nullopt;
+    return exitCode;
+}
+
+std::optional<SetupLog> ReadSetupLog(const std::wstring& path)
+{
+    std::string bytes;
+    if (!nuv::ReadWholeFile(path, bytes))
+        return std::nullopt;
+    const std::wstring text = Utf8ToWideText(bytes);
+    SetupLog log;
+    size_t start = 0;
+    while (start < text.size())
+    {
+        size_t end = text.find(L'\n', start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        const std::wstring line = text.substr(start, end - start);
+        start = end + 1;
+        if (line.size() >= 2 && line.front() == L'[' && line.back() == L']')
+            log.arguments.push_back(line.substr(1, line.size() - 2));
+        else if (!TakeField(line, L"mark=", log.mark) && !TakeField(line, L"module=", log.module) &&
+                 !TakeField(line, L"commandline=", log.commandLine) &&
+                 !TakeField(line, L"openforwrite=", log.openForWrite))
+            TakeField(line, L"openfordelete=", log.openForDelete);
+    }
+    return log;
+}
+
+std::wstring ReadResultCode(const std::wstring& path)
+{
+    wchar_t value[64];
+    ::GetPrivateProfileStringW(L"ResponseResult", L"ResultCode", L"<none>", value, 64, path.c_str());
+    return value;
+}
+} // namespace launchertest

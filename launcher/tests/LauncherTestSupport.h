@@ -1,0 +1,87 @@
+#pragma once
+// Scratch folders, environment overrides, child processes and the test setup
+// program's log, shared by the launcher's test files.
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace launchertest
+{
+// A new empty folder of this test's own under %TEMP% (the process id keeps
+// parallel tests apart); removed with everything in it on destruction.
+class ScratchFolder
+{
+public:
+    explicit ScratchFolder(const std::wstring& name);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::wstring& Path() const { return m_path; }
+    // A subfolder, created.
+    std::wstring Make(const std::wstring& name) const;
+
+private:
+    std::wstring m_path;
+};
+
+// Sets an environment variable of this process (and so of its children) and
+// restores the old value on destruction.
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable(const wchar_t* name, const std::wstring& value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    std::wstring m_name;
+    std::optional<std::wstring> m_old;
+};
+
+// A scratch folder named after the running test, with a folder "tmp" in it
+// that TMP and TEMP name for this process and its children while it lives.
+struct TestTempFolder
+{
+    TestTempFolder();
+
+    ScratchFolder scratch;
+    std::wstring temp;
+    ScopedEnvironmentVariable tmp;
+    ScopedEnvironmentVariable tempVariable;
+};
+
+// Names in a folder, without "." and "..".
+std::vector<std::wstring> FolderEntries(const std::wstring& folder);
+bool FileExists(const std::wstring& path);
+std::wstring Lower(std::wstring text);
+
+// A command line split as the shell and most programs split it, the
+// program name included.
+std::vector<std::wstring> SplitLikeTheShell(const std::wstring& commandLine);
+
+// The NuvUIAPO64.exe this test program was built with, as a Windows path.
+std::wstring LauncherPath();
+
+// Runs program with the given command line (its first token included) and
+// waits; the exit code, or nothing when it did not start or end in time.
+std::optional<DWORD> RunAndWait(const std::wstring& program, const std::wstring& commandLine);
+
+// What the test setup program wrote to NUV_FAKE_SETUP_LOG.
+struct SetupLog
+{
+    std::wstring mark;
+    std::wstring module;
+    std::wstring commandLine;
+    std::vector<std::wstring> arguments;
+    std::wstring openForWrite;
+    std::wstring openForDelete;
+};
+std::optional<SetupLog> ReadSetupLog(const std::wstring& path);
+
+// The ResultCode a result file holds, "<none>" when it holds none.
+std::wstring ReadResultCode(const std::wstring& path);
+} // namespace launchertest
