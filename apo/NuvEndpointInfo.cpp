@@ -12,8 +12,8 @@ namespace
 // also read from FxProperties, as a REG_DWORD, when the store does not set it.
 constexpr wchar_t kApoFlagName[] = L"{59CB4A93-050A-4246-925E-AFD78F2D081A},0";
 constexpr wchar_t kApoDataPathName[] = L"{59CB4A93-050A-4246-925E-AFD78F2D081A},1";
-// Set to 0 by the installer to switch the APO off on an endpoint that still
-// carries the older flag above; when present it decides.
+// When the store holds it, it decides over the flag above: 0 clears the flag,
+// and FxProperties is consulted instead.
 constexpr wchar_t kApoEnableName[] = L"{66E88EA2-A239-4e1f-82FF-2F45359AEC94},5";
 constexpr wchar_t kInterfacePathName[] = L"{233164c8-1b2c-4c7d-bc68-b671687a2567},1";
 constexpr wchar_t kInstanceName[] = L"{b3f8fa53-0004-438e-9003-51a46e139bfc},2";

@@ -128,6 +128,17 @@ void ApoSceneTest::CreateKey(const std::wstring& path)
               ERROR_SUCCESS);
 }
 
+void ApoSceneTest::HostOn(const wchar_t* guid, bool lfx, const std::wstring& pluginName)
+{
+    const std::wstring family = lfx ? L"LFX" : L"GFX";
+    const wchar_t* vendor = lfx ? kLfxVendor : kGfxVendor;
+    CreateKey(L"Software\\Qyntra");
+    SetString(L"Software\\Qyntra\\APO\\" + family, L"ApoClsIdQyntra", vendor);
+    SetString(FxProperties(guid), lfx ? kValueLfx : kValueGfx, vendor);
+    SetString(Properties(guid), kValuePluginName, pluginName);
+    CreateKey(L"SOFTWARE\\Qyntra\\APO\\" + family + L"\\" + pluginName + L"\\plugins\\Nuv");
+}
+
 std::map<std::wstring, NuvEndpointInfo> ApoSceneTest::Enumerate(bool includeAllStates, const NuvGuidText& filter)
 {
     std::vector<NuvEndpointInfo> list;

@@ -27,6 +27,15 @@
 constexpr const wchar_t* kSceneGuidD = L"{DDDDDDDD-0000-0000-0000-000000000004}";
 constexpr const wchar_t* kDazediApoText = L"{176F4E15-8F7C-4833-ADED-81FAE8CCD186}";
 
+// The value names the tests seed, as the installers write them.
+constexpr const wchar_t* kValueLfx = L"{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},1";
+constexpr const wchar_t* kValueGfx = L"{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},2";
+constexpr const wchar_t* kValuePluginName = L"{D04E05A6-594B-4fb6-A80D-01AF5EED7D1D},9";
+constexpr const wchar_t* kValueApoFlag = L"{59CB4A93-050A-4246-925E-AFD78F2D081A},0";
+// Qyntra's APO CLSIDs in the tests' vendor tree.
+constexpr const wchar_t* kLfxVendor = L"{0E1E2E3E-4E5E-6E7E-8E9E-AEBECEDEEEF1}";
+constexpr const wchar_t* kGfxVendor = L"{0E1E2E3E-4E5E-6E7E-8E9E-AEBECEDEEEF2}";
+
 // Seeds D, lets Wine write its device tree, writes the standard scene; once
 // per process. False when any step failed.
 bool PrepareApoTestScene();
@@ -46,6 +55,10 @@ protected:
     void DeleteValue(const std::wstring& path, const std::wstring& name);
     // A key (and its parents) created for the test, deleted at its end.
     void CreateKey(const std::wstring& path);
+    // Makes the APO on endpoint guid run hosted in Qyntra's APO of the family
+    // (lfx or GFX): the vendor CLSID, the endpoint's effect, the plug-in name
+    // in its Properties and the plug-in key "...\<name>\plugins\Nuv".
+    void HostOn(const wchar_t* guid, bool lfx, const std::wstring& pluginName);
 
     static std::wstring Properties(const wchar_t* guid) { return NuvSceneKeyPath(guid, NuvSceneKey::Properties); }
     static std::wstring FxProperties(const wchar_t* guid) { return NuvSceneKeyPath(guid, NuvSceneKey::FxProperties); }

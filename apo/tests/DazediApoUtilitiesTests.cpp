@@ -14,12 +14,7 @@ class DazediApoUtilities : public ApoSceneTest
 
 TEST_F(DazediApoUtilities, AHostedThenAnUnhostedEndpointOnOneObject)
 {
-    CreateKey(L"Software\\Qyntra");
-    SetString(L"Software\\Qyntra\\APO\\LFX", L"ApoClsIdQyntra", L"{0E1E2E3E-4E5E-6E7E-8E9E-AEBECEDEEEF1}");
-    SetString(FxProperties(kNuvSceneGuidA), L"{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},1",
-              L"{0E1E2E3E-4E5E-6E7E-8E9E-AEBECEDEEEF1}");
-    SetString(Properties(kNuvSceneGuidA), L"{D04E05A6-594B-4fb6-A80D-01AF5EED7D1D},9", L"NuvOnA");
-    CreateKey(L"SOFTWARE\\Qyntra\\APO\\LFX\\NuvOnA\\plugins\\Nuv");
+    HostOn(kNuvSceneGuidA, true, L"NuvOnA");
 
     NuvDazediAPOUtilities utilities;
     ASSERT_TRUE(utilities.Init(NuvGuidText(kNuvSceneGuidA), NuvGuidText(kNuvDazediApoClsid)));

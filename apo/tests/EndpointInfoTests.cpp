@@ -8,15 +8,10 @@
 namespace
 {
 constexpr wchar_t kApoEnable[] = L"{66E88EA2-A239-4e1f-82FF-2F45359AEC94},5";
-constexpr wchar_t kApoFlag[] = L"{59CB4A93-050A-4246-925E-AFD78F2D081A},0";
 constexpr wchar_t kApoDataPath[] = L"{59CB4A93-050A-4246-925E-AFD78F2D081A},1";
-constexpr wchar_t kLfx[] = L"{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},1";
-constexpr wchar_t kGfx[] = L"{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},2";
 constexpr wchar_t kAdapter[] = L"{b3f8fa53-0004-438e-9003-51a46e139bfc},6";
 constexpr wchar_t kInstance[] = L"{b3f8fa53-0004-438e-9003-51a46e139bfc},2";
 constexpr wchar_t kInterfacePath[] = L"{233164c8-1b2c-4c7d-bc68-b671687a2567},1";
-constexpr wchar_t kPluginName[] = L"{D04E05A6-594B-4fb6-A80D-01AF5EED7D1D},9";
-constexpr wchar_t kVendorClsid[] = L"{0E1E2E3E-4E5E-6E7E-8E9E-AEBECEDEEEFE}";
 
 const std::wstring kA = kNuvSceneGuidA;
 const std::wstring kB = kNuvSceneGuidB;
@@ -27,17 +22,6 @@ using Guids = std::vector<std::wstring>;
 
 class EndpointInfo : public ApoSceneTest
 {
-protected:
-    // Makes C's APO run hosted: the vendor's LFX CLSID is C's LFX effect, and
-    // its plug-in key exists.
-    void HostC()
-    {
-        CreateKey(L"Software\\Qyntra");
-        SetString(L"Software\\Qyntra\\APO\\LFX", L"ApoClsIdQyntra", kVendorClsid);
-        SetString(FxProperties(kNuvSceneGuidC), kLfx, kVendorClsid);
-        SetString(Properties(kNuvSceneGuidC), kPluginName, L"NuvOnC");
-        CreateKey(L"SOFTWARE\\Qyntra\\APO\\LFX\\NuvOnC\\plugins\\Nuv");
-    }
 };
 } // namespace
 
@@ -69,7 +53,7 @@ TEST_F(EndpointInfo, SelectedApoClsidListsEndpointsCarryingTheApoAnyWay)
     EXPECT_EQ(Listed(false), (Guids{kA, kB}));   // A by its LFX, B by its flag
     EXPECT_EQ(Listed(true), (Guids{kA, kB}));
 
-    HostC();
+    HostOn(kNuvSceneGuidC, true, L"NuvOnC");
     auto listed = Enumerate(false);
     EXPECT_EQ(listed.size(), 3u);
     EXPECT_EQ(listed[kC].m_hostedState, 1);
@@ -77,12 +61,12 @@ TEST_F(EndpointInfo, SelectedApoClsidListsEndpointsCarryingTheApoAnyWay)
 
 TEST_F(EndpointInfo, AnExplicitFilterMatchesOnlyTheEffects)
 {
-    HostC();
+    HostOn(kNuvSceneGuidC, true, L"NuvOnC");
     SelectedApoClsid = NuvGuidText(L"{99999999-9999-9999-9999-999999999999}");
     const NuvGuidText apo(kNuvDazediApoClsid);
     EXPECT_EQ(Listed(true, apo), (Guids{kA}));
 
-    SetString(FxProperties(kNuvSceneGuidC), kGfx, L"{176f4e15-8f7c-4833-aded-81fae8ccd186}");
+    SetString(FxProperties(kNuvSceneGuidC), kValueGfx, L"{176f4e15-8f7c-4833-aded-81fae8ccd186}");
     EXPECT_EQ(Listed(false, apo), (Guids{kA, kC}));
 }
 
@@ -109,9 +93,9 @@ TEST_F(EndpointInfo, TheEnableValueOverridesTheApoFlag)
         else
             DeleteValue(Properties(kNuvSceneGuidB), kApoEnable);
         if (c.fxFlag)
-            SetDword(FxProperties(kNuvSceneGuidB), kApoFlag, *c.fxFlag);
+            SetDword(FxProperties(kNuvSceneGuidB), kValueApoFlag, *c.fxFlag);
         else
-            DeleteValue(FxProperties(kNuvSceneGuidB), kApoFlag);
+            DeleteValue(FxProperties(kNuvSceneGuidB), kValueApoFlag);
         EXPECT_EQ(Enumerate(false)[kB].m_apoFlag, c.apoFlag);
     }
 }
@@ -161,10 +145,10 @@ TEST_F(EndpointInfo, RegistryTextsAreTakenOnlyWholeAndOfTheirType)
         SetRaw(path, name, REG_SZ, stored.c_str(), static_cast<DWORD>(text.size() * sizeof(wchar_t)));
     };
     setUnterminated(Properties(kNuvSceneGuidA), kAdapter, L"Null Audio Device");
-    setUnterminated(FxProperties(kNuvSceneGuidA), kLfx, kDazediApoText);
+    setUnterminated(FxProperties(kNuvSceneGuidA), kValueLfx, kDazediApoText);
     SetString(Properties(kNuvSceneGuidB), kAdapter, std::wstring(260, L'x'));
     SetString(Properties(kNuvSceneGuidC), kAdapter, L"Speakers", REG_BINARY);
-    SetDword(FxProperties(kNuvSceneGuidC), kLfx, 0x176F4E15);
+    SetDword(FxProperties(kNuvSceneGuidC), kValueLfx, 0x176F4E15);
 
     auto all = Enumerate(false);
     EXPECT_EQ(all[kA].m_adapterName, L"");

@@ -6,11 +6,6 @@
 
 namespace
 {
-constexpr wchar_t kLfx[] = L"{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},1";
-constexpr wchar_t kGfx[] = L"{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},2";
-constexpr wchar_t kPluginName[] = L"{D04E05A6-594B-4fb6-A80D-01AF5EED7D1D},9";
-constexpr wchar_t kLfxVendor[] = L"{0E1E2E3E-4E5E-6E7E-8E9E-AEBECEDEEEF1}";
-constexpr wchar_t kGfxVendor[] = L"{0E1E2E3E-4E5E-6E7E-8E9E-AEBECEDEEEF2}";
 constexpr wchar_t kUntouched[] = L"untouched";
 
 class HostedApo : public ApoSceneTest
@@ -32,7 +27,7 @@ protected:
 
 TEST_F(HostedApo, WithoutTheVendorTreeNothingIsHosted)
 {
-    SetString(Properties(kNuvSceneGuidA), kPluginName, L"NuvOnA");
+    SetString(Properties(kNuvSceneGuidA), kValuePluginName, L"NuvOnA");
     for (const auto& [guid, endpoint] : Enumerate(true))
         EXPECT_EQ(endpoint.m_hostedState, 0) << testing::PrintToString(guid);
 
@@ -44,8 +39,8 @@ TEST_F(HostedApo, WithoutTheVendorTreeNothingIsHosted)
 TEST_F(HostedApo, AnLfxPluginIsFoundByItsKey)
 {
     VendorTree();
-    SetString(FxProperties(kNuvSceneGuidA), kLfx, kLfxVendor);
-    SetString(Properties(kNuvSceneGuidA), kPluginName, L"NuvOnA");
+    SetString(FxProperties(kNuvSceneGuidA), kValueLfx, kLfxVendor);
+    SetString(Properties(kNuvSceneGuidA), kValuePluginName, L"NuvOnA");
     CreateKey(L"SOFTWARE\\Qyntra\\APO\\LFX\\NuvOnA");
 
     // The plug-in's own key alone is not enough: its "\plugins\Nuv" is.
@@ -68,8 +63,8 @@ TEST_F(HostedApo, AnLfxPluginIsFoundByItsKey)
 TEST_F(HostedApo, AGfxPluginNamedOnlyInFxPropertiesIsFound)
 {
     VendorTree();
-    SetString(FxProperties(kNuvSceneGuidB), kGfx, kGfxVendor);
-    SetString(FxProperties(kNuvSceneGuidB), kPluginName, L"NuvOnB");
+    SetString(FxProperties(kNuvSceneGuidB), kValueGfx, kGfxVendor);
+    SetString(FxProperties(kNuvSceneGuidB), kValuePluginName, L"NuvOnB");
     CreateKey(L"SOFTWARE\\Qyntra\\APO\\GFX\\NuvOnB\\plugins\\Nuv");
 
     EXPECT_EQ(HostedState(kNuvSceneGuidB), 1);
@@ -79,7 +74,7 @@ TEST_F(HostedApo, AGfxPluginNamedOnlyInFxPropertiesIsFound)
 
     // Under the APO filter the endpoint is listed because it is hosted, and
     // the settings look-up still finds it.
-    SetDword(Properties(kNuvSceneGuidB), L"{59CB4A93-050A-4246-925E-AFD78F2D081A},0", 0);
+    SetDword(Properties(kNuvSceneGuidB), kValueApoFlag, 0);
     SelectedApoClsid = NuvGuidText(kNuvDazediApoClsid);
     EXPECT_EQ(Listed(false), (std::vector<std::wstring>{kNuvSceneGuidA, kNuvSceneGuidB}));
     path.clear();
