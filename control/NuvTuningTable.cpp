@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "NuvDazediAPOUtilities.h"
+#include "NuvEndpointInfo.h"
 #include "NuvFactoryPresets.h"
 #include "NuvPresetNames.h"
 #include "NuvRegistryText.h"
@@ -18,11 +20,24 @@ constexpr const wchar_t* kEndpointSettingsRoot = L"Software\\Nuv Labs\\APO\\";
 constexpr const wchar_t* kPropertyPageOptionsValue = L"{66E88EA2-A239-4e1f-82FF-2F45359AEC94},10";
 constexpr size_t kMaxPathChars = 259;
 
-void NoEndpoints(std::vector<NuvTuningEndpoint>&)
+// The endpoints that carry the APO: with no filter of its own the enumeration
+// follows SelectedApoClsid, which other parts of the panel set and clear, so
+// it is set for this listing and put back after it.
+void ListApoEndpoints(std::vector<NuvTuningEndpoint>& endpoints)
 {
+    const NuvGuidText previous = SelectedApoClsid;
+    SelectedApoClsid = NuvGuidText(kNuvDazediApoClsid);
+    std::vector<NuvEndpointInfo> listed;
+    // Endpoints read before a failure are used all the same.
+    const HRESULT result = EnumerateRenderEndpoints(listed, true, NuvGuidText());
+    SelectedApoClsid = previous;
+    if (FAILED(result))
+        TraceTuning(L"the render endpoints could not all be listed");
+    for (const NuvEndpointInfo& info : listed)
+        endpoints.push_back({info.m_endpointGuid, info.m_secondInterfaceName});
 }
 
-NuvTuningEndpointLister g_listEndpoints = &NoEndpoints;
+NuvTuningEndpointLister g_listEndpoints = &ListApoEndpoints;
 
 // Value names in the key's order, up to the first that cannot be read (one
 // longer than 259 characters included).
@@ -48,7 +63,7 @@ bool IsDefaultDevice(const NuvGuidText& device)
 
 void SetTuningEndpointListerForTesting(NuvTuningEndpointLister lister)
 {
-    g_listEndpoints = lister ? lister : &NoEndpoints;
+    g_listEndpoints = lister ? lister : &ListApoEndpoints;
 }
 
 const NuvSettingsManager* NuvDevicePresetSet::FindStore(NuvTuningStoreKey key) const

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "ControlTestDoubles.h"
+#include "NuvDazediAPOUtilities.h"
+#include "NuvEndpointInfo.h"
+#include "NuvEndpointStore.h"
 #include "NuvTuningRules.h"
 #include "NuvUTSControlHive.h"
 #include "TuningTestSupport.h"
@@ -398,5 +401,42 @@ TEST(PlainFileNamePart, RefusesWhatLeadsOutOfTheFolder)
         EXPECT_FALSE(IsPlainFileNamePart(bad)) << bad;
     for (const wchar_t* good : {L"Qx7", L"KorviaNB", L"Model 15 (2011)", L"Zyra.HD", L"\x00C9dition"})
         EXPECT_TRUE(IsPlainFileNamePart(good)) << good;
+}
+} // namespace
+
+namespace
+{
+// Over the system's own endpoints: the rig's prefix lists the endpoints, and
+// their keys live in this process's scratch HKLM, where Wine builds them on
+// the first enumeration.
+TEST_F(TuningTable, EndpointCarryingTheApoGetsItsDevicePresetsEndToEnd)
+{
+    SetTuningEndpointListerForTesting(nullptr);
+    nuv::ScopedCom com;
+    std::vector<NuvEndpointInfo> all;
+    ASSERT_TRUE(SUCCEEDED(EnumerateRenderEndpoints(all, true, NuvGuidText(GUID_NULL))));
+    ASSERT_FALSE(all.empty());
+    const NuvGuidText endpoint = all.front().m_endpointGuid;
+    ASSERT_TRUE(endpoint.IsSet());
+    ASSERT_NE(UpperCased(all.front().m_secondInterfaceName).find(L"MEDIA"), std::wstring::npos);
+
+    const std::wstring fx = NuvEndpointFxPropertiesPath(endpoint.GetText());
+    const std::wstring lfx = L"{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},1";
+    ASSERT_TRUE(SetText(fx, lfx, NuvGuidToText(kNuvDazediApoClsid)));
+    CopyFixture(L"presets_Device.xml", m_folder.Path());
+    ASSERT_TRUE(SetText(kDeviceKey, L"media", m_folder / L"presets_Device.xml"));
+    // Whoever enumerated last, the table lists the APO's endpoints and puts
+    // the filter back.
+    SelectedApoClsid = NuvGuidText(kThird.GetGuid());
+
+    m_table.Load();
+    ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, fx.c_str(), lfx.c_str());
+
+    EXPECT_EQ(SelectedApoClsid, kThird);
+    SelectedApoClsid = NuvGuidText();
+    EXPECT_EQ(m_table.GetDeviceCount(), 2u);
+    EXPECT_EQ(EffectiveOf(endpoint, "Internal_Movie_Default"),
+              (Lines{"AURGLOB-Global Enable=i:1", "AMHD-Speechlift Level=i:40", "AMHD-Basquo Level=i:77"}));
+    EXPECT_EQ(EffectiveOf(kDefault, "Internal_Movie_Default")[2], "AMHD-Basquo Level=i:30");
 }
 } // namespace
