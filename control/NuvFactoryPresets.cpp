@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "NuvEndpointStore.h"
 #include "NuvLegacyPresets.h"
 #include "NuvPresetNames.h"
 #include "NuvRegistryText.h"
@@ -18,6 +19,8 @@ constexpr const wchar_t* kStatusKeyPath = L"Software\\Nuv Labs\\APO\\Nuv Aurel S
 constexpr const wchar_t* kPresetLoaded = L"PresetLoaded";
 constexpr const wchar_t* kPresetPath = L"PresetPath";
 constexpr const wchar_t* kVendorModel = L"VENDOR_MODEL";
+// A model text longer than Windows' longest path can name no file anyway.
+constexpr size_t kMaxRegistryTextChars = 32767;
 // Longer paths are treated as files that cannot be loaded.
 constexpr size_t kMaxPathChars = 259;
 
@@ -72,12 +75,8 @@ void WriteText(const nuv::ScopedRegKey& key, const wchar_t* name, const std::wst
 // valid file name) counts as no model.
 std::wstring ReadVendorModel()
 {
-    nuv::ScopedRegKey edition;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, EditionRegistryKey.c_str(), 0, KEY_QUERY_VALUE, edition.Receive()) !=
-        ERROR_SUCCESS)
-        return {};
     std::wstring model;
-    if (!ReadRegistryText(edition.Get(), kVendorModel, std::wstring::npos, NuvRegistryExpansion::Keep, model))
+    if (!NuvReadRegistryString(HKEY_LOCAL_MACHINE, EditionRegistryKey, kVendorModel, kMaxRegistryTextChars, model))
         return {};
     if (!model.empty() && !IsPlainFileNamePart(model))
     {

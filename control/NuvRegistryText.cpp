@@ -1,24 +1,20 @@
 #include "NuvRegistryText.h"
 
-#include <vector>
+#include "NuvEndpointStore.h"
+#include "NuvScopedWin.h"
 
-bool ReadRegistryText(HKEY key, const wchar_t* name, size_t maxChars, NuvRegistryExpansion expansion,
-                      std::wstring& text)
+bool ReadExpandedRegistryString(HKEY root, const std::wstring& path, const std::wstring& name, size_t maxChars,
+                                std::wstring& out)
 {
+    std::wstring stored;
+    if (!NuvReadRegistryString(root, path, name, maxChars, stored))
+        return false;
+    nuv::ScopedRegKey key;
     DWORD type = REG_NONE;
-    DWORD size = 0;
-    if (::RegQueryValueExW(key, name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS ||
+        ::RegQueryValueExW(key.Get(), name.c_str(), nullptr, &type, nullptr, nullptr) != ERROR_SUCCESS)
         return false;
-    if ((type != REG_SZ && type != REG_EXPAND_SZ) || size < sizeof(wchar_t) || size % sizeof(wchar_t) != 0)
-        return false;
-    std::vector<wchar_t> data(size / sizeof(wchar_t));
-    if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size) != ERROR_SUCCESS)
-        return false;
-    // The value may have changed between the two reads.
-    if ((type != REG_SZ && type != REG_EXPAND_SZ) || size / sizeof(wchar_t) != data.size() || data.back() != L'\0')
-        return false;
-    std::wstring stored(data.data());
-    if (expansion == NuvRegistryExpansion::Expand && type == REG_EXPAND_SZ)
+    if (type == REG_EXPAND_SZ)
     {
         const DWORD needed = ::ExpandEnvironmentStringsW(stored.c_str(), nullptr, 0);
         if (needed == 0)
@@ -28,11 +24,11 @@ bool ReadRegistryText(HKEY key, const wchar_t* name, size_t maxChars, NuvRegistr
         if (written == 0 || written > needed)
             return false;
         expanded.resize(written - 1);
+        if (expanded.size() > maxChars)
+            return false;
         stored = std::move(expanded);
     }
-    if (stored.size() > maxChars)
-        return false;
-    text = std::move(stored);
+    out = std::move(stored);
     return true;
 }
 

@@ -121,8 +121,8 @@ void NuvTuningTable::LoadDevicePresetFiles()
         if (match < 0)
             continue;
         std::wstring path;
-        if (!ReadRegistryText(key.Get(), valueNames[static_cast<size_t>(match)].c_str(), kMaxPathChars,
-                              NuvRegistryExpansion::Expand, path))
+        if (!ReadExpandedRegistryString(HKEY_LOCAL_MACHINE, kDevicePresetKeyPath,
+                                        valueNames[static_cast<size_t>(match)], kMaxPathChars, path))
             continue;
         if (!SelectDevice(endpoint.endpointGuid))
             continue;
