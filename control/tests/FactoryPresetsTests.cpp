@@ -49,6 +49,11 @@ const ChoiceCase kChoiceCases[] = {
     {"MissingModelFile", nullptr, L"Zz9", L"", false, false, L"presets_Zz9.xml", false},
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* out)
+{
+    *out << c.title;
+}
+
 class FactoryFileChoice : public FactoryPresets, public ::testing::WithParamInterface<ChoiceCase>
 {
 };
