@@ -6,27 +6,14 @@
 #include <climits>
 #include <memory>
 
+#include "NuvAsciiText.h"
+
 namespace
 {
 // expat is fed the file in pieces of this size, as it always has been; text
 // handed to the handlers is split at the chunk seams, which decides what the
 // 512-byte buffers keep.
 constexpr size_t kChunkSize = 1024;
-
-bool EqualsNoCase(const char* a, const char* b)
-{
-    for (; *a && *b; ++a, ++b)
-    {
-        char x = *a, y = *b;
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return *a == *b;
-}
 
 // At most limit bytes, never ending inside a UTF-8 sequence: a cut name must
 // still make a document the reader accepts once it is written back.
@@ -82,18 +69,18 @@ private:
     {
         // An element name too long for the buffer holds no text and matches nothing.
         m_current = std::char_traits<char>::length(name) < kPresetListTextLimit ? name : "";
-        if (EqualsNoCase(name, "preset"))
+        if (AsciiEqualsNoCase(name, "preset"))
         {
             ++m_counter;
             ClearInfo();
         }
-        else if (EqualsNoCase(name, "control"))
+        else if (AsciiEqualsNoCase(name, "control"))
         {
             m_controlName.clear();
             m_controlValue.clear();
             for (const char** attribute = attributes; attribute && attribute[0]; attribute += 2)
             {
-                if (EqualsNoCase(attribute[0], "name"))
+                if (AsciiEqualsNoCase(attribute[0], "name"))
                 {
                     m_controlName = CutUtf8(attribute[1], kPresetListTextLimit - 1);
                     break;
@@ -104,13 +91,13 @@ private:
 
     void End(const char* name)
     {
-        if (EqualsNoCase(name, "control"))
+        if (AsciiEqualsNoCase(name, "control"))
         {
             const bool wanted = m_wanted == kPresetListEverything ? m_counter >= 0 : m_wanted == m_counter;
             if (wanted && !m_controlName.empty())
                 m_loader.OnPresetControl(m_counter, MakeValue(m_controlName, m_controlValue));
         }
-        else if (EqualsNoCase(name, "preset"))
+        else if (AsciiEqualsNoCase(name, "preset"))
         {
             if (m_wanted == kPresetListHeaders || m_wanted == kPresetListEverything)
             {
@@ -137,15 +124,15 @@ private:
     std::string* CurrentBuffer()
     {
         const char* current = m_current.c_str();
-        if (EqualsNoCase(current, "name"))
+        if (AsciiEqualsNoCase(current, "name"))
             return &m_info.name;
-        if (EqualsNoCase(current, "displayname"))
+        if (AsciiEqualsNoCase(current, "displayname"))
             return &m_info.displayName;
-        if (EqualsNoCase(current, "keywords"))
+        if (AsciiEqualsNoCase(current, "keywords"))
             return &m_info.keywords;
-        if (EqualsNoCase(current, "author"))
+        if (AsciiEqualsNoCase(current, "author"))
             return &m_info.author;
-        if (EqualsNoCase(current, "control"))
+        if (AsciiEqualsNoCase(current, "control"))
             return &m_controlValue;
         return nullptr;
     }

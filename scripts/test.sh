@@ -27,13 +27,15 @@ nuv_wine_stop
 
 # Display tests, if any exist yet.
 if ctest --test-dir "$tree" -N -L display 2>/dev/null | grep -q 'Total Tests: [1-9]'; then
-  nuv_wine_prefix prefix-x11 x11
-  export -f nuv_wine_start nuv_wine_stop nuv_wine_reg
-  export NUV_WINE64 NUV_WINESERVER NUV_WINE_GRAPHICS root
+  # xvfb-run is a /bin/sh script, which drops exported bash functions: the
+  # inner shell sources the rig itself.
   xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+    root=$1; tree=$2
+    source "$root/scripts/wine-env.sh"
+    nuv_wine_prefix prefix-x11 x11
     nuv_wine_start
-    ctest --test-dir "'"$tree"'" -j 1 --output-on-failure --no-tests=error -L display
-    rc=$?; nuv_wine_stop; exit $rc' 2>&1 | tee "$tree/ctest-display.log"
+    ctest --test-dir "$tree" -j 1 --output-on-failure --no-tests=error -L display
+    rc=$?; nuv_wine_stop; exit $rc' display-tests "$root" "$tree" 2>&1 | tee "$tree/ctest-display.log"
   [ "${PIPESTATUS[0]}" = 0 ] || status=1
 fi
 
