@@ -7,6 +7,9 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <cwchar>
+#include <vector>
+
 namespace nuv
 {
 class ScopedGdiplus
@@ -30,4 +33,25 @@ public:
 private:
     ULONG_PTR m_token = 0;
 };
+
+// GDI+'s encoder for a MIME type such as "image/png".
+inline bool FindGdiplusEncoder(const wchar_t* mimeType, CLSID& clsid)
+{
+    UINT count = 0, size = 0;
+    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
+        return false;
+    std::vector<BYTE> buffer(size);
+    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
+    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
+        return false;
+    for (UINT i = 0; i < count; ++i)
+    {
+        if (std::wcscmp(codecs[i].MimeType, mimeType) == 0)
+        {
+            clsid = codecs[i].Clsid;
+            return true;
+        }
+    }
+    return false;
+}
 } // namespace nuv

@@ -2,9 +2,8 @@
 
 #include <wrl/client.h>
 
-#include <cstring>
-
 #include "SkinImageHeader.h"
+#include "SkinStream.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -26,25 +25,9 @@ bool NuvSkinningImageGDI::LoadFromMemory(const void* bytes, size_t count)
         return false;
     }
 
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, count);
-    if (!block)
+    const ComPtr<IStream> stream = CreateStreamOverCopy(bytes, count);
+    if (!stream)
         return false;
-    void* target = ::GlobalLock(block);
-    if (!target)
-    {
-        ::GlobalFree(block);
-        return false;
-    }
-    std::memcpy(target, bytes, count);
-    ::GlobalUnlock(block);
-
-    ComPtr<IStream> stream;
-    // The stream frees the block when it is released.
-    if (FAILED(::CreateStreamOnHGlobal(block, TRUE, stream.GetAddressOf())))
-    {
-        ::GlobalFree(block);
-        return false;
-    }
     return Decode(stream.Get());
 }
 

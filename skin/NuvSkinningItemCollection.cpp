@@ -1,6 +1,6 @@
 #include "NuvSkinningItemCollection.h"
 
-#include "NuvSkinText.h"
+#include "SkinLookup.h"
 
 bool NuvSkinningItemCollection::AddItem(INuvSkinningItem* item)
 {
@@ -23,17 +23,7 @@ void NuvSkinningItemCollection::SetLanguage(const wchar_t* languageTag)
 
 bool NuvSkinningItemCollection::FindItem(const wchar_t* name, INuvSkinningItem*& item)
 {
-    if (!name)
-        return false;
-    for (INuvSkinningItem* candidate : m_items)
-    {
-        if (SkinTextEqualsNoCase(candidate->GetName(), name))
-        {
-            item = candidate;
-            return true;
-        }
-    }
-    return false;
+    return FindItemNamed(m_items, name, item);
 }
 
 bool NuvSkinningItemCollection::GetItem(int32_t index, INuvSkinningItem*& item)

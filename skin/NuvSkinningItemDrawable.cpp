@@ -7,6 +7,7 @@
 
 #include "INuvSkinningImage.h"
 #include "NuvSkinText.h"
+#include "SkinLookup.h"
 
 namespace
 {
@@ -180,13 +181,7 @@ void NuvSkinningItemDrawable::Link(INuvSkinningItemCollection* collection)
 
 bool NuvSkinningItemDrawable::FindProperty(const wchar_t* name, INuvSkinningProperty*& property)
 {
-    if (!name)
-        return false;
-    const auto found = m_properties.find(name);
-    if (found == m_properties.end())
-        return false;
-    property = found->second.get();
-    return true;
+    return FindOwned(m_properties, name, property);
 }
 
 bool NuvSkinningItemDrawable::GetParent(INuvSkinningItem*& parent)
@@ -207,17 +202,7 @@ bool NuvSkinningItemDrawable::GetChild(int32_t index, INuvSkinningItem*& child)
 
 bool NuvSkinningItemDrawable::FindChild(const wchar_t* name, INuvSkinningItem*& child)
 {
-    if (!name)
-        return false;
-    for (INuvSkinningItem* candidate : m_children)
-    {
-        if (SkinTextEqualsNoCase(candidate->GetName(), name))
-        {
-            child = candidate;
-            return true;
-        }
-    }
-    return false;
+    return FindItemNamed(m_children, name, child);
 }
 
 void NuvSkinningItemDrawable::MoveBy(int32_t dx, int32_t dy)
@@ -242,22 +227,24 @@ void NuvSkinningItemDrawable::SetLanguage(const wchar_t* languageTag)
     PickText(m_description.toolTips, m_description.toolTipLocalize, m_currentLanguage, m_currentToolTip);
 }
 
-void NuvSkinningItemDrawable::SetText(const wchar_t* languageTag, const wchar_t* text)
+void NuvSkinningItemDrawable::StoreText(std::map<std::wstring, std::wstring>& texts, std::wstring& current,
+                                        const wchar_t* languageTag, const wchar_t* text)
 {
     const std::wstring tag = TagOrEmpty(languageTag);
     const std::wstring value = TagOrEmpty(text);
-    m_description.texts[tag] = value;
+    texts[tag] = value;
     if (tag == m_currentLanguage)
-        m_currentText = value;
+        current = value;
+}
+
+void NuvSkinningItemDrawable::SetText(const wchar_t* languageTag, const wchar_t* text)
+{
+    StoreText(m_description.texts, m_currentText, languageTag, text);
 }
 
 void NuvSkinningItemDrawable::SetToolTip(const wchar_t* languageTag, const wchar_t* text)
 {
-    const std::wstring tag = TagOrEmpty(languageTag);
-    const std::wstring value = TagOrEmpty(text);
-    m_description.toolTips[tag] = value;
-    if (tag == m_currentLanguage)
-        m_currentToolTip = value;
+    StoreText(m_description.toolTips, m_currentToolTip, languageTag, text);
 }
 
 bool NuvSkinningItemDrawable::GetColor(INuvSkinningColor*& color)
@@ -317,26 +304,27 @@ bool NuvSkinningItemDrawable::FindImage(INuvSkinningImage*& image, const wchar_t
     return true;
 }
 
-void NuvSkinningItemDrawable::Hide()
+template <typename Action>
+void NuvSkinningItemDrawable::ForEachChildDrawer(Action action)
 {
-    m_visible = false;
     for (INuvSkinningItem* child : m_children)
     {
         INuvSkinningDrawer* drawer = nullptr;
         if (child->GetDrawer(drawer))
-            drawer->Hide();
+            action(*drawer);
     }
+}
+
+void NuvSkinningItemDrawable::Hide()
+{
+    m_visible = false;
+    ForEachChildDrawer([](INuvSkinningDrawer& drawer) { drawer.Hide(); });
 }
 
 void NuvSkinningItemDrawable::Show()
 {
     m_visible = true;
-    for (INuvSkinningItem* child : m_children)
-    {
-        INuvSkinningDrawer* drawer = nullptr;
-        if (child->GetDrawer(drawer))
-            drawer->Show();
-    }
+    ForEachChildDrawer([](INuvSkinningDrawer& drawer) { drawer.Show(); });
 }
 
 void NuvSkinningItemDrawable::Draw(const HDC& dc, bool recurse, const NuvSkinPoint* offset)
@@ -344,14 +332,8 @@ void NuvSkinningItemDrawable::Draw(const HDC& dc, bool recurse, const NuvSkinPoi
     if (!m_visible || !dc)
         return;
     DrawSelf(dc, offset);
-    if (!recurse)
-        return;
-    for (INuvSkinningItem* child : m_children)
-    {
-        INuvSkinningDrawer* drawer = nullptr;
-        if (child->GetDrawer(drawer))
-            drawer->Draw(dc, recurse, offset);
-    }
+    if (recurse)
+        ForEachChildDrawer([&](INuvSkinningDrawer& drawer) { drawer.Draw(dc, recurse, offset); });
 }
 
 void NuvSkinningItemDrawable::DrawSelf(HDC dc, const NuvSkinPoint* offset)

@@ -95,6 +95,11 @@ public:
 
 private:
     void DrawSelf(HDC dc, const NuvSkinPoint* offset);
+    template <typename Action>
+    void ForEachChildDrawer(Action action);
+    // Stores a text under its tag; it shows at once when the tag is current.
+    void StoreText(std::map<std::wstring, std::wstring>& texts, std::wstring& current, const wchar_t* languageTag,
+                   const wchar_t* text);
 
     NuvSkinItemDescription m_description;
     bool m_linked = false;

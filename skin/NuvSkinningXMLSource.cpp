@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "SkinLayoutXML.h"
+#include "SkinLookup.h"
+#include "SkinStream.h"
 #include "ZipReader.h"
 
 using Microsoft::WRL::ComPtr;
@@ -117,30 +119,6 @@ bool DeclaresDocumentType(const std::vector<uint8_t>& bytes)
            Contains(bytes, "\0<\0!\0D\0O\0C\0T\0Y\0P\0E"sv);   // UTF-16BE
 }
 
-// A movable global block holding the bytes, with a stream over it that frees
-// the block when it is released.
-ComPtr<IStream> StreamOver(const std::vector<uint8_t>& bytes)
-{
-    HGLOBAL block = ::GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    if (!block)
-        return nullptr;
-    void* target = ::GlobalLock(block);
-    if (!target)
-    {
-        ::GlobalFree(block);
-        return nullptr;
-    }
-    std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(target));
-    ::GlobalUnlock(block);
-    ComPtr<IStream> stream;
-    if (FAILED(::CreateStreamOnHGlobal(block, TRUE, stream.GetAddressOf())))
-    {
-        ::GlobalFree(block);
-        return nullptr;
-    }
-    return stream;
-}
-
 bool ExtractEntry(ZipReader* reader, int32_t index, const ZipEntryInfo& entry, std::vector<uint8_t>& bytes)
 {
     if (entry.uncompressedSize <= 0)
@@ -242,7 +220,7 @@ bool NuvSkinningXMLSource::LoadLayout(ZipReader* reader)
     std::vector<uint8_t> bytes;
     if (!ExtractEntry(reader, index, entry, bytes) || DeclaresDocumentType(bytes))
         return false;
-    const ComPtr<IStream> stream = StreamOver(bytes);
+    const ComPtr<IStream> stream = CreateStreamOverCopy(bytes.data(), bytes.size());
     if (!stream || !LoadDocument(stream.Get()))
         return false;
     LoadImages(reader);
@@ -404,24 +382,12 @@ bool NuvSkinningXMLSource::ReadFile(const wchar_t* entryName, int32_t& size, voi
 
 bool NuvSkinningXMLSource::FindImage(const wchar_t* entryName, INuvSkinningImage*& image)
 {
-    if (!entryName || !*entryName)
-        return false;
-    const auto found = m_images.find(entryName);
-    if (found == m_images.end())
-        return false;
-    image = found->second.get();
-    return true;
+    return entryName && *entryName && FindOwned(m_images, entryName, image);
 }
 
 bool NuvSkinningXMLSource::FindProperty(const wchar_t* name, INuvSkinningProperty*& property)
 {
-    if (!name)
-        return false;
-    const auto found = m_properties.find(name);
-    if (found == m_properties.end())
-        return false;
-    property = found->second.get();
-    return true;
+    return FindOwned(m_properties, name, property);
 }
 
 bool NuvSkinningXMLSource::GetItems(INuvSkinningItemCollection*& items)

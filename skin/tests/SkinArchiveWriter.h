@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "NuvAtomicFile.h"
+#include "NuvGdiplus.h"
 
 struct SkinArchiveEntry
 {
@@ -114,36 +115,13 @@ inline std::string Utf16Table(const std::wstring& text)
     return bytes;
 }
 
-inline bool FindEncoder(const wchar_t* mimeType, CLSID& clsid)
+// The bitmap as PNG bytes, encoded by GDI+.
+inline std::string PngBytes(Gdiplus::Bitmap& bitmap)
 {
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
-        return false;
-    std::vector<uint8_t> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
-        return false;
-    for (UINT i = 0; i < count; ++i)
-    {
-        if (std::wstring(codecs[i].MimeType) == mimeType)
-        {
-            clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
-
-// A PNG of straight (not pre-multiplied) ARGB pixels, row by row.
-inline std::string EncodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb)
-{
-    Gdiplus::Bitmap bitmap(static_cast<INT>(width), static_cast<INT>(height), PixelFormat32bppARGB);
-    for (uint32_t y = 0; y < height; ++y)
-        for (uint32_t x = 0; x < width; ++x)
-            bitmap.SetPixel(static_cast<INT>(x), static_cast<INT>(y), Gdiplus::Color(argb[y * width + x]));
     CLSID png{};
     Microsoft::WRL::ComPtr<IStream> stream;
-    if (!FindEncoder(L"image/png", png) || FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf())) ||
+    if (!nuv::FindGdiplusEncoder(L"image/png", png) ||
+        FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf())) ||
         bitmap.Save(stream.Get(), &png, nullptr) != Gdiplus::Ok)
         return {};
     HGLOBAL block = nullptr;
@@ -155,6 +133,16 @@ inline std::string EncodePng(uint32_t width, uint32_t height, const std::vector<
     std::string bytes(static_cast<const char*>(data), static_cast<size_t>(stat.cbSize.QuadPart));
     ::GlobalUnlock(block);
     return bytes;
+}
+
+// A PNG of straight (not pre-multiplied) ARGB pixels, row by row.
+inline std::string EncodePng(uint32_t width, uint32_t height, const std::vector<uint32_t>& argb)
+{
+    Gdiplus::Bitmap bitmap(static_cast<INT>(width), static_cast<INT>(height), PixelFormat32bppARGB);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            bitmap.SetPixel(static_cast<INT>(x), static_cast<INT>(y), Gdiplus::Color(argb[y * width + x]));
+    return PngBytes(bitmap);
 }
 
 inline std::string SolidPng(uint32_t width, uint32_t height, uint32_t argb)

@@ -187,18 +187,7 @@ std::string LargePng(uint32_t width, uint32_t height)
 {
     Gdiplus::Bitmap bitmap(static_cast<INT>(width), static_cast<INT>(height), PixelFormat32bppARGB);
     Gdiplus::Graphics(&bitmap).Clear(Gdiplus::Color(0xFF405060));
-    CLSID png{};
-    Microsoft::WRL::ComPtr<IStream> stream;
-    if (!FindEncoder(L"image/png", png) || FAILED(::CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf())) ||
-        bitmap.Save(stream.Get(), &png, nullptr) != Gdiplus::Ok)
-        return {};
-    HGLOBAL block = nullptr;
-    ::GetHGlobalFromStream(stream.Get(), &block);
-    STATSTG stat{};
-    stream->Stat(&stat, STATFLAG_NONAME);
-    const std::string bytes(static_cast<const char*>(::GlobalLock(block)), size_t(stat.cbSize.QuadPart));
-    ::GlobalUnlock(block);
-    return bytes;
+    return PngBytes(bitmap);
 }
 
 TEST(SkinImage, KeepsPremultipliedPixels)

@@ -264,26 +264,6 @@ int Dump(NuvSkinningXMLSource& layout, NuvSkinningXMLSource& global, const Optio
     return 0;
 }
 
-bool FindEncoder(const wchar_t* mimeType, CLSID& clsid)
-{
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
-        return false;
-    std::vector<uint8_t> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
-        return false;
-    for (UINT i = 0; i < count; ++i)
-    {
-        if (std::wstring(codecs[i].MimeType) == mimeType)
-        {
-            clsid = codecs[i].Clsid;
-            return true;
-        }
-    }
-    return false;
-}
-
 // The panels' start: every control Off, one advanced group, named items hidden.
 void PrepareForRender(NuvSkinningXMLSource& layout, const Options& options)
 {
@@ -377,7 +357,7 @@ int Render(NuvSkinningXMLSource& layout, const Options& options)
     }
     picture.UnlockBits(&data);
     CLSID png{};
-    if (!FindEncoder(L"image/png", png) || picture.Save(options.output.c_str(), &png, nullptr) != Gdiplus::Ok)
+    if (!nuv::FindGdiplusEncoder(L"image/png", png) || picture.Save(options.output.c_str(), &png, nullptr) != Gdiplus::Ok)
     {
         std::fprintf(stderr, "skintool: cannot write %s\n", Utf8(options.output).c_str());
         return 1;

@@ -13,7 +13,6 @@
 
 #include "INuvSkinningImage.h"
 #include "NuvAtomicFile.h"
-#include "NuvGdiplus.h"
 #include "NuvScopedWin.h"
 #include "NuvSettingsManager.h"
 #include "NuvSkinningXMLSource.h"
@@ -22,28 +21,6 @@
 
 namespace
 {
-class ComAndGdiplus : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        m_com = std::make_unique<nuv::ScopedCom>();
-        m_gdiplus = std::make_unique<nuv::ScopedGdiplus>();
-        ASSERT_TRUE(m_gdiplus->IsStarted());
-    }
-    void TearDown() override
-    {
-        m_gdiplus.reset();
-        m_com.reset();
-    }
-
-private:
-    std::unique_ptr<nuv::ScopedCom> m_com;
-    std::unique_ptr<nuv::ScopedGdiplus> m_gdiplus;
-};
-[[maybe_unused]] ::testing::Environment* const g_environment =
-    ::testing::AddGlobalTestEnvironment(new ComAndGdiplus);
-
 enum class Kind
 {
     Sound, // Aurel Sound and Zyra HD
