@@ -3,6 +3,7 @@
 #include <map>
 
 #include "INuvSkinningSource.h"
+#include "NuvSkinItemDescription.h"
 #include "NuvPresetNames.h"
 #include "NuvStringHandler.h"
 
@@ -100,15 +101,45 @@ TEST(PresetList, OutOfRangeReadsGiveEmptyTexts)
     EXPECT_EQ(copy.GetDisplayName(-1), L"b");
 }
 
-// Items by exact name; a null text stands for an item without text.
+// Items by exact name; a null text stands for an item without text. Only
+// the name rules' reads answer; the rest of the skin interfaces stay idle.
 class FakeItem : public INuvSkinningItem
 {
 public:
     explicit FakeItem(const wchar_t* text) : m_text(text) {}
     const wchar_t* GetText() const override { return m_text; }
 
+    bool IsLinked() const override { return true; }
+    void SetDescription(const NuvSkinItemDescription&) override {}
+    void AddChild(INuvSkinningItem*) override {}
+    void Link(INuvSkinningItemCollection*) override {}
+    const wchar_t* GetName() const override { return L""; }
+    bool FindProperty(const wchar_t*, INuvSkinningProperty*&) override { return false; }
+    bool GetParent(INuvSkinningItem*&) override { return false; }
+    int32_t GetChildCount() const override { return 0; }
+    bool GetChild(int32_t, INuvSkinningItem*&) override { return false; }
+    bool FindChild(const wchar_t*, INuvSkinningItem*&) override { return false; }
+    void MoveBy(int32_t, int32_t) override {}
+    void MoveTo(const NuvSkinPoint&) override {}
+    void SetLanguage(const wchar_t*) override {}
+    void SetText(const wchar_t*, const wchar_t*) override {}
+    const wchar_t* GetToolTip() const override { return L""; }
+    void SetToolTip(const wchar_t*, const wchar_t*) override {}
+    void SetRightToLeft(bool) override {}
+    bool IsRightToLeft() const override { return false; }
+    void SetColor(const INuvSkinningColor*) override {}
+    bool GetColor(INuvSkinningColor*&) override { return false; }
+    bool GetFont(INuvSkinningFont*&) override { return false; }
+    bool GetDrawer(INuvSkinningDrawer*&) override { return false; }
+    bool GetPlacement(INuvSkinningPlacement*&) override { return false; }
+    bool GetClipping(INuvSkinningClipping*&) override { return false; }
+    void SelectImage(const wchar_t*) override {}
+    bool FindImage(INuvSkinningImage*&, const wchar_t*) override { return false; }
+    const NuvSkinItemDescription& GetDescription() const override { return m_description; }
+
 private:
     const wchar_t* m_text;
+    NuvSkinItemDescription m_description;
 };
 
 class FakeSource : public INuvSkinningSource
@@ -121,6 +152,17 @@ public:
             return false;
         item = &found->second;
         return true;
+    }
+
+    bool OpenResource(const NuvSkinResourceRef*, const wchar_t*) override { return false; }
+    bool OpenFile(const wchar_t*, const wchar_t*) override { return false; }
+    bool ReadFile(const wchar_t*, int32_t&, void*) override { return false; }
+    bool FindImage(const wchar_t*, INuvSkinningImage*&) override { return false; }
+    bool FindProperty(const wchar_t*, INuvSkinningProperty*&) override { return false; }
+    bool GetItems(INuvSkinningItemCollection*& items) override
+    {
+        items = nullptr;
+        return false;
     }
 
     std::map<std::wstring, FakeItem> m_items;
