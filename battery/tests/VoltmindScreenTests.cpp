@@ -5,6 +5,7 @@
 
 #include "VoltmindMessages.h"
 #include "VoltmindTestSupport.h"
+#include "WineTray.h"
 #include "resource.h"
 
 using namespace voltmind_test;
@@ -15,32 +16,6 @@ using nuv::kit::KitBitmap;
 
 namespace
 {
-// Wine's tray shows every icon as a child window of its own tray window.
-BOOL CALLBACK CountIcon(HWND window, LPARAM context)
-{
-    wchar_t name[64] = {};
-    ::GetClassNameW(window, name, 64);
-    if (std::wstring(name).find(L"tray_icon") != std::wstring::npos)
-        ++*reinterpret_cast<int*>(context);
-    return TRUE;
-}
-
-BOOL CALLBACK CountInTray(HWND window, LPARAM context)
-{
-    wchar_t name[64] = {};
-    ::GetClassNameW(window, name, 64);
-    if (std::wstring(name).find(L"tray") != std::wstring::npos)
-        ::EnumChildWindows(window, CountIcon, context);
-    return TRUE;
-}
-
-int TrayIconCount()
-{
-    int count = 0;
-    ::EnumWindows(CountInTray, reinterpret_cast<LPARAM>(&count));
-    return count;
-}
-
 bool Near(Gdiplus::ARGB actual, Gdiplus::ARGB expected)
 {
     for (int shift : {0, 8, 16})
@@ -62,21 +37,21 @@ TEST(RealTray, AddsOneIconAndKeepsOneWhenTheTaskbarIsCreatedAgain)
 {
     CWnd receiver;
     ASSERT_TRUE(receiver.CreateEx(0, L"", WS_POPUP, 0, 0, 0, 0, nullptr));
-    const int before = TrayIconCount();
+    const int before = WineTrayIconCount();
     {
         CSystemTray tray;
         ASSERT_TRUE(tray.Create(&receiver, nullptr)) << "the shell refused the icon";
         EXPECT_TRUE(tray.SetIcon(IDI_TRAY_FULL));
         PumpFor(300);
-        EXPECT_EQ(TrayIconCount(), before + 1);
+        EXPECT_EQ(WineTrayIconCount(), before + 1);
         tray.SendMessage(::RegisterWindowMessageW(L"TaskbarCreated"));
         PumpFor(300);
         EXPECT_FALSE(tray.IsHidden()) << "the shell still had it: brought up to date";
-        EXPECT_EQ(TrayIconCount(), before + 1);
+        EXPECT_EQ(WineTrayIconCount(), before + 1);
         EXPECT_TRUE(tray.SetIcon(IDI_TRAY_SMART));
     }
     PumpFor(300);
-    EXPECT_EQ(TrayIconCount(), before);
+    EXPECT_EQ(WineTrayIconCount(), before);
 }
 
 TEST_F(Screen, MainDialogShowsItsCanvasBesideTheTaskbar)

@@ -27,6 +27,7 @@
 
 #include "NuvScopedWin.h"
 #include "VoltmindMessages.h"
+#include "WineTray.h"
 
 namespace
 {
@@ -76,24 +77,6 @@ bool StateHolds(const std::wstring& title, const std::wstring& state)
     if (state == L"visible")
         return anyVisible;
     return !windows.empty() && !anyVisible; // hidden
-}
-
-BOOL CALLBACK CountIcon(HWND window, LPARAM context)
-{
-    wchar_t name[64] = {};
-    ::GetClassNameW(window, name, 64);
-    if (std::wstring(name).find(L"tray_icon") != std::wstring::npos)
-        ++*reinterpret_cast<int*>(context);
-    return TRUE;
-}
-
-BOOL CALLBACK CountInTray(HWND window, LPARAM context)
-{
-    wchar_t name[64] = {};
-    ::GetClassNameW(window, name, 64);
-    if (std::wstring(name).find(L"tray") != std::wstring::npos)
-        ::EnumChildWindows(window, CountIcon, context);
-    return TRUE;
 }
 
 int SaveScreen(const wchar_t* path)
@@ -162,9 +145,7 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"trayicons")
     {
-        int count = 0;
-        ::EnumWindows(CountInTray, reinterpret_cast<LPARAM>(&count));
-        std::wprintf(L"%d\n", count);
+        std::wprintf(L"%d\n", voltmind_test::WineTrayIconCount());
         return 0;
     }
     if (command == L"taskbarcreated")

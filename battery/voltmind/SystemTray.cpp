@@ -1,5 +1,6 @@
 #include "SystemTray.h"
 
+#include "Function.h"
 #include "VoltmindMessages.h"
 
 namespace
@@ -9,14 +10,9 @@ constexpr DWORD kRecordSize = NOTIFYICONDATAW_V3_SIZE;
 
 bool ShellHasNotificationArea()
 {
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (!::GetVersionExW(&version))
-        return true;
-#pragma GCC diagnostic pop
-    return version.dwMajorVersion >= 4;
+    unsigned major = 0;
+    unsigned minor = 0;
+    return !nuv::kit::GetWindowsVersion(&major, &minor) || major >= 4;
 }
 
 // A program with UI access runs above the integrity of Explorer, whose
@@ -48,6 +44,12 @@ CSystemTray::CSystemTray()
 
 CSystemTray::~CSystemTray()
 {
+    Remove();
+    DestroyWindow();
+}
+
+void CSystemTray::Remove()
+{
     if (m_enabled && !m_removed)
     {
         m_record.uFlags = 0;
@@ -57,7 +59,6 @@ CSystemTray::~CSystemTray()
             m_removed = true;
         }
     }
-    DestroyWindow();
 }
 
 BOOL CSystemTray::Notify(DWORD message)

@@ -22,8 +22,11 @@ class CSystemTray : public CWnd
 {
 public:
     CSystemTray();
-    // Deletes the icon from the notification area, then the tray's window.
+    // Removes the icon, then the tray's window.
     ~CSystemTray() override;
+    // Deletes the icon from the notification area, while the window its
+    // record names still exists.
+    void Remove();
 
     // Null: the real shell. Set before Create.
     void SetShell(ITrayShell* shell) { m_shell = shell; }

@@ -28,6 +28,11 @@ void BringToForeground(HWND window)
         ::AttachThreadInput(self, foregroundThread, FALSE);
 }
 
+bool IsEscapeOrEnter(const MSG& message)
+{
+    return message.message == WM_KEYDOWN && (message.wParam == VK_ESCAPE || message.wParam == VK_RETURN);
+}
+
 void MoveItem(HWND dialog, UINT id, int x, int y)
 {
     ::SetWindowPos(::GetDlgItem(dialog, static_cast<int>(id)), nullptr, x, y, 0, 0,

@@ -19,6 +19,8 @@ std::wstring LoadResourceString(UINT id);
 // Brings the window to the foreground even when another program has it:
 // this thread's input is attached to the foreground thread for the switch.
 void BringToForeground(HWND window);
+// A press of Esc or Enter, which closes the battery windows.
+bool IsEscapeOrEnter(const MSG& message);
 // Moves a dialog item without resizing it or changing the Z-order.
 void MoveItem(HWND dialog, UINT id, int x, int y);
 // Brings a drawn control to the top of its siblings, which makes it draw

@@ -21,8 +21,9 @@ CVoltmindDlg::CVoltmindDlg(VoltmindOptions options) : m_options(std::move(option
 
 CVoltmindDlg::~CVoltmindDlg()
 {
-    // While every member is alive: the popups it owns and the drawn controls
-    // go with the window.
+    // While every member is alive: the icon goes while the dialog it names
+    // exists, the popups it owns and the drawn controls go with the window.
+    m_tray.Remove();
     if (m_hWnd)
         DestroyWindow();
 }
@@ -184,6 +185,13 @@ void CVoltmindDlg::Hide()
     ShowWindow(SW_HIDE);
 }
 
+void CVoltmindDlg::CloseAllPopups()
+{
+    ClosePopup(m_statusPopup.get());
+    ClosePopup(m_helpPopup.get());
+    ClosePopup(m_resetPopup.get());
+}
+
 void CVoltmindDlg::CloseEverything()
 {
     ClosePopup(m_statusPopup.get());
@@ -204,9 +212,7 @@ void CVoltmindDlg::ShowStatusPopup()
 
 void CVoltmindDlg::ShowHelpPopup()
 {
-    ClosePopup(m_statusPopup.get());
-    ClosePopup(m_helpPopup.get());
-    ClosePopup(m_resetPopup.get());
+    CloseAllPopups();
     m_helpPopup.reset();
     m_helpPopup = std::make_unique<CVoltHelpDlg>();
     m_helpPopup->BuildHelpPopup();
@@ -216,9 +222,7 @@ void CVoltmindDlg::ShowHelpPopup()
 
 void CVoltmindDlg::ShowResetPopup()
 {
-    ClosePopup(m_statusPopup.get());
-    ClosePopup(m_helpPopup.get());
-    ClosePopup(m_resetPopup.get());
+    CloseAllPopups();
     m_resetPopup.reset();
     m_resetPopup = std::make_unique<CVoltResetDlg>();
     m_resetPopup->BuildResetPopup();
@@ -231,9 +235,7 @@ LRESULT CVoltmindDlg::OnHotkeyMessage(UINT flags, UINT scanCode)
     const nuv::voltmind::HotkeyAction action = nuv::voltmind::HotkeyActionOf(flags, scanCode);
     if (action == nuv::voltmind::HotkeyAction::None)
         return 0;
-    ClosePopup(m_statusPopup.get());
-    ClosePopup(m_helpPopup.get());
-    ClosePopup(m_resetPopup.get());
+    CloseAllPopups();
     Hide();
     if (action == nuv::voltmind::HotkeyAction::SetSmart)
         SetSmartMode();
@@ -305,7 +307,7 @@ LRESULT CVoltmindDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 
 BOOL CVoltmindDlg::PreTranslateMessage(MSG* message)
 {
-    if (message->message == WM_KEYDOWN && (message->wParam == VK_ESCAPE || message->wParam == VK_RETURN))
+    if (nuv::voltmind::IsEscapeOrEnter(*message))
     {
         CloseEverything();
         return TRUE;

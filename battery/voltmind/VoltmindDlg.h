@@ -73,8 +73,9 @@ private:
     // Sends SC_CLOSE to a popup this dialog holds, so that no other
     // program's window of the same title is ever closed.
     static void ClosePopup(CDDialog* popup);
-    // Status, help and reset popups, in this order, with the dialog hidden
-    // after the status popup.
+    // Status, help and reset popups, in this order.
+    void CloseAllPopups();
+    // The same, with the dialog hidden after the status popup.
     void CloseEverything();
     void OnActivateRequest();
     void WriteMode();

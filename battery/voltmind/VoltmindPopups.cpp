@@ -1,6 +1,5 @@
 #include "VoltmindPopups.h"
 
-#include "KitLayout.h"
 #include "SystemController.h"
 #include "resource.h"
 
@@ -10,18 +9,6 @@ namespace
 {
 constexpr Gdiplus::ARGB kWhite = 0xFFFFFFFF;
 constexpr Gdiplus::ARGB kGrey = 0xFF999999;
-
-bool RunningOnWindowsXp()
-{
-    OSVERSIONINFOW version{};
-    version.dwOSVersionInfoSize = sizeof(version);
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-    if (!::GetVersionExW(&version))
-        return false;
-#pragma GCC diagnostic pop
-    return nuv::kit::IsWindowsXpVersion(version.dwMajorVersion, version.dwMinorVersion);
-}
 } // namespace
 
 // ---- Status
@@ -70,7 +57,7 @@ BOOL CVoltStatusDlg::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 
 BOOL CVoltClosablePopup::PreTranslateMessage(MSG* message)
 {
-    if (message->message == WM_KEYDOWN && (message->wParam == VK_ESCAPE || message->wParam == VK_RETURN))
+    if (nuv::voltmind::IsEscapeOrEnter(*message))
     {
         PostClose();
         return TRUE;
@@ -123,7 +110,7 @@ bool CVoltHelpDlg::BuildHelpPopup()
     // third font is narrower.
     const Picture pictures[kPictureCount] = {
         {IDC_HELP_BAR, 50, 177, IDP_HELP_BAR},
-        {IDC_HELP_SHORTCUT, RunningOnWindowsXp() ? 144 : 150, 161, IDP_HELP_SHORTCUT},
+        {IDC_HELP_SHORTCUT, nuv::kit::RunningOnWindowsXp() ? 144 : 150, 161, IDP_HELP_SHORTCUT},
         {IDC_HELP_SMART_PICTURE, 20, 281, IDP_HELP_SMART},
         {IDC_HELP_LED, 122, 431, IDP_HELP_LED},
         {IDC_HELP_FULL_PICTURE, 20, 510, IDP_HELP_FULL},
