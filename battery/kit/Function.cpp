@@ -27,7 +27,11 @@ LOGFONTW PointFont(int tenths, int verticalDpi, LONG weight)
     return font;
 }
 
-bool RunningOnWindowsXp()
+} // namespace
+
+namespace nuv::kit
+{
+bool GetWindowsVersion(unsigned* major, unsigned* minor)
 {
     OSVERSIONINFOW version{};
     version.dwOSVersionInfoSize = sizeof(version);
@@ -36,12 +40,18 @@ bool RunningOnWindowsXp()
     if (!::GetVersionExW(&version))
         return false;
 #pragma GCC diagnostic pop
-    return nuv::kit::IsWindowsXpVersion(version.dwMajorVersion, version.dwMinorVersion);
+    *major = version.dwMajorVersion;
+    *minor = version.dwMinorVersion;
+    return true;
 }
-} // namespace
 
-namespace nuv::kit
+bool RunningOnWindowsXp()
 {
+    unsigned major = 0;
+    unsigned minor = 0;
+    return GetWindowsVersion(&major, &minor) && IsWindowsXpVersion(major, minor);
+}
+
 std::wstring FormatTraceLine(const wchar_t* scope, const wchar_t* format, va_list arguments)
 {
     std::wstring text(kTraceBuffer, L'\0');
@@ -154,7 +164,7 @@ void Function::CreatePointFonts()
             verticalDpi = ::GetDeviceCaps(screen.Get(), LOGPIXELSY);
         }
     }
-    const nuv::kit::PointFontTenths tenths = nuv::kit::BatteryFontTenths(horizontalDpi, RunningOnWindowsXp());
+    const nuv::kit::PointFontTenths tenths = nuv::kit::BatteryFontTenths(horizontalDpi, nuv::kit::RunningOnWindowsXp());
     m_firstFont = nuv::kit::KitFont(PointFont(tenths.first, verticalDpi, FW_BOLD));
     m_secondFont = nuv::kit::KitFont(PointFont(tenths.second, verticalDpi, FW_BOLD));
     m_thirdFont = nuv::kit::KitFont(PointFont(tenths.third, verticalDpi, FW_NORMAL));

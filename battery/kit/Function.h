@@ -52,6 +52,11 @@ private:
 
 namespace nuv::kit
 {
+// The version Windows reports to the program (what its manifest lets it
+// see); false when it does not answer.
+bool GetWindowsVersion(unsigned* major, unsigned* minor);
+// Windows XP (5.1), whose fonts and layout differ slightly.
+bool RunningOnWindowsXp();
 // "scope: " and the formatted text, at most 65535 characters in all.
 std::wstring FormatTraceLine(const wchar_t* scope, const wchar_t* format, va_list arguments);
 } // namespace nuv::kit

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# End to end: Voltmind64.exe and the 64-bit stand-in Ampero.dll copied to a
+# scratch folder, driven from outside by voltprobe.exe. Run by ctest (label
+# "display", alone) inside the rig's X11 prefix, or by hand:
+#
+#   bash battery/tests/voltmind_e2e.sh [--program EXE] [--ampero DLL] [--noexport DLL]
+#                                      [--probe EXE] [--out DIR] [--wine WINE64]
+#
+# Without a display it starts its own Xvfb and the rig's X11 prefix. The
+# mutex "Voltmind", C:\ProgramData\Voltmind.ini and the tray belong to the
+# whole prefix, so nothing else may run a Voltmind meanwhile. Screenshots go
+# to the output folder (default build/x86_64/battery/e2e).
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+tree=$root/build/x86_64
+program=$tree/bin/Voltmind64.exe
+ampero=$tree/battery/Ampero.dll
+noexport=$tree/battery/noexport/Ampero.dll
+probe=$tree/battery/voltprobe.exe
+out=$tree/battery/e2e
+wine=/usr/lib/wine/wine64
+args=("$@")
+while [ $# -gt 0 ]; do
+  case $1 in
+    --program) program=$2; shift 2 ;;
+    --ampero) ampero=$2; shift 2 ;;
+    --noexport) noexport=$2; shift 2 ;;
+    --probe) probe=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --wine) wine=$2; shift 2 ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+done
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "${args[@]}"
+fi
+if [ -z "${WINEPREFIX:-}" ]; then
+  source "$root/scripts/wine-env.sh"
+  nuv_wine_prefix prefix-x11 x11
+  nuv_wine_start
+  own_server=1
+fi
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+check() { # <description> <command...>
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+vp() { "$wine" "$probe" "$@" </dev/null 2>>"$out/voltprobe.stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+winpath() { echo "Z:$1"; }
+ini_status() { sed -n 's/^Status=\(.*\)\r\?$/\1/p' "$ini" 2>/dev/null | tr -d '\r'; }
+last_command() { grep -o 'command=0x[0-9A-F]*' "$log" 2>/dev/null | tail -n 1 | cut -d= -f2; }
+set_mode() { printf 'mode=%s\nfull_answer=1\nfault=none\nresets=0\n' "$1" > "$state"; }
+traced_in_order() { # <file> <text>...: every text traced, in this order
+  local file=$1; shift
+  local previous=0 line
+  for text in "$@"; do
+    line=$(grep -n -F "$text\"" "$file" | head -n 1 | cut -d: -f1)
+    [ -n "$line" ] && [ "$line" -gt "$previous" ] || return 1
+    previous=$line
+  done
+}
+
+scratch=$out/scratch
+rm -rf "$scratch"
+mkdir -p "$scratch/app" "$scratch/bare" "$scratch/noexport"
+: > "$out/voltprobe.stderr"
+cp "$program" "$scratch/app/"
+cp "$ampero" "$scratch/app/Ampero.dll"
+cp "$program" "$scratch/bare/"
+cp "$program" "$scratch/noexport/"
+cp "$noexport" "$scratch/noexport/Ampero.dll"
+exe=$(basename "$program")
+state=$scratch/ampero.sim
+log=$scratch/ampero.log
+ini=$WINEPREFIX/drive_c/ProgramData/Voltmind.ini
+export AMPERO_SIM_STATE=$(winpath "$state") AMPERO_SIM_LOG=$(winpath "$log")
+set_mode full
+rm -f "$ini" "$log" "$out"/shot-*.png
+
+cleanup() {
+  vp end >/dev/null 2>&1
+  rm -f "$ini"
+  [ -n "${own_server:-}" ] && nuv_wine_stop
+}
+trap cleanup EXIT
+
+icons_before=$(vp trayicons)
+
+echo "== 1. first start"
+(cd "$scratch/app" && WINEDEBUG=-all,warn+seh exec "$wine" "./$exe" </dev/null >/dev/null 2>"$out/voltmind.stderr") &
+instance=$!
+check "one Voltmind window" vp wait Voltmind exists 30000
+check "hidden" vp wait Voltmind hidden 5000
+check "exactly one" test "$(vp count Voltmind)" = 1
+sleep 1
+check "\"must create file.\" traced" grep -q -F 'must create file."' "$out/voltmind.stderr"
+check "INI Status=0 (stand-in in Full)" test "$(ini_status)" = 0
+check "one tray icon added" test "$(vp trayicons)" = $((icons_before + 1))
+
+echo "== 2. second start"
+(cd "$scratch/app" && timeout 60 "$wine" "./$exe" </dev/null >/dev/null 2>&1)
+check "second start exits 0" test $? = 0
+check "still one window" test "$(vp count Voltmind)" = 1
+
+echo "== 3. tray click shows the dialog"
+vp tray 0x201
+check "dialog visible" vp wait Voltmind visible 5000
+sleep 1
+vp shot "$(winpath "$out/shot-main.png")"
+check "shot-main.png" test -s "$out/shot-main.png"
+
+echo "== 4. S button"
+vp click 1003
+sleep 1
+check "library got 0x92 last" test "$(last_command)" = 0x92
+check "INI Status=1" test "$(ini_status)" = 1
+check "S disabled" test "$(vp enabled 1003)" = 0
+check "F enabled" test "$(vp enabled 1004)" = 1
+
+echo "== 5. hotkey Full"
+vp hotkey 0x81 0x34
+check "status popup visible" vp wait BatteryStatus visible 5000
+check "library got 0x91 last" test "$(last_command)" = 0x91
+check "INI Status=0" test "$(ini_status)" = 0
+vp shot "$(winpath "$out/shot-status.png")"
+check "shot-status.png" test -s "$out/shot-status.png"
+check "status popup gone within 5 s" vp wait BatteryStatus hidden 5000
+check "dialog hidden by the hotkey" vp wait Voltmind hidden 1000
+
+echo "== 6. suspend and resume"
+sed -i 's/^Status=.*/Status=7/' "$ini"
+vp power 4
+check "suspend writes the INI" test "$(ini_status)" = 0
+set_mode smart
+vp power 7
+check "resume asks the library (0x90)" test "$(last_command)" = 0x90
+check "Smart status popup" vp wait BatteryStatus visible 5000
+check "INI Status=1" test "$(ini_status)" = 1
+check "S disabled" test "$(vp enabled 1003)" = 0
+check "popup closes" vp wait BatteryStatus hidden 6000
+vp power 7
+if vp wait BatteryStatus visible 1500 2>/dev/null; then fail "a second resume shows nothing"; else pass "a second resume shows nothing"; fi
+sed -i 's/^Status=.*/Status=7/' "$ini"
+check "session end answers yes" test "$(vp endsession)" = 1
+check "session end writes the INI" test "$(ini_status)" = 1
+
+echo "== 7. TaskbarCreated"
+vp taskbarcreated
+sleep 1
+check "exactly one icon after TaskbarCreated" test "$(vp trayicons)" = $((icons_before + 1))
+vp shot "$(winpath "$out/shot-tray.png")"
+check "shot-tray.png" test -s "$out/shot-tray.png"
+
+echo "== 8. no usable library"
+check "instance ended" vp end
+wait "$instance" 2>/dev/null
+for kind in bare noexport; do
+  # The current folder holds a working Ampero.dll: it must not be used.
+  (cd "$scratch/app" && WINEDEBUG=-all,warn+seh timeout 60 "$wine" "../$kind/$exe" </dev/null >/dev/null 2>"$out/$kind.stderr")
+  check "$kind: exits 0" test $? = 0
+  check "$kind: \"Ampero.dll ERROR!\" then \"Ampero.dll error\"" \
+    traced_in_order "$out/$kind.stderr" "Ampero.dll ERROR!" "Ampero.dll error"
+  check "$kind: no window" test "$(vp count Voltmind)" = 0
+done
+
+echo
+if [ "$failures" -gt 0 ]; then
+  echo "voltmind_e2e: $failures check(s) failed; output in $out"
+  exit 1
+fi
+echo "voltmind_e2e: all checks passed; screenshots in $out"
