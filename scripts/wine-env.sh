@@ -3,7 +3,9 @@
 #   nuv_wine_prefix <name> <graphics>   export WINEPREFIX and friends; <graphics>
 #                                       is "null" (headless) or "x11"
 #   nuv_wine_start                      create/boot the prefix, start a persistent
-#                                       wineserver with all streams detached
+#                                       wineserver with all streams detached, and
+#                                       set up the audio fixture (wine-audio-fixture.sh)
+#   nuv_wine_boot                       start the persistent wineserver and boot
 #   nuv_wine_stop                       stop that wineserver
 root=${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 NUV_WINE64=/usr/lib/wine/wine64
@@ -20,8 +22,6 @@ nuv_wine_prefix() {
   # Wine keeps per-user state under XDG folders too.
   export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
   mkdir -p "$HOME"
-  # Core Audio lists one render endpoint over the ALSA null device.
-  [ -f "$HOME/.asoundrc" ] || printf 'pcm.!default { type null }\nctl.!default { type hw card 0 }\n' > "$HOME/.asoundrc"
 }
 
 nuv_wine_reg() {
@@ -48,6 +48,12 @@ nuv_wine_start() {
     "$NUV_WINESERVER" -w
     touch "$WINEPREFIX/.nuv-configured-$NUV_WINE_GRAPHICS"
   fi
+  nuv_wine_boot
+  # The render endpoints every audio test expects (HOME's .asoundrc included).
+  bash "$root/scripts/wine-audio-fixture.sh"
+}
+
+nuv_wine_boot() {
   # A persistent server, booted with every stream detached: otherwise Wine's
   # service processes inherit ctest's pipes and ctest never returns.
   "$NUV_WINESERVER" -p </dev/null >/dev/null 2>&1

@@ -1,0 +1,5 @@
+/* A DLL without a version resource. */
+int NuvNoVersionFixture(void)
+{
+    return 0;
+}
