@@ -218,10 +218,10 @@ std::wstring GetSubsystemId(const NuvCodecProbeRecord& record)
 bool IdentifyModel(std::wstring& prefix)
 {
     NuvSystemCodecProbe probe;
-    return IdentifyModel(prefix, probe);
+    return IdentifyModelWithProbe(prefix, probe);
 }
 
-bool IdentifyModel(std::wstring& prefix, INuvCodecProbe& probe)
+bool IdentifyModelWithProbe(std::wstring& prefix, INuvCodecProbe& probe)
 {
     prefix.clear();
     const NuvModelTableRow* forced = nullptr;

@@ -95,4 +95,4 @@ const wchar_t* WantedInterfaceText(const std::wstring& upperDevicePath);
 
 // The model prefix of this machine; false when no codec or no row matches.
 bool IdentifyModel(std::wstring& prefix);
-bool IdentifyModel(std::wstring& prefix, INuvCodecProbe& probe);
+bool IdentifyModelWithProbe(std::wstring& prefix, INuvCodecProbe& probe);

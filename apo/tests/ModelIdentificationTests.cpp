@@ -2,9 +2,13 @@
 
 #include <map>
 #include <optional>
+#include <type_traits>
 
 #include "ApoRegistryFixture.h"
 #include "NuvModelIdentification.h"
+
+// The factory-preset loader holds it as a plain function pointer.
+static_assert(std::is_same_v<decltype(&IdentifyModel), bool (*)(std::wstring&)>);
 
 namespace
 {
@@ -113,7 +117,7 @@ TEST_F(ModelIdentification, FindsThePrefixOfEachRule)
         FakeCodecProbe probe;
         probe.Codec(c.ssid, c.lcd);
         std::wstring prefix = L"stale";
-        EXPECT_TRUE(IdentifyModel(prefix, probe));
+        EXPECT_TRUE(IdentifyModelWithProbe(prefix, probe));
         EXPECT_EQ(prefix, c.prefix);
         EXPECT_EQ(Text(L"Prefix"), c.prefix);
         EXPECT_TRUE(apotest::Read(kSoundKey, L"LCDInfo").IsDword(c.lcdInfo));
@@ -125,7 +129,7 @@ TEST_F(ModelIdentification, NoMatchingRowStillRecordsTheHardware)
 {
     m_probe.Codec(L"ABCD4444", 0x0305);
     std::wstring prefix = L"stale";
-    EXPECT_FALSE(IdentifyModel(prefix, m_probe));
+    EXPECT_FALSE(IdentifyModelWithProbe(prefix, m_probe));
     EXPECT_EQ(prefix, L"");
     EXPECT_EQ(Text(L"SSID"), L"ABCD4444");
     EXPECT_TRUE(apotest::Read(kSoundKey, L"LCDInfo").IsDword(0x0305));
@@ -137,14 +141,14 @@ TEST_F(ModelIdentification, ModelOverrideTakesTheTablesValues)
     m_probe.Codec(L"FFFF9999", 0x0007);
     SetModelOverride(L"Placeholder-Alder14");
     std::wstring prefix;
-    EXPECT_TRUE(IdentifyModel(prefix, m_probe));
+    EXPECT_TRUE(IdentifyModelWithProbe(prefix, m_probe));
     EXPECT_EQ(prefix, L"1A2B_0305");
     EXPECT_EQ(Text(L"SSID"), L"ABCD1A2B");
     EXPECT_TRUE(apotest::Read(kSoundKey, L"LCDInfo").IsDword(0x0305));
 
     // Names compare exactly: another case is no model of the table.
     SetModelOverride(L"placeholder-alder14");
-    EXPECT_FALSE(IdentifyModel(prefix, m_probe));
+    EXPECT_FALSE(IdentifyModelWithProbe(prefix, m_probe));
     EXPECT_EQ(Text(L"SSID"), L"FFFF9999");
     EXPECT_TRUE(apotest::Read(kSoundKey, L"LCDInfo").IsDword(0x0007));
 }
@@ -153,7 +157,7 @@ TEST_F(ModelIdentification, WithoutACodecNothingIsWritten)
 {
     SetModelOverride(L"Placeholder-Alder14");
     std::wstring prefix = L"stale";
-    EXPECT_FALSE(IdentifyModel(prefix, m_probe));
+    EXPECT_FALSE(IdentifyModelWithProbe(prefix, m_probe));
     EXPECT_EQ(prefix, L"");
     EXPECT_EQ(m_probe.probes, 1);
 
@@ -169,7 +173,7 @@ TEST_F(ModelIdentification, WithoutTheWantedInterfaceTheLastPathIsUsed)
     m_probe.found = NuvCodecProbeRecord{true, CodecPath(L"ABCD1A2B", L"TOPOLOGY"), L"HDAUDIO\\FUNC_01"};
     m_probe.wanted = false;
     std::wstring prefix;
-    EXPECT_TRUE(IdentifyModel(prefix, m_probe));
+    EXPECT_TRUE(IdentifyModelWithProbe(prefix, m_probe));
     EXPECT_EQ(prefix, L"1A2B_FFFF");
     EXPECT_EQ(Text(L"SSID"), L"ABCD1A2B");
 }
@@ -179,7 +183,7 @@ TEST_F(ModelIdentification, AMissingSoundKeyIsNeitherCreatedNorWritten)
     ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSoundKey.c_str());
     m_probe.Codec(L"ABCD1A2B", 0x0305);
     std::wstring prefix;
-    EXPECT_TRUE(IdentifyModel(prefix, m_probe));
+    EXPECT_TRUE(IdentifyModelWithProbe(prefix, m_probe));
     EXPECT_EQ(prefix, L"1A2B_0305");
     EXPECT_FALSE(apotest::KeyExists(kSoundKey));
 }
