@@ -36,16 +36,12 @@ const NuvModelCodeRow kModelCodes[] = {
 };
 } // namespace
 
-void BuildModelTable()
-{
-}
-
-std::span<const NuvModelTableRow> GetModelTable()
+std::span<const NuvModelTableRow> KorviaModelRows()
 {
     return kModels;
 }
 
-std::span<const NuvModelCodeRow> GetModelCodeTable()
+std::span<const NuvModelCodeRow> KorviaModelCodeRows()
 {
     return kModelCodes;
 }

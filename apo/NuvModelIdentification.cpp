@@ -193,7 +193,31 @@ std::wstring& ModelOverride()
     static std::wstring name;
     return name;
 }
+
+std::vector<NuvModelTableRow>& ModelTable()
+{
+    static std::vector<NuvModelTableRow> table;
+    return table;
+}
 } // namespace
+
+void BuildModelTable()
+{
+    if (ModelTable().empty())
+        ModelTable().assign(KorviaModelRows().begin(), KorviaModelRows().end());
+}
+
+const std::vector<NuvModelTableRow>& GetModelTable()
+{
+    BuildModelTable();
+    return ModelTable();
+}
+
+const std::vector<NuvModelCodeRow>& GetModelCodeTable()
+{
+    static const std::vector<NuvModelCodeRow> table(KorviaModelCodeRows().begin(), KorviaModelCodeRows().end());
+    return table;
+}
 
 void SetModelOverride(const std::wstring& modelName)
 {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 // What ProbeCodecDevice found of the codec.
 struct NuvCodecProbeRecord
@@ -71,12 +72,18 @@ struct NuvModelCodeRow
     int32_t lcdOverride;
 };
 
-// The customer's tables (NuvKorviaModels.cpp), constant data: building them
-// is a no-op kept for the shell's start-up order.
+// The model table, filled from the customer's rows (NuvKorviaModels.cpp)
+// before the shell lists it or the identification needs it; a second call
+// changes nothing.
 void BuildModelTable();
-std::span<const NuvModelTableRow> GetModelTable();
-// In matching order: the first matching row wins.
-std::span<const NuvModelCodeRow> GetModelCodeTable();
+const std::vector<NuvModelTableRow>& GetModelTable();
+// The model code table, built on the first identification. In matching
+// order: the first matching row wins.
+const std::vector<NuvModelCodeRow>& GetModelCodeTable();
+
+// The customer's rows, as NuvKorviaModels.cpp holds them.
+std::span<const NuvModelTableRow> KorviaModelRows();
+std::span<const NuvModelCodeRow> KorviaModelCodeRows();
 
 // The model name the shell's "korvia_model=" forces; empty by default. A name
 // of the model table replaces the probed subsystem id and LCD code.
