@@ -11,14 +11,16 @@ if(NUV_BUILD_TESTS)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 endif()
 
+# Generous: a loaded machine runs Wine slowly, and a hung modal loop still fails.
+set(NUV_TEST_TIMEOUT 120)
+
 function(nuv_add_gtest name)
   if(NOT NUV_BUILD_TESTS)
     return()
   endif()
   cmake_parse_arguments(T "DISPLAY;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
-    # Generous: a loaded machine runs Wine slowly; a hung modal loop still fails.
-    set(T_TIMEOUT 120)
+    set(T_TIMEOUT ${NUV_TEST_TIMEOUT})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock_main)

@@ -13,8 +13,10 @@ tree="$root/build/x86_64"
 jobs=$(nproc)
 status=0
 
+# A Wine window test has been seen to hang, rarely, and pass at once when run
+# again: a test that times out gets one more run; one that hangs twice fails.
 run_ctest() { # <label args...>
-  ctest --test-dir "$tree" -j "$jobs" --output-on-failure --no-tests=error "$@"
+  ctest --test-dir "$tree" -j "$jobs" --output-on-failure --no-tests=error --repeat after-timeout:2 "$@"
 }
 
 trap nuv_wine_stop EXIT
@@ -34,7 +36,7 @@ if ctest --test-dir "$tree" -N -L display 2>/dev/null | grep -q 'Total Tests: [1
     source "$root/scripts/wine-env.sh"
     nuv_wine_prefix prefix-x11 x11
     nuv_wine_start
-    ctest --test-dir "$tree" -j 1 --output-on-failure --no-tests=error -L display
+    ctest --test-dir "$tree" -j 1 --output-on-failure --no-tests=error --repeat after-timeout:2 -L display
     rc=$?; nuv_wine_stop; exit $rc' display-tests "$root" "$tree" 2>&1 | tee "$tree/ctest-display.log"
   [ "${PIPESTATUS[0]}" = 0 ] || status=1
 fi

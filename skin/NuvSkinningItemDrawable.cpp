@@ -1,0 +1,392 @@
+#include "NuvSkinningItemDrawable.h"
+
+#include <objidl.h>
+#include <gdiplus.h>
+
+#include <string_view>
+
+#include "INuvSkinningImage.h"
+#include "NuvSkinText.h"
+#include "SkinLookup.h"
+
+namespace
+{
+std::wstring TagOrEmpty(const wchar_t* tag) { return tag ? std::wstring(tag) : std::wstring(); }
+
+// The language part of a tag or key: the text before its first hyphen.
+std::wstring_view LanguageOf(std::wstring_view tag) { return tag.substr(0, tag.find(L'-')); }
+
+// Picks the text of one map for a language. A tag without a text of its own
+// takes the first text of the same language ("de-AT" serves "de-DE"); whole
+// language codes are compared, so "fil-PH" never serves "fi-FI". With no
+// match the text stays as it was, and an empty one takes the first entry.
+void PickText(const std::map<std::wstring, std::wstring>& texts, bool localize, const std::wstring& tag,
+              std::wstring& current)
+{
+    const std::wstring key = localize ? tag : std::wstring();
+    const std::wstring_view language = LanguageOf(tag);
+    if (const auto found = texts.find(key); found != texts.end())
+        current = found->second;
+    else if (!language.empty())
+    {
+        for (const auto& [candidate, text] : texts)
+        {
+            if (LanguageOf(candidate) == language)
+            {
+                current = text;
+                break;
+            }
+        }
+    }
+    if (current.empty() && !texts.empty())
+        current = texts.begin()->second;
+}
+
+const std::wstring& OwnOrParent(const std::wstring& own, const NuvSkinItemDescription* parent,
+                                std::wstring NuvSkinItemDescription::*field)
+{
+    if (!own.empty() || !parent)
+        return own;
+    return parent->*field;
+}
+
+// How many Links are running on this (the GUI) thread, each waiting for its
+// parent's.
+int32_t g_linkNesting = 0;
+
+struct LinkNesting
+{
+    LinkNesting() { ++g_linkNesting; }
+    ~LinkNesting() { --g_linkNesting; } // also when a font cache failure leaves Link
+    LinkNesting(const LinkNesting&) = delete;
+    LinkNesting& operator=(const LinkNesting&) = delete;
+};
+
+int32_t AncestorCount(INuvSkinningItem* item)
+{
+    int32_t count = 0;
+    for (INuvSkinningItem* parent = nullptr; count <= kSkinMaxItemDepth && item->GetParent(parent); item = parent)
+        ++count;
+    return count;
+}
+
+Gdiplus::StringAlignment ToStringAlignment(SkinTextAlignment alignment)
+{
+    switch (alignment)
+    {
+    case SkinAlignCenter:
+        return Gdiplus::StringAlignmentCenter;
+    case SkinAlignRight:
+        return Gdiplus::StringAlignmentFar;
+    default:
+        return Gdiplus::StringAlignmentNear;
+    }
+}
+} // namespace
+
+void NuvSkinningItemDrawable::SetDescription(const NuvSkinItemDescription& description)
+{
+    m_description = description;
+    m_linked = false;
+}
+
+void NuvSkinningItemDrawable::AddChild(INuvSkinningItem* child)
+{
+    if (child)
+        m_children.push_back(child);
+}
+
+void NuvSkinningItemDrawable::Link(INuvSkinningItemCollection* collection)
+{
+    if (m_linked || m_linking || !collection)
+        return;
+    m_linking = true;
+
+    INuvSkinningItem* parent = nullptr;
+    if (!m_description.parentName.empty() && g_linkNesting < kSkinMaxItemDepth &&
+        collection->FindItem(m_description.parentName.c_str(), parent))
+    {
+        {
+            const LinkNesting nesting;
+            parent->Link(collection);
+        }
+        // A parent still unlinked after its Link is one whose Link is running
+        // further up this call: the names form a cycle (an item may even find
+        // itself). Linking it as a parent would never end.
+        if (parent != this && parent->IsLinked() && AncestorCount(parent) < kSkinMaxItemDepth)
+        {
+            parent->AddChild(this);
+            m_parent = parent;
+        }
+    }
+    const NuvSkinItemDescription* inherited = m_parent ? &m_parent->GetDescription() : nullptr;
+
+    INuvSkinningImage* first = nullptr;
+    FindImage(first, nullptr);
+    if (m_description.dimensionHorizontal.empty())
+        m_description.dimensionHorizontal = std::to_wstring(first ? first->GetWidth() : 0);
+    if (m_description.dimensionVertical.empty())
+        m_description.dimensionVertical = std::to_wstring(first ? first->GetHeight() : 0);
+
+    INuvSkinningPlacement* parentPlacement = nullptr;
+    if (m_parent)
+        m_parent->GetPlacement(parentPlacement);
+    m_placement.SetFromExpressions({m_description.positionHorizontal, m_description.positionVertical},
+                                   {m_description.dimensionHorizontal, m_description.dimensionVertical},
+                                   parentPlacement);
+
+    const std::wstring face = OwnOrParent(m_description.fontFace, inherited, &NuvSkinItemDescription::fontFace);
+    const std::wstring size = OwnOrParent(m_description.fontSize, inherited, &NuvSkinItemDescription::fontSize);
+    const std::wstring style = OwnOrParent(m_description.style, inherited, &NuvSkinItemDescription::style);
+    if (!face.empty() && !size.empty())
+    {
+        m_description.fontFace = face;
+        m_description.fontSize = size;
+        if (!style.empty())
+            m_description.style = style;
+        m_font.Create(face.c_str(), size.c_str(), style.empty() ? nullptr : style.c_str());
+    }
+
+    const std::wstring color = OwnOrParent(m_description.fontColor, inherited, &NuvSkinItemDescription::fontColor);
+    if (!color.empty())
+    {
+        m_description.fontColor = color;
+        m_color.Parse(color.c_str());
+    }
+
+    const std::wstring alignment = OwnOrParent(m_description.alignment, inherited, &NuvSkinItemDescription::alignment);
+    m_description.alignment = alignment;
+    m_alignment = SkinAlignLeft;
+    if (SkinTextEqualsNoCase(alignment, L"center"))
+        m_alignment = SkinAlignCenter;
+    else if (SkinTextEqualsNoCase(alignment, L"right"))
+        m_alignment = SkinAlignRight;
+
+    if (!m_description.clipEntries.empty())
+        m_clipping.SetEntries(m_description.clipEntries);
+
+    SetLanguage(nullptr);
+
+    m_properties.clear();
+    for (const auto& [name, text] : m_description.properties)
+    {
+        if (name.empty() || text.empty())
+            continue;
+        m_properties[name] = std::make_unique<NuvSkinningProperty>(name.c_str(), text.c_str());
+    }
+
+    m_linking = false;
+    m_linked = true;
+}
+
+bool NuvSkinningItemDrawable::FindProperty(const wchar_t* name, INuvSkinningProperty*& property)
+{
+    return FindOwned(m_properties, name, property);
+}
+
+bool NuvSkinningItemDrawable::GetParent(INuvSkinningItem*& parent)
+{
+    if (!m_parent)
+        return false;
+    parent = m_parent;
+    return true;
+}
+
+bool NuvSkinningItemDrawable::GetChild(int32_t index, INuvSkinningItem*& child)
+{
+    if (index < 0 || index >= GetChildCount())
+        return false;
+    child = m_children[static_cast<size_t>(index)];
+    return true;
+}
+
+bool NuvSkinningItemDrawable::FindChild(const wchar_t* name, INuvSkinningItem*& child)
+{
+    return FindItemNamed(m_children, name, child);
+}
+
+void NuvSkinningItemDrawable::MoveBy(int32_t dx, int32_t dy)
+{
+    NuvSkinRect rect = m_placement.GetRect();
+    rect.x += dx;
+    rect.y += dy;
+    m_placement.SetRect(rect);
+    for (INuvSkinningItem* child : m_children)
+        child->MoveBy(dx, dy);
+}
+
+void NuvSkinningItemDrawable::MoveTo(const NuvSkinPoint& point)
+{
+    MoveBy(point.x - m_placement.GetX(), point.y - m_placement.GetY());
+}
+
+void NuvSkinningItemDrawable::SetLanguage(const wchar_t* languageTag)
+{
+    m_currentLanguage = TagOrEmpty(languageTag);
+    PickText(m_description.texts, m_description.textLocalize, m_currentLanguage, m_currentText);
+    PickText(m_description.toolTips, m_description.toolTipLocalize, m_currentLanguage, m_currentToolTip);
+}
+
+void NuvSkinningItemDrawable::StoreText(std::map<std::wstring, std::wstring>& texts, std::wstring& current,
+                                        const wchar_t* languageTag, const wchar_t* text)
+{
+    const std::wstring tag = TagOrEmpty(languageTag);
+    const std::wstring value = TagOrEmpty(text);
+    texts[tag] = value;
+    if (tag == m_currentLanguage)
+        current = value;
+}
+
+void NuvSkinningItemDrawable::SetText(const wchar_t* languageTag, const wchar_t* text)
+{
+    StoreText(m_description.texts, m_currentText, languageTag, text);
+}
+
+void NuvSkinningItemDrawable::SetToolTip(const wchar_t* languageTag, const wchar_t* text)
+{
+    StoreText(m_description.toolTips, m_currentToolTip, languageTag, text);
+}
+
+bool NuvSkinningItemDrawable::GetColor(INuvSkinningColor*& color)
+{
+    color = &m_color;
+    return true;
+}
+
+bool NuvSkinningItemDrawable::GetFont(INuvSkinningFont*& font)
+{
+    font = &m_font;
+    return true;
+}
+
+bool NuvSkinningItemDrawable::GetDrawer(INuvSkinningDrawer*& drawer)
+{
+    drawer = this;
+    return true;
+}
+
+bool NuvSkinningItemDrawable::GetPlacement(INuvSkinningPlacement*& placement)
+{
+    placement = &m_placement;
+    return true;
+}
+
+bool NuvSkinningItemDrawable::GetClipping(INuvSkinningClipping*& clipping)
+{
+    if (!m_clipping.HasEntries())
+        return false;
+    clipping = &m_clipping;
+    return true;
+}
+
+void NuvSkinningItemDrawable::SelectImage(const wchar_t* state)
+{
+    m_currentImage = nullptr;
+    INuvSkinningImage* image = nullptr;
+    if (FindImage(image, state))
+        m_currentImage = image;
+}
+
+bool NuvSkinningItemDrawable::FindImage(INuvSkinningImage*& image, const wchar_t* state)
+{
+    const auto& images = m_description.images;
+    if (images.empty())
+        return false;
+    if (!state)
+    {
+        image = images.begin()->second;
+        return true;
+    }
+    const auto found = images.find(state);
+    if (found == images.end())
+        return false;
+    image = found->second;
+    return true;
+}
+
+template <typename Action>
+void NuvSkinningItemDrawable::ForEachChildDrawer(Action action)
+{
+    for (INuvSkinningItem* child : m_children)
+    {
+        INuvSkinningDrawer* drawer = nullptr;
+        if (child->GetDrawer(drawer))
+            action(*drawer);
+    }
+}
+
+void NuvSkinningItemDrawable::Hide()
+{
+    m_visible = false;
+    ForEachChildDrawer([](INuvSkinningDrawer& drawer) { drawer.Hide(); });
+}
+
+void NuvSkinningItemDrawable::Show()
+{
+    m_visible = true;
+    ForEachChildDrawer([](INuvSkinningDrawer& drawer) { drawer.Show(); });
+}
+
+void NuvSkinningItemDrawable::Draw(const HDC& dc, bool recurse, const NuvSkinPoint* offset)
+{
+    if (!m_visible || !dc)
+        return;
+    DrawSelf(dc, offset);
+    if (recurse)
+        ForEachChildDrawer([&](INuvSkinningDrawer& drawer) { drawer.Draw(dc, recurse, offset); });
+}
+
+void NuvSkinningItemDrawable::DrawSelf(HDC dc, const NuvSkinPoint* offset)
+{
+    NuvSkinRect rect = m_placement.GetRect();
+    if (int64_t(rect.width) * rect.height == 0)
+        return;
+    if (offset)
+    {
+        rect.x += offset->x;
+        rect.y += offset->y;
+    }
+    m_lastDraw = NuvSkinDrawRecord{};
+    m_lastDraw.drawn = true;
+    m_lastDraw.rect = rect;
+
+    INuvSkinningImage* image = m_currentImage;
+    if (!image)
+        FindImage(image, nullptr);
+
+    Gdiplus::Graphics graphics(dc);
+    if (image && image->GetBitmaps())
+    {
+        // At the bitmap's own size: a skin image is never stretched to its
+        // item, and GDI+ would otherwise scale by the file's resolution.
+        const Gdiplus::Rect target(rect.x, rect.y, static_cast<INT>(image->GetWidth()),
+                                   static_cast<INT>(image->GetHeight()));
+        graphics.DrawImage(image->GetBitmaps(), target, 0, 0, target.Width, target.Height, Gdiplus::UnitPixel);
+        m_lastDraw.drewImage = true;
+    }
+
+    const wchar_t* text = GetText();
+    if (!m_font.IsValid() || !text)
+        return;
+    Gdiplus::SolidBrush brush(Gdiplus::Color(m_color.GetValue().argb));
+    std::unique_ptr<Gdiplus::StringFormat> format(Gdiplus::StringFormat::GenericTypographic()->Clone());
+    if (!format)
+        return;
+    const Gdiplus::StringAlignment alignment = ToStringAlignment(m_alignment);
+    format->SetAlignment(alignment);
+    format->SetLineAlignment(Gdiplus::StringAlignmentCenter);
+    INT flags = format->GetFormatFlags();
+    if (m_rightToLeft)
+        flags |= Gdiplus::StringFormatFlagsDirectionRightToLeft;
+    format->SetFormatFlags(flags);
+    const Gdiplus::TextRenderingHint hint =
+        m_description.antiAlias ? Gdiplus::TextRenderingHintAntiAlias : Gdiplus::TextRenderingHintSingleBitPerPixel;
+    graphics.SetTextRenderingHint(hint);
+    const Gdiplus::RectF layout(Gdiplus::REAL(rect.x), Gdiplus::REAL(rect.y), Gdiplus::REAL(rect.width),
+                                Gdiplus::REAL(rect.height));
+    graphics.DrawString(text, -1, m_font.GetGdiplusFont(), layout, format.get(), &brush);
+    m_lastDraw.drewText = true;
+    m_lastDraw.alignment = alignment;
+    m_lastDraw.formatFlags = flags;
+    m_lastDraw.textHint = hint;
+}

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "NuvScopedWin.h"
+#include "NuvSkinningImageGDI.h"
+#include "SkinArchiveWriter.h"
+#include "SkinItemSet.h"
+
+namespace
+{
+// A 32-bit top-down DIB section in a memory DC, cleared to transparent
+// black: GDI+ keeps text alpha there, as in the layered window's frame.
+class Frame
+{
+public:
+    Frame(int width, int height) : m_width(width), m_height(height)
+    {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        m_bitmap.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        m_bits = static_cast<uint32_t*>(bits);
+        m_dc.Reset(::CreateCompatibleDC(nullptr));
+        m_select = std::make_unique<nuv::ScopedSelect>(m_dc.Get(), m_bitmap.Get());
+        std::fill(m_bits, m_bits + width * height, 0u);
+    }
+
+    HDC Dc() const { return m_dc.Get(); }
+    uint32_t At(int x, int y) const
+    {
+        ::GdiFlush();
+        return m_bits[y * m_width + x];
+    }
+    // The rows and columns holding any pixel that is not fully transparent.
+    NuvSkinRect Ink() const
+    {
+        ::GdiFlush();
+        int left = m_width, top = m_height, right = -1, bottom = -1;
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x)
+                if (m_bits[y * m_width + x] >> 24)
+                {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return right < 0 ? NuvSkinRect{} : NuvSkinRect{left, top, right - left + 1, bottom - top + 1};
+    }
+
+private:
+    int m_width, m_height;
+    nuv::ScopedBitmap m_bitmap;
+    nuv::ScopedMemoryDc m_dc;
+    std::unique_ptr<nuv::ScopedSelect> m_select;
+    uint32_t* m_bits = nullptr;
+};
+
+class SkinDraw : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Gdiplus::FontFamily tahoma(L"Tahoma");
+        ASSERT_EQ(tahoma.GetLastStatus(), Gdiplus::Ok) << "the Wine prefix has no Tahoma: run scripts/test.sh once";
+    }
+
+    // A solid, opaque image of its own, kept for the test's length.
+    INuvSkinningImage* Solid(uint32_t width, uint32_t height, uint32_t argb)
+    {
+        const std::string png = SolidPng(width, height, argb);
+        m_images.push_back(std::make_unique<NuvSkinningImageGDI>());
+        EXPECT_TRUE(m_images.back()->LoadFromMemory(png.data(), png.size()));
+        return m_images.back().get();
+    }
+
+    static void Place(NuvSkinItemDescription& d, int x, int y, int width, int height)
+    {
+        d.positionHorizontal = std::to_wstring(x);
+        d.positionVertical = std::to_wstring(y);
+        d.dimensionHorizontal = std::to_wstring(width);
+        d.dimensionVertical = std::to_wstring(height);
+    }
+
+    static void Write(NuvSkinItemDescription& d, const wchar_t* text)
+    {
+        d.texts[L""] = text;
+        d.fontFace = L"Tahoma";
+        d.fontSize = L"12pt";
+        d.fontColor = L"#FFFFFFFF";
+    }
+
+    static constexpr uint32_t kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF;
+
+    std::vector<std::unique_ptr<NuvSkinningImageGDI>> m_images;
+};
+
+TEST_F(SkinDraw, ZeroSizeParentStillDrawsItsChildrenAndHiddenParentHidesThem)
+{
+    ItemSet set;
+    NuvSkinItemDescription& child = set.Describe(L"Child", L"Group");
+    Place(child, 2, 3, 4, 4);
+    child.images[L""] = Solid(4, 4, kRed);
+    set.Describe(L"Group").positionHorizontal = L"10";
+    set.Link();
+
+    Frame frame(20, 10);
+    set[L"Group"].Draw(frame.Dc(), true, nullptr);
+    EXPECT_EQ(frame.At(13, 4), kRed);
+    EXPECT_FALSE(set[L"Group"].GetLastDraw().drawn);
+    EXPECT_EQ(frame.Ink(), (NuvSkinRect{12, 3, 4, 4}));
+
+    Frame without(20, 10);
+    set[L"Group"].Draw(without.Dc(), false, nullptr);
+    EXPECT_EQ(without.Ink(), NuvSkinRect{});
+
+    set[L"Child"].Hide();
+    set[L"Group"].Show(); // shows the child hidden on its own as well
+    EXPECT_TRUE(set[L"Child"].IsVisible());
+    set[L"Group"].Hide();
+    EXPECT_FALSE(set[L"Child"].IsVisible());
+    set[L"Child"].Show();
+    Frame hidden(20, 10);
+    set[L"Group"].Draw(hidden.Dc(), true, nullptr);
+    EXPECT_EQ(hidden.Ink(), NuvSkinRect{}); // the child's own flag does not matter
+}
+
+TEST_F(SkinDraw, StateWithoutImageDrawsTheFirstImageAtItsOwnSize)
+{
+    ItemSet set;
+    NuvSkinItemDescription& button = set.Describe(L"Button");
+    Place(button, 0, 0, 10, 10);
+    button.images = {{L"On", Solid(3, 3, kRed)}, {L"Off", Solid(2, 2, kGreen)}};
+    set.Link();
+
+    set[L"Button"].SelectImage(L"On");
+    Frame on(10, 10);
+    set[L"Button"].Draw(on.Dc(), true, nullptr);
+    EXPECT_EQ(on.Ink(), (NuvSkinRect{0, 0, 3, 3})); // not stretched to the item
+
+    set[L"Button"].SelectImage(L"Hover_On");
+    Frame fallback(10, 10);
+    set[L"Button"].Draw(fallback.Dc(), true, nullptr);
+    EXPECT_EQ(fallback.At(1, 1), kGreen); // "Off" sorts before "On"
+    EXPECT_EQ(fallback.Ink(), (NuvSkinRect{0, 0, 2, 2}));
+}
+
+TEST_F(SkinDraw, OffsetMovesImageAndText)
+{
+    ItemSet set;
+    NuvSkinItemDescription& pictured = set.Describe(L"Pictured");
+    Place(pictured, 0, 0, 4, 4);
+    pictured.images[L""] = Solid(4, 4, kBlue);
+    NuvSkinItemDescription& written = set.Describe(L"Written");
+    Place(written, 0, 0, 60, 30);
+    Write(written, L"Hi");
+    set.Link();
+
+    Frame plain(100, 60), moved(100, 60);
+    set[L"Written"].Draw(plain.Dc(), true, nullptr);
+    const NuvSkinPoint offset{15, 20};
+    set[L"Written"].Draw(moved.Dc(), true, &offset);
+    const NuvSkinRect ink = plain.Ink(), movedInk = moved.Ink();
+    ASSERT_GT(ink.width, 0);
+    EXPECT_EQ(movedInk, (NuvSkinRect{ink.x + 15, ink.y + 20, ink.width, ink.height}));
+    EXPECT_EQ(set[L"Written"].GetLastDraw().rect, (NuvSkinRect{15, 20, 60, 30}));
+
+    Frame image(100, 60);
+    set[L"Pictured"].Draw(image.Dc(), true, &offset);
+    EXPECT_EQ(image.Ink(), (NuvSkinRect{15, 20, 4, 4}));
+}
+
+TEST_F(SkinDraw, TwoLinesAreCentredVertically)
+{
+    ItemSet set;
+    NuvSkinItemDescription& lines = set.Describe(L"Lines");
+    Place(lines, 0, 0, 80, 90);
+    Write(lines, L"HH\nHH");
+    NuvSkinItemDescription& line = set.Describe(L"Line");
+    Place(line, 0, 0, 80, 90);
+    Write(line, L"HH");
+    set.Link();
+
+    Frame two(80, 90), one(80, 90);
+    set[L"Lines"].Draw(two.Dc(), true, nullptr);
+    set[L"Line"].Draw(one.Dc(), true, nullptr);
+    const NuvSkinRect ink = two.Ink(), single = one.Ink();
+    ASSERT_GT(single.height, 0);
+    EXPECT_GT(ink.height, 2 * single.height); // two lines, a gap between them
+    const int above = ink.y, below = 90 - (ink.y + ink.height);
+    EXPECT_NEAR(above, below, 3);
+    EXPECT_EQ(ink.x, single.x); // left-aligned by default
+    EXPECT_EQ(set[L"Lines"].GetLastDraw().alignment, Gdiplus::StringAlignmentNear);
+}
+
+TEST_F(SkinDraw, ItemWithoutFontDrawsItsImageOnly)
+{
+    ItemSet set;
+    NuvSkinItemDescription& item = set.Describe(L"Item");
+    Place(item, 0, 0, 40, 20);
+    item.images[L""] = Solid(40, 20, 0xFF202020);
+    item.texts[L""] = L"Ignored";
+    set.Link();
+
+    Frame frame(40, 20);
+    set[L"Item"].Draw(frame.Dc(), true, nullptr);
+    EXPECT_TRUE(set[L"Item"].GetLastDraw().drewImage);
+    EXPECT_FALSE(set[L"Item"].GetLastDraw().drewText);
+    for (int x = 0; x < 40; x += 3)
+        EXPECT_EQ(frame.At(x, 10), 0xFF202020u);
+}
+
+TEST_F(SkinDraw, RecordsTheFormatItChose)
+{
+    ItemSet set;
+    NuvSkinItemDescription& mirrored = set.Describe(L"Mirrored");
+    Place(mirrored, 0, 0, 80, 20);
+    Write(mirrored, L"abc");
+    mirrored.alignment = L"right";
+    mirrored.antiAlias = false;
+    NuvSkinItemDescription& centred = set.Describe(L"Centred");
+    Place(centred, 0, 0, 80, 20);
+    Write(centred, L"abc");
+    centred.alignment = L"center";
+    set.Link();
+    set[L"Mirrored"].SetRightToLeft(true);
+
+    Frame frame(80, 20);
+    set[L"Mirrored"].Draw(frame.Dc(), false, nullptr);
+    set[L"Centred"].Draw(frame.Dc(), false, nullptr);
+    const NuvSkinDrawRecord& rtl = set[L"Mirrored"].GetLastDraw();
+    EXPECT_TRUE(rtl.drewText);
+    EXPECT_TRUE(rtl.formatFlags & Gdiplus::StringFormatFlagsDirectionRightToLeft);
+    EXPECT_EQ(rtl.alignment, Gdiplus::StringAlignmentFar);
+    EXPECT_EQ(rtl.textHint, Gdiplus::TextRenderingHintSingleBitPerPixel);
+    const NuvSkinDrawRecord& centre = set[L"Centred"].GetLastDraw();
+    EXPECT_FALSE(centre.formatFlags & Gdiplus::StringFormatFlagsDirectionRightToLeft);
+    EXPECT_EQ(centre.alignment, Gdiplus::StringAlignmentCenter);
+    EXPECT_EQ(centre.textHint, Gdiplus::TextRenderingHintAntiAlias);
+}
+} // namespace

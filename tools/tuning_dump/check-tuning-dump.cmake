@@ -1,0 +1,51 @@
+# Runs tuning_dump on the tuning fixtures: the default device shows the
+# "_User" twins with the default user file's overlay and the tuning file's
+# status, a device with a user file of its own shows that overlay, and bad
+# arguments end with 2.
+#   -DWINE=<wine64> -DTOOL=<tuning_dump.exe> -DDATA=<control/tests/data/tuning>
+function(dump result_var output_var)
+  # A run that does not end is reported as such, with what it printed.
+  execute_process(COMMAND ${WINE} ${TOOL} ${ARGN} TIMEOUT 60
+    RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  set(${result_var} "${rc}" PARENT_SCOPE)
+  set(${output_var} "${out}${err}" PARENT_SCOPE)
+endfunction()
+
+function(expect output text)
+  string(FIND "${output}" "${text}" at)
+  if(at LESS 0)
+    message(FATAL_ERROR "expected\n${text}\nin\n${output}")
+  endif()
+endfunction()
+
+set(common --settings "${DATA}/Skin_Settings.xml" --user-pattern "${DATA}/Skin_User%s.xml")
+
+dump(rc out ${common} --tuning-file "${DATA}/presets_Qx7.xml")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "exit ${rc}: ${out}")
+endif()
+expect("${out}" "device default of ")
+expect("${out}" "preset \"Internal_Music_User\"
+  integer \"AURGLOB-Global Enable\" = 1
+  integer \"AMHD-Speechlift Level\" = 80
+  integer \"AMHD-Basquo Level\" = 99
+  integer \"AMHD-Definition Front Level\" = 55
+")
+expect("${out}" "preset \"External_Movie_User\"
+  integer \"AURGLOB-Global Enable\" = 1
+  integer \"AMHD-Basquo Level\" = 35
+")
+expect("${out}" "presets_Qx7.xml\"\nPresetLoaded 1\ncustomer flag 0\n")
+
+dump(rc out ${common} --device "{8d3a1e52-6c0b-4f7a-9e21-3b5d7c9a0f14}")
+expect("${out}" "device {8D3A1E52-6C0B-4F7A-9E21-3B5D7C9A0F14} of ")
+expect("${out}" "preset \"Headphone_Game_User\"
+  integer \"AURGLOB-Global Enable\" = 1
+  integer \"AMHD-Speechlift Level\" = 65
+")
+expect("${out}" "PresetLoaded 0\n")
+
+dump(rc out ${common} --device "speakers")
+if(NOT rc EQUAL 2)
+  message(FATAL_ERROR "a device that is no GUID: exit ${rc}: ${out}")
+endif()
