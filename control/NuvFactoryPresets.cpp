@@ -6,6 +6,7 @@
 
 #include "NuvEndpointStore.h"
 #include "NuvLegacyPresets.h"
+#include "NuvModelIdentification.h"
 #include "NuvPresetNames.h"
 #include "NuvRegistryText.h"
 #include "NuvScopedWin.h"
@@ -47,15 +48,8 @@ bool ModuleFolder(std::wstring& folder)
     }
 }
 
-// Until the model identification of the APO back end is wired in, no machine
-// is recognised as a customer model and the model's own file is used.
-bool NoModelIdentified(std::wstring&)
-{
-    return false;
-}
-
 NuvProgramFolderSource g_programFolder = &ModuleFolder;
-NuvModelIdentifier g_identifyModel = &NoModelIdentified;
+NuvModelIdentifier g_identifyModel = &IdentifyModel;
 
 void WriteDword(const nuv::ScopedRegKey& key, const wchar_t* name, DWORD value)
 {
@@ -229,5 +223,5 @@ void SetProgramFolderSourceForTesting(NuvProgramFolderSource source)
 
 void SetModelIdentifierForTesting(NuvModelIdentifier identifier)
 {
-    g_identifyModel = identifier ? identifier : &NoModelIdentified;
+    g_identifyModel = identifier ? identifier : &IdentifyModel;
 }

@@ -6,6 +6,9 @@
 #   B {BBBBBBBB-0000-0000-0000-000000000002}  pcm nullthree
 #   C {CCCCCCCC-0000-0000-0000-000000000003}  pcm default
 #
+# and the APO's library kvxapo64.dll (product version 2.0.9.0) in its data
+# folder C:\windows\System32\NuvLabs\{176F4E15-8F7C-4833-ADED-81FAE8CCD186}.
+#
 # Runs in the environment nuv_wine_prefix sets up, with the prefix created;
 # nuv_wine_start runs it after booting, so both rig prefixes get it. Idempotent:
 # a run that finds the pins in place restarts nothing, and the seed writes the
@@ -23,6 +26,9 @@ pins='nulltwo {AAAAAAAA-0000-0000-0000-000000000001} aaaaaaaa0000000000000000000
 nullthree {BBBBBBBB-0000-0000-0000-000000000002} bbbbbbbb000000000000000000000002
 default {CCCCCCCC-0000-0000-0000-000000000003} cccccccc000000000000000000000003'
 fixture_exe="$root/build/x86_64/apo/tools/apofixture.exe"
+# The APO's library, where the panel looks for it (its data folder).
+fixture_apo="$root/build/x86_64/apo/tools/kvxapo64.dll"
+apo_folder="$WINEPREFIX/drive_c/windows/system32/NuvLabs/{176F4E15-8F7C-4833-ADED-81FAE8CCD186}"
 
 reg_query() { "$NUV_WINE64" reg query "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 changed=0
@@ -76,3 +82,15 @@ if [ ! -f "$fixture_exe" ]; then
   exit 1
 fi
 "$NUV_WINE64" "$fixture_exe" seed </dev/null
+seeded=$?
+
+# 6. The library, copied only when it differs.
+if [ -f "$fixture_apo" ]; then
+  if ! cmp -s "$fixture_apo" "$apo_folder/kvxapo64.dll"; then
+    mkdir -p "$apo_folder" && cp "$fixture_apo" "$apo_folder/kvxapo64.dll"
+  fi
+else
+  echo "wine: $fixture_apo is not built; the APO library is missing" >&2
+  exit 1
+fi
+exit $seeded

@@ -1,4 +1,6 @@
 // apoprobe: prints what the panel knows of every render endpoint.
+// "apoprobe init" instead initialises the APO settings tree as the panel does
+// at start-up (InitializeAPOEndpoints without overwrite or force).
 //
 // For each endpoint in every state, in the order of the system's collection:
 // the fields of its NuvEndpointInfo record, and from NuvDazediAPOUtilities
@@ -13,6 +15,7 @@
 
 #include "NuvDazediAPOUtilities.h"
 #include "NuvEndpointInfo.h"
+#include "NuvEndpointInitialization.h"
 #include "NuvScopedWin.h"
 #include "NuvUTSControl.h"
 
@@ -58,11 +61,25 @@ void Print(const NuvEndpointInfo& endpoint)
         Line("meterMutex", mutex);
     }
 }
+int Initialize()
+{
+    if (!InitializeAPOEndpoints(false, false))
+    {
+        std::fprintf(stderr, "apoprobe: the endpoint settings keys were not initialised (error %lu)\n",
+                     static_cast<unsigned long>(::GetLastError()));
+        return 1;
+    }
+    std::printf("endpoint settings keys initialised, program version 0x%08lX\n",
+                static_cast<unsigned long>(GetProgramVersion()));
+    return 0;
+}
 } // namespace
 
-int wmain()
+int wmain(int argc, wchar_t** argv)
 {
     nuv::ScopedCom com(COINIT_APARTMENTTHREADED);
+    if (argc > 1 && std::wstring(argv[1]) == L"init")
+        return Initialize();
     std::vector<NuvEndpointInfo> endpoints;
     const HRESULT hr = EnumerateRenderEndpoints(endpoints, true, NuvGuidText());
     for (const NuvEndpointInfo& endpoint : endpoints)

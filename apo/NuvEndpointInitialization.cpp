@@ -1,0 +1,324 @@
+#include "NuvEndpointInitialization.h"
+
+#include <sddl.h>
+
+#include <algorithm>
+
+#include "CVerInfo.h"
+#include "NuvDazediAPOUtilities.h"
+#include "NuvPAPOUTSRegPath.h"
+#include "NuvScopedWin.h"
+#include "NuvWriteApoValue.h"
+
+const wchar_t kNuvApoSettingsRoot[] = L"Software\\Nuv Labs\\APO";
+const wchar_t kNuvApoRootDacl[] =
+    L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)(A;;DCLC;;;IU)";
+const wchar_t kNuvApoEndpointKeyDacl[] =
+    L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)(A;CI;DCLC;;;IU)";
+const wchar_t kNuvApoOtherKeyDacl[] = L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)";
+
+namespace
+{
+constexpr wchar_t kStampName[] = L"NuvEndpointIsInitialized";
+constexpr wchar_t kRenderEndpoints[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\MMDevices\\Audio\\Render";
+
+uint32_t g_programVersion = 0;
+bool g_overwrite = false;
+
+LSTATUS OpenRootForDac(HKEY* key)
+{
+    return ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0, nullptr, REG_OPTION_NON_VOLATILE, WRITE_DAC,
+                             nullptr, key, nullptr);
+}
+NuvApoRootDacOpener g_openRootForDac = &OpenRootForDac;
+
+// The technology template keys below the root, in copying order, and the
+// technology ids that name the matching keys of an endpoint.
+struct TechnologyTemplate
+{
+    int technologyId;
+    NuvApoTechnologyKeyRow key;
+};
+constexpr TechnologyTemplate kTemplates[] = {
+    {0, kApoKeyAmbivoHd},  {1, kApoKeyZyraHd},          {2, kApoKeyRdii},      {3, kApoKeyRdHeadphone},
+    {10, kApoKeySpheron},  {11, kApoKeyRdhpAndSpheron}, {8, kApoKeyGraphicEq}, {13, kApoKeyPeakRa},
+    {12, kApoKeyLevelWise}, {15, kApoKeyVxlPlus},       {16, kApoKeyPeq51},    {17, kApoKeyHpf},
+    {18, kApoKeyRc3d},     {19, kApoKeyHl},
+};
+
+const std::wstring& TechnologyValueName()
+{
+    static const NuvPropertyKeyText name(PROPERTYKEY{kNuvApoGlobalTechnology, 5});
+    return name.GetText();
+}
+
+// Applies the DACL of sddl to key. A text that does not convert is passed
+// over (ERROR_SUCCESS), as there is nothing to apply.
+LSTATUS ApplyDacl(HKEY key, const wchar_t* sddl)
+{
+    nuv::ScopedLocalMemory descriptor;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            sddl, SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()), nullptr))
+        return ERROR_SUCCESS;
+    // Low-level: nothing is pushed into existing subkeys, which is why the
+    // caller walks them itself.
+    return ::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor.Get());
+}
+
+bool IsEndpointKeyName(const wchar_t* name)
+{
+    NuvGuidText guid;
+    guid.SetText(name);
+    return !guid.GetText().empty();
+}
+
+// The DACL of each direct subkey of the root. A key whose DACL cannot be set
+// keeps the one it has.
+void ApplySubkeyDacls()
+{
+    nuv::ScopedRegKey root;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0, KEY_ENUMERATE_SUB_KEYS, root.Receive()) !=
+        ERROR_SUCCESS)
+        return;
+    for (DWORD index = 0;; ++index)
+    {
+        wchar_t name[256];
+        DWORD length = 256;
+        const LSTATUS status = ::RegEnumKeyExW(root.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_MORE_DATA)
+            continue;
+        if (status != ERROR_SUCCESS)
+            break;
+        nuv::ScopedRegKey subkey;
+        if (::RegOpenKeyExW(root.Get(), name, 0, WRITE_DAC, subkey.Receive()) != ERROR_SUCCESS)
+            continue;
+        (void)ApplyDacl(subkey.Get(), IsEndpointKeyName(name) ? kNuvApoEndpointKeyDacl : kNuvApoOtherKeyDacl);
+    }
+}
+
+bool KeyExists(const wchar_t* path)
+{
+    nuv::ScopedRegKey key;
+    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, key.Receive()) == ERROR_SUCCESS;
+}
+
+// A 4-byte value of any type; 0 when missing, the high bytes 0 when shorter.
+DWORD ReadFourBytes(HKEY key, const wchar_t* name)
+{
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    if (::RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != ERROR_SUCCESS)
+        return 0;
+    return value;
+}
+
+LSTATUS WriteDword(HKEY key, const std::wstring& path, const std::wstring& name, DWORD value)
+{
+    return NuvWriteApoValue(key, path, name, REG_DWORD, &value, sizeof value);
+}
+} // namespace
+
+uint32_t MakeProgramVersion(DWORD productVersionMs, DWORD productVersionLs)
+{
+    return (HIWORD(productVersionMs) & 0xFFu) << 24 | (LOWORD(productVersionMs) & 0xFFu) << 16 |
+           (HIWORD(productVersionLs) & 0xFFu) << 8 | (LOWORD(productVersionLs) & 0xFFu);
+}
+
+uint32_t GetProgramVersion()
+{
+    return g_programVersion;
+}
+
+void SetApoRootDacOpenerForTesting(NuvApoRootDacOpener opener)
+{
+    g_openRootForDac = opener ? opener : &OpenRootForDac;
+}
+
+bool InitializeAPOEndpoints(bool overwrite, bool force)
+{
+    g_programVersion = 0;
+    wchar_t module[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, module, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+    {
+        CVerInfo version;
+        version.Load(module);
+        DWORD productMs = 0, productLs = 0, fileMs = 0, fileLs = 0;
+        if (version.GetFixedVersion(productMs, productLs, fileMs, fileLs))
+            g_programVersion = MakeProgramVersion(productMs, productLs);
+    }
+    g_overwrite = overwrite;
+
+    {
+        nuv::ScopedRegKey root;
+        const LSTATUS status = g_openRootForDac(root.Receive());
+        if (status == ERROR_SUCCESS)
+        {
+            const LSTATUS applied = ApplyDacl(root.Get(), kNuvApoRootDacl);
+            if (applied != ERROR_SUCCESS)
+            {
+                ::SetLastError(static_cast<DWORD>(applied));
+                return false;
+            }
+            ApplySubkeyDacls();
+        }
+        // An unelevated caller may not change the rights, yet may use a tree
+        // that exists.
+        else if (status != ERROR_ACCESS_DENIED || !KeyExists(kNuvApoSettingsRoot))
+        {
+            ::SetLastError(static_cast<DWORD>(status));
+            return false;
+        }
+    }
+    return InitializeEndpointKeys(force);
+}
+
+bool InitializeEndpointKeys(bool force)
+{
+    nuv::ScopedCom com;
+    // Every endpoint Windows knows, whatever it carries: the APO may be added
+    // to any of them later.
+    SelectedApoClsid = NuvGuidText();
+    std::vector<NuvEndpointInfo> endpoints;
+    const HRESULT hr = EnumerateRenderEndpoints(endpoints, true, NuvGuidText());
+    if (FAILED(hr))
+    {
+        ::SetLastError(static_cast<DWORD>(hr));
+        return false;
+    }
+    return InitializeEndpointKeyIfNeeded(endpoints, force);
+}
+
+bool InitializeEndpointKeyIfNeeded(const std::vector<NuvEndpointInfo>& endpoints, bool force)
+{
+    // Creating endpoint keys needs KEY_CREATE_SUB_KEY on the handle they are
+    // created under.
+    nuv::ScopedRegKey root;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_CREATE_SUB_KEY,
+                        root.Receive()) != ERROR_SUCCESS)
+        return true;
+    for (const NuvEndpointInfo& endpoint : endpoints)
+    {
+        if (endpoint.m_hostedState == 1)
+            continue;
+        const std::wstring& name = endpoint.m_endpointGuid.GetText();
+        if (name.empty())
+            continue;
+        bool needed = true;
+        nuv::ScopedRegKey key;
+        if (::RegOpenKeyExW(root.Get(), name.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Receive()) ==
+            ERROR_SUCCESS)
+        {
+            needed = ReadFourBytes(key.Get(), kStampName) < GetProgramVersion();
+        }
+        else
+        {
+            // The creator may set its new key's rights, elevated or not; set
+            // them before anything is written there.
+            DWORD disposition = 0;
+            if (::RegCreateKeyExW(root.Get(), name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | WRITE_DAC, nullptr, key.Receive(),
+                                  &disposition) == ERROR_SUCCESS &&
+                disposition == REG_CREATED_NEW_KEY)
+                (void)ApplyDacl(key.Get(), kNuvApoEndpointKeyDacl);
+        }
+        if (needed || force)
+            InitializeEndpointKey(endpoint.m_endpointGuid, ReadEndpointTechnologyValue(endpoint.m_endpointGuid));
+    }
+    return true;
+}
+
+DWORD ReadEndpointTechnologyValue(const NuvGuidText& endpointGuid)
+{
+    nuv::ScopedRegKey render;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRenderEndpoints, 0, KEY_QUERY_VALUE, render.Receive()) != ERROR_SUCCESS)
+        return 0;
+    nuv::ScopedRegKey fx;
+    const std::wstring path = endpointGuid.GetText() + L"\\FxProperties";
+    if (::RegOpenKeyExW(render.Get(), path.c_str(), 0, KEY_QUERY_VALUE, fx.Receive()) != ERROR_SUCCESS)
+        return 0;
+    return ReadFourBytes(fx.Get(), TechnologyValueName().c_str());
+}
+
+void InitializeEndpointKey(const NuvGuidText& endpointGuid, DWORD technologyValue)
+{
+    NuvDazediAPOUtilities utilities;
+    if (!utilities.Init(endpointGuid, NuvGuidText(kNuvDazediApoClsid)))
+        return;
+    // Only the endpoint's own key below the root: the codec vendor's plug-in
+    // key of a hosted endpoint belongs to the vendor.
+    std::wstring path;
+    if (!utilities.GetRegistryPath(path) || path != std::wstring(kNuvApoSettingsRoot) + L"\\" + endpointGuid.GetText())
+        return;
+
+    {
+        nuv::ScopedRegKey endpointKey;
+        nuv::ScopedRegKey root;
+        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, endpointKey.Receive(),
+                              nullptr) == ERROR_SUCCESS &&
+            ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0, KEY_QUERY_VALUE, root.Receive()) ==
+                ERROR_SUCCESS)
+        {
+            CopyMissingValues(endpointKey.Get(), path, root.Get());
+            // Stamped before the technology keys are filled.
+            (void)WriteDword(endpointKey.Get(), path, kStampName, GetProgramVersion());
+            if (technologyValue != 0)
+                (void)WriteDword(endpointKey.Get(), path, TechnologyValueName(), technologyValue);
+        }
+    }
+
+    for (const TechnologyTemplate& row : kTemplates)
+    {
+        std::wstring technologyPath;
+        if (!utilities.GetTechnologyRegistryPath(row.technologyId, technologyPath))
+            continue;
+        nuv::ScopedRegKey technologyKey;
+        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, technologyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, technologyKey.Receive(),
+                              nullptr) != ERROR_SUCCESS)
+            continue;
+        const std::wstring templatePath =
+            std::wstring(kNuvApoSettingsRoot) + L"\\" + kNuvApoTechnologyKeys[row.key].folder;
+        nuv::ScopedRegKey templateKey;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, templatePath.c_str(), 0, KEY_READ, templateKey.Receive()) ==
+            ERROR_SUCCESS)
+            CopyMissingValues(technologyKey.Get(), technologyPath, templateKey.Get());
+    }
+}
+
+void CopyMissingValues(HKEY destination, const std::wstring& destinationPath, HKEY source)
+{
+    // Sized from the key itself: every value is copied, however long its
+    // name or data.
+    DWORD longestName = 0, longestData = 0;
+    if (::RegQueryInfoKeyW(source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName,
+                           &longestData, nullptr, nullptr) != ERROR_SUCCESS)
+        return;
+    std::vector<wchar_t> name(longestName + 1, L'\0');
+    std::vector<BYTE> data(longestData + 1, 0);
+    int regrown = 0;
+    for (DWORD index = 0;;)
+    {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD dataSize = static_cast<DWORD>(data.size());
+        DWORD type = REG_NONE;
+        const LSTATUS status =
+            ::RegEnumValueW(source, index, name.data(), &nameLength, nullptr, &type, data.data(), &dataSize);
+        // A value written since the key was sized: grow and read it again.
+        if (status == ERROR_MORE_DATA && ++regrown <= 4)
+        {
+            name.resize(name.size() * 2);
+            data.resize(std::max<size_t>(data.size() * 2, dataSize));
+            continue;
+        }
+        if (status != ERROR_SUCCESS)
+            return;
+        ++index;
+        const bool present =
+            ::RegQueryValueExW(destination, name.data(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+        if (!present || g_overwrite)
+            (void)NuvWriteApoValue(destination, destinationPath, name.data(), type, data.data(), dataSize);
+    }
+}

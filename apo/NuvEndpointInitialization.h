@@ -1,0 +1,71 @@
+#pragma once
+// The APO settings tree and its per-endpoint initialisation.
+//
+// The maker's APO, in the Windows audio service, reads its parameters from
+// HKLM "Software\Nuv Labs\APO\<endpoint GUID>". The root is laid out like an
+// endpoint settings key and holds the templates: its own values and the 14
+// technology template keys below it, written by provisioning. Each endpoint
+// settings key is created or refreshed from them and stamped with the
+// program version ("NuvEndpointIsInitialized"), so that a newer program
+// refreshes it once. Endpoints whose APO runs hosted in the codec vendor's APO
+// keep their settings under the vendor's plug-in key and are left alone.
+//
+// Access rights: the panel runs as the user and writes endpoint values, so
+// users may set values in endpoint keys, create technology keys there and
+// create endpoint keys on the root, and only read the rest ("Devices" names
+// factory preset files, the edition keys the command lines every user's panel
+// starts with). LOCAL SERVICE, which runs the APO, keeps what it always had.
+//
+// GUI thread only: the program version and the overwrite flag are process-wide
+// and unlocked.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "NuvEndpointInfo.h"
+#include "NuvGuidText.h"
+
+// "Software\Nuv Labs\APO", below HKEY_LOCAL_MACHINE.
+extern const wchar_t kNuvApoSettingsRoot[];
+// The protected DACLs of the tree: its root, each endpoint settings key (a
+// subkey named by a braced GUID), and every other subkey of the root.
+extern const wchar_t kNuvApoRootDacl[];
+extern const wchar_t kNuvApoEndpointKeyDacl[];
+extern const wchar_t kNuvApoOtherKeyDacl[];
+
+// Stamps the program version, gives the tree its access rights when the
+// caller may change them, and initialises every endpoint's settings key.
+// overwrite: template values replace values already there (provisioning).
+// force: initialise even keys that are up to date. True when the root exists
+// and the endpoints could be listed; otherwise false with the thread's last
+// error set.
+bool InitializeAPOEndpoints(bool overwrite, bool force);
+// Lists the render endpoints in every state and initialises their keys.
+bool InitializeEndpointKeys(bool force);
+// Initialises the key of each endpoint not hosted elsewhere whose stamp is
+// older than the program version (or missing), or every one with force.
+bool InitializeEndpointKeyIfNeeded(const std::vector<NuvEndpointInfo>& endpoints, bool force);
+// The technology value {66E88EA2-...},5 of the endpoint's FxProperties; 0
+// when absent.
+DWORD ReadEndpointTechnologyValue(const NuvGuidText& endpointGuid);
+// Copies the root's values and the technology templates into the endpoint's
+// keys and stamps it.
+void InitializeEndpointKey(const NuvGuidText& endpointGuid, DWORD technologyValue);
+// Copies source's values (never its subkeys) into destination, whose path
+// below HKLM is destinationPath: those destination lacks, or all of them
+// while the overwrite flag is set.
+void CopyMissingValues(HKEY destination, const std::wstring& destinationPath, HKEY source);
+
+// The product version of the panel's own file, one byte per part (1.2.300.4
+// is 0x01022C04); 0 without a readable version. Set by InitializeAPOEndpoints.
+uint32_t GetProgramVersion();
+uint32_t MakeProgramVersion(DWORD productVersionMs, DWORD productVersionLs);
+
+// How InitializeAPOEndpoints opens (creating when missing) the root for
+// WRITE_DAC; a test makes it fail as an unelevated caller would.
+using NuvApoRootDacOpener = LSTATUS (*)(HKEY* key);
+// Null restores the registry's own.
+void SetApoRootDacOpenerForTesting(NuvApoRootDacOpener opener);

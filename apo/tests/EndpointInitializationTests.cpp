@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <map>
+
+#include "ApoRegistryFixture.h"
+#include "ApoTestScene.h"
+#include "NuvEndpointInitialization.h"
+#include "NuvPAPOUTSRegPath.h"
+
+namespace
+{
+const std::wstring kRoot = L"Software\\Nuv Labs\\APO";
+const std::wstring kStamp = L"NuvEndpointIsInitialized";
+const std::wstring kTechnologyValue = L"{66E88EA2-A239-4E1F-82FF-2F45359AEC94},5";
+const std::wstring kInstallValue = L"{57575026-BA8B-4e5d-A621-8C4BE1AAA21D},";
+const std::wstring kGlobalControl = L"{66E88EA2-A239-4E1F-82FF-2F45359AEC94},0";
+// The test program's own product version, 1.2.300.4 (ApoTestsVersion.rc).
+constexpr DWORD kProgramVersion = 0x01022C04;
+
+std::wstring EndpointKey(const wchar_t* guid)
+{
+    return kRoot + L"\\" + guid;
+}
+
+std::wstring Under(const std::wstring& base, int row)
+{
+    return base + L"\\" + kNuvApoTechnologyKeys[row].folder;
+}
+
+// Every value of the key, by name.
+std::map<std::wstring, apotest::Stored> Values(const std::wstring& path)
+{
+    std::map<std::wstring, apotest::Stored> values;
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS)
+        return values;
+    for (DWORD index = 0;; ++index)
+    {
+        wchar_t name[1024];
+        DWORD length = 1024;
+        if (::RegEnumValueW(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        values[name] = apotest::Read(path, name);
+    }
+    return values;
+}
+
+// The key's DACL as SDDL text, the way Windows prints it back.
+std::wstring DaclOf(const std::wstring& path)
+{
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, READ_CONTROL, key.Receive()) != ERROR_SUCCESS)
+        return L"(no key)";
+    DWORD size = 0;
+    ::RegGetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, nullptr, &size);
+    std::vector<BYTE> descriptor(size ? size : 1);
+    if (::RegGetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, descriptor.data(), &size) != ERROR_SUCCESS)
+        return L"(unreadable)";
+    nuv::ScopedLocalMemory text;
+    if (!::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                                DACL_SECURITY_INFORMATION,
+                                                                reinterpret_cast<LPWSTR*>(text.Receive()), nullptr))
+        return L"(unconvertible)";
+    return static_cast<const wchar_t*>(text.Get());
+}
+
+std::wstring Printed(const wchar_t* sddl)
+{
+    nuv::ScopedLocalMemory descriptor;
+    EXPECT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        sddl, SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()), nullptr));
+    nuv::ScopedLocalMemory text;
+    EXPECT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorW(
+        descriptor.Get(), SDDL_REVISION_1, DACL_SECURITY_INFORMATION, reinterpret_cast<LPWSTR*>(text.Receive()),
+        nullptr));
+    return static_cast<const wchar_t*>(text.Get());
+}
+
+LSTATUS DenyWriteDac(HKEY*)
+{
+    return ERROR_ACCESS_DENIED;
+}
+
+class EndpointInitialization : public ApoSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        ApoSceneTest::SetUp();
+        CreateKey(L"Software\\Nuv Labs");
+        CreateKey(L"Software\\Qyntra");
+        SetApoRootDacOpenerForTesting(nullptr);
+    }
+    void TearDown() override
+    {
+        SetApoRootDacOpenerForTesting(nullptr);
+        ApoSceneTest::TearDown();
+    }
+
+    // The templates provisioning leaves: root values, the 14 technology
+    // templates (one holding 2,000 bytes, one a 300-character name), "Devices"
+    // and an edition key; A's FxProperties technology value 14, B's 0.
+    void Templates()
+    {
+        SetString(kRoot, L"ProductCode", L"{CAE489F9-EB02-48A8-BFE6-2A8667B3B928}");
+        for (int i = 0; i < 3; ++i)
+            SetDword(kRoot, kInstallValue + std::to_wstring(i), 10 + i);
+        SetDword(kRoot, kGlobalControl, 1);
+        for (int row = 0; row < kApoTechnologyKeyCount; ++row)
+        {
+            const std::wstring guid = NuvGuidToText(kNuvApoTechnologyKeys[row].technology);
+            SetDword(Under(kRoot, row), guid + L",1", 100 + row);
+            const std::vector<uint8_t> blob = apotest::Fields({row, 2, 3});
+            SetRaw(Under(kRoot, row), guid + L",2", REG_BINARY, blob.data(), static_cast<DWORD>(blob.size()));
+        }
+        const std::vector<uint8_t> big(2000, 0x5A);
+        SetRaw(Under(kRoot, kApoKeyHpf), L"{2F9C3347-6BAB-4DB6-9249-6C3A5CEEC550},9", REG_BINARY, big.data(),
+               static_cast<DWORD>(big.size()));
+        SetDword(Under(kRoot, kApoKeyAmbivoHd), std::wstring(300, L'N'), 7);
+        SetString(kRoot + L"\\Devices", L"media", L"presets_media.xml");
+        SetString(kRoot + L"\\Nuv Aurel Sound", L"ControlPanelArg", L"/h");
+        SetDword(FxProperties(kNuvSceneGuidA), kTechnologyValue, 14);
+        SetDword(FxProperties(kNuvSceneGuidB), kTechnologyValue, 0);
+    }
+
+    // Every root and template value is in the endpoint's keys.
+    void ExpectTemplatesIn(const wchar_t* guid)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(guid)));
+        const auto endpoint = Values(EndpointKey(guid));
+        for (const auto& [name, value] : Values(kRoot))
+        {
+            ASSERT_TRUE(endpoint.count(name)) << testing::PrintToString(name);
+            EXPECT_EQ(endpoint.at(name).bytes, value.bytes);
+            EXPECT_EQ(endpoint.at(name).type, value.type);
+        }
+        for (int row = 0; row < kApoTechnologyKeyCount; ++row)
+        {
+            const auto templateValues = Values(Under(kRoot, row));
+            EXPECT_EQ(Values(Under(EndpointKey(guid), row)).size(), templateValues.size());
+            for (const auto& [name, value] : templateValues)
+                EXPECT_EQ(apotest::Read(Under(EndpointKey(guid), row), name).bytes, value.bytes);
+        }
+    }
+};
+} // namespace
+
+TEST(ProgramVersion, OneBytePerPart)
+{
+    EXPECT_EQ(MakeProgramVersion(MAKELONG(2, 1), MAKELONG(4, 300)), 0x01022C04u);
+    EXPECT_EQ(MakeProgramVersion(MAKELONG(0x1FF, 0x102), MAKELONG(0xFFFF, 0)), 0x02FF00FFu);
+}
+
+TEST_F(EndpointInitialization, AFreshEndpointGetsEveryTemplate)
+{
+    Templates();
+    ASSERT_TRUE(InitializeAPOEndpoints(false, false));
+    EXPECT_EQ(GetProgramVersion(), kProgramVersion);
+
+    for (const wchar_t* guid : {kNuvSceneGuidA, kNuvSceneGuidB, kNuvSceneGuidC, kSceneGuidD})
+    {
+        ExpectTemplatesIn(guid);
+        EXPECT_TRUE(apotest::Read(EndpointKey(guid), kStamp).IsDword(kProgramVersion));
+    }
+    EXPECT_EQ(apotest::Read(Under(EndpointKey(kNuvSceneGuidA), kApoKeyHpf),
+                            L"{2F9C3347-6BAB-4DB6-9249-6C3A5CEEC550},9")
+                  .bytes.size(),
+              2000u);
+    EXPECT_TRUE(apotest::Read(Under(EndpointKey(kNuvSceneGuidA), kApoKeyAmbivoHd), std::wstring(300, L'N')).IsDword(7));
+    EXPECT_TRUE(apotest::Read(EndpointKey(kNuvSceneGuidA), kTechnologyValue).IsDword(14));
+    EXPECT_EQ(apotest::Read(EndpointKey(kNuvSceneGuidB), kTechnologyValue).type, static_cast<DWORD>(REG_NONE));
+    // Only values travel: the root's own subkeys stay where they are.
+    EXPECT_FALSE(apotest::KeyExists(EndpointKey(kNuvSceneGuidA) + L"\\Devices"));
+}
+
+TEST_F(EndpointInitialization, TheStampDecidesWhatIsRefreshed)
+{
+    const std::wstring installTwo = kInstallValue + L"2";
+    const std::wstring zyra = NuvGuidToText(kNuvApoTechnologyKeys[kApoKeyZyraHd].technology) + L",1";
+    const struct
+    {
+        const char* what;
+        DWORD stamp;
+        bool overwrite, force;
+        bool added;      // the missing root value comes back
+        bool replaced;   // the user's changes give way to the templates
+        DWORD stampAfter;
+    } cases[] = {
+        {"same stamp", kProgramVersion, false, false, false, false, kProgramVersion},
+        {"older stamp", kProgramVersion - 1, false, false, true, false, kProgramVersion},
+        {"newer stamp", kProgramVersion + 0x10000, false, false, false, false, kProgramVersion + 0x10000},
+        {"newer stamp, forced", kProgramVersion + 0x10000, false, true, true, false, kProgramVersion},
+        {"provisioning", kProgramVersion, true, true, true, true, kProgramVersion},
+    };
+    Templates();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(InitializeAPOEndpoints(false, true));
+        const std::wstring a = EndpointKey(kNuvSceneGuidA);
+        ::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, a.c_str(), installTwo.c_str());
+        ASSERT_TRUE(apotest::WriteDword(a, kGlobalControl, 0));
+        ASSERT_TRUE(apotest::WriteDword(Under(a, kApoKeyZyraHd), zyra, 55));
+        ASSERT_TRUE(apotest::WriteDword(a, kStamp, c.stamp));
+        // A technology value the APO keeps, while FxProperties has none.
+        ASSERT_TRUE(apotest::WriteDword(EndpointKey(kNuvSceneGuidB), kTechnologyValue, 3));
+
+        ASSERT_TRUE(InitializeAPOEndpoints(c.overwrite, c.force));
+        EXPECT_EQ(apotest::Read(a, installTwo).IsDword(12), c.added);
+        EXPECT_TRUE(apotest::Read(a, kGlobalControl).IsDword(c.replaced ? 1 : 0));
+        EXPECT_TRUE(apotest::Read(Under(a, kApoKeyZyraHd), zyra).IsDword(c.replaced ? 101 : 55));
+        EXPECT_TRUE(apotest::Read(a, kStamp).IsDword(c.stampAfter));
+        EXPECT_TRUE(apotest::Read(EndpointKey(kNuvSceneGuidB), kTechnologyValue).IsDword(3));
+    }
+}
+
+TEST_F(EndpointInitialization, AHostedEndpointKeepsTheVendorsKeyAlone)
+{
+    Templates();
+    HostOn(kNuvSceneGuidB, true, L"NuvOnB");
+    ASSERT_TRUE(InitializeAPOEndpoints(false, false));
+    EXPECT_FALSE(apotest::KeyExists(EndpointKey(kNuvSceneGuidB)));
+    EXPECT_TRUE(Values(L"SOFTWARE\\Qyntra\\APO\\LFX\\NuvOnB\\plugins\\Nuv").empty());
+    EXPECT_TRUE(apotest::Read(EndpointKey(kNuvSceneGuidA), kStamp).IsDword(kProgramVersion));
+}
+
+TEST_F(EndpointInitialization, WithoutRightsOnTheRootTheEndpointsStillGetTheirKeys)
+{
+    SetApoRootDacOpenerForTesting(&DenyWriteDac);
+    // No root: nothing is created, and the caller learns why.
+    ::SetLastError(0);
+    EXPECT_FALSE(InitializeAPOEndpoints(false, false));
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(apotest::KeyExists(kRoot));
+
+    Templates();
+    EXPECT_TRUE(InitializeAPOEndpoints(false, false));
+    ExpectTemplatesIn(kNuvSceneGuidA);
+    // The new key carries its rights even though the root's could not be set.
+    EXPECT_EQ(DaclOf(EndpointKey(kNuvSceneGuidA)), Printed(kNuvApoEndpointKeyDacl));
+    EXPECT_NE(DaclOf(kRoot), Printed(kNuvApoRootDacl));
+}
+
+TEST_F(EndpointInitialization, AnElevatedRunSetsTheTreesRights)
+{
+    Templates();
+    // Keys of an earlier run, created before the rights were applied.
+    CreateKey(EndpointKey(kNuvSceneGuidA));
+    ASSERT_TRUE(InitializeAPOEndpoints(false, false));
+
+    EXPECT_EQ(DaclOf(kRoot), Printed(kNuvApoRootDacl));
+    for (const wchar_t* guid : {kNuvSceneGuidA, kNuvSceneGuidB, kSceneGuidD})
+        EXPECT_EQ(DaclOf(EndpointKey(guid)), Printed(kNuvApoEndpointKeyDacl)) << testing::PrintToString(std::wstring(guid));
+    for (const wchar_t* other : {L"\\Ambivo HD", L"\\HL", L"\\Devices", L"\\Nuv Aurel Sound"})
+        EXPECT_EQ(DaclOf(kRoot + other), Printed(kNuvApoOtherKeyDacl)) << testing::PrintToString(std::wstring(other));
+    // Protected: nothing inherited from above the tree.
+    EXPECT_EQ(Printed(kNuvApoRootDacl).rfind(L"D:P", 0), 0u);
+}
