@@ -176,6 +176,9 @@ protected:
             .Item(L"Wide Meter", {0, 30, 200, 20}, {{L"On", kOn}, {L"Off", kOff}})
             .Item(L"Tall Meter", {210, 30, 20, 200}, {{L"On", kOn}, {L"Off", kOff}})
             .Item(L"Plain Meter", {0, 240, 200, 10}, {{L"On", kOn}, {nullptr, kPlain}})
+            .Item(L"Dimmed Meter", {0, 215, 200, 10}, {{L"On", kOn}, {L"Off", kOff}, {L"Disabled_On", kDisabledOn},
+                                                        {L"Disabled_Off", kDisabledOff}})
+            .Item(L"Half Dimmed Meter", {0, 200, 200, 10}, {{L"On", kOn}, {L"Off", kOff}, {L"Disabled_On", kDisabledOn}})
             .Item(L"Wide Slider", {0, 60, 200, 20}, {{L"Off", kOff}, {L"On", kOn}}, pin)
             .Item(L"Tall Slider", {240, 30, 20, 200}, {{L"Off", kOff}, {L"On", kOn}}, pin)
             .Item(L"Pinless Slider", {0, 90, 200, 20}, {{L"Off", kOff}, {L"On", kOn}})
@@ -506,6 +509,21 @@ TEST_F(SkinControls, MeterDrawsOnUpToTheLevelAndOffBeyondIt)
     EXPECT_EQ(frame.At(215, 30), kOff);
     EXPECT_EQ(frame.At(10, 245), kOn);
     EXPECT_EQ(frame.At(60, 245), kPlain); // no "Off": the untagged image
+
+    // Disabled meters use the "Disabled" pair only when the item has both.
+    NuvSkinnableMeter dimmed, halfDimmed;
+    dimmed.AttachItem(m_layout[L"Dimmed Meter"]);
+    halfDimmed.AttachItem(m_layout[L"Half Dimmed Meter"]);
+    for (NuvSkinnableMeter* meter : {&dimmed, &halfDimmed})
+    {
+        meter->SetValue(25);
+        meter->SetStateFlag(SkinStateDisabled, true);
+        Paint(*meter, frame);
+    }
+    EXPECT_EQ(frame.At(10, 220), kDisabledOn);
+    EXPECT_EQ(frame.At(60, 220), kDisabledOff);
+    EXPECT_EQ(frame.At(10, 205), kOn);
+    EXPECT_EQ(frame.At(60, 205), kOff);
 
     // Hidden meters and other events draw nothing.
     tall.SetStateFlag(SkinStateHidden, true);
