@@ -16,7 +16,7 @@
 
 namespace
 {
-struct ImageSpec
+struct ItemImage
 {
     const wchar_t* state; // null: the untagged image
     uint32_t argb;
@@ -31,14 +31,14 @@ constexpr uint32_t kOff = 0xFF800000, kOn = 0xFF008000, kHoverOff = 0xFF000080, 
 class ControlLayout
 {
 public:
-    ControlLayout& Item(const std::wstring& name, NuvSkinRect rect, std::vector<ImageSpec> images,
+    ControlLayout& Item(const std::wstring& name, NuvSkinRect rect, std::vector<ItemImage> images,
                         const std::wstring& inner = L"")
     {
         m_items += ItemXml(name, rect, images) + inner + L"</Item>";
         return *this;
     }
     // An item to nest inside another: pass it as the encloser's inner text.
-    std::wstring Child(const std::wstring& name, NuvSkinRect rect, std::vector<ImageSpec> images)
+    std::wstring Child(const std::wstring& name, NuvSkinRect rect, std::vector<ItemImage> images)
     {
         return ItemXml(name, rect, images) + L"</Item>";
     }
@@ -58,14 +58,14 @@ public:
     }
 
 private:
-    std::wstring ItemXml(const std::wstring& name, NuvSkinRect rect, const std::vector<ImageSpec>& images)
+    std::wstring ItemXml(const std::wstring& name, NuvSkinRect rect, const std::vector<ItemImage>& images)
     {
         std::wstring xml = L"<Item Name=\"" + name + L"\"><Position><Horizontal>" + std::to_wstring(rect.x) +
                            L"</Horizontal><Vertical>" + std::to_wstring(rect.y) +
                            L"</Vertical></Position><Dimensions><Horizontal>" + std::to_wstring(rect.width) +
                            L"</Horizontal><Vertical>" + std::to_wstring(rect.height) +
                            L"</Vertical></Dimensions>";
-        for (const ImageSpec& image : images)
+        for (const ItemImage& image : images)
         {
             const std::string file = "i" + std::to_string(m_entries.size()) + ".png";
             m_entries.push_back({file, SolidPng(std::max(rect.width, 1), std::max(rect.height, 1), image.argb)});
@@ -82,7 +82,7 @@ private:
     NuvSkinningXMLSource m_source;
 };
 
-const std::vector<ImageSpec> kToggleImages = {{L"Off", kOff},           {L"On", kOn},
+const std::vector<ItemImage> kToggleImages = {{L"Off", kOff},           {L"On", kOn},
                                               {L"Hover_Off", kHoverOff}, {L"Hover_On", kHoverOn},
                                               {L"Disabled_Off", kDisabledOff}, {L"Disabled_On", kDisabledOn}};
 
