@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "INuvSkinningDrawer.h"
+#include "NuvDib.h"
 #include "NuvSkinningProperty.h"
 
 namespace
@@ -237,15 +238,8 @@ HDC* NuvSkinnableWindow::BeginFrame()
     // A DIB section rather than a compatible bitmap: GDI+ text drawn on a
     // compatible bitmap keeps alpha 0 under Wine, and per-pixel alpha wants
     // a 32-bpp DIB on Windows too. Its memory starts zeroed: transparent.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = m_frameSize.width;
-    info.bmiHeader.biHeight = -m_frameSize.height; // top-down
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    m_memoryBitmap.Reset(::CreateDIBSection(m_windowDc, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    m_memoryBitmap.Reset(nuv::CreateTopDownDib32(m_windowDc, m_frameSize.width, m_frameSize.height, bits));
     m_frameBits = m_memoryBitmap ? static_cast<uint32_t*>(bits) : nullptr;
     if (m_memoryDc && m_memoryBitmap)
         ::SelectObject(m_memoryDc.Get(), m_memoryBitmap.Get());

@@ -188,6 +188,22 @@ TEST_F(SkinnableWindow, InitializeTakesTheItemsSizeAndCentresIt)
     placement->SetRect(NuvSkinRect{0, 0, 120, 80});
 }
 
+TEST_F(SkinnableWindow, PlaceByAlignmentPositionsTheWindowsSizeInAReference)
+{
+    TestWindow window;
+    Skin();
+    ASSERT_TRUE(window.Initialize(&m_skin->Source(), L"Application Window"));
+    NuvSkinningPlacement reference;
+    reference.SetRect(NuvSkinRect{100, 50, 400, 300});
+    EXPECT_TRUE(window.PlaceByAlignment(NuvSkinExpressionPair{L"center", L"right"}, &reference));
+    NuvSkinPoint position;
+    window.GetPosition(position);
+    EXPECT_EQ(position, (NuvSkinPoint{100 + (400 - 120) / 2, 50 + 300 - 80}));
+    EXPECT_TRUE(window.PlaceByAlignment(NuvSkinExpressionPair{L"10px", L"20"}, nullptr));
+    window.GetPosition(position);
+    EXPECT_EQ(position, (NuvSkinPoint{10, 20}));
+}
+
 TEST_F(SkinnableWindow, TitleComesFromTheItemOrIsUntitled)
 {
     TestWindow titled;

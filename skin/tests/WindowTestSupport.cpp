@@ -6,32 +6,17 @@
 #include <memory>
 
 #include "INuvSkinningDrawer.h"
-#include "NuvScopedWin.h"
+#include "NuvMessagePump.h"
+#include "SkinFrame.h"
 
 void PumpFor(DWORD milliseconds)
 {
-    PumpUntil([] { return false; }, milliseconds);
+    nuv::PumpMessagesFor(milliseconds);
 }
 
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMilliseconds)
 {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMilliseconds;
-    for (;;)
-    {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        if (condition())
-            return true;
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= end)
-            return false;
-        const ULONGLONG left = end - now;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left < 10 ? left : 10), QS_ALLINPUT);
-    }
+    return nuv::PumpMessagesUntil(condition, timeoutMilliseconds);
 }
 
 TestSkin::TestSkin(const std::wstring& tag, const std::wstring& application, const std::wstring& items,
@@ -59,31 +44,19 @@ std::wstring ItemXml(const std::wstring& name, int x, int y, int width, int heig
 
 FramePixels DrawOffscreen(INuvSkinningItem* item, int32_t width, int32_t height)
 {
-    FramePixels frame;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    nuv::ScopedBitmap dib(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    nuv::ScopedMemoryDc dc(::CreateCompatibleDC(nullptr));
+    FramePixels pixels;
     INuvSkinningDrawer* drawer = nullptr;
-    if (!dib || !dc || !item || !item->GetDrawer(drawer))
-        return frame;
-    {
-        nuv::ScopedSelect select(dc.Get(), dib.Get());
-        const HDC target = dc.Get();
-        drawer->Draw(target, true, nullptr);
-        ::GdiFlush();
-    }
-    frame.width = width;
-    frame.height = height;
-    const auto* pixels = static_cast<const uint32_t*>(bits);
-    frame.bits.assign(pixels, pixels + size_t(width) * size_t(height));
-    return frame;
+    if (!item || !item->GetDrawer(drawer))
+        return pixels;
+    Frame frame(width, height);
+    const HDC dc = frame.Dc();
+    drawer->Draw(dc, true, nullptr);
+    pixels.width = width;
+    pixels.height = height;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            pixels.bits.push_back(frame.At(x, y));
+    return pixels;
 }
 
 namespace

@@ -32,6 +32,7 @@
 
 #include "INuvSkinningImage.h"
 #include "NuvAtomicFile.h"
+#include "NuvDib.h"
 #include "NuvGdiplus.h"
 #include "NuvScopedWin.h"
 #include "NuvSkinningXMLSource.h"
@@ -277,15 +278,8 @@ int Render(NuvSkinningXMLSource& layout, const Options& options)
     }
     PrepareForRender(layout, options);
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = rect.width;
-    info.bmiHeader.biHeight = -rect.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    nuv::ScopedBitmap dib(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    nuv::ScopedBitmap dib(nuv::CreateTopDownDib32(nullptr, rect.width, rect.height, bits));
     nuv::ScopedMemoryDc dc(::CreateCompatibleDC(nullptr));
     if (!dib || !dc)
         return 1;
