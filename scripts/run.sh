@@ -7,6 +7,8 @@ set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" || exit 1
 bash "$root/scripts/build.sh" || exit 1
+# The skin viewer's shots of the sample skins, until the edition panels show them.
+[ "$*" = "/d" ] || bash "$root/scripts/skin-shots.sh"
 source "$root/scripts/wine-env.sh"
 nuv_wine_prefix prefix-null null
 trap nuv_wine_stop EXIT

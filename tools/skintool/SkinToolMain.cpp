@@ -32,26 +32,18 @@
 
 #include "INuvSkinningImage.h"
 #include "NuvAtomicFile.h"
+#include "NuvDib.h"
 #include "NuvGdiplus.h"
 #include "NuvScopedWin.h"
 #include "NuvSkinningXMLSource.h"
 #include "NuvStringHandler.h"
-#include "ZipReader.h"
+#include "SkinToolShared.h"
 
 namespace
 {
 constexpr wchar_t kGlobalStrings[] = L"Nuv_Global_Strings.xml";
 
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
+using skintool::Utf8;
 
 // A text in double quotes, line breaks and quotes escaped, one line.
 std::wstring Quoted(const std::wstring& text)
@@ -127,18 +119,6 @@ bool ParseArguments(int argc, wchar_t** argv, Options& options)
         return true;
     }
     return false;
-}
-
-// The archive's base name + ".xml" when it holds that entry, else "Layout.xml".
-std::wstring DefaultLayoutEntry(const std::wstring& archive)
-{
-    std::wstring base = archive.substr(archive.find_last_of(L"\\/") + 1);
-    base = base.substr(0, base.find_last_of(L'.'));
-    const std::wstring named = base + L".xml";
-    ZipReaderPtr reader(ZipReader::Open(archive.c_str(), nullptr));
-    if (reader && ZipReader::FindEntry(reader.get(), named.c_str(), true, nullptr, nullptr) == ZipOk)
-        return named;
-    return L"Layout.xml";
 }
 
 class Report
@@ -276,19 +256,7 @@ void PrepareForRender(NuvSkinningXMLSource& layout, const Options& options)
         if (items->GetItem(i, item) && item->FindImage(off, L"Off"))
             item->SelectImage(L"Off");
     }
-    for (int32_t i = 0; i < items->GetCount(); ++i)
-    {
-        INuvSkinningItem* item = nullptr;
-        if (!items->GetItem(i, item))
-            continue;
-        const std::wstring name = item->GetName();
-        const bool isGroup = name.rfind(L"Advanced ", 0) == 0 && name.size() > 18 &&
-                             name.compare(name.size() - 9, 9, L" Controls") == 0;
-        INuvSkinningDrawer* drawer = nullptr;
-        item->GetDrawer(drawer);
-        if ((isGroup && !options.group.empty() && name != options.group) || options.hidden.count(name))
-            drawer->Hide();
-    }
+    skintool::HideGroupsAndItems(layout, options.group, options.hidden);
 }
 
 int Render(NuvSkinningXMLSource& layout, const Options& options)
@@ -310,15 +278,8 @@ int Render(NuvSkinningXMLSource& layout, const Options& options)
     }
     PrepareForRender(layout, options);
 
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = rect.width;
-    info.bmiHeader.biHeight = -rect.height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    nuv::ScopedBitmap dib(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    nuv::ScopedBitmap dib(nuv::CreateTopDownDib32(nullptr, rect.width, rect.height, bits));
     nuv::ScopedMemoryDc dc(::CreateCompatibleDC(nullptr));
     if (!dib || !dc)
         return 1;
@@ -331,33 +292,7 @@ int Render(NuvSkinningXMLSource& layout, const Options& options)
         ::GdiFlush();
     }
 
-    // The frame is pre-multiplied; a PNG holds straight alpha.
-    Gdiplus::Bitmap picture(rect.width, rect.height, PixelFormat32bppARGB);
-    Gdiplus::BitmapData data{};
-    const Gdiplus::Rect all(0, 0, rect.width, rect.height);
-    if (picture.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return 1;
-    const auto* source = static_cast<const uint32_t*>(bits);
-    for (int y = 0; y < rect.height; ++y)
-    {
-        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(data.Scan0) + y * data.Stride);
-        for (int x = 0; x < rect.width; ++x)
-        {
-            const uint32_t p = source[y * rect.width + x];
-            const uint32_t a = p >> 24;
-            if (a == 0)
-            {
-                row[x] = 0;
-                continue;
-            }
-            const auto unmultiply = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
-            row[x] = (a << 24) | (unmultiply((p >> 16) & 0xFF) << 16) | (unmultiply((p >> 8) & 0xFF) << 8) |
-                     unmultiply(p & 0xFF);
-        }
-    }
-    picture.UnlockBits(&data);
-    CLSID png{};
-    if (!nuv::FindGdiplusEncoder(L"image/png", png) || picture.Save(options.output.c_str(), &png, nullptr) != Gdiplus::Ok)
+    if (!skintool::SaveFramePng(static_cast<const uint32_t*>(bits), rect.width, rect.height, options.output))
     {
         std::fprintf(stderr, "skintool: cannot write %s\n", Utf8(options.output).c_str());
         return 1;
@@ -367,7 +302,7 @@ int Render(NuvSkinningXMLSource& layout, const Options& options)
 
 int Run(const Options& options)
 {
-    const std::wstring entry = options.layout.empty() ? DefaultLayoutEntry(options.archive) : options.layout;
+    const std::wstring entry = options.layout.empty() ? skintool::DefaultLayoutEntry(options.archive) : options.layout;
     NuvSkinningXMLSource layout;
     if (!layout.OpenFile(options.archive.c_str(), entry.c_str()))
     {

@@ -1,0 +1,149 @@
+#pragma once
+// The skinned top-level window every panel derives from. It shows one item of
+// a skin (its window item, "Application Window" or "Advanced Window") with the
+// item's subtree, turns Windows messages into skin events and delivers them
+// through its own queue: to itself first (it draws the item tree on every
+// paint), then to the controls and the panel in registration order.
+//
+// Every frame is drawn into an off-screen 32-bpp DIB section and put on the
+// screen either with UpdateLayeredWindow (per-pixel alpha) or, for an opaque
+// window ("Transparency" false), by copying it into the window. Timer 2001
+// repaints while the window is shown; tooltips come from the items.
+//
+// The panels override the virtual operations and read several fields
+// directly, so the declaration order of both is part of the contract.
+// GUI thread only.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "INuvSkinningItem.h"
+#include "INuvSkinningSource.h"
+#include "NuvEventQueue.h"
+#include "NuvScopedWin.h"
+#include "NuvSkinTypes.h"
+#include "NuvSkinningPlacement.h"
+#include "NuvToolTipWindow.h"
+
+// The frame timer of every skinned window.
+constexpr UINT_PTR kSkinFrameTimerId = 2001;
+// What a frame interval of -1 becomes when the timer starts.
+constexpr int32_t kSkinDefaultFrameInterval = 50;
+
+// One drawn frame as EndFrame is about to put it on the screen: pre-multiplied
+// BGRA, top-down, width * height pixels. Valid only during the call.
+struct NuvSkinFrame
+{
+    const uint32_t* bits = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+class NuvSkinnableWindow : public INuvSkinningPlacementNotify, public INuvEventHandler, public NuvEventQueue
+{
+public:
+    explicit NuvSkinnableWindow(const wchar_t* className);
+    ~NuvSkinnableWindow() override;
+
+    void OnPlacementChanged(const NuvSkinRect& rect) override;
+    virtual bool Initialize(INuvSkinningSource* source, const wchar_t* itemName);
+    virtual bool GetWindowItem(INuvSkinningItem*& item);
+    virtual bool Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId);
+    virtual void Destroy();
+    virtual bool HasWindow();
+    // The message loop of the thread, until WM_QUIT.
+    virtual int32_t Run();
+    virtual bool PlaceByAlignment(const NuvSkinExpressionPair& expressions, const INuvSkinningPlacement* reference);
+    // An opaque window moves at once; a layered one with its next frame.
+    virtual void SetPosition(const NuvSkinPoint& point);
+    virtual void GetPosition(NuvSkinPoint& point);
+    virtual void GetBounds(NuvSkinRect& bounds);
+    virtual bool GetItemRect(NuvSkinRect& rect);
+    // flags: AnimateWindow's AW_ flags, 0 for ShowWindow.
+    virtual void Show(bool show, DWORD animationFlags);
+    virtual HDC* BeginFrame();
+    virtual void EndFrame(HDC* frameDc);
+    virtual void Invalidate();
+    // Takes effect the next time the frame timer starts; 0 runs no timer.
+    virtual void SetFrameInterval(int32_t milliseconds);
+    virtual int32_t GetFrameInterval();
+    virtual void SetRightToLeft();
+    virtual void SetLowFrameRate(bool lowFrameRate);
+    virtual void OnShowWindow(WPARAM wParam, LPARAM lParam);
+    // Null: the whole window item, rebuilding the tooltip control first.
+    virtual void RefreshToolTips(INuvSkinningItem* item);
+    virtual void OnRunBegin();
+    virtual void OnRunEnd();
+    virtual void ClientToWindowPoint(NuvSkinPoint& point);
+    virtual void UpdateClientOffset();
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual void OnTimer(UINT_PTR timerId, DWORD time);
+    virtual void OnHide();
+    virtual void OnShow();
+
+    // INuvEventHandler: draws the window item's tree on paint events.
+    bool HandleEvent(NuvSkinEvent* event) override;
+    // NuvEventQueue: frames paint events between BeginFrame and EndFrame.
+    bool DispatchEvent(NuvSkinEvent* event) override;
+
+    bool GetSource(INuvSkinningSource*& source);
+    HWND GetWindow() const { return m_window; }
+    bool IsOpaque() const { return m_opaque; }
+    bool IsLowFrameRate() const { return m_lowFrameRate; }
+    // Called with every frame before it goes to the screen; for the viewer's
+    // frame shots and the tests. Empty by default.
+    void SetFrameObserver(std::function<void(const NuvSkinFrame&)> observer) { m_frameObserver = std::move(observer); }
+    // The UpdateLayeredWindow flag of the last layered frame (ULW_ALPHA, or
+    // ULW_COLORKEY below 32 bits per pixel); 0 before the first.
+    DWORD GetLastLayeredFlag() const { return m_lastLayeredFlag; }
+
+    static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static VOID CALLBACK StaticTimerProc(HWND window, UINT message, UINT_PTR timerId, DWORD time);
+
+protected:
+    // The event a mouse message becomes, with the packed point it carries.
+    LRESULT OnMouseMessage(UINT message, WPARAM wParam, LPARAM lParam, SkinEventType type, bool windowPoint);
+    void Deliver(SkinEventType type, int32_t param);
+    void RelayToToolTip(UINT message, WPARAM wParam, LPARAM lParam);
+    void StopListening();
+
+    std::wstring m_className;
+    HWND m_window = nullptr;
+    INuvSkinningSource* m_source = nullptr;
+    INuvSkinningItem* m_windowItem = nullptr;
+    NuvSkinPoint m_position;
+    NuvSkinRect m_itemRect;
+    // Valid between BeginFrame and EndFrame; paint events carry &m_frameDc.
+    HDC m_windowDc = nullptr;
+    nuv::ScopedMemoryDc m_memoryDc;
+    nuv::ScopedBitmap m_memoryBitmap;
+    HDC m_frameDc = nullptr;
+    HINSTANCE m_instance = nullptr;
+    int32_t m_frameInterval = -1;
+    bool m_lowFrameRate = false;
+    bool m_opaque = true;
+    bool m_rightToLeft = false;
+    NuvSkinPoint m_clientOffset;
+    NuvToolTipWindow m_toolTip;
+
+private:
+    // The bits of the frame DIB between BeginFrame and EndFrame.
+    uint32_t* m_frameBits = nullptr;
+    NuvSkinRect m_frameSize;
+    // A handler may ask for a paint while a frame is drawn (Invalidate on a
+    // layered window paints at once). Drawing it there would replace the
+    // frame's DC and bitmap under the outer frame; it is drawn after instead.
+    bool m_drawingFrame = false;
+    bool m_paintPending = false;
+    NuvSkinEvent m_pendingPaint;
+    // Only the window whose Run is active ends the message loop when it is
+    // destroyed: closing a secondary window must not end the program.
+    bool m_running = false;
+    // The placement the window listens to (its window item's).
+    INuvSkinningPlacement* m_listenedPlacement = nullptr;
+    std::function<void(const NuvSkinFrame&)> m_frameObserver;
+    DWORD m_lastLayeredFlag = 0;
+};

@@ -1,0 +1,548 @@
+#include <windows.h>
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "INuvSkinningDrawer.h"
+#include "NuvScopedWin.h"
+#include "NuvSkinnableWindow.h"
+#include "WindowTestSupport.h"
+
+namespace
+{
+constexpr wchar_t kWindowClass[] = L"NuvSkinTestWindow";
+
+const std::wstring kFont = L"<Font><Face>Tahoma</Face><Size>9pt</Size><Color>#FFFFFFFF</Color></Font>";
+
+// A 120x80 window item with tooltips on nested and hidden items, and a second
+// window item without a title.
+std::wstring WindowItems()
+{
+    return ItemXml(L"Application Window", 0, 0, 120, 80,
+                   L"<Property Name=\"Title\">Test Title</Property><Image>back.png</Image>" +
+                       ItemXml(L"Knob", 10, 10, 30, 20, L"<Image>knob.png</Image><ToolTip>Knob tip</ToolTip>") +
+                       ItemXml(L"Label", 10, 40, 100, 20, L"<Text>Hi</Text><ToolTip>Label tip</ToolTip>") +
+                       ItemXml(L"Group", 60, 10, 50, 20,
+                               L"<ToolTip>Group tip</ToolTip>" +
+                                   ItemXml(L"Inner", 0, 0, 10, 10, L"<ToolTip>Inner tip</ToolTip>")) +
+                       ItemXml(L"Plain", 0, 60, 10, 10)) +
+           ItemXml(L"Other Window", 0, 0, 60, 40, L"<Image>knob.png</Image>");
+}
+
+const std::vector<TestSkin::Image> kImages{{"back.png", 120, 80, 0xFF203040}, {"knob.png", 30, 20, 0xFFE0A000}};
+
+class TestWindow : public NuvSkinnableWindow
+{
+public:
+    TestWindow() : NuvSkinnableWindow(kWindowClass) {}
+
+    void OnTimer(UINT_PTR timerId, DWORD time) override
+    {
+        if (timerId == kSkinFrameTimerId)
+            ++timerTicks;
+        NuvSkinnableWindow::OnTimer(timerId, time);
+    }
+    HDC* BeginFrame() override
+    {
+        if (frameDepth > 0)
+            ++nestedBegins;
+        ++frameDepth;
+        return NuvSkinnableWindow::BeginFrame();
+    }
+    void EndFrame(HDC* frameDc) override
+    {
+        NuvSkinnableWindow::EndFrame(frameDc);
+        --frameDepth;
+        ++frames;
+    }
+    NuvToolTipWindow& ToolTip() { return m_toolTip; }
+
+    int timerTicks = 0;
+    int frameDepth = 0;
+    int nestedBegins = 0;
+    int frames = 0;
+};
+
+class Recorder : public INuvEventHandler
+{
+public:
+    bool HandleEvent(NuvSkinEvent* event) override
+    {
+        events.push_back(*event);
+        if (onEvent)
+            onEvent(*event);
+        return false;
+    }
+    int Count(SkinEventType type) const
+    {
+        int count = 0;
+        for (const NuvSkinEvent& e : events)
+            count += e.type == type ? 1 : 0;
+        return count;
+    }
+    bool Saw(SkinEventType type, int32_t param) const
+    {
+        for (const NuvSkinEvent& e : events)
+            if (e.type == type && e.param == param)
+                return true;
+        return false;
+    }
+
+    std::vector<NuvSkinEvent> events;
+    std::function<void(const NuvSkinEvent&)> onEvent;
+};
+
+RECT WindowRect(HWND window)
+{
+    RECT rect{};
+    ::GetWindowRect(window, &rect);
+    return rect;
+}
+
+class SkinnableWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Away from every window: a cursor over a new window sends it moves.
+        ::SetCursorPos(1, 1);
+        NuvCapture::Instance().Reset();
+    }
+    void TearDown() override { NuvCapture::Instance().Reset(); }
+
+    // A skin with the given Application properties, opened once per test.
+    TestSkin& Skin(const std::wstring& properties = L"")
+    {
+        m_skin = std::make_unique<TestSkin>(L"window.zip", properties + kFont, WindowItems(), kImages);
+        return *m_skin;
+    }
+    bool Make(TestWindow& window, const wchar_t* item = L"Application Window", HWND parent = nullptr)
+    {
+        if (!m_skin)
+            Skin();
+        return m_skin->Opened() && window.Initialize(&m_skin->Source(), item) &&
+               window.Create(::GetModuleHandleW(nullptr), parent, WS_POPUP, WS_EX_LAYERED, 0);
+    }
+
+    std::unique_ptr<TestSkin> m_skin;
+};
+
+TEST_F(SkinnableWindow, IsLayeredUnlessTheSkinTurnsTransparencyOff)
+{
+    const struct
+    {
+        const wchar_t* properties;
+        DWORD requested;
+        bool layered;
+    } cases[] = {
+        {L"", 0, true},
+        {L"", WS_EX_LAYERED, true},
+        {L"<Property Name=\"Transparency\">true</Property>", 0, true},
+        {L"<Property Name=\"Transparency\">false</Property>", WS_EX_LAYERED, false},
+    };
+    for (const auto& c : cases)
+    {
+        Skin(c.properties);
+        TestWindow window;
+        ASSERT_TRUE(window.Initialize(&m_skin->Source(), L"Application Window"));
+        ASSERT_TRUE(window.Create(::GetModuleHandleW(nullptr), nullptr, WS_POPUP, c.requested, 0));
+        EXPECT_EQ((::GetWindowLongW(window.GetWindow(), GWL_EXSTYLE) & WS_EX_LAYERED) != 0, c.layered)
+            << testing::PrintToString(std::wstring(c.properties));
+        EXPECT_EQ(window.IsOpaque(), !c.layered);
+    }
+}
+
+TEST_F(SkinnableWindow, InitializeTakesTheItemsSizeAndCentresIt)
+{
+    TestWindow window;
+    Skin(L"<Property Name=\"LowFPS\">true</Property>");
+    EXPECT_FALSE(window.Initialize(nullptr, L"Application Window"));
+    EXPECT_FALSE(window.Initialize(&m_skin->Source(), L"No Such Window"));
+    INuvSkinningItem* item = nullptr;
+    EXPECT_FALSE(window.GetWindowItem(item));
+    NuvSkinRect rect{1, 1, 1, 1};
+    EXPECT_FALSE(window.GetItemRect(rect));
+    EXPECT_EQ(rect, NuvSkinRect{});
+
+    ASSERT_TRUE(window.Initialize(&m_skin->Source(), L"application window"));
+    EXPECT_TRUE(window.IsLowFrameRate());
+    NuvSkinRect bounds;
+    window.GetBounds(bounds);
+    EXPECT_EQ(bounds.width, 120);
+    EXPECT_EQ(bounds.height, 80);
+    EXPECT_EQ(bounds.x, (::GetSystemMetrics(SM_CXSCREEN) - 120) / 2);
+    EXPECT_EQ(bounds.y, (::GetSystemMetrics(SM_CYSCREEN) - 80) / 2);
+
+    // The window keeps following its item's size.
+    item = m_skin->Item(L"Application Window");
+    INuvSkinningPlacement* placement = nullptr;
+    ASSERT_TRUE(item->GetPlacement(placement));
+    placement->SetRect(NuvSkinRect{0, 0, 90, 70});
+    window.GetItemRect(rect);
+    EXPECT_EQ(rect, (NuvSkinRect{0, 0, 90, 70}));
+    placement->SetRect(NuvSkinRect{0, 0, 120, 80});
+}
+
+TEST_F(SkinnableWindow, PlaceByAlignmentPositionsTheWindowsSizeInAReference)
+{
+    TestWindow window;
+    Skin();
+    ASSERT_TRUE(window.Initialize(&m_skin->Source(), L"Application Window"));
+    NuvSkinningPlacement reference;
+    reference.SetRect(NuvSkinRect{100, 50, 400, 300});
+    EXPECT_TRUE(window.PlaceByAlignment(NuvSkinExpressionPair{L"center", L"right"}, &reference));
+    NuvSkinPoint position;
+    window.GetPosition(position);
+    EXPECT_EQ(position, (NuvSkinPoint{100 + (400 - 120) / 2, 50 + 300 - 80}));
+    EXPECT_TRUE(window.PlaceByAlignment(NuvSkinExpressionPair{L"10px", L"20"}, nullptr));
+    window.GetPosition(position);
+    EXPECT_EQ(position, (NuvSkinPoint{10, 20}));
+}
+
+TEST_F(SkinnableWindow, TitleComesFromTheItemOrIsUntitled)
+{
+    TestWindow titled;
+    TestWindow untitled;
+    ASSERT_TRUE(Make(titled));
+    ASSERT_TRUE(Make(untitled, L"Other Window"));
+    wchar_t text[64] = {};
+    ::GetWindowTextW(titled.GetWindow(), text, 64);
+    EXPECT_STREQ(text, L"Test Title");
+    ::GetWindowTextW(untitled.GetWindow(), text, 64);
+    EXPECT_STREQ(text, L"Untitled Window");
+}
+
+TEST_F(SkinnableWindow, FrameIntervalMinusOneBecomesFiftyAtShowAndStays)
+{
+    TestWindow window;
+    ASSERT_TRUE(Make(window));
+    EXPECT_EQ(window.GetFrameInterval(), -1);
+    window.Show(true, 0);
+    EXPECT_EQ(window.GetFrameInterval(), 50);
+    EXPECT_TRUE(PumpUntil([&] { return window.timerTicks >= 3; }));
+    window.Show(false, 0);
+    PumpFor(100);
+    const int ticks = window.timerTicks;
+    PumpFor(200);
+    EXPECT_EQ(window.timerTicks, ticks) << "a hidden window runs no frame timer";
+    window.Show(true, 0);
+    EXPECT_EQ(window.GetFrameInterval(), 50);
+}
+
+TEST_F(SkinnableWindow, FrameIntervalZeroRunsNoTimer)
+{
+    TestWindow window;
+    ASSERT_TRUE(Make(window));
+    window.SetFrameInterval(0);
+    window.Show(true, 0);
+    PumpFor(300);
+    EXPECT_EQ(window.timerTicks, 0);
+    EXPECT_EQ(window.GetFrameInterval(), 0);
+}
+
+TEST_F(SkinnableWindow, OnlyTheFrameTimerPaints)
+{
+    TestWindow window;
+    Recorder recorder;
+    ASSERT_TRUE(Make(window));
+    window.AddHandler(&recorder);
+    window.OnTimer(kSkinFrameTimerId + 1, 0);
+    EXPECT_EQ(recorder.Count(SkinEventPaint), 0);
+    window.SetFrameInterval(40);
+    window.OnTimer(kSkinFrameTimerId, 0);
+    ASSERT_EQ(recorder.Count(SkinEventPaint), 1);
+    EXPECT_EQ(recorder.events.back().param, 40);
+    EXPECT_EQ(recorder.events.back().sender, nullptr);
+    window.RemoveHandler(&recorder);
+}
+
+TEST_F(SkinnableWindow, OpaqueWindowMovesAtOnceLayeredOneWithItsNextFrame)
+{
+    Skin(L"<Property Name=\"Transparency\">false</Property>");
+    TestWindow opaque;
+    ASSERT_TRUE(Make(opaque));
+    opaque.SetPosition(NuvSkinPoint{100, 120});
+    EXPECT_EQ(WindowRect(opaque.GetWindow()).left, 100);
+    EXPECT_EQ(WindowRect(opaque.GetWindow()).top, 120);
+
+    Skin();
+    TestWindow layered;
+    ASSERT_TRUE(Make(layered));
+    layered.SetFrameInterval(0);
+    layered.Show(true, 0);
+    layered.Invalidate();
+    const RECT before = WindowRect(layered.GetWindow());
+    layered.SetPosition(NuvSkinPoint{100, 120});
+    PumpFor(50);
+    EXPECT_EQ(WindowRect(layered.GetWindow()).left, before.left);
+    NuvSkinPoint position;
+    layered.GetPosition(position);
+    EXPECT_EQ(position, (NuvSkinPoint{100, 120}));
+    layered.Invalidate();
+    EXPECT_EQ(WindowRect(layered.GetWindow()).left, 100);
+    EXPECT_EQ(WindowRect(layered.GetWindow()).top, 120);
+}
+
+TEST_F(SkinnableWindow, PostedMouseMoveArrivesAsAPackedWindowPoint)
+{
+    TestWindow window;
+    Recorder recorder;
+    ASSERT_TRUE(Make(window));
+    window.AddHandler(&recorder);
+    ::PostMessageW(window.GetWindow(), WM_MOUSEMOVE, 0, MAKELPARAM(10, 20));
+    ::PostMessageW(window.GetWindow(), WM_RBUTTONUP, 0, MAKELPARAM(7, 9));
+    PumpFor(50);
+    EXPECT_TRUE(recorder.Saw(SkinEventMouseMove, 20 * 65536 + 10));
+    EXPECT_TRUE(recorder.Saw(SkinEventRightUp, 9 * 65536 + 7));
+    window.RemoveHandler(&recorder);
+}
+
+TEST_F(SkinnableWindow, AsksForTheLeaveNoticeOnlyWhileAControlHoldsTheMouse)
+{
+    TestWindow window;
+    Recorder recorder;
+    ASSERT_TRUE(Make(window));
+    window.SetFrameInterval(0);
+    window.Show(true, 0);
+    window.Invalidate();
+    window.AddHandler(&recorder);
+    const RECT rect = WindowRect(window.GetWindow());
+    ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    PumpFor(100);
+
+    const auto leaveRequested = [&] {
+        TRACKMOUSEEVENT query{};
+        query.cbSize = sizeof query;
+        query.dwFlags = TME_QUERY;
+        return ::TrackMouseEvent(&query) && (query.dwFlags & TME_LEAVE) && query.hwndTrack == window.GetWindow();
+    };
+    ::PostMessageW(window.GetWindow(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    ::PostMessageW(window.GetWindow(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    PumpFor(50);
+    ASSERT_EQ(recorder.Count(SkinEventLeftDown), 1);
+    EXPECT_FALSE(leaveRequested());
+
+    // A stand-in for a pressed button: the window never looks into it.
+    static int pressedControl;
+    recorder.onEvent = [](const NuvSkinEvent& e) {
+        if (e.type == SkinEventLeftDown)
+            NuvCapture::Instance().captured = reinterpret_cast<NuvSkinnableObject*>(&pressedControl);
+    };
+    ::PostMessageW(window.GetWindow(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PumpFor(50);
+    ASSERT_NE(NuvCapture::Instance().captured, nullptr);
+    EXPECT_TRUE(leaveRequested());
+
+    ::SetCursorPos(1, 1);
+    EXPECT_TRUE(PumpUntil([] { return NuvCapture::Instance().captured == nullptr; }))
+        << "leaving the window frees the control that holds the mouse";
+    window.RemoveHandler(&recorder);
+}
+
+// The messages relayed to one tooltip control.
+std::vector<UINT> g_relayed;
+WNDPROC g_toolTipProc = nullptr;
+
+LRESULT CALLBACK RecordRelays(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == TTM_RELAYEVENT && lParam)
+        g_relayed.push_back(reinterpret_cast<const MSG*>(lParam)->message);
+    return ::CallWindowProcW(g_toolTipProc, window, message, wParam, lParam);
+}
+
+TEST_F(SkinnableWindow, EraseBackgroundIsAnsweredAndNotRelayed)
+{
+    TestWindow window;
+    ASSERT_TRUE(Make(window));
+    const HWND toolTip = window.ToolTip().GetWindow();
+    ASSERT_NE(toolTip, nullptr);
+    g_relayed.clear();
+    g_toolTipProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrW(toolTip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordRelays)));
+    EXPECT_EQ(::SendMessageW(window.GetWindow(), WM_ERASEBKGND, 0, 0), 1);
+    EXPECT_TRUE(g_relayed.empty());
+    ::SendMessageW(window.GetWindow(), WM_MOUSEMOVE, 0, MAKELPARAM(3, 4));
+    EXPECT_NE(std::find(g_relayed.begin(), g_relayed.end(), UINT(WM_MOUSEMOVE)), g_relayed.end());
+    ::SetWindowLongPtrW(toolTip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_toolTipProc));
+}
+
+TEST_F(SkinnableWindow, OneToolPerVisibleItemWithATooltip)
+{
+    TestWindow window;
+    ASSERT_TRUE(Make(window));
+    const auto toolCount = [&] {
+        return ::SendMessageW(window.ToolTip().GetWindow(), TTM_GETTOOLCOUNT, 0, 0);
+    };
+    EXPECT_EQ(toolCount(), 4); // Knob, Label, Group and Inner; Plain has none
+
+    INuvSkinningDrawer* group = nullptr;
+    ASSERT_TRUE(m_skin->Item(L"Group")->GetDrawer(group));
+    group->Hide();
+    window.RefreshToolTips(nullptr);
+    EXPECT_EQ(toolCount(), 2) << "a hidden item and its children get no tool";
+    const uint32_t next = window.ToolTip().GetNextToolId();
+    EXPECT_EQ(next, 6u) << "tool ids continue across the rebuild";
+    group->Show();
+}
+
+TEST_F(SkinnableWindow, AFrameIsTheItemTreeDrawnOffscreen)
+{
+    TestWindow window;
+    ASSERT_TRUE(Make(window));
+    FramePixels frame;
+    window.SetFrameObserver([&](const NuvSkinFrame& f) {
+        frame.width = f.width;
+        frame.height = f.height;
+        frame.bits.assign(f.bits, f.bits + size_t(f.width) * size_t(f.height));
+    });
+    window.Invalidate();
+    ASSERT_EQ(frame.width, 120);
+    ASSERT_EQ(frame.height, 80);
+    const FramePixels expected = DrawOffscreen(m_skin->Item(L"Application Window"), 120, 80);
+    EXPECT_TRUE(frame.bits == expected.bits);
+    EXPECT_EQ(frame.At(0, 0), 0xFF203040u);
+    EXPECT_EQ(frame.At(15, 15), 0xFFE0A000u);
+    EXPECT_EQ(window.GetLastLayeredFlag(), DWORD(ULW_ALPHA));
+}
+
+TEST_F(SkinnableWindow, OpaqueFramesGoIntoTheWindow)
+{
+    Skin(L"<Property Name=\"Transparency\">false</Property>");
+    TestWindow window;
+    ASSERT_TRUE(Make(window));
+    window.SetPosition(NuvSkinPoint{40, 40});
+    window.Show(true, 0);
+    EXPECT_TRUE(PumpUntil([&] { return window.frames > 0; })) << "WM_PAINT draws a frame";
+    window.Invalidate();
+    const int before = window.frames;
+    EXPECT_TRUE(PumpUntil([&] { return window.frames > before; }));
+    const nuv::ScopedWindowDc screen(nullptr);
+    EXPECT_EQ(::GetPixel(screen.Get(), 40 + 15, 40 + 15), RGB(0xE0, 0xA0, 0x00));
+    EXPECT_EQ(window.GetLastLayeredFlag(), 0u);
+}
+
+TEST_F(SkinnableWindow, ShowWithAnimationFlagsShowsAndHides)
+{
+    TestWindow window;
+    ASSERT_TRUE(Make(window));
+    window.Show(true, AW_BLEND);
+    EXPECT_TRUE(::IsWindowVisible(window.GetWindow()));
+    window.Show(false, AW_BLEND);
+    EXPECT_FALSE(::IsWindowVisible(window.GetWindow()));
+}
+
+// Decision: only the window that runs the loop ends it.
+struct LoopScript
+{
+    TestWindow* main = nullptr;
+    TestWindow* second = nullptr;
+    int ticks = 0;
+    bool secondGoneWhileRunning = false;
+};
+LoopScript* g_script = nullptr;
+
+VOID CALLBACK StepScript(HWND, UINT, UINT_PTR, DWORD)
+{
+    LoopScript& s = *g_script;
+    ++s.ticks;
+    if (s.ticks == 1)
+        ::PostMessageW(s.second->GetWindow(), WM_CLOSE, 0, 0); // Alt+F4 on the secondary window
+    else if (s.ticks == 3)
+    {
+        s.secondGoneWhileRunning = !s.second->HasWindow() && s.main->HasWindow();
+        ::PostMessageW(s.main->GetWindow(), WM_CLOSE, 0, 0);
+    }
+    else if (s.ticks > 40)
+        ::PostQuitMessage(1); // the test's own way out
+}
+
+TEST_F(SkinnableWindow, ClosingASecondWindowKeepsTheLoopRunning)
+{
+    TestWindow main;
+    TestWindow second;
+    ASSERT_TRUE(Make(main));
+    ASSERT_TRUE(Make(second, L"Other Window"));
+    LoopScript script{&main, &second};
+    g_script = &script;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, StepScript);
+    EXPECT_EQ(main.Run(), 0);
+    ::KillTimer(nullptr, timer);
+    // Whatever WM_QUIT the test posted itself has been read by Run.
+    EXPECT_TRUE(script.secondGoneWhileRunning);
+    EXPECT_LE(script.ticks, 4) << "Run ended only when its own window was destroyed";
+    EXPECT_FALSE(main.HasWindow());
+    MSG left;
+    EXPECT_FALSE(::PeekMessageW(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no WM_QUIT is left behind";
+    g_script = nullptr;
+}
+
+TEST_F(SkinnableWindow, AnOwnedWindowDestroyedWithItsOwnerDropsItsHandle)
+{
+    TestWindow owner;
+    TestWindow popup;
+    ASSERT_TRUE(Make(owner));
+    ASSERT_TRUE(Make(popup, L"Other Window", owner.GetWindow()));
+    owner.Destroy();
+    EXPECT_FALSE(popup.HasWindow());
+}
+
+// Decision: a paint asked for during a paint waits for the frame to end.
+TEST_F(SkinnableWindow, APaintRequestedDuringAFrameIsDrawnAfterIt)
+{
+    TestWindow window;
+    Recorder recorder;
+    ASSERT_TRUE(Make(window));
+    window.AddHandler(&recorder);
+    int requests = 0;
+    recorder.onEvent = [&](const NuvSkinEvent& e) {
+        if (e.type == SkinEventPaint && requests++ == 0)
+            window.Invalidate();
+    };
+    window.Invalidate();
+    EXPECT_EQ(window.nestedBegins, 0);
+    EXPECT_EQ(window.frames, 2);
+    EXPECT_EQ(recorder.Count(SkinEventPaint), 2);
+    window.RemoveHandler(&recorder);
+}
+
+TEST_F(SkinnableWindow, DestroyTellsEveryHandler)
+{
+    TestWindow window;
+    Recorder recorder;
+    ASSERT_TRUE(Make(window));
+    window.AddHandler(&recorder);
+    window.Destroy();
+    EXPECT_FALSE(window.HasWindow());
+    ASSERT_EQ(recorder.Count(SkinEventRemoved), 1);
+    EXPECT_EQ(recorder.events.back().data, nullptr);
+    MSG left;
+    EXPECT_FALSE(::PeekMessageW(&left, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "no Run was active";
+    window.RemoveHandler(&recorder);
+}
+
+// The frame's put on the screen with per-pixel alpha at 32 bits per pixel,
+// with black as the colour key below. scripts/test.sh runs this once more on
+// a 16-bpp screen of its own (NUV_EXPECT_SCREEN_BPP=16).
+TEST(SkinnableWindowScreenDepth, LayeredFramesFollowTheScreenDepth)
+{
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    ASSERT_TRUE(::EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode));
+    if (const char* expected = std::getenv("NUV_EXPECT_SCREEN_BPP"))
+    {
+        ASSERT_EQ(mode.dmBitsPerPel, DWORD(std::atoi(expected)));
+    }
+    TestSkin skin(L"depth.zip", kFont, WindowItems(), kImages);
+    ASSERT_TRUE(skin.Opened());
+    TestWindow window;
+    ASSERT_TRUE(window.Initialize(&skin.Source(), L"Application Window"));
+    ASSERT_TRUE(window.Create(::GetModuleHandleW(nullptr), nullptr, WS_POPUP, 0, 0));
+    window.Invalidate();
+    EXPECT_EQ(window.GetLastLayeredFlag(), DWORD(mode.dmBitsPerPel < 32 ? ULW_COLORKEY : ULW_ALPHA));
+}
+} // namespace
