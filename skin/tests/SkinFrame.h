@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "NuvDib.h"
 #include "NuvScopedWin.h"
 #include "NuvSkinTypes.h"
 
@@ -17,15 +18,8 @@ class Frame
 public:
     Frame(int width, int height) : m_width(width), m_height(height)
     {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof info.bmiHeader;
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        m_bitmap.Reset(::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+        m_bitmap.Reset(nuv::CreateTopDownDib32(nullptr, width, height, bits));
         m_bits = static_cast<uint32_t*>(bits);
         m_dc.Reset(::CreateCompatibleDC(nullptr));
         m_select = std::make_unique<nuv::ScopedSelect>(m_dc.Get(), m_bitmap.Get());
