@@ -6,6 +6,7 @@
 #                                       wineserver with all streams detached, and
 #                                       set up the audio fixture (wine-audio-fixture.sh)
 #   nuv_wine_boot                       start the persistent wineserver and boot
+#                                       (and, headless, hold the desktop)
 #   nuv_wine_stop                       stop that wineserver
 root=${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 NUV_WINE64=/usr/lib/wine/wine64
@@ -13,7 +14,7 @@ NUV_WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 
 nuv_wine_prefix() {
   local name=$1
-  NUV_WINE_GRAPHICS=$2
+  export NUV_WINE_GRAPHICS=$2
   export WINEPREFIX="$root/build/wine/$name"
   export HOME="$root/build/wine/home"
   export WINEDEBUG=-all
@@ -58,6 +59,34 @@ nuv_wine_boot() {
   # service processes inherit ctest's pipes and ctest never returns.
   "$NUV_WINESERVER" -p </dev/null >/dev/null 2>&1
   "$NUV_WINE64" wineboot </dev/null >/dev/null 2>&1 || true
+  if [ "${NUV_WINE_GRAPHICS:-}" = null ]; then
+    nuv_wine_hold_desktop
+  fi
+}
+
+# The desktop process likewise, held until nuv_wine_stop (tools/deskhold says
+# why). Only for the headless prefix, whose tests run in parallel: the display
+# tests run one at a time, so a desktop one of them starts closes before the
+# next begins, and their tray, which lives in it, starts empty for each.
+nuv_wine_hold_desktop() {
+  local hold="$root/build/x86_64/tools/deskhold.exe"
+  local marker="$WINEPREFIX/drive_c/windows/temp/nuv-desktop-held"
+  if [ ! -f "$hold" ]; then
+    echo "wine: $hold is not built; the desktop is not held" >&2
+    return 0
+  fi
+  rm -f "$marker"
+  # In a subshell of its own, so an interactive shell keeps no job for it.
+  ("$NUV_WINE64" "$hold" 'C:\windows\temp\nuv-desktop-held' </dev/null >/dev/null 2>&1 &)
+  local waited=0
+  until [ -f "$marker" ]; do
+    if [ "$waited" -ge 600 ]; then
+      echo "wine: the desktop did not start" >&2
+      return 0
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
 }
 
 nuv_wine_stop() {

@@ -5,6 +5,7 @@
 
 #include "ApoRegistryFixture.h"
 #include "ApoTestScene.h"
+#include "NuvScratchFolder.h"
 #include "NuvUTSControllerEnumeratorPAPO.h"
 #include "NuvUTSControllerPAPO.h"
 
@@ -318,10 +319,9 @@ TEST_F(ApoEnumerator, AHostedEndpointLivesInTheVendorsKey)
 
 TEST_F(ApoEnumerator, TheApoLibrariesAreListedOnce)
 {
-    wchar_t temp[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"nuv-apo-libs-" + std::to_wstring(::GetCurrentProcessId()) + L"\\";
-    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr) || ::GetLastError() == ERROR_ALREADY_EXISTS);
+    const nuv::testing::ScratchFolder scratch(L"apo-libs");
+    ASSERT_TRUE(scratch.IsReady());
+    const std::wstring folder = scratch.Path() + L"\\";
     auto touch = [&](const wchar_t* name) {
         nuv::ScopedFile file(::CreateFileW((folder + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         EXPECT_TRUE(file);
@@ -341,8 +341,4 @@ TEST_F(ApoEnumerator, TheApoLibrariesAreListedOnce)
     EXPECT_TRUE(enumerator.GetApoBinaryNames(libraries));
     std::sort(libraries.begin(), libraries.end());
     EXPECT_EQ(libraries, (std::vector<std::wstring>{folder + L"kvxapo64.dll", folder + L"kvxhelper.dll"}));
-
-    for (const wchar_t* name : {L"kvxapo64.dll", L"kvxhelper.dll", L"readme.txt", L"later.dll"})
-        ::DeleteFileW((folder + name).c_str());
-    ::RemoveDirectoryW(folder.c_str());
 }

@@ -6,6 +6,7 @@
 #include "NuvAPODiagnosticReport.h"
 #include "NuvAPOInstallInfo.h"
 #include "NuvScopedWin.h"
+#include "NuvScratchFolder.h"
 #include "NuvUTSControllerPAPO.h"
 
 namespace
@@ -59,20 +60,12 @@ std::string ReadBytes(const std::wstring& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::wstring ScratchFile(const wchar_t* name)
-{
-    wchar_t folder[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, folder);
-    return std::wstring(folder) + L"nuv-report-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + name;
-}
-
 std::string Report(NuvAPOInstallInfo& info, const wchar_t* name)
 {
-    const std::wstring file = ScratchFile(name);
+    const nuv::testing::ScratchFolder folder(L"report");
+    const std::wstring file = folder.File(name);
     WriteAPODiagnosticReport(file, info);
-    std::string bytes = ReadBytes(file);
-    ::DeleteFileW(file.c_str());
-    return bytes;
+    return ReadBytes(file);
 }
 } // namespace
 
@@ -176,7 +169,8 @@ TEST(DiagnosticReport, EachEndpointShowsOnlyItsOwnTechnologies)
 TEST(DiagnosticReport, AFileThatCannotBeMadeGetsNoReport)
 {
     RecordedInstallInfo info({}, {});
-    const std::wstring file = ScratchFile(L"no-such-folder\\report.txt");
+    const nuv::testing::ScratchFolder folder(L"report");
+    const std::wstring file = folder.File(L"no-such-folder\\report.txt");
     WriteAPODiagnosticReport(file, info);
     EXPECT_EQ(::GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(info.discovered, 0);

@@ -4,6 +4,7 @@
 
 #include "ApoTestScene.h"
 #include "NuvDazediAPOUtilities.h"
+#include "NuvScratchFolder.h"
 
 namespace
 {
@@ -102,11 +103,10 @@ TEST_F(EndpointInfo, TheEnableValueOverridesTheApoFlag)
 
 TEST_F(EndpointInfo, TheDataPathMustNameAnExistingFile)
 {
-    wchar_t temp[MAX_PATH];
-    ASSERT_NE(::GetTempPathW(MAX_PATH, temp), 0u);
-    const std::wstring folder = std::wstring(temp) + L"nuv-datapath-" + std::to_wstring(::GetCurrentProcessId());
-    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
-    const std::wstring file = folder + L"\\kvxapo64.dll";
+    const nuv::testing::ScratchFolder scratch(L"datapath");
+    ASSERT_TRUE(scratch.IsReady());
+    const std::wstring& folder = scratch.Path();
+    const std::wstring file = scratch.File(L"kvxapo64.dll");
     ASSERT_TRUE(nuv::ScopedFile(::CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr)));
     ::SetEnvironmentVariableW(L"NUV_DATA", folder.c_str());
     // Cut anywhere past the folder, this expansion names the folder itself.
@@ -132,8 +132,6 @@ TEST_F(EndpointInfo, TheDataPathMustNameAnExistingFile)
         SetString(Properties(kNuvSceneGuidA), kApoDataPath, c.stored, REG_EXPAND_SZ);
         EXPECT_EQ(Enumerate(false)[kA].m_apoDataPath, c.expected);
     }
-    ::DeleteFileW(file.c_str());
-    ::RemoveDirectoryW(folder.c_str());
 }
 
 TEST_F(EndpointInfo, RegistryTextsAreTakenOnlyWholeAndOfTheirType)

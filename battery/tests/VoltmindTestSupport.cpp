@@ -12,7 +12,6 @@ namespace voltmind_test
 namespace
 {
 BOOL CALLBACK CollectTitled(HWND window, LPARAM context);
-int g_scratchCount = 0;
 } // namespace
 
 std::vector<DWORD> IconPixels(HICON icon)
@@ -51,31 +50,6 @@ BOOL CALLBACK CollectTitled(HWND window, LPARAM context)
 }
 } // namespace
 
-ScratchFolder::ScratchFolder(const std::wstring& name)
-{
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    m_path = std::wstring(temp) + L"voltmind-" + name + L"-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-             std::to_wstring(++g_scratchCount);
-    ::CreateDirectoryW(m_path.c_str(), nullptr);
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    WIN32_FIND_DATAW found{};
-    nuv::ScopedFindFile search(::FindFirstFileW((m_path + L"\\*").c_str(), &found));
-    if (search)
-    {
-        do
-        {
-            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                ::DeleteFileW(File(found.cFileName).c_str());
-        } while (::FindNextFileW(search.Get(), &found));
-    }
-    search.Reset();
-    ::RemoveDirectoryW(m_path.c_str());
-}
-
 std::string ReadFileText(const std::wstring& path)
 {
     std::string text;
@@ -97,11 +71,6 @@ bool WriteFileText(const std::wstring& path, const std::string& text)
         return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     return std::fclose(file) == 0 && written;
-}
-
-bool FileExists(const std::wstring& path)
-{
-    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 AmperoSim::AmperoSim(const ScratchFolder& folder)

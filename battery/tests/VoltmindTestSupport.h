@@ -13,30 +13,17 @@
 #include <vector>
 
 #include "KitTestSupport.h"
+#include "NuvScratchFolder.h"
 #include "SystemTray.h"
 #include "VoltmindDlg.h"
 
 namespace voltmind_test
 {
-// A folder of its own under the temporary folder (the process id in its
-// name), removed with its files.
-class ScratchFolder
-{
-public:
-    explicit ScratchFolder(const std::wstring& name);
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::wstring& Path() const { return m_path; }
-    std::wstring File(const std::wstring& name) const { return m_path + L"\\" + name; }
-
-private:
-    std::wstring m_path;
-};
+using nuv::testing::FileExists;
+using nuv::testing::ScratchFolder;
 
 std::string ReadFileText(const std::wstring& path);
 bool WriteFileText(const std::wstring& path, const std::string& text);
-bool FileExists(const std::wstring& path);
 
 // The stand-in library's state file and log for this process.
 class AmperoSim

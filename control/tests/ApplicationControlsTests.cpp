@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "NuvPresetFileIO.h"
+#include "NuvScratchFolder.h"
 #include "NuvUTSApplicationControls.h"
 #include "PresetTestSupport.h"
-#include "ScratchFolder.h"
+
+using nuv::testing::ScratchFolder;
 
 namespace
 {
@@ -19,7 +21,7 @@ protected:
 
     std::wstring CopyFixture()
     {
-        const std::wstring path = m_folder / L"AppControls.xml";
+        const std::wstring path = m_folder.File(L"AppControls.xml");
         EXPECT_TRUE(nuv::WriteFileAtomically(path, ReadFixture(L"app-controls.xml")));
         return path;
     }
@@ -81,7 +83,7 @@ TEST_F(ApplicationControls, SuspendedAutoSaveWaitsForSave)
     EXPECT_TRUE(m_controls.SuspendAutoSave(false));
 
     // An explicit path wins and the loaded file stays as it is.
-    const std::wstring elsewhere = m_folder / L"elsewhere.xml";
+    const std::wstring elsewhere = m_folder.File(L"elsewhere.xml");
     ASSERT_TRUE(m_controls.SetControl(NuvUTSControlValue("NUVCUSTOM-User Settings", 5)));
     ASSERT_TRUE(m_controls.Save(elsewhere));
     EXPECT_EQ(FileRecords(elsewhere)[3], "C 1 NUVCUSTOM-User Settings=i:5");
@@ -89,7 +91,7 @@ TEST_F(ApplicationControls, SuspendedAutoSaveWaitsForSave)
 
 TEST_F(ApplicationControls, AMissingFileIsCreatedByTheFirstSet)
 {
-    const std::wstring path = m_folder / L"Nuv Aurel Sound AppControls.xml";
+    const std::wstring path = m_folder.File(L"Nuv Aurel Sound AppControls.xml");
     EXPECT_FALSE(m_controls.Load(path));
     NuvStringList names;
     EXPECT_FALSE(m_controls.GetControlNames(names));
@@ -104,7 +106,7 @@ TEST_F(ApplicationControls, AMissingFileIsCreatedByTheFirstSet)
 
 TEST_F(ApplicationControls, AFileWithoutThePresetGivesNoValues)
 {
-    const std::wstring path = m_folder / L"golden.xml";
+    const std::wstring path = m_folder.File(L"golden.xml");
     ASSERT_TRUE(nuv::WriteFileAtomically(path, ReadFixture(L"golden.xml")));
     ASSERT_TRUE(m_controls.Load(CopyFixture()));
     EXPECT_FALSE(m_controls.Load(path));

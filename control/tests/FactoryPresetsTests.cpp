@@ -62,7 +62,7 @@ TEST_P(FactoryFileChoice, RecordsTheChosenFileAndTheCustomerFlag)
 {
     const ChoiceCase& c = GetParam();
     if (c.tuningFile)
-        TuningFilePath = m_folder / c.tuningFile;
+        TuningFilePath = m_folder.File(c.tuningFile);
     if (c.model)
         SetModel(c.model);
     ModelPrefix() = c.prefix;
@@ -70,7 +70,7 @@ TEST_P(FactoryFileChoice, RecordsTheChosenFileAndTheCustomerFlag)
 
     EXPECT_EQ(LoadFactoryPresets(m_store), c.loaded);
     EXPECT_EQ(PresetLoaded(), c.loaded ? 1 : 0);
-    EXPECT_EQ(PresetPath(), c.presetPath ? m_folder / c.presetPath : L"<missing>");
+    EXPECT_EQ(PresetPath(), c.presetPath ? m_folder.File(c.presetPath) : L"<missing>");
     EXPECT_EQ(KorviaConfigurationFlag, c.flagAfter);
     EXPECT_EQ(m_store.Presets().empty(), !c.loaded);
 }
@@ -100,22 +100,22 @@ TEST_F(FactoryPresets, ModelValueMustBeATerminatedString)
     // REG_EXPAND_SZ is taken as it stands.
     ASSERT_TRUE(SetText(kEditionKey, L"VENDOR_MODEL", L"Qx7", REG_EXPAND_SZ));
     EXPECT_TRUE(LoadFactoryPresets(m_store));
-    EXPECT_EQ(PresetPath(), m_folder / L"presets_Qx7.xml");
+    EXPECT_EQ(PresetPath(), m_folder.File(L"presets_Qx7.xml"));
 }
 
 TEST_F(FactoryPresets, BrokenTuningFileIsForgottenAndTheModelFileTakesOver)
 {
     SetModel(L"Qx7");
-    TuningFilePath = m_folder / L"tuning_broken.xml";
+    TuningFilePath = m_folder.File(L"tuning_broken.xml");
     EXPECT_FALSE(LoadFactoryPresets(m_store));
     EXPECT_EQ(PresetLoaded(), 0);
-    EXPECT_EQ(PresetPath(), m_folder / L"tuning_broken.xml");
+    EXPECT_EQ(PresetPath(), m_folder.File(L"tuning_broken.xml"));
     EXPECT_TRUE(TuningFilePath.empty());
     EXPECT_TRUE(m_store.Presets().empty());
 
     EXPECT_TRUE(LoadFactoryPresets(m_store));
     EXPECT_EQ(PresetLoaded(), 1);
-    EXPECT_EQ(PresetPath(), m_folder / L"presets_Qx7.xml");
+    EXPECT_EQ(PresetPath(), m_folder.File(L"presets_Qx7.xml"));
     EXPECT_EQ(Names(m_store), (Lines{"Internal_Music_Default", "External_Movie_Default"}));
 }
 
@@ -142,7 +142,7 @@ TEST_F(FactoryPresets, NoProgramFolderNoFile)
 
 TEST_F(FactoryPresets, NotebookBecomesTheThreeInternalPresets)
 {
-    TuningFilePath = m_folder / L"presets_Notebook.xml";
+    TuningFilePath = m_folder.File(L"presets_Notebook.xml");
     ASSERT_TRUE(LoadFactoryPresets(m_store));
     EXPECT_EQ(Names(m_store), (Lines{"Internal_Movie_Default", "Internal_Game_Default", "Internal_Music_Default"}));
     const Lines normalised{"AMHD-Process Enable=i:1", "AMHD-Limiter Enable=i:0", "AMHD-Limiter Level=i:0",
@@ -159,7 +159,7 @@ TEST_F(FactoryPresets, NotebookBecomesTheThreeInternalPresets)
 
 TEST_F(FactoryPresets, NotebookAmhdGivesMovieAndGameOnly)
 {
-    TuningFilePath = m_folder / L"presets_NotebookAmhd.xml";
+    TuningFilePath = m_folder.File(L"presets_NotebookAmhd.xml");
     ASSERT_TRUE(LoadFactoryPresets(m_store));
     EXPECT_EQ(Names(m_store), (Lines{"Internal_Movie_Default", "Internal_Game_Default"}));
     EXPECT_EQ(Preset(m_store, "Internal_Movie_Default"), Preset(m_store, "Internal_Game_Default"));
@@ -170,7 +170,7 @@ TEST_F(FactoryPresets, NotebookAmhdGivesMovieAndGameOnly)
 
 TEST_F(FactoryPresets, LaterLegacyPresetOverwritesTheSharedTarget)
 {
-    TuningFilePath = m_folder / L"presets_NotebookZyrahd.xml";
+    TuningFilePath = m_folder.File(L"presets_NotebookZyrahd.xml");
     ASSERT_TRUE(LoadFactoryPresets(m_store));
     EXPECT_EQ(Names(m_store), (Lines{"Internal_Movie_Default", "Internal_Game_Default", "Internal_Music_Default"}));
     EXPECT_EQ(Preset(m_store, "Internal_Music_Default"),
@@ -181,7 +181,7 @@ TEST_F(FactoryPresets, LaterLegacyPresetOverwritesTheSharedTarget)
 TEST_F(FactoryPresets, OtherPresetsGetTheVersionRule)
 {
     ApoProductVersion = 2u << 16;
-    TuningFilePath = m_folder / L"presets_Qx7.xml";
+    TuningFilePath = m_folder.File(L"presets_Qx7.xml");
     ASSERT_TRUE(LoadFactoryPresets(m_store));
     EXPECT_EQ(Preset(m_store, "External_Movie_Default"),
               (Lines{"AURGLOB-Global Enable=i:1", "AMHD-Basquo Level=i:35", "PEAKRA-Version=i:6"}));

@@ -4,8 +4,10 @@
 
 #include "NuvAurelPreferences.h"
 #include "NuvPresetStore.h"
+#include "NuvScratchFolder.h"
 #include "PresetTestSupport.h"
-#include "ScratchFolder.h"
+
+using nuv::testing::ScratchFolder;
 
 namespace
 {

@@ -2,8 +2,10 @@
 
 #include "NuvPresetFileIO.h"
 #include "NuvPresetStore.h"
+#include "NuvScratchFolder.h"
 #include "PresetTestSupport.h"
-#include "ScratchFolder.h"
+
+using nuv::testing::ScratchFolder;
 
 namespace
 {
@@ -113,7 +115,7 @@ TEST(PresetStore, SaveKeepsTheLoadedPathAndRoundTrips)
     store.GetFileName(loaded);
     EXPECT_EQ(loaded, FixturePath("golden.xml"));
 
-    const std::wstring copyPath = folder / L"copy.xml";
+    const std::wstring copyPath = folder.File(L"copy.xml");
     ASSERT_TRUE(store.Save(Utf8(copyPath)));
     store.GetFileName(loaded);
     EXPECT_EQ(loaded, FixturePath("golden.xml"));
@@ -123,11 +125,11 @@ TEST(PresetStore, SaveKeepsTheLoadedPathAndRoundTrips)
 TEST(PresetStore, FailedLoadLeavesTheStoreEmptyWithoutPath)
 {
     ScratchFolder folder(L"store-broken");
-    const std::wstring broken = folder / L"broken.xml";
+    const std::wstring broken = folder.File(L"broken.xml");
     ASSERT_TRUE(nuv::WriteFileAtomically(
         broken, std::string("<presetlist><preset><name>A</name><control name=\"X\">1</control></preset>")));
 
-    for (const std::wstring& path : {broken, folder / L"absent.xml"})
+    for (const std::wstring& path : {broken, folder.File(L"absent.xml")})
     {
         NuvXMLPresetFile store;
         ASSERT_TRUE(store.Load(FixturePath("golden.xml")));
@@ -144,7 +146,7 @@ TEST(PresetStore, FailedLoadLeavesTheStoreEmptyWithoutPath)
 TEST(PresetStore, FirstSaveOverABrokenFileKeepsItAsBad)
 {
     ScratchFolder folder(L"store-bad");
-    const std::wstring path = folder / L"user.xml";
+    const std::wstring path = folder.File(L"user.xml");
     const std::string damaged = ReadFixture(L"golden.xml").substr(0, 200);
     ASSERT_TRUE(nuv::WriteFileAtomically(path, damaged));
 
@@ -163,7 +165,7 @@ TEST(PresetStore, FirstSaveOverABrokenFileKeepsItAsBad)
     EXPECT_EQ(Listing(reread), (Lines{"0:Internal_Music_User"}));
 
     // A file that was merely missing leaves nothing to keep.
-    const std::wstring fresh = folder / L"fresh.xml";
+    const std::wstring fresh = folder.File(L"fresh.xml");
     ASSERT_FALSE(store.Load(Utf8(fresh)));
     ASSERT_TRUE(store.Save(Utf8(fresh)));
     EXPECT_EQ(folder.Entries(), (std::vector<std::wstring>{L"fresh.xml", L"user.xml", L"user.xml.bad"}));
@@ -181,7 +183,7 @@ bool FailOneStep(nuv::AtomicWriteStep step)
 TEST(PresetStore, FailedWriteLeavesTheOldFileAndNoTemporary)
 {
     ScratchFolder folder(L"store-atomic");
-    const std::wstring path = folder / L"user.xml";
+    const std::wstring path = folder.File(L"user.xml");
     NuvXMLPresetFile store;
     ASSERT_TRUE(store.Load(FixturePath("golden.xml")));
     ASSERT_TRUE(store.Save(Utf8(path)));
@@ -198,7 +200,7 @@ TEST(PresetStore, FailedWriteLeavesTheOldFileAndNoTemporary)
         EXPECT_EQ(ReadBytes(path), before) << "step " << static_cast<int>(step);
         EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"user.xml"}) << "step " << static_cast<int>(step);
     }
-    EXPECT_FALSE(store.Save(Utf8(folder / L"no such folder\\user.xml")));
+    EXPECT_FALSE(store.Save(Utf8(folder.File(L"no such folder\\user.xml"))));
     EXPECT_TRUE(store.Save(Utf8(path)));
     EXPECT_NE(ReadBytes(path), before);
 }

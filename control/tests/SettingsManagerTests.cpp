@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ControlTestDoubles.h"
+#include "NuvScratchFolder.h"
 #include "NuvSettingsManager.h"
 #include "NuvUTSControlHive.h"
 #include "PresetTestSupport.h"
-#include "ScratchFolder.h"
+
+using nuv::testing::ScratchFolder;
 
 namespace
 {
@@ -130,8 +132,8 @@ TEST(SettingsManager, GetConfigurationReadsTheConfigurationPreset)
 TEST(SettingsManager, SaveWritesOnlyToItsFileName)
 {
     ScratchFolder folder(L"manager-save");
-    const std::string copy = WideToUtf8(folder / L"copy.xml");
-    ASSERT_TRUE(nuv::WriteFileAtomically(folder / L"copy.xml", ReadFixture(L"golden.xml")));
+    const std::string copy = WideToUtf8(folder.File(L"copy.xml"));
+    ASSERT_TRUE(nuv::WriteFileAtomically(folder.File(L"copy.xml"), ReadFixture(L"golden.xml")));
 
     NuvSettingsManager manager;
     ASSERT_TRUE(manager.Load(copy));
@@ -139,7 +141,7 @@ TEST(SettingsManager, SaveWritesOnlyToItsFileName)
     // Loading does not name the file to save to.
     EXPECT_TRUE(manager.Save());
     std::string bytes;
-    ASSERT_TRUE(nuv::ReadWholeFile(folder / L"copy.xml", bytes));
+    ASSERT_TRUE(nuv::ReadWholeFile(folder.File(L"copy.xml"), bytes));
     EXPECT_EQ(bytes, ReadFixture(L"golden.xml"));
 
     manager.SetFileName(copy);
@@ -149,7 +151,7 @@ TEST(SettingsManager, SaveWritesOnlyToItsFileName)
     EXPECT_EQ(Preset(reread, "Internal_Music_Default"),
               (Lines{"AURGLOB-Global Enable=i:0", "AURGLOB-Speaker Type=t:AURGLOB-Internal"}));
 
-    manager.SetFileName(WideToUtf8(folder / L"missing\\copy.xml"));
+    manager.SetFileName(WideToUtf8(folder.File(L"missing\\copy.xml")));
     EXPECT_FALSE(manager.Save());
 }
 

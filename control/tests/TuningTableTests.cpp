@@ -125,7 +125,7 @@ TEST_F(TuningTable, UnseenDeviceStartsFromTheDefaultAndWritesOnlyItsOwnFile)
     CopyFixture(L"Skin_User.xml", m_folder.Path());
     m_table.Load();
     const std::vector<Lines> defaults = Everything();
-    const std::string defaultFile = ReadBytes(m_folder / UserFile());
+    const std::string defaultFile = ReadBytes(m_folder.File(UserFile()));
 
     ASSERT_TRUE(m_table.SelectDevice(kOther));
     EXPECT_EQ(m_table.GetDeviceCount(), 2u);
@@ -134,7 +134,7 @@ TEST_F(TuningTable, UnseenDeviceStartsFromTheDefaultAndWritesOnlyItsOwnFile)
     EXPECT_TRUE(m_table.SetPresetControl("Internal_Music_User", NuvUTSControlValue("AMHD-Speechlift Level", 33)));
     EXPECT_EQ(m_folder.Entries(), (std::vector<std::wstring>{L"Skin_Settings.xml", L"Skin_User.xml",
                                                              UserFile(kOther), L"presets_Qx7.xml"}));
-    EXPECT_EQ(ReadBytes(m_folder / UserFile()), defaultFile);
+    EXPECT_EQ(ReadBytes(m_folder.File(UserFile())), defaultFile);
     NuvXMLPresetFile written;
     ASSERT_TRUE(written.Load(PathOf(UserFile(kOther))));
     EXPECT_EQ(Names(written), (Lines{"Internal_Music_User"}));
@@ -163,11 +163,11 @@ TEST_F(TuningTable, ChangesOutsideTheFilterAreIgnored)
     CopyFixture(L"Skin_User.xml", m_folder.Path());
     m_table.SetControlFilter(kFilter);
     m_table.Load();
-    const std::string before = ReadBytes(m_folder / UserFile());
+    const std::string before = ReadBytes(m_folder.File(UserFile()));
     const Lines twin = Preset(m_table, "Internal_Music_User");
 
     EXPECT_TRUE(m_table.SetPresetControl("Internal_Music_User", NuvUTSControlValue("AMHD-Basquo Level", 5)));
-    EXPECT_EQ(ReadBytes(m_folder / UserFile()), before);
+    EXPECT_EQ(ReadBytes(m_folder.File(UserFile())), before);
     EXPECT_EQ(Preset(m_table, "Internal_Music_User"), twin);
 }
 
@@ -223,9 +223,9 @@ TEST_F(TuningTable, DevicePresetKeyGivesMatchingEndpointsTheirOwnFactoryFile)
     CopyFixture(L"presets_Device.xml", m_folder.Path());
     ASSERT_TRUE(::SetEnvironmentVariableW(L"NUV_TUNING_TEST", m_folder.Path().c_str()));
     // Created in the order Wine also lists them (by name).
-    ASSERT_TRUE(SetText(kDeviceKey, L"audio", m_folder / L"presets_Device.xml"));
+    ASSERT_TRUE(SetText(kDeviceKey, L"audio", m_folder.File(L"presets_Device.xml")));
     ASSERT_TRUE(SetText(kDeviceKey, L"Media", L"%NUV_TUNING_TEST%\\presets_Qx7.xml", REG_EXPAND_SZ));
-    ASSERT_TRUE(SetText(kDeviceKey, L"speakers", m_folder / L"presets_Missing.xml"));
+    ASSERT_TRUE(SetText(kDeviceKey, L"speakers", m_folder.File(L"presets_Missing.xml")));
     ASSERT_TRUE(SetDword(kDeviceKey, L"usb", 1));
     Endpoints() = {
         {kDevice, L"Speakers (HD Audio)"},
@@ -255,8 +255,8 @@ TEST_F(TuningTable, DevicePresetKeyValuesThatCannotBeReadGiveNoDeviceFile)
     CopyFixture(L"presets_Device.xml", m_folder.Path());
     Endpoints() = {{kDevice, L"Speakers (HD Audio)"}};
     const std::wstring longName(300, L'a');
-    ASSERT_TRUE(SetText(kDeviceKey, longName, m_folder / L"presets_Device.xml"));
-    ASSERT_TRUE(SetText(kDeviceKey, L"speakers", m_folder / L"presets_Device.xml"));
+    ASSERT_TRUE(SetText(kDeviceKey, longName, m_folder.File(L"presets_Device.xml")));
+    ASSERT_TRUE(SetText(kDeviceKey, L"speakers", m_folder.File(L"presets_Device.xml")));
     // The over-long name, listed first, ends the reading of the names.
     m_table.Load();
     EXPECT_EQ(m_table.GetDeviceCount(), 1u);
@@ -325,9 +325,9 @@ TEST_F(TuningTable, PropertyPageOptionIsZeroWithoutTheControl)
 
 TEST_F(TuningTable, UserFolderNamesAreTakenAsText)
 {
-    const std::wstring percent = m_folder / L"a%s b%d";
+    const std::wstring percent = m_folder.File(L"a%s b%d");
     // 110 characters but 220 bytes in UTF-8: within the path limit.
-    const std::wstring accented = m_folder / std::wstring(110, L'\u00E9');
+    const std::wstring accented = m_folder.File(std::wstring(110, L'\u00E9'));
     for (const std::wstring& folder : {percent, accented})
     {
         std::filesystem::create_directories(folder);
@@ -347,7 +347,7 @@ TEST_F(TuningTable, OverLongUserFileNameKeepsChangesInMemoryOnly)
 {
     // The default device's file fits the path limit, an endpoint's does not.
     const size_t fill = 259 - UserFile().size() - 1 - m_folder.Path().size() - 1;
-    const std::wstring folder = m_folder / std::wstring(fill, L'f');
+    const std::wstring folder = m_folder.File(std::wstring(fill, L'f'));
     ASSERT_EQ(folder.size() + 1 + UserFile().size(), 259u);
     std::filesystem::create_directories(folder);
     CopyFixture(L"Skin_User.xml", folder);
@@ -424,7 +424,7 @@ TEST_F(TuningTable, EndpointCarryingTheApoGetsItsDevicePresetsEndToEnd)
     const std::wstring lfx = L"{D04E05A6-594B-4FB6-A80D-01AF5EED7D1D},1";
     ASSERT_TRUE(SetText(fx, lfx, NuvGuidToText(kNuvDazediApoClsid)));
     CopyFixture(L"presets_Device.xml", m_folder.Path());
-    ASSERT_TRUE(SetText(kDeviceKey, L"media", m_folder / L"presets_Device.xml"));
+    ASSERT_TRUE(SetText(kDeviceKey, L"media", m_folder.File(L"presets_Device.xml")));
     // Whoever enumerated last, the table lists the APO's endpoints and puts
     // the filter back.
     SelectedApoClsid = NuvGuidText(kThird.GetGuid());

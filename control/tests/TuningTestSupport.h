@@ -11,13 +11,15 @@
 
 #include "NuvFactoryPresets.h"
 #include "NuvScopedWin.h"
+#include "NuvScratchFolder.h"
 #include "NuvShellValues.h"
 #include "NuvTuningTable.h"
 #include "PresetTestSupport.h"
-#include "ScratchFolder.h"
 
 namespace tuningtest
 {
+using nuv::testing::ScratchFolder;
+
 inline const std::wstring kStatusKey = L"Software\\Nuv Labs\\APO\\Nuv Aurel Sound";
 inline const std::wstring kEditionKey = L"Software\\Nuv Labs\\APO\\Nuv Aurel Voice";
 inline const std::wstring kDeviceKey = L"SOFTWARE\\Nuv Labs\\APO\\Devices";
@@ -175,7 +177,7 @@ protected:
         SetText(kEditionKey, L"VENDOR_MODEL", model);
     }
 
-    std::string PathOf(const std::wstring& name) const { return WideToUtf8(m_folder / name); }
+    std::string PathOf(const std::wstring& name) const { return WideToUtf8(m_folder.File(name)); }
 
     ScratchFolder m_folder;
 };

@@ -13,20 +13,6 @@ namespace launchertest
 {
 namespace
 {
-void RemoveTree(const std::wstring& path)
-{
-    for (const std::wstring& name : FolderEntries(path))
-    {
-        const std::wstring child = path + L"\\" + name;
-        const DWORD attributes = ::GetFileAttributesW(child.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            RemoveTree(child);
-        else
-            ::DeleteFileW(child.c_str());
-    }
-    ::RemoveDirectoryW(path.c_str());
-}
-
 std::wstring Utf8ToWideText(const std::string& bytes)
 {
     if (bytes.empty())
@@ -53,27 +39,6 @@ bool TakeField(const std::wstring& line, const wchar_t* name, std::wstring& fiel
 }
 } // namespace
 
-ScratchFolder::ScratchFolder(const std::wstring& name)
-{
-    wchar_t temp[MAX_PATH];
-    const DWORD length = ::GetTempPathW(MAX_PATH, temp);
-    m_path = std::wstring(temp, length) + L"nuv-launcher-" + name + L"-" + std::to_wstring(::GetCurrentProcessId());
-    RemoveTree(m_path);
-    ::CreateDirectoryW(m_path.c_str(), nullptr);
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    RemoveTree(m_path);
-}
-
-std::wstring ScratchFolder::Make(const std::wstring& name) const
-{
-    const std::wstring path = m_path + L"\\" + name;
-    ::CreateDirectoryW(path.c_str(), nullptr);
-    return path;
-}
-
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(const wchar_t* name, const std::wstring& value) : m_name(name)
 {
     const DWORD length = ::GetEnvironmentVariableW(name, nullptr, 0);
@@ -94,27 +59,6 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
 TestTempFolder::TestTempFolder()
     : scratch(CurrentTestName()), temp(scratch.Make(L"tmp")), tmp(L"TMP", temp), tempVariable(L"TEMP", temp)
 {
-}
-
-std::vector<std::wstring> FolderEntries(const std::wstring& folder)
-{
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    nuv::ScopedFindFile find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
-    if (!find)
-        return names;
-    do
-    {
-        if (wcscmp(data.cFileName, L".") != 0 && wcscmp(data.cFileName, L"..") != 0)
-            names.emplace_back(data.cFileName);
-    } while (::FindNextFileW(find.Get(), &data));
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-bool FileExists(const std::wstring& path)
-{
-    return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::wstring Lower(std::wstring text)

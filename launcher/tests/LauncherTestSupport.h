@@ -8,24 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "NuvScratchFolder.h"
+
 namespace launchertest
 {
-// A new empty folder of this test's own under %TEMP% (the process id keeps
-// parallel tests apart); removed with everything in it on destruction.
-class ScratchFolder
-{
-public:
-    explicit ScratchFolder(const std::wstring& name);
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::wstring& Path() const { return m_path; }
-    // A subfolder, created.
-    std::wstring Make(const std::wstring& name) const;
-
-private:
-    std::wstring m_path;
-};
+using nuv::testing::FileExists;
+using nuv::testing::FolderEntries;
+using nuv::testing::ScratchFolder;
 
 // Sets an environment variable of this process (and so of its children) and
 // restores the old value on destruction.
@@ -54,9 +43,6 @@ struct TestTempFolder
     ScopedEnvironmentVariable tempVariable;
 };
 
-// Names in a folder, without "." and "..".
-std::vector<std::wstring> FolderEntries(const std::wstring& folder);
-bool FileExists(const std::wstring& path);
 std::wstring Lower(std::wstring text);
 
 // A command line split as the shell and most programs split it, the

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "NuvAtomicFile.h"
 #include "NuvGdiplus.h"
+#include "NuvScratchFolder.h"
 
 struct SkinArchiveEntry
 {
@@ -150,26 +150,5 @@ inline std::string SolidPng(uint32_t width, uint32_t height, uint32_t argb)
     return EncodePng(width, height, std::vector<uint32_t>(size_t(width) * height, argb));
 }
 
-// A file of this process's own in the temporary folder, removed at the end.
-class ScratchArchive
-{
-public:
-    ScratchArchive(const std::wstring& tag, const std::string& bytes)
-    {
-        wchar_t folder[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, folder);
-        m_path = std::wstring(folder) + L"nuv-skinsrc-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + tag;
-        m_ok = nuv::WriteFileAtomically(m_path, bytes);
-    }
-    ~ScratchArchive() { ::DeleteFileW(m_path.c_str()); }
-    ScratchArchive(const ScratchArchive&) = delete;
-    ScratchArchive& operator=(const ScratchArchive&) = delete;
-
-    bool IsReady() const { return m_ok; }
-    const std::wstring& Path() const { return m_path; }
-    const wchar_t* c_str() const { return m_path.c_str(); }
-
-private:
-    std::wstring m_path;
-    bool m_ok = false;
-};
+// An archive written for one test, removed at the end.
+using ScratchArchive = nuv::testing::ScratchFile;

@@ -228,12 +228,9 @@ TEST(SkinSource, ReadFileReportsTheSizeAndRefusesABufferOneByteShort)
 
 TEST(SkinSource, RefusesADocumentTypeSoNoExternalEntityIsEverRead)
 {
-    wchar_t folder[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, folder);
-    const std::wstring secretPath =
-        std::wstring(folder) + L"nuv-skin-secret-" + std::to_wstring(::GetCurrentProcessId()) + L".txt";
-    ASSERT_TRUE(nuv::WriteFileAtomically(secretPath, std::string("SECRET-CONTENT")));
-    std::wstring url = L"file:///" + secretPath;
+    const nuv::testing::ScratchFile secret(L"secret.txt", "SECRET-CONTENT");
+    ASSERT_TRUE(secret.IsReady());
+    std::wstring url = L"file:///" + secret.Path();
     for (wchar_t& c : url)
         if (c == L'\\')
             c = L'/';
@@ -261,7 +258,6 @@ TEST(SkinSource, RefusesADocumentTypeSoNoExternalEntityIsEverRead)
         INuvSkinningItem* leak = nullptr;
         EXPECT_FALSE(skin.Source().FindItem(L"Leak", leak));
     }
-    ::DeleteFileW(secretPath.c_str());
 
     // The same layout without its document type opens.
     OpenedSkin plain(L"nodoctype.zip", {{"Layout.xml", Utf8(harmless.substr(harmless.find(L'\n') + 1))}});

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "NuvAtomicFile.h"
+#include "NuvScratchFolder.h"
 
 inline std::wstring FixturePath(const char* name)
 {
@@ -21,25 +22,9 @@ inline std::string FixtureBytes(const char* name)
     return bytes;
 }
 
-// A file of this process's own in the temporary folder, removed at the end.
-class ScratchCopy
+// A copy of a fixture for one test, removed at the end.
+class ScratchCopy : public nuv::testing::ScratchFile
 {
 public:
-    ScratchCopy(const char* fixture, const wchar_t* tag)
-    {
-        wchar_t folder[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, folder);
-        m_path = std::wstring(folder) + L"nuv-skin-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + tag;
-        m_ok = nuv::WriteFileAtomically(m_path, FixtureBytes(fixture));
-    }
-    ~ScratchCopy() { ::DeleteFileW(m_path.c_str()); }
-    ScratchCopy(const ScratchCopy&) = delete;
-    ScratchCopy& operator=(const ScratchCopy&) = delete;
-
-    bool IsReady() const { return m_ok; }
-    const std::wstring& Path() const { return m_path; }
-
-private:
-    std::wstring m_path;
-    bool m_ok = false;
+    ScratchCopy(const char* fixture, const wchar_t* name) : ScratchFile(name, FixtureBytes(fixture)) {}
 };

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "INuvSkinningImage.h"
-#include "NuvAtomicFile.h"
 #include "NuvScopedWin.h"
+#include "NuvScratchFolder.h"
 #include "NuvSettingsManager.h"
 #include "NuvSkinningXMLSource.h"
 #include "NuvStringHandler.h"
@@ -518,16 +518,12 @@ TEST_P(SampleSkin, SettingsLoadWithPresetsTheCatalogueKnows)
     ASSERT_TRUE(m_layout.ReadFile(entry.c_str(), size, nullptr));
     std::string bytes(static_cast<size_t>(size), '\0');
     ASSERT_TRUE(m_layout.ReadFile(entry.c_str(), size, bytes.data()));
-    wchar_t folder[MAX_PATH];
-    ::GetTempPathW(MAX_PATH, folder);
-    const std::wstring path = std::wstring(folder) + L"nuv-sample-" + std::to_wstring(::GetCurrentProcessId()) +
-                              L"-" + entry;
-    ASSERT_TRUE(nuv::WriteFileAtomically(path, bytes));
-
     NuvSettingsManager settings;
-    const bool loaded = settings.Load(WideToUtf8(path));
-    ::DeleteFileW(path.c_str());
-    ASSERT_TRUE(loaded);
+    {
+        const nuv::testing::ScratchFile file(entry, bytes);
+        ASSERT_TRUE(file.IsReady());
+        ASSERT_TRUE(settings.Load(WideToUtf8(file.Path())));
+    }
     NuvStringList names;
     settings.GetPresetNames(names);
     std::vector<std::string> expected = edition.presets;

@@ -1,0 +1,31 @@
+// deskhold MARKER: holds the Wine prefix's desktop for a test session.
+// scripts/wine-env.sh starts it with every stream detached and waits for
+// MARKER; "wineserver -k" ends it.
+//
+// Wine starts its desktop process (explorer.exe /desktop) on demand, from
+// the first process that needs a window, and the new process keeps that
+// process's Unix stderr. It then lives for as long as any process of the
+// desktop runs. In a parallel ctest run that is the whole run, and ctest,
+// which waits until a test's output pipes close, waits for the test that
+// happened to start it until that test's time-out. Asked for here, the
+// desktop starts with this program's detached streams, and this program,
+// itself a process of the desktop, keeps it from closing between tests.
+
+#include <windows.h>
+
+#include "NuvScopedWin.h"
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc != 2)
+        return 2;
+    // Returns once the desktop process is up (Wine waits for it).
+    if (!::GetDesktopWindow())
+        return 1;
+    nuv::ScopedFile marker(::CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!marker)
+        return 1;
+    marker.Reset();
+    ::Sleep(INFINITE);
+    return 0;
+}
