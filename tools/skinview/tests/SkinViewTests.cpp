@@ -11,6 +11,7 @@
 
 #include "NuvAtomicFile.h"
 #include "NuvScopedWin.h"
+#include "NuvScratchFolder.h"
 #include "NuvSkinningXMLSource.h"
 #include "SkinToolShared.h"
 
@@ -27,23 +28,15 @@ std::wstring SkinPath(const std::wstring& skin)
     return Wide(NUV_SKINS_DIR) + L"/" + skin + L".zip";
 }
 
-// A file name of this process's own in the temporary folder, removed at the end.
-class ScratchFile
+// A file name of this process's own, in a scratch folder removed at the end.
+class ScratchName
 {
 public:
-    explicit ScratchFile(const std::wstring& tag)
-    {
-        wchar_t folder[MAX_PATH];
-        ::GetTempPathW(MAX_PATH, folder);
-        m_path = std::wstring(folder) + L"nuv-skinview-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + tag;
-        ::DeleteFileW(m_path.c_str());
-    }
-    ~ScratchFile() { ::DeleteFileW(m_path.c_str()); }
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
+    explicit ScratchName(const std::wstring& name) : m_folder(L"skinview"), m_path(m_folder.File(name)) {}
     const std::wstring& Path() const { return m_path; }
 
 private:
+    nuv::testing::ScratchFolder m_folder;
     std::wstring m_path;
 };
 
@@ -155,8 +148,8 @@ class SkinViewWindows : public ::testing::TestWithParam<WindowCase>
 TEST_P(SkinViewWindows, WritesAScreenShotAndAFrame)
 {
     const WindowCase& c = GetParam();
-    ScratchFile shot(L"shot.png");
-    ScratchFile frame(L"frame.png");
+    ScratchName shot(L"shot.png");
+    ScratchName frame(L"frame.png");
     std::vector<std::wstring> arguments{L"--skin", SkinPath(c.skin), L"--item", c.item};
     if (c.group)
         arguments.insert(arguments.end(), {L"--group", c.group});
@@ -196,9 +189,9 @@ INSTANTIATE_TEST_SUITE_P(SampleSkins, SkinViewWindows,
 
 TEST(SkinView, AClickTurnsTheButtonOn)
 {
-    ScratchFile before(L"before.png");
-    ScratchFile after(L"after.png");
-    ScratchFile log(L"click.log");
+    ScratchName before(L"before.png");
+    ScratchName after(L"after.png");
+    ScratchName log(L"click.log");
     const std::wstring skin = SkinPath(L"AurelSound");
     ASSERT_EQ(RunViewer({L"--skin", skin, L"--frame", before.Path()}), 0);
     ASSERT_EQ(RunViewer({L"--skin", skin, L"--click", L"Power Button", L"--frame", after.Path(), L"--log", log.Path()}),
@@ -215,9 +208,9 @@ TEST(SkinView, AClickTurnsTheButtonOn)
 
 TEST(SkinView, ADragMovesTheSliderAndItsPin)
 {
-    ScratchFile before(L"before.png");
-    ScratchFile after(L"after.png");
-    ScratchFile log(L"drag.log");
+    ScratchName before(L"before.png");
+    ScratchName after(L"after.png");
+    ScratchName log(L"drag.log");
     const std::wstring skin = SkinPath(L"AurelSound");
     const std::vector<std::wstring> window{L"--skin", skin, L"--item", L"Advanced Window", L"--group",
                                            L"Advanced ZYRAHD Controls"};
