@@ -24,8 +24,8 @@ constexpr IID kNuvPolicyConfigVistaIid = {
 constexpr IID kNuvPolicyConfigIid = {
     0xF8679F50, 0x850A, 0x41CF, {0x9C, 0x72, 0x43, 0x0F, 0x29, 0x02, 0x90, 0xC8}};
 
-// The Vista form: the setter is slot 12, counting QueryInterface as 0.
-struct INuvPolicyConfigVista : public IUnknown
+// Slots 3 to 11, which both forms share and the panel never calls.
+struct INuvPolicyConfigSlots : public IUnknown
 {
     virtual HRESULT STDMETHODCALLTYPE Slot3() = 0;
     virtual HRESULT STDMETHODCALLTYPE Slot4() = 0;
@@ -36,22 +36,18 @@ struct INuvPolicyConfigVista : public IUnknown
     virtual HRESULT STDMETHODCALLTYPE Slot9() = 0;
     virtual HRESULT STDMETHODCALLTYPE Slot10() = 0;
     virtual HRESULT STDMETHODCALLTYPE Slot11() = 0;
+};
+
+// The Vista form: the setter is slot 12, counting QueryInterface as 0.
+struct INuvPolicyConfigVista : public INuvPolicyConfigSlots
+{
     // deviceId: the full endpoint id, as IMMDevice::GetId gives it.
     virtual HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(LPCWSTR deviceId, ERole role) = 0;
 };
 
 // The later form: one slot more before the setter, which is slot 13.
-struct INuvPolicyConfig : public IUnknown
+struct INuvPolicyConfig : public INuvPolicyConfigSlots
 {
-    virtual HRESULT STDMETHODCALLTYPE Slot3() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot4() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot5() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot6() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot7() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot8() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot9() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot10() = 0;
-    virtual HRESULT STDMETHODCALLTYPE Slot11() = 0;
     virtual HRESULT STDMETHODCALLTYPE Slot12() = 0;
     virtual HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(LPCWSTR deviceId, ERole role) = 0;
 };

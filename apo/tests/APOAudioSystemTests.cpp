@@ -177,6 +177,45 @@ public:
     HRESULT m_result = S_OK;
 };
 
+// The later form, for the layer's own test.
+class FakeLaterPolicyConfig : public INuvPolicyConfig
+{
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE Slot3() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot4() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot5() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot6() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot7() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot8() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot9() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot10() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot11() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot12() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(LPCWSTR id, ERole role) override
+    {
+        m_id = id;
+        m_role = role;
+        return S_FALSE;
+    }
+    std::wstring m_id;
+    int m_role = -1;
+};
+
+// What Windows' object would see: the operation in that vtable slot.
+using RawSetter = HRESULT(STDMETHODCALLTYPE*)(void* self, LPCWSTR id, ERole role);
+HRESULT CallSlot(void* object, size_t slot, LPCWSTR id, ERole role)
+{
+    void** table = *static_cast<void***>(object);
+    return reinterpret_cast<RawSetter>(table[slot])(object, id, role);
+}
+
 FakePolicyConfig* g_policy = nullptr;
 CLSID g_policyClass{};
 IID g_policyInterface{};
@@ -773,17 +812,30 @@ TEST_F(ApoAudioSystem, WindowsDefaultChangeSelectsNothing)
     HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, &SeeMessages, nullptr, ::GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
     Make();
-    SetDefaultOutput(kNuvSceneGuidB);
-    const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
-    while (texts.empty() && ::GetTickCount64() < end)
-        apotest::PumpFor(20);
+    // Wine's watcher of the default starts with the first registered client
+    // and misses a change made before it is waiting: change it until one is
+    // reported.
+    const std::wstring idB = NuvSceneDeviceId(kNuvSceneGuidB);
+    auto seenB = [&] { return std::find(texts.begin(), texts.end(), idB) != texts.end(); };
+    const ULONGLONG end = ::GetTickCount64() + 2 * kArrivalMs;
+    while (!seenB() && ::GetTickCount64() < end)
+    {
+        SetDefaultOutput(kNuvSceneGuidB);
+        const ULONGLONG next = ::GetTickCount64() + 1000;
+        while (!seenB() && ::GetTickCount64() < next)
+            apotest::PumpFor(20);
+        if (!seenB())
+        {
+            WriteDefaultOutput(kNuvSceneGuidA);
+            apotest::PumpFor(200);
+        }
+    }
     apotest::PumpFor(kQuietMs);
     ::UnhookWindowsHookEx(hook);
     g_seenMessages = nullptr;
     g_seenTexts = nullptr;
 
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts[0], NuvSceneDeviceId(kNuvSceneGuidB));
+    EXPECT_TRUE(seenB());
     EXPECT_TRUE(m_log.empty());
     EXPECT_EQ(Current(), kNuvSceneGuidA);
 }
@@ -855,4 +907,28 @@ TEST_F(ApoAudioSystem, ComFacesAnswerForThemselvesOnly)
     EXPECT_EQ(system.QueryInterface(__uuidof(IAudioEndpointVolume), &face), E_NOINTERFACE);
     EXPECT_EQ(face, nullptr);
     EXPECT_EQ(system.QueryInterface(__uuidof(IUnknown), nullptr), E_NOINTERFACE);
+}
+
+// ---- The policy-configuration layer ---------------------------------------------------------
+
+TEST(PolicyConfigLayout, SettersSitInTheSlotsWindowsHasThem)
+{
+    FakePolicyConfig vista;
+    EXPECT_EQ(CallSlot(static_cast<INuvPolicyConfigVista*>(&vista), 12, L"{0.0.0.00000000}.{V}", eConsole), S_OK);
+    EXPECT_EQ(vista.m_ids, std::vector<std::wstring>{L"{0.0.0.00000000}.{V}"});
+    FakeLaterPolicyConfig later;
+    EXPECT_EQ(CallSlot(static_cast<INuvPolicyConfig*>(&later), 13, L"{0.0.0.00000000}.{L}", eMultimedia), S_FALSE);
+    EXPECT_EQ(later.m_id, L"{0.0.0.00000000}.{L}");
+    EXPECT_EQ(later.m_role, eMultimedia);
+}
+
+TEST(PolicyConfigLayout, WithoutTheClassNothingIsSet)
+{
+    // Wine registers no policy-configuration class: the real creation fails.
+    nuv::ScopedCom com;
+    SetPolicyConfigFactoryForTesting(nullptr);
+    EXPECT_TRUE(FAILED(NuvSetDefaultEndpoint(kNuvPolicyConfigClass, NuvPolicyConfigInterface::Later,
+                                             L"{0.0.0.00000000}.{X}", eConsole)));
+    EXPECT_EQ(NuvSetDefaultEndpoint(kNuvPolicyConfigClass, NuvPolicyConfigInterface::Later, nullptr, eConsole),
+              E_INVALIDARG);
 }
