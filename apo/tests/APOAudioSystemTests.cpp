@@ -146,7 +146,9 @@ HRESULT ActivateFake(IMMDevice*, IAudioEndpointVolume** out)
     return S_OK;
 }
 
-class FakePolicyConfig : public INuvPolicyConfigVista
+// The slots every fake policy object leaves unused.
+template <typename Face>
+class UnusedPolicySlots : public Face
 {
 public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
@@ -165,6 +167,11 @@ public:
     HRESULT STDMETHODCALLTYPE Slot9() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Slot10() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Slot11() override { return E_NOTIMPL; }
+};
+
+class FakePolicyConfig : public UnusedPolicySlots<INuvPolicyConfigVista>
+{
+public:
     HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(LPCWSTR id, ERole role) override
     {
         m_ids.push_back(id);
@@ -178,25 +185,9 @@ public:
 };
 
 // The later form, for the layer's own test.
-class FakeLaterPolicyConfig : public INuvPolicyConfig
+class FakeLaterPolicyConfig : public UnusedPolicySlots<INuvPolicyConfig>
 {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE Slot3() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot4() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot5() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot6() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot7() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot8() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot9() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot10() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot11() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE Slot12() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(LPCWSTR id, ERole role) override
     {
