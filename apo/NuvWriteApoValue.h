@@ -3,13 +3,50 @@
 // settings tree. The registry watcher of the current endpoint tells the
 // program's own writes from other programs' by what passes here, so no write
 // into that tree may go around it.
+//
+// Windows reports every write to a watched key, also one of unchanged data.
+// The audio back end answers a settings change by letting the panels apply
+// every setting again, which writes again: without knowing its own writes the
+// program would notify itself for ever. So each successful write is reported,
+// with the key's last-write time right after it, to the one observer of the
+// process (the audio back end), which keeps its picture of the watched key in
+// step.
 
 #include <windows.h>
 
 #include <string>
 
+// What one successful write left in the registry.
+struct NuvApoValueWrite
+{
+    const std::wstring& keyPath;    // below HKEY_LOCAL_MACHINE, as the writer names it
+    const std::wstring& valueName;
+    DWORD type;
+    const void* data;
+    DWORD size;
+    // The key's last-write time after the write; null when it could not be
+    // read (the handle lacks KEY_QUERY_VALUE, or the query failed).
+    const FILETIME* lastWriteTime;
+};
+
+class INuvApoWriteObserver
+{
+public:
+    virtual ~INuvApoWriteObserver() = default;
+    // Called on the writing thread, right after the write.
+    virtual void OnApoValueWritten(const NuvApoValueWrite& write) = 0;
+};
+
 // Writes one value with a single registry call (the APO reads it from another
 // process at any moment, so a value is never written in parts). keyPath is
-// key's path below HKEY_LOCAL_MACHINE. Returns the Win32 result.
+// key's path below HKEY_LOCAL_MACHINE. Returns the Win32 result; the observer
+// hears of successful writes only.
 [[nodiscard]] LSTATUS NuvWriteApoValue(HKEY key, const std::wstring& keyPath, const std::wstring& valueName,
                                        DWORD type, const void* data, DWORD size);
+
+// The observer slot of the process: one observer, not owned. Setting one
+// replaces the one before.
+void NuvSetApoWriteObserver(INuvApoWriteObserver* observer);
+// Empties the slot when it still holds observer, so a back end going away
+// never removes a newer one's registration.
+void NuvResetApoWriteObserver(INuvApoWriteObserver* observer);

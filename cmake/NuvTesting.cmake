@@ -1,8 +1,11 @@
-# nuv_add_gtest(<name> SOURCES <files...> LIBS <libs...> [DISPLAY] [SERIAL] [TIMEOUT <s>])
+# nuv_add_gtest(<name> SOURCES <files...> LIBS <libs...> [DISPLAY] [SERIAL] [TIMEOUT <s>]
+#               [LOCK <resource> LOCK_FILTER <gtest filter>])
 #
 # One GoogleTest program per folder, each test case run by CTest under wine64.
 # DISPLAY marks tests that need a real (Xvfb) display: they carry the label
 # "display" and scripts/test.sh runs them in a prefix with the X11 driver.
+# LOCK gives the tests that LOCK_FILTER selects the CTest RESOURCE_LOCK
+# <resource>, for tests that share something of the whole Wine prefix.
 if(NUV_BUILD_TESTS)
   enable_testing()
   include(GoogleTest)
@@ -18,7 +21,7 @@ function(nuv_add_gtest name)
   if(NOT NUV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "DISPLAY;SERIAL" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;SERIAL" "TIMEOUT;LOCK;LOCK_FILTER" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT ${NUV_TEST_TIMEOUT})
   endif()
@@ -36,9 +39,12 @@ function(nuv_add_gtest name)
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-    PROPERTIES ${props})
+  set(discover DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  if(T_LOCK)
+    gtest_discover_tests(${name} ${discover} TEST_FILTER "-${T_LOCK_FILTER}" PROPERTIES ${props})
+    gtest_discover_tests(${name} ${discover} TEST_FILTER "${T_LOCK_FILTER}"
+      PROPERTIES ${props} RESOURCE_LOCK ${T_LOCK})
+  else()
+    gtest_discover_tests(${name} ${discover} PROPERTIES ${props})
+  endif()
 endfunction()

@@ -12,6 +12,7 @@
 #include "NuvScopedWin.h"
 #include "NuvShellValues.h"
 #include "NuvTuningRules.h"
+#include "NuvWriteApoValue.h"
 
 namespace
 {
@@ -51,17 +52,19 @@ bool ModuleFolder(std::wstring& folder)
 NuvProgramFolderSource g_programFolder = &ModuleFolder;
 NuvModelIdentifier g_identifyModel = &IdentifyModel;
 
+// The status key lies in the APO settings tree, whose values all go through
+// the APO writer.
 void WriteDword(const nuv::ScopedRegKey& key, const wchar_t* name, DWORD value)
 {
     if (key)
-        ::RegSetValueExW(key.Get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+        (void)NuvWriteApoValue(key.Get(), kStatusKeyPath, name, REG_DWORD, &value, sizeof value);
 }
 
 void WriteText(const nuv::ScopedRegKey& key, const wchar_t* name, const std::wstring& text)
 {
     if (key)
-        ::RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                         static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+        (void)NuvWriteApoValue(key.Get(), kStatusKeyPath, name, REG_SZ, text.c_str(),
+                               static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
 // The model text of the edition key, or empty. The text becomes part of a

@@ -9,6 +9,7 @@
 #include "NuvRegistryText.h"
 #include "NuvScopedWin.h"
 #include "NuvTuningRules.h"
+#include "NuvWriteApoValue.h"
 
 namespace
 {
@@ -295,8 +296,10 @@ bool NuvTuningTable::PublishPropertyPageOptions()
     if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Receive()) !=
         ERROR_SUCCESS)
         return false;
-    return ::RegSetValueExW(key.Get(), kPropertyPageOptionsValue, 0, REG_DWORD,
-                            reinterpret_cast<const BYTE*>(&option), sizeof option) == ERROR_SUCCESS;
+    // Through the APO writer, so that the watcher of this key knows the
+    // write as the panel's own.
+    return NuvWriteApoValue(key.Get(), path, kPropertyPageOptionsValue, REG_DWORD, &option, sizeof option) ==
+           ERROR_SUCCESS;
 }
 
 const NuvDevicePresetSet* NuvTuningTable::FindDevice(const NuvGuidText& device) const

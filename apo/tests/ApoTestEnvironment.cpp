@@ -3,10 +3,13 @@
 
 #include <optional>
 
+#include "ApoChildProcess.h"
 #include "NuvRegistryRedirect.h"
 
 namespace
 {
+std::wstring g_scratchPath;
+
 class HklmEnvironment : public ::testing::Environment
 {
 public:
@@ -14,8 +17,13 @@ public:
     {
         m_redirect.emplace(L"apo_tests");
         ASSERT_TRUE(m_redirect->IsActive());
+        g_scratchPath = m_redirect->ScratchPath();
     }
-    void TearDown() override { m_redirect.reset(); }
+    void TearDown() override
+    {
+        m_redirect.reset();
+        g_scratchPath.clear();
+    }
 
 private:
     std::optional<nuv::testing::ScopedHklmRedirect> m_redirect;
@@ -23,3 +31,8 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const kHklm = ::testing::AddGlobalTestEnvironment(new HklmEnvironment);
 } // namespace
+
+std::wstring apotest::ScratchHklmPath()
+{
+    return g_scratchPath;
+}

@@ -8,6 +8,7 @@
 #include "NuvEndpointStore.h"
 #include "NuvTuningRules.h"
 #include "NuvUTSControlHive.h"
+#include "NuvWriteApoValue.h"
 #include "TuningTestSupport.h"
 
 using namespace tuningtest;
@@ -307,6 +308,31 @@ TEST_F(TuningTable, PublishesThePropertyPageOptionIntoAnExistingEndpointKey)
     ASSERT_EQ(listener.m_batches.size(), 1u);
     EXPECT_EQ(DescribeBatch(listener.m_batches[0]), (Lines{"AMHD-Basquo Level=i:70"}));
     EXPECT_EQ(listener.m_sources[0], m_table.FindDevice(kDevice)->FindStore(NuvTuningStoreKey::Effective));
+}
+
+TEST_F(TuningTable, PublishedOptionIsReportedAsTheProgramsOwnWrite)
+{
+    // The APO back end's watcher must know this write as the panel's own.
+    struct Recorder : INuvApoWriteObserver
+    {
+        void OnApoValueWritten(const NuvApoValueWrite& write) override
+        {
+            seen.push_back(write.keyPath + L"|" + write.valueName + L"|" +
+                           std::to_wstring(*static_cast<const DWORD*>(write.data)) +
+                           (write.lastWriteTime ? L"|time" : L"|no time"));
+        }
+        std::vector<std::wstring> seen;
+    } recorder;
+    const std::wstring endpointKey = kApoRoot + L"\\" + kDevice.GetText();
+    ASSERT_TRUE(SetDword(endpointKey, L"other", 0));
+    m_table.Load();
+    ASSERT_TRUE(m_table.SelectDevice(kDevice));
+    NuvSetApoWriteObserver(&recorder);
+    const bool published = m_table.PublishPropertyPageOptions();
+    NuvResetApoWriteObserver(&recorder);
+    EXPECT_TRUE(published);
+    EXPECT_EQ(recorder.seen,
+              std::vector<std::wstring>{endpointKey + L"|{66E88EA2-A239-4e1f-82FF-2F45359AEC94},10|3|time"});
 }
 
 TEST_F(TuningTable, PropertyPageOptionIsZeroWithoutTheControl)

@@ -1,0 +1,739 @@
+#include "NuvAPOAudioSystem.h"
+
+#include <cmath>
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <cwchar>
+
+#include "NuvDazediAPOUtilities.h"
+#include "NuvEndpointInfo.h"
+#include "NuvEndpointInitialization.h"
+#include "NuvGuidText.h"
+#include "NuvPolicyConfig.h"
+#include "NuvUTSControlHive.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace
+{
+HRESULT ActivateOnDevice(IMMDevice* device, IAudioEndpointVolume** volume)
+{
+    return device->Activate(__uuidof(IAudioEndpointVolume), CLSCTX_ALL, nullptr, reinterpret_cast<void**>(volume));
+}
+
+NuvEndpointVolumeActivator g_volumeActivator = &ActivateOnDevice;
+
+// The Windows record up to its first channel volume; one float per channel
+// follows. (The SDK's struct declares one channel, so its size is 4 more.)
+constexpr size_t kVolumeRecordHead = offsetof(AUDIO_VOLUME_NOTIFICATION_DATA, afChannelVolumes);
+
+void* HeapCopy(const void* source, size_t size)
+{
+    void* copy = ::HeapAlloc(::GetProcessHeap(), 0, size);
+    if (copy)
+        std::memcpy(copy, source, size);
+    return copy;
+}
+
+void HeapRelease(LPARAM copy)
+{
+    if (copy)
+        ::HeapFree(::GetProcessHeap(), 0, reinterpret_cast<void*>(copy));
+}
+
+// Posts a message carrying a heap copy; the copy goes when nobody will get it.
+void PostCopy(HWND window, UINT message, WPARAM wParam, void* copy)
+{
+    if (!window || !::PostMessageW(window, message, wParam, reinterpret_cast<LPARAM>(copy)))
+        HeapRelease(reinterpret_cast<LPARAM>(copy));
+}
+
+void* CopyText(LPCWSTR text)
+{
+    return text ? HeapCopy(text, (std::wcslen(text) + 1) * sizeof(wchar_t)) : nullptr;
+}
+
+// The part of an endpoint id after its last '.': the endpoint GUID text.
+std::wstring EndpointGuidPart(const wchar_t* id)
+{
+    const wchar_t* dot = std::wcsrchr(id, L'.');
+    return dot ? std::wstring(dot + 1) : std::wstring(id);
+}
+
+// Registry paths as the registry compares them: without case, and a closing
+// backslash makes no other key.
+bool SameKeyPath(const std::wstring& a, const std::wstring& b)
+{
+    auto trimmed = [](const std::wstring& path) {
+        size_t length = path.size();
+        while (length > 0 && path[length - 1] == L'\\')
+            --length;
+        return static_cast<int>(length);
+    };
+    const int lengthA = trimmed(a);
+    const int lengthB = trimmed(b);
+    return lengthA > 0 && ::CompareStringOrdinal(a.c_str(), lengthA, b.c_str(), lengthB, TRUE) == CSTR_EQUAL;
+}
+
+// 0 to 255, linear in dB from -30 dB to +6 dB over the APO's full scale.
+uint32_t MeterByte(uint32_t level)
+{
+    float dB = -30.0f;
+    if (level != 0)
+        dB = 20.0f * std::log10(static_cast<float>(level) / 32767.0f);
+    if (dB < -30.0f)
+        dB = -30.0f;
+    if (dB > 6.0f)
+        dB = 6.0f;
+    return static_cast<uint32_t>((dB - 6.0f) / 36.0f * 255.0f + 255.0f);
+}
+
+void SetUi4(VARIANT& value, ULONG number)
+{
+    ::VariantClear(&value);
+    V_VT(&value) = VT_UI4;
+    V_UI4(&value) = number;
+}
+
+void SetI4(VARIANT& value, LONG number)
+{
+    ::VariantClear(&value);
+    V_VT(&value) = VT_I4;
+    V_I4(&value) = number;
+}
+
+bool SetText(VARIANT& value, const std::wstring& text)
+{
+    BSTR copy = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (!copy)
+        return false;
+    ::VariantClear(&value);
+    V_VT(&value) = VT_BSTR;
+    V_BSTR(&value) = copy;
+    return true;
+}
+
+std::wstring TextOf(const VARIANT& value)
+{
+    return V_VT(&value) == VT_BSTR && V_BSTR(&value) ? std::wstring(V_BSTR(&value), ::SysStringLen(V_BSTR(&value)))
+                                                     : std::wstring();
+}
+
+// An owned VARIANT.
+struct Variant
+{
+    Variant() { ::VariantInit(&v); }
+    ~Variant() { ::VariantClear(&v); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+    VARIANT v;
+};
+
+bool g_classRegistered = false;
+} // namespace
+
+void SetEndpointVolumeActivatorForTesting(NuvEndpointVolumeActivator activator)
+{
+    g_volumeActivator = activator ? activator : &ActivateOnDevice;
+}
+
+NuvAPOAudioSystem::NuvAPOAudioSystem()
+{
+    NuvSetApoWriteObserver(this);
+    // Nobody listens yet: its event reaches no one.
+    (void)SelectInitialDevice();
+    (void)CreateHiddenWindow();
+    if (SUCCEEDED(::CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                     IID_PPV_ARGS(&m_notificationSource))) &&
+        FAILED(m_notificationSource->RegisterEndpointNotificationCallback(static_cast<IMMNotificationClient*>(this))))
+        m_notificationSource.Reset();
+}
+
+NuvAPOAudioSystem::~NuvAPOAudioSystem()
+{
+    // First silence every source that could still post or call in, then
+    // drop what they already posted, and only then the window and the rest;
+    // the locks go last, with the members.
+    if (m_notificationSource)
+        (void)m_notificationSource->UnregisterEndpointNotificationCallback(static_cast<IMMNotificationClient*>(this));
+    m_notificationSource.Reset();
+    UnregisterVolumeCallback();
+    NuvResetApoWriteObserver(this);
+    m_settingsWatcher.reset();
+    DiscardQueuedMessages();
+    if (HWND window = m_window.exchange(nullptr))
+    {
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        ::DestroyWindow(window);
+    }
+    m_meterBlock.Close();
+    m_current = NuvAPODeviceRecord{};
+    m_devices.clear();
+    m_currentController = nullptr;
+}
+
+bool NuvAPOAudioSystem::SelectInitialDevice()
+{
+    std::vector<std::wstring> names;
+    (void)m_controllerEnumerator.Enumerate(names, false);
+    Variant defaultId;
+    (void)GetProperty(NuvAudioProperty::DefaultDevice, defaultId.v);
+    std::vector<NuvAudioDeviceEntry> list;
+    GetDevices(list, false);
+
+    Variant candidate;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (!list[i].m_carriesApo)
+            continue;
+        if (FAILED(::VariantCopy(&candidate.v, &list[i].m_id)))
+            continue;
+        if (V_VT(&defaultId.v) == V_VT(&list[i].m_id) &&
+            NuvDeviceEntryMatches(list[i], static_cast<uint32_t>(i), defaultId.v))
+            break;
+    }
+    if (V_VT(&candidate.v) == VT_EMPTY)
+        return false;
+    return SetProperty(NuvAudioProperty::CurrentDevice, candidate.v);
+}
+
+// --- INuvAudioSystem ---------------------------------------------------------
+
+bool NuvAPOAudioSystem::SetProperty(NuvAudioProperty property, const VARIANT& value)
+{
+    switch (property)
+    {
+    case NuvAudioProperty::MasterVolume:
+    {
+        nuv::ScopedLock device(m_deviceLock);
+        if (!m_current.volume)
+            return false;
+        // A number of another type is taken by its value; what is no number
+        // is no volume.
+        Variant percent;
+        if (FAILED(::VariantChangeType(&percent.v, const_cast<VARIANT*>(&value), 0, VT_UI4)))
+            return false;
+        const float level = static_cast<float>(V_UI4(&percent.v)) / 100.0f;
+        return SUCCEEDED(m_current.volume->SetMasterVolumeLevelScalar(level, nullptr));
+    }
+    case NuvAudioProperty::DefaultDevice:
+        return SetDefaultDevice(value);
+    case NuvAudioProperty::CurrentDevice:
+        return SelectDevice(value);
+    default:
+        return false;
+    }
+}
+
+bool NuvAPOAudioSystem::GetProperty(NuvAudioProperty property, VARIANT& value)
+{
+    switch (property)
+    {
+    case NuvAudioProperty::MasterVolume:
+    {
+        float level = 0.0f;
+        if (!m_current.volume || FAILED(m_current.volume->GetMasterVolumeLevelScalar(&level)))
+            return false;
+        SetUi4(value, static_cast<ULONG>(level * 100.0f));
+        return true;
+    }
+    case NuvAudioProperty::Mute:
+    {
+        nuv::ScopedLock device(m_deviceLock);
+        BOOL muted = FALSE;
+        if (!m_current.volume || FAILED(m_current.volume->GetMute(&muted)))
+            return false;
+        SetI4(value, muted ? 1 : 0);
+        return true;
+    }
+    case NuvAudioProperty::DefaultDevice:
+        return GetDefaultDevice(value);
+    case NuvAudioProperty::CurrentDevice:
+    {
+        nuv::ScopedLock device(m_deviceLock);
+        if (!m_current.device)
+            return false;
+        ::VariantClear(&value);
+        return SUCCEEDED(::VariantCopy(&value, &m_current.entry.m_id));
+    }
+    case NuvAudioProperty::CurrentDeviceHasApo:
+    {
+        nuv::ScopedLock device(m_deviceLock);
+        if (!m_current.device)
+            return false;
+        SetI4(value, m_current.entry.m_usable ? 1 : 0);
+        return true;
+    }
+    case NuvAudioProperty::MeterLevels:
+        return GetMeterPair(false, value);
+    case NuvAudioProperty::MeterLevels2:
+        return GetMeterPair(true, value);
+    default:
+        return false;
+    }
+}
+
+bool NuvAPOAudioSystem::GetDefaultDevice(VARIANT& value)
+{
+    ComPtr<IMMDeviceEnumerator> enumerator;
+    ComPtr<IMMDevice> endpoint;
+    if (FAILED(::CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, IID_PPV_ARGS(&enumerator))) ||
+        FAILED(enumerator->GetDefaultAudioEndpoint(eRender, eMultimedia, &endpoint)))
+        return false;
+    LPWSTR id = nullptr;
+    if (FAILED(endpoint->GetId(&id)) || !id)
+        return false;
+    NuvGuidText guid;
+    guid.SetText(EndpointGuidPart(id).c_str());
+    ::CoTaskMemFree(id);
+    return SetText(value, guid.IsSet() ? guid.GetText() : std::wstring());
+}
+
+bool NuvAPOAudioSystem::SetDefaultDevice(const VARIANT& value)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    const NuvAPODeviceRecord* record = nullptr;
+    if (V_VT(&value) == VT_UI4)
+    {
+        const size_t index = V_UI4(&value) & 0xFFFF;
+        if (index < m_devices.size())
+            record = &m_devices[index];
+    }
+    else if (V_VT(&value) == VT_BSTR)
+    {
+        for (size_t i = 0; i < m_devices.size() && !record; ++i)
+        {
+            if (NuvDeviceEntryMatches(m_devices[i].entry, static_cast<uint32_t>(i), value))
+                record = &m_devices[i];
+        }
+    }
+    if (!record || !record->device)
+        return false;
+    // The policy object wants the endpoint's full id, not the GUID text the
+    // list keeps.
+    LPWSTR id = nullptr;
+    if (FAILED(record->device->GetId(&id)) || !id)
+        return false;
+    const HRESULT set = NuvSetDefaultEndpoint(kNuvPolicyConfigClassVista, NuvPolicyConfigInterface::Vista, id, eConsole);
+    ::CoTaskMemFree(id);
+    return SUCCEEDED(set);
+}
+
+bool NuvAPOAudioSystem::SelectDevice(const VARIANT& value)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    int index = -1;
+    for (size_t i = 0; i < m_devices.size() && index < 0; ++i)
+    {
+        if (NuvDeviceEntryMatches(m_devices[i].entry, static_cast<uint32_t>(i), value))
+            index = static_cast<int>(i);
+    }
+    if (index < 0)
+        return false;
+    nuv::ScopedLock listeners(m_listenerLock);
+
+    UnregisterVolumeCallback();
+    m_meterBlock.Close();
+    m_current.entry = m_devices[index].entry;
+    m_current.device = m_devices[index].device;
+    m_current.volume.Reset();
+
+    const std::wstring id = TextOf(m_current.entry.m_id);
+    m_currentController = nullptr;
+    NuvUTSControllerPAPO* controller = nullptr;
+    if (!m_controllerEnumerator.FindByDeviceId(id, controller))
+    {
+        // An endpoint that came after the controllers were built: give it
+        // its settings key, then build them again.
+        (void)InitializeAPOEndpoints(false, false);
+        std::vector<std::wstring> names;
+        (void)m_controllerEnumerator.Enumerate(names, true);
+        controller = nullptr;
+        if (!m_controllerEnumerator.FindByDeviceId(id, controller))
+            controller = nullptr;
+    }
+    m_currentController = controller;
+
+    NuvDazediAPOUtilities utilities;
+    (void)utilities.Init(NuvGuidText(id.c_str()), NuvGuidText(kNuvDazediApoClsid));
+    m_meterBlockName.clear();
+    m_meterMutexName.clear();
+    m_settingsKeyPath.clear();
+    (void)utilities.GetMeterBlockNames(m_meterBlockName, m_meterMutexName);
+    (void)utilities.GetRegistryPath(m_settingsKeyPath);
+
+    m_settingsWatcher.reset();
+    m_settingsWatcher = std::make_unique<NuvRegistryWatcher>(m_settingsKeyPath.c_str());
+    (void)m_settingsWatcher->SetCallback(&NuvAPOAudioSystem::SettingsCallback, this);
+    // Read after the watch is armed: a write from here on either is in the
+    // snapshot or signals again.
+    (void)m_settingsSnapshot.Read(m_settingsKeyPath);
+
+    if (m_current.device)
+    {
+        ComPtr<IAudioEndpointVolume> volume;
+        if (SUCCEEDED(g_volumeActivator(m_current.device.Get(), &volume)) && volume)
+        {
+            m_current.volume = volume;
+            (void)m_current.volume->RegisterControlChangeNotify(static_cast<IAudioEndpointVolumeCallback*>(this));
+        }
+    }
+    FireEvent(NuvAudioSystemEvent::CurrentDeviceChanged, index);
+    return true;
+}
+
+void NuvAPOAudioSystem::UnregisterVolumeCallback()
+{
+    if (m_current.volume)
+        (void)m_current.volume->UnregisterControlChangeNotify(static_cast<IAudioEndpointVolumeCallback*>(this));
+}
+
+void NuvAPOAudioSystem::RefreshControls(const NuvStringList& names)
+{
+    NuvUTSControlSettings batch;
+    for (const std::string& name : names)
+    {
+        NuvUTSControlValue value(name, 0);
+        if (GetControl(value))
+            batch.push_back(std::move(value));
+    }
+    NuvUTSControlHive::Instance().SetControlValues(batch, this);
+}
+
+void NuvAPOAudioSystem::GetDevices(std::vector<NuvAudioDeviceEntry>& list, bool includeInactive)
+{
+    SelectedApoClsid = NuvGuidText();
+    std::vector<NuvEndpointInfo> endpoints;
+    (void)EnumerateRenderEndpoints(endpoints, includeInactive, NuvGuidText());
+    const NuvGuidText apo(kNuvDazediApoClsid);
+
+    nuv::ScopedLock device(m_deviceLock);
+    list.clear();
+    m_devices.clear();
+    for (const NuvEndpointInfo& endpoint : endpoints)
+    {
+        if (endpoint.m_apoFlag != 1 && !(endpoint.m_lfxClsid.IsSet() && endpoint.m_lfxClsid == apo))
+            continue;
+        NuvAPODeviceRecord record;
+        record.entry.SetId(endpoint.m_endpointGuid.GetText());
+        record.entry.m_name = endpoint.m_adapterName + L" " + endpoint.m_description;
+        record.entry.m_usable = record.entry.m_carriesApo = true;
+        record.device = endpoint.m_device;
+        list.push_back(record.entry);
+        m_devices.push_back(std::move(record));
+    }
+}
+
+void NuvAPOAudioSystem::Advise(INuvAudioSystemNotify* listener)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    nuv::ScopedLock listeners(m_listenerLock);
+    m_listeners[listener] = true;
+    if (!m_current.device)
+        return;
+    for (size_t i = 0; i < m_devices.size(); ++i)
+    {
+        const VARIANT& id = m_devices[i].entry.m_id;
+        if (V_VT(&id) == V_VT(&m_current.entry.m_id) &&
+            NuvDeviceEntryMatches(m_devices[i].entry, static_cast<uint32_t>(i), m_current.entry.m_id))
+        {
+            FireEvent(NuvAudioSystemEvent::CurrentDeviceChanged, static_cast<int32_t>(i));
+            return;
+        }
+    }
+}
+
+void NuvAPOAudioSystem::Unadvise(INuvAudioSystemNotify* listener)
+{
+    nuv::ScopedLock listeners(m_listenerLock);
+    m_listeners[listener] = false;
+}
+
+bool NuvAPOAudioSystem::TakeDeviceTestFailed(bool)
+{
+    return false;
+}
+
+void NuvAPOAudioSystem::FireEvent(NuvAudioSystemEvent event, int32_t value)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    nuv::ScopedLock listeners(m_listenerLock);
+    // A listener may Advise another from inside its event: map insertion
+    // keeps the walk's iterator valid.
+    for (const auto& [listener, enabled] : m_listeners)
+    {
+        if (enabled && listener)
+            listener->OnAudioSystemEvent(event, value);
+    }
+}
+
+bool NuvAPOAudioSystem::GetMeterPair(bool secondGroup, VARIANT& value)
+{
+    uint32_t levels[NuvSharedMeterBlock::kLevelCount] = {};
+    // Without a current endpoint there is no name; an empty one would make
+    // an unnamed mapping of our own.
+    if (!m_meterBlockName.empty() && !m_meterMutexName.empty() &&
+        m_meterBlock.Open(m_meterBlockName, m_meterMutexName))
+    {
+        if (!m_meterBlock.Take(levels))
+            std::fill(std::begin(levels), std::end(levels), 0u);
+    }
+    const size_t first = secondGroup ? 8 : 0;
+    ::VariantClear(&value);
+    V_VT(&value) = VT_UI8;
+    V_UI8(&value) = MeterByte(levels[first]) | (MeterByte(levels[first + 1]) << 8);
+    return true;
+}
+
+// --- COM faces ---------------------------------------------------------------
+
+HRESULT NuvAPOAudioSystem::QueryInterface(REFIID iid, void** out)
+{
+    if (!out)
+        return E_NOINTERFACE;
+    if (iid == __uuidof(IAudioEndpointVolumeCallback))
+        *out = static_cast<IAudioEndpointVolumeCallback*>(this);
+    else if (iid == __uuidof(IMMNotificationClient) || iid == __uuidof(IUnknown))
+        *out = static_cast<IMMNotificationClient*>(this);
+    else
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    return S_OK;
+}
+
+HRESULT NuvAPOAudioSystem::OnNotify(PAUDIO_VOLUME_NOTIFICATION_DATA data)
+{
+    if (!data)
+        return S_OK;
+    // Exactly the record Windows gave: its head and one float per channel.
+    const size_t size = kVolumeRecordHead + sizeof(float) * static_cast<size_t>(data->nChannels);
+    if (void* copy = HeapCopy(data, size))
+        PostCopy(m_window.load(), kNuvMsgVolumeChanged, 0, copy);
+    return S_OK;
+}
+
+HRESULT NuvAPOAudioSystem::OnDeviceStateChanged(LPCWSTR deviceId, DWORD newState)
+{
+    void* copy = CopyText(deviceId);
+    if (deviceId && !copy)
+        return S_OK;
+    PostCopy(m_window.load(), kNuvMsgDeviceStateChanged, newState, copy);
+    return S_OK;
+}
+
+HRESULT NuvAPOAudioSystem::OnDefaultDeviceChanged(EDataFlow, ERole, LPCWSTR deviceId)
+{
+    // No lookup here: the GUI thread may hold deviceLock while it waits for
+    // Core Audio in a device switch. The window procedure gets the id.
+    if (!deviceId)
+        return S_OK;
+    if (void* copy = CopyText(deviceId))
+        PostCopy(m_window.load(), kNuvMsgDefaultDeviceChanged, 0, copy);
+    return S_OK;
+}
+
+// --- Control handler and process controller faces ----------------------------
+
+bool NuvAPOAudioSystem::OnSetValues(const NuvUTSControlSettings& batch, const void* source)
+{
+    if (source == static_cast<const void*>(this))
+        return true;
+    for (const NuvUTSControlValue& value : batch)
+        (void)SetControl(value);
+    return true;
+}
+
+void NuvAPOAudioSystem::GetName(std::wstring& name)
+{
+    name.clear();
+    if (m_currentController)
+        m_currentController->GetName(name);
+}
+
+bool NuvAPOAudioSystem::SetControl(const NuvUTSControlValue& value)
+{
+    return m_currentController && m_currentController->SetControl(value);
+}
+
+bool NuvAPOAudioSystem::GetControl(NuvUTSControlValue& value)
+{
+    return m_currentController && m_currentController->GetControl(value);
+}
+
+bool NuvAPOAudioSystem::GetControlNames(NuvStringList& names)
+{
+    return m_currentController && m_currentController->GetControlNames(names);
+}
+
+// --- Own writes and the settings watcher --------------------------------------
+
+void NuvAPOAudioSystem::OnApoValueWritten(const NuvApoValueWrite& write)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    if (m_current.device && SameKeyPath(write.keyPath, m_settingsKeyPath))
+        m_settingsSnapshot.Record(write.valueName, write.type, write.data, write.size, write.lastWriteTime);
+}
+
+int NuvAPOAudioSystem::SettingsCallback(HKEY*, void* userData)
+{
+    if (!userData)
+        return 0;
+    HWND window = static_cast<NuvAPOAudioSystem*>(userData)->m_window.load();
+    return window && ::PostMessageW(window, kNuvMsgSettingsChanged, static_cast<WPARAM>(NuvAudioSystemEvent::DeviceSettingsChanged), 0)
+               ? 1
+               : 0;
+}
+
+void NuvAPOAudioSystem::OnSettingsChanged(WPARAM event)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    if (!m_current.device)
+        return;
+    // However many notifications a write raised, and from whichever watcher,
+    // only a key that differs from what the program knows is news.
+    NuvRegistryKeySnapshot now;
+    (void)now.Read(m_settingsKeyPath);
+    const bool changed = m_settingsSnapshot.Differs(now);
+    m_settingsSnapshot = std::move(now);
+    if (changed)
+        FireEvent(static_cast<NuvAudioSystemEvent>(event), 0);
+}
+
+// --- Hidden window ------------------------------------------------------------
+
+bool NuvAPOAudioSystem::CreateHiddenWindow()
+{
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    if (!g_classRegistered)
+    {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &NuvAPOAudioSystem::WindowProc;
+        windowClass.hInstance = instance;
+        windowClass.lpszClassName = kNuvAPOAudioSystemClass;
+        g_classRegistered = ::RegisterClassExW(&windowClass) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+    }
+    HWND window = ::CreateWindowExW(0, kNuvAPOAudioSystemClass, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, instance,
+                                    this);
+    if (!window)
+        return false;
+    m_window.store(window);
+    // Let a process of lower integrity select a device, through this window
+    // only; the process-wide filter is the fallback where Windows lacks the
+    // per-window one.
+    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
+    using FilterEx = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+    using Filter = BOOL(WINAPI*)(UINT, DWORD);
+    if (auto filterEx = user32 ? reinterpret_cast<FilterEx>(
+                                     reinterpret_cast<void*>(::GetProcAddress(user32, "ChangeWindowMessageFilterEx")))
+                               : nullptr)
+        (void)filterEx(window, WM_COPYDATA, 1 /* MSGFLT_ALLOW */, nullptr);
+    else if (auto filter = user32 ? reinterpret_cast<Filter>(
+                                        reinterpret_cast<void*>(::GetProcAddress(user32, "ChangeWindowMessageFilter")))
+                                  : nullptr)
+        (void)filter(WM_COPYDATA, 1 /* MSGFLT_ADD */);
+    return true;
+}
+
+void NuvAPOAudioSystem::DiscardQueuedMessages()
+{
+    HWND window = m_window.load();
+    if (!window)
+        return;
+    MSG message;
+    while (::PeekMessageW(&message, window, kNuvMsgDefaultDeviceChanged, kNuvMsgSettingsChanged, PM_REMOVE))
+    {
+        if (message.message != kNuvMsgSettingsChanged)
+            HeapRelease(message.lParam);
+    }
+}
+
+LRESULT CALLBACK NuvAPOAudioSystem::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<NuvAPOAudioSystem*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message)
+    {
+    case WM_NCCREATE:
+        ::SetWindowLongPtrW(window, GWLP_USERDATA,
+                            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+        return ~static_cast<LRESULT>(0);
+    case WM_CREATE:
+        ::SetWindowLongPtrW(window, GWLP_USERDATA,
+                            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+        return 0;
+    case WM_QUERYENDSESSION:
+        // Never hold up logging off.
+        return 1;
+    case WM_ENDSESSION:
+        return 0;
+    case WM_DEVICECHANGE:
+        return self && (wParam == 0x8000 || wParam == 0x8003 || wParam == 0x8004) ? 1 : 0;
+    case WM_COPYDATA:
+        if (!self)
+            break;
+        return self->OnCopyData(window, wParam, lParam);
+    case kNuvMsgDefaultDeviceChanged:
+    {
+        // The back end does not follow the Windows default: the panels keep
+        // the endpoint the user chose.
+        const LRESULT result = ::DefWindowProcW(window, message, wParam, lParam);
+        HeapRelease(lParam);
+        return result;
+    }
+    case kNuvMsgVolumeChanged:
+    {
+        const auto* record = reinterpret_cast<const AUDIO_VOLUME_NOTIFICATION_DATA*>(lParam);
+        if (self && record)
+        {
+            self->FireEvent(NuvAudioSystemEvent::VolumeChanged, static_cast<int32_t>(record->fMasterVolume * 100.0f));
+            self->FireEvent(NuvAudioSystemEvent::MuteChanged, record->bMuted ? 1 : 0);
+        }
+        HeapRelease(lParam);
+        break;
+    }
+    case kNuvMsgDeviceStateChanged:
+        if (self)
+        {
+            if (wParam == DEVICE_STATE_ACTIVE)
+                self->FireEvent(NuvAudioSystemEvent::DeviceActivated, 0);
+            else if (wParam == DEVICE_STATE_DISABLED || wParam == DEVICE_STATE_NOTPRESENT ||
+                     wParam == DEVICE_STATE_UNPLUGGED)
+                self->FireEvent(NuvAudioSystemEvent::DeviceRemoved, 0);
+        }
+        HeapRelease(lParam);
+        break;
+    case kNuvMsgSettingsChanged:
+        if (self)
+            self->OnSettingsChanged(wParam);
+        break;
+    default:
+        break;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT NuvAPOAudioSystem::OnCopyData(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    if (!data || data->dwData != kNuvSelectDeviceCopyDataId)
+        return ::DefWindowProcW(window, WM_COPYDATA, wParam, lParam);
+    std::vector<NuvAudioDeviceEntry> scratch;
+    GetDevices(scratch, false);
+    // Outside data: the id must end within the bytes that were sent.
+    const auto* text = static_cast<const wchar_t*>(data->lpData);
+    const size_t count = text ? data->cbData / sizeof(wchar_t) : 0;
+    size_t length = 0;
+    while (length < count && text[length] != L'\0')
+        ++length;
+    if (length == count)
+        return 0;
+    Variant id;
+    if (!SetText(id.v, std::wstring(text, length)))
+        return 0;
+    if (NuvFindDeviceEntry(scratch, id.v) < 0)
+        return 0;
+    return SelectDevice(id.v) ? 1 : 0;
+}

@@ -1,0 +1,170 @@
+#pragma once
+// The audio back end over the Windows render endpoints that carry the Dazedi
+// APO.
+//
+// It lists those endpoints, makes one of them current and opens for it the
+// APO controller that writes control values into the endpoint's settings key.
+// It follows the current endpoint's volume and mute, reads its meter block and
+// watches its settings key. As a control handler it passes every value of a
+// batch to the current controller; as the hive's process controller it
+// answers for that controller's values.
+//
+// Threads: everything runs on the GUI thread that created it. Core Audio's
+// threads and the settings watcher only copy what they were given and post
+// one of the private messages below to the hidden window, whose procedure
+// turns it into an event for the listeners. deviceLock is always taken before
+// listenerLock; listeners run with both held, and may call back in (the
+// critical sections are re-entrant).
+//
+// Settings events: Windows reports every write to the watched key, the
+// program's own and those of unchanged data included, and the panels answer
+// an event 5 by writing every setting again. So the back end keeps a snapshot
+// of the watched key, updated in place by the program's own writes (it is the
+// observer of NuvWriteApoValue), and sends event 5 only when the key differs
+// from it.
+
+#include <windows.h>
+#include <endpointvolume.h>
+#include <mmdeviceapi.h>
+#include <wrl/client.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NuvAudioSystem.h"
+#include "NuvRegistryKeySnapshot.h"
+#include "NuvRegistryWatcher.h"
+#include "NuvScopedWin.h"
+#include "NuvSharedMeterBlock.h"
+#include "NuvUTSControlHandler.h"
+#include "NuvUTSControllerEnumeratorPAPO.h"
+#include "NuvWriteApoValue.h"
+
+// The private messages of the hidden window.
+enum : UINT
+{
+    // Windows changed its default render endpoint. lParam: heap copy of the
+    // endpoint id (wide, NUL-terminated), freed by the receiver.
+    kNuvMsgDefaultDeviceChanged = 1045,
+    // lParam: heap copy of the volume notification record, freed by the receiver.
+    kNuvMsgVolumeChanged = 1046,
+    // wParam: the endpoint's new state; lParam: heap copy of its id or 0.
+    kNuvMsgDeviceStateChanged = 1047,
+    // wParam: 5 (DeviceSettingsChanged). Posted by the settings watcher.
+    kNuvMsgSettingsChanged = 1048,
+};
+
+// The hidden window's class, by which another process finds the back end.
+constexpr wchar_t kNuvAPOAudioSystemClass[] = L"NuvAPOAudioSystemClass";
+
+// One entry of the device list, with the endpoint's Core Audio objects.
+struct NuvAPODeviceRecord
+{
+    NuvAudioDeviceEntry entry;
+    Microsoft::WRL::ComPtr<IMMDevice> device;
+    // Only the current device's copy holds one.
+    Microsoft::WRL::ComPtr<IAudioEndpointVolume> volume;
+};
+
+// How the current endpoint's volume interface is obtained; by default
+// IMMDevice::Activate with CLSCTX_ALL.
+using NuvEndpointVolumeActivator = HRESULT (*)(IMMDevice* device, IAudioEndpointVolume** volume);
+// Null puts IMMDevice::Activate back.
+void SetEndpointVolumeActivatorForTesting(NuvEndpointVolumeActivator activator);
+
+class NuvAPOAudioSystem : public INuvAudioSystem,
+                          public IAudioEndpointVolumeCallback,
+                          public IMMNotificationClient,
+                          public NuvBasicUTSControlHandler,
+                          public INuvUTSProcessController,
+                          private INuvApoWriteObserver
+{
+public:
+    // Selects the initial device, then creates the hidden window and
+    // registers for device notifications. COM must be started on the thread.
+    NuvAPOAudioSystem();
+    ~NuvAPOAudioSystem() override;
+    NuvAPOAudioSystem(const NuvAPOAudioSystem&) = delete;
+    NuvAPOAudioSystem& operator=(const NuvAPOAudioSystem&) = delete;
+
+    // The Windows default endpoint when it is listed, else the last listed
+    // one; false when none carries the APO. Harmless to call again.
+    bool SelectInitialDevice();
+
+    // INuvAudioSystem
+    bool SetProperty(NuvAudioProperty property, const VARIANT& value) override;
+    bool GetProperty(NuvAudioProperty property, VARIANT& value) override;
+    void RefreshControls(const NuvStringList& names) override;
+    void GetDevices(std::vector<NuvAudioDeviceEntry>& list, bool includeInactive) override;
+    void Advise(INuvAudioSystemNotify* listener) override;
+    void Unadvise(INuvAudioSystemNotify* listener) override;
+    bool TakeDeviceTestFailed(bool clear) override;
+
+    // IUnknown of both COM faces. The owner keeps the object alive; it
+    // unregisters both faces before it dies, so no count is kept.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+    // IAudioEndpointVolumeCallback (Core Audio thread)
+    HRESULT STDMETHODCALLTYPE OnNotify(PAUDIO_VOLUME_NOTIFICATION_DATA data) override;
+
+    // IMMNotificationClient (Core Audio thread)
+    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR deviceId, DWORD newState) override;
+    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow flow, ERole role, LPCWSTR deviceId) override;
+    HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override { return S_OK; }
+
+    // NuvBasicUTSControlHandler
+    bool OnSetValues(const NuvUTSControlSettings& batch, const void* source) override;
+
+    // INuvUTSProcessController: the current controller's answers; no lock
+    // (workers post to the GUI thread and never call the hive).
+    void GetName(std::wstring& name) override;
+    bool SetControl(const NuvUTSControlValue& value) override;
+    bool GetControl(NuvUTSControlValue& value) override;
+    bool GetControlNames(NuvStringList& names) override;
+
+    // The hidden window; null before construction ends.
+    HWND Window() const { return m_window.load(); }
+
+private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnCopyData(HWND window, WPARAM wParam, LPARAM lParam);
+    void OnSettingsChanged(WPARAM event);
+    static int SettingsCallback(HKEY* key, void* userData);
+    bool CreateHiddenWindow();
+    void DiscardQueuedMessages();
+
+    bool SelectDevice(const VARIANT& value);
+    bool SetDefaultDevice(const VARIANT& value);
+    bool GetDefaultDevice(VARIANT& value);
+    bool GetMeterPair(bool secondGroup, VARIANT& value);
+    void FireEvent(NuvAudioSystemEvent event, int32_t value);
+    void UnregisterVolumeCallback();
+
+    // INuvApoWriteObserver: the program's own write, on the writing thread.
+    void OnApoValueWritten(const NuvApoValueWrite& write) override;
+
+    // Declared first, destroyed last: a late caller finds them still there.
+    nuv::CriticalSection m_deviceLock;
+    nuv::CriticalSection m_listenerLock;
+
+    NuvUTSControllerEnumeratorPAPO m_controllerEnumerator;
+    INuvUTSProcessController* m_currentController = nullptr;
+    std::unique_ptr<NuvRegistryWatcher> m_settingsWatcher;
+    std::map<INuvAudioSystemNotify*, bool> m_listeners;
+    std::vector<NuvAPODeviceRecord> m_devices;
+    NuvAPODeviceRecord m_current;
+    std::wstring m_settingsKeyPath;
+    NuvRegistryKeySnapshot m_settingsSnapshot;
+    NuvSharedMeterBlock m_meterBlock;
+    std::wstring m_meterBlockName;
+    std::wstring m_meterMutexName;
+    Microsoft::WRL::ComPtr<IMMDeviceEnumerator> m_notificationSource;
+    std::atomic<HWND> m_window{nullptr};
+};

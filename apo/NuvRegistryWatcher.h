@@ -1,0 +1,60 @@
+#pragma once
+// Watches the values of one key below HKEY_LOCAL_MACHINE on a worker thread
+// and calls a callback each time the registry reports a value write there
+// (not in subkeys). The APO audio system keeps one on the current endpoint's
+// settings key; its callback only posts a message to the GUI thread.
+//
+// The key is opened for notify and query only: the watcher never writes, and
+// a key the user may only read (a codec vendor's plug-in key) stays
+// watchable. The notification is renewed before the callback runs, so a
+// write that lands while the callback runs signals again.
+
+#include <windows.h>
+
+#include <string>
+
+#include "NuvScopedWin.h"
+
+// Called on the worker thread, under the watcher's lock, with the watched
+// key's handle; the result is not used. It must not wait for the thread that
+// owns the watcher.
+using NuvRegistryWatcherCallback = int (*)(HKEY* key, void* userData);
+
+class NuvRegistryWatcher
+{
+public:
+    // How long stopping waits for the worker before it is terminated.
+    static constexpr DWORD kStopWaitMs = 4000;
+
+    // keyPath below HKEY_LOCAL_MACHINE (at most 259 characters are kept);
+    // null watches the APO settings root "SOFTWARE\Nuv Labs\APO\".
+    explicit NuvRegistryWatcher(const wchar_t* keyPath = nullptr);
+    ~NuvRegistryWatcher();
+    NuvRegistryWatcher(const NuvRegistryWatcher&) = delete;
+    NuvRegistryWatcher& operator=(const NuvRegistryWatcher&) = delete;
+
+    // A callback starts watching: false, nothing changed, when one is set
+    // already; otherwise true, also when the key cannot be opened (the worker
+    // then only waits to be stopped). Null stops watching and closes the key;
+    // true.
+    bool SetCallback(NuvRegistryWatcherCallback callback, void* userData);
+
+    const std::wstring& KeyPath() const { return m_keyPath; }
+    // Whether a worker thread is recorded.
+    bool IsRunning() const { return m_thread.IsValid(); }
+
+private:
+    static DWORD WINAPI WorkerEntry(void* self);
+    DWORD Work();
+    bool Arm();
+    void StopWorker();
+
+    std::wstring m_keyPath;
+    nuv::ScopedRegKey m_key;
+    nuv::ScopedHandle m_changeEvent;
+    nuv::ScopedHandle m_stopEvent;
+    nuv::ScopedHandle m_thread;
+    NuvRegistryWatcherCallback m_callback = nullptr;
+    void* m_userData = nullptr;
+    nuv::CriticalSection m_lock;
+};

@@ -1,0 +1,925 @@
+// The APO back end over the rig's endpoints A, B and C: device selection,
+// properties, events, the hidden window and the settings events.
+//
+// Every test here constructs the back end, which reads the prefix's Windows
+// default (winealsa.drv "DefaultOutput", HKCU) and the endpoints' meter
+// objects, both shared by the whole prefix; CTest runs them under one lock.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ApoChildProcess.h"
+#include "ApoRegistryFixture.h"
+#include "ApoTestScene.h"
+#include "NuvAPOAudioSystem.h"
+#include "NuvDazediAPOUtilities.h"
+#include "NuvPolicyConfig.h"
+#include "NuvUTSControlHive.h"
+#include "NuvUTSControllerEnumeratorPAPO.h"
+
+namespace
+{
+const std::wstring kRoot = L"Software\\Nuv Labs\\APO";
+// "GPAPO-Bypass Gain": a plain number in the endpoint settings key itself.
+const std::wstring kBypassGain = L"{66E88EA2-A239-4E1F-82FF-2F45359AEC94},3";
+constexpr wchar_t kWineAlsa[] = L"Software\\Wine\\Drivers\\winealsa.drv";
+// Long enough for a notification to travel from the registry to the window
+// under a loaded Wine; a test waits this long for something that must come.
+constexpr DWORD kArrivalMs = 5000;
+// How long a test watches for something that must not come.
+constexpr DWORD kQuietMs = 600;
+
+std::wstring SettingsKey(const wchar_t* guid)
+{
+    return kRoot + L"\\" + guid;
+}
+
+// The settings key as another process reaches this test's HKLM.
+std::wstring OutsidePath(const wchar_t* guid)
+{
+    return apotest::ScratchHklmPath() + L"\\" + SettingsKey(guid);
+}
+
+struct Variant
+{
+    Variant() { ::VariantInit(&v); }
+    explicit Variant(const wchar_t* text) : Variant()
+    {
+        V_VT(&v) = VT_BSTR;
+        V_BSTR(&v) = ::SysAllocString(text);
+    }
+    explicit Variant(ULONG number) : Variant()
+    {
+        V_VT(&v) = VT_UI4;
+        V_UI4(&v) = number;
+    }
+    ~Variant() { ::VariantClear(&v); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+    std::wstring Text() const { return V_VT(&v) == VT_BSTR ? std::wstring(V_BSTR(&v)) : L"(not text)"; }
+    VARIANT v;
+};
+
+// ---- Seams -------------------------------------------------------------------
+
+class FakeVolume : public IAudioEndpointVolume
+{
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IAudioEndpointVolume))
+        {
+            *out = this;
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE RegisterControlChangeNotify(IAudioEndpointVolumeCallback* callback) override
+    {
+        m_callback = callback;
+        ++m_registrations;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE UnregisterControlChangeNotify(IAudioEndpointVolumeCallback* callback) override
+    {
+        if (callback == m_callback)
+            m_callback = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetChannelCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetMasterVolumeLevel(float, LPCGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetMasterVolumeLevelScalar(float level, LPCGUID) override
+    {
+        // A real endpoint refuses a fraction outside 0 to 1.
+        if (level < 0.0f || level > 1.0f)
+            return E_INVALIDARG;
+        m_set.push_back(level);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetMasterVolumeLevel(float*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMasterVolumeLevelScalar(float* level) override
+    {
+        *level = m_level;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetChannelVolumeLevel(UINT, float, LPCGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetChannelVolumeLevelScalar(UINT, float, LPCGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetChannelVolumeLevel(UINT, float*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetChannelVolumeLevelScalar(UINT, float*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetMute(BOOL, LPCGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetMute(BOOL* muted) override
+    {
+        *muted = m_muted;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetVolumeStepInfo(UINT*, UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE VolumeStepUp(LPCGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE VolumeStepDown(LPCGUID) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryHardwareSupport(DWORD*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetVolumeRange(float*, float*, float*) override { return E_NOTIMPL; }
+
+    float m_level = 0.0f;
+    BOOL m_muted = FALSE;
+    std::vector<float> m_set;
+    IAudioEndpointVolumeCallback* m_callback = nullptr;
+    int m_registrations = 0;
+};
+
+FakeVolume* g_volume = nullptr;
+
+HRESULT ActivateFake(IMMDevice*, IAudioEndpointVolume** out)
+{
+    if (!g_volume)
+        return E_NOINTERFACE;
+    *out = g_volume;
+    return S_OK;
+}
+
+// The slots every fake policy object leaves unused.
+template <typename Face>
+class UnusedPolicySlots : public Face
+{
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE Slot3() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot4() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot5() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot6() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot7() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot8() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot9() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot10() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Slot11() override { return E_NOTIMPL; }
+};
+
+class FakePolicyConfig : public UnusedPolicySlots<INuvPolicyConfigVista>
+{
+public:
+    HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(LPCWSTR id, ERole role) override
+    {
+        m_ids.push_back(id);
+        m_roles.push_back(role);
+        return m_result;
+    }
+
+    std::vector<std::wstring> m_ids;
+    std::vector<int> m_roles;
+    HRESULT m_result = S_OK;
+};
+
+// The later form, for the layer's own test.
+class FakeLaterPolicyConfig : public UnusedPolicySlots<INuvPolicyConfig>
+{
+public:
+    HRESULT STDMETHODCALLTYPE Slot12() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(LPCWSTR id, ERole role) override
+    {
+        m_id = id;
+        m_role = role;
+        return S_FALSE;
+    }
+    std::wstring m_id;
+    int m_role = -1;
+};
+
+// What Windows' object would see: the operation in that vtable slot.
+using RawSetter = HRESULT(STDMETHODCALLTYPE*)(void* self, LPCWSTR id, ERole role);
+HRESULT CallSlot(void* object, size_t slot, LPCWSTR id, ERole role)
+{
+    void** table = *static_cast<void***>(object);
+    return reinterpret_cast<RawSetter>(table[slot])(object, id, role);
+}
+
+FakePolicyConfig* g_policy = nullptr;
+CLSID g_policyClass{};
+IID g_policyInterface{};
+
+HRESULT CreateFakePolicy(REFCLSID classId, REFIID interfaceId, void** out)
+{
+    g_policyClass = classId;
+    g_policyInterface = interfaceId;
+    if (!g_policy)
+        return REGDB_E_CLASSNOTREG;
+    *out = static_cast<INuvPolicyConfigVista*>(g_policy);
+    return S_OK;
+}
+
+// ---- Listeners -----------------------------------------------------------------
+
+struct Heard
+{
+    const void* listener;
+    NuvAudioSystemEvent event;
+    int32_t value;
+};
+
+class Listener : public INuvAudioSystemNotify
+{
+public:
+    explicit Listener(std::vector<Heard>& log) : m_log(log) {}
+    void OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t value) override
+    {
+        m_log.push_back({this, event, value});
+        if (m_answer)
+            m_answer(event, value);
+    }
+    std::function<void(NuvAudioSystemEvent, int32_t)> m_answer;
+
+private:
+    std::vector<Heard>& m_log;
+};
+
+class RecordingHandler : public NuvBasicUTSControlHandler
+{
+public:
+    bool OnSetValues(const NuvUTSControlSettings& batch, const void* source) override
+    {
+        m_batches.push_back(batch);
+        m_sources.push_back(source);
+        return true;
+    }
+    std::vector<NuvUTSControlSettings> m_batches;
+    std::vector<const void*> m_sources;
+};
+
+// Messages posted to the back end's window, seen as this thread takes them.
+std::vector<UINT>* g_seenMessages = nullptr;
+std::vector<std::wstring>* g_seenTexts = nullptr;
+
+LRESULT CALLBACK SeeMessages(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && g_seenMessages && message->message >= kNuvMsgDefaultDeviceChanged &&
+        message->message <= kNuvMsgSettingsChanged)
+    {
+        g_seenMessages->push_back(message->message);
+        if (g_seenTexts && message->message == kNuvMsgDefaultDeviceChanged && message->lParam)
+            g_seenTexts->push_back(reinterpret_cast<const wchar_t*>(message->lParam));
+    }
+    return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// ---- The fixture -----------------------------------------------------------------
+
+class ApoAudioSystem : public ApoSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        ApoSceneTest::SetUp();
+        CreateKey(L"Software\\Nuv Labs");
+        CreateKey(SettingsKey(kNuvSceneGuidA));
+        CreateKey(SettingsKey(kNuvSceneGuidB));
+        g_volume = &m_volume;
+        g_policy = &m_policy;
+        SetEndpointVolumeActivatorForTesting(&ActivateFake);
+        SetPolicyConfigFactoryForTesting(&CreateFakePolicy);
+    }
+
+    void TearDown() override
+    {
+        if (m_hive)
+            NuvUTSControlHive::Instance().RemoveController(m_system.get());
+        m_system.reset();
+        if (m_defaultChanged)
+            WriteDefaultOutput(kNuvSceneGuidA);
+        SetEndpointVolumeActivatorForTesting(nullptr);
+        SetPolicyConfigFactoryForTesting(nullptr);
+        g_volume = nullptr;
+        g_policy = nullptr;
+        ApoSceneTest::TearDown();
+    }
+
+    NuvAPOAudioSystem& Make(bool listen = true)
+    {
+        m_system = std::make_unique<NuvAPOAudioSystem>();
+        if (listen)
+        {
+            m_system->Advise(&m_listener);
+            m_log.clear();
+        }
+        return *m_system;
+    }
+
+    static void WriteDefaultOutput(const wchar_t* guid)
+    {
+        const std::wstring id = NuvSceneDeviceId(guid);
+        ::RegSetKeyValueW(HKEY_CURRENT_USER, kWineAlsa, L"DefaultOutput", REG_SZ, id.c_str(),
+                          static_cast<DWORD>((id.size() + 1) * sizeof(wchar_t)));
+    }
+    // The prefix's Windows default; the fixture's (A) comes back at the end.
+    void SetDefaultOutput(const wchar_t* guid)
+    {
+        m_defaultChanged = true;
+        WriteDefaultOutput(guid);
+    }
+
+    std::wstring Current()
+    {
+        Variant id;
+        return m_system->GetProperty(NuvAudioProperty::CurrentDevice, id.v) ? id.Text() : L"(none)";
+    }
+
+    std::vector<std::wstring> ListedIds()
+    {
+        std::vector<NuvAudioDeviceEntry> list;
+        m_system->GetDevices(list, false);
+        std::vector<std::wstring> ids;
+        for (const NuvAudioDeviceEntry& entry : list)
+            ids.push_back(V_BSTR(&entry.m_id));
+        return ids;
+    }
+
+    int IndexOf(const wchar_t* guid)
+    {
+        const std::vector<std::wstring> ids = ListedIds();
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            if (ids[i] == guid)
+                return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    size_t Count(NuvAudioSystemEvent event) const
+    {
+        size_t count = 0;
+        for (const Heard& heard : m_log)
+            count += heard.event == event ? 1 : 0;
+        return count;
+    }
+
+    // Pumps until count events of that kind arrived or kArrivalMs passed,
+    // then kQuietMs more, so that one too many shows too.
+    void PumpUntil(NuvAudioSystemEvent event, size_t count)
+    {
+        const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
+        while (Count(event) < count && ::GetTickCount64() < end)
+            apotest::PumpFor(20);
+        apotest::PumpFor(kQuietMs);
+    }
+
+    void UseHive()
+    {
+        NuvUTSControlHive::Instance().AddController(m_system.get());
+        m_hive = true;
+    }
+
+    FakeVolume m_volume;
+    FakePolicyConfig m_policy;
+    std::vector<Heard> m_log;
+    Listener m_listener{m_log};
+    std::unique_ptr<NuvAPOAudioSystem> m_system;
+    bool m_defaultChanged = false;
+    bool m_hive = false;
+};
+
+int CountingCallback(HKEY*, void* userData)
+{
+    static_cast<std::atomic<int>*>(userData)->fetch_add(1);
+    return 0;
+}
+} // namespace
+
+// ---- Event 5 -----------------------------------------------------------------------
+
+TEST_F(ApoAudioSystem, OutsideWriteGivesExactlyOneSettingsEvent)
+{
+    Make();
+    ASSERT_EQ(Current(), kNuvSceneGuidA);
+    ASSERT_EQ(apotest::RunChild({L"write", OutsidePath(kNuvSceneGuidA), kBypassGain, L"41"}, false), 0);
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+    ASSERT_FALSE(m_log.empty());
+    EXPECT_EQ(m_log.back().value, 0);
+}
+
+TEST_F(ApoAudioSystem, OwnWriteOfChangedDataGivesNoEvent)
+{
+    NuvAPOAudioSystem& system = Make();
+    // A watcher of the test's own proves that Wine did report the write.
+    std::atomic<int> reported{0};
+    NuvRegistryWatcher witness(SettingsKey(kNuvSceneGuidA).c_str());
+    ASSERT_TRUE(witness.SetCallback(&CountingCallback, &reported));
+
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 5)));
+    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(5));
+    const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
+    while (reported.load() == 0 && ::GetTickCount64() < end)
+        apotest::PumpFor(20);
+    apotest::PumpFor(kQuietMs);
+    EXPECT_GE(reported.load(), 1);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 0u);
+}
+
+TEST_F(ApoAudioSystem, OwnWriteOfUnchangedDataGivesNoEvent)
+{
+    NuvAPOAudioSystem& system = Make();
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 6)));
+    apotest::PumpFor(kQuietMs);
+    // Windows reports the second, unchanged write too; Wine does not, so the
+    // test posts what Windows would.
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 6)));
+    ASSERT_TRUE(::PostMessageW(system.Window(), kNuvMsgSettingsChanged, 5, 0));
+    apotest::PumpFor(kQuietMs);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 0u);
+}
+
+TEST_F(ApoAudioSystem, OutsideRewriteOfTheSameDataCountsByTime)
+{
+    NuvAPOAudioSystem& system = Make();
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 7)));
+    apotest::PumpFor(kQuietMs);
+    // Written and put back before this thread looks: the values are what the
+    // program wrote, only the key's time tells.
+    ASSERT_EQ(apotest::RunChild({L"write", OutsidePath(kNuvSceneGuidA), kBypassGain, L"70", L"restore"}, false), 0);
+    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(7));
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+}
+
+TEST_F(ApoAudioSystem, ReapplyingListenerCausesNoStorm)
+{
+    Make();
+    UseHive();
+    int reapplied = 0;
+    // As the panels do: every event 5 sends settings through the hive again,
+    // one of them changed so that Wine reports those writes as well.
+    m_listener.m_answer = [&](NuvAudioSystemEvent event, int32_t) {
+        if (event != NuvAudioSystemEvent::DeviceSettingsChanged)
+            return;
+        ++reapplied;
+        const NuvUTSControlSettings batch{{"GPAPO-Bypass Gain", 100 + reapplied}, {"GPAPO-Process Enable", 1}};
+        NuvUTSControlHive::Instance().SetControlValues(batch, nullptr);
+    };
+    ASSERT_EQ(apotest::RunChild({L"write", OutsidePath(kNuvSceneGuidA), L"T", L"1"}, false), 0);
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+    apotest::PumpFor(kQuietMs);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+    EXPECT_EQ(reapplied, 1);
+    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(101));
+}
+
+TEST_F(ApoAudioSystem, SubkeyWritesAndStaleNotificationsGiveNoEvent)
+{
+    NuvAPOAudioSystem& system = Make();
+    const std::wstring subkey = SettingsKey(kNuvSceneGuidA) + L"\\Ambivo HD";
+    CreateKey(subkey);
+    ASSERT_TRUE(apotest::WriteDword(subkey, L"{548FF929-057B-46F1-8FB8-5019BF2ED146},1", 3));
+    apotest::PumpFor(kQuietMs);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 0u);
+
+    // A notification of A's watcher still queued when B becomes current is
+    // checked against B's key, which nobody wrote.
+    ASSERT_TRUE(::PostMessageW(system.Window(), kNuvMsgSettingsChanged, 5, 0));
+    ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidB).v));
+    apotest::PumpFor(kQuietMs);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 0u);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::CurrentDeviceChanged), 1u);
+}
+
+// ---- Selection -----------------------------------------------------------------------
+
+TEST_F(ApoAudioSystem, SelectsTheWindowsDefaultWhenItCarriesTheApo)
+{
+    Make();
+    EXPECT_EQ(Current(), kNuvSceneGuidA);
+    Variant hasApo;
+    ASSERT_TRUE(m_system->GetProperty(NuvAudioProperty::CurrentDeviceHasApo, hasApo.v));
+    EXPECT_EQ(V_VT(&hasApo.v), VT_I4);
+    EXPECT_EQ(V_I4(&hasApo.v), 1);
+}
+
+TEST_F(ApoAudioSystem, SelectsTheLastApoEndpointWhenTheDefaultHasNone)
+{
+    SetDefaultOutput(kNuvSceneGuidC);
+    Make();
+    const std::vector<std::wstring> ids = ListedIds();
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_EQ(Current(), ids.back());
+}
+
+TEST_F(ApoAudioSystem, WithoutApoEndpointsNothingIsCurrent)
+{
+    DeleteValue(FxProperties(kNuvSceneGuidA), kValueLfx);
+    SetDword(Properties(kNuvSceneGuidB), kValueApoFlag, 0);
+    NuvAPOAudioSystem& system = Make(false);
+    EXPECT_FALSE(system.SelectInitialDevice());
+    Variant value;
+    EXPECT_FALSE(system.GetProperty(NuvAudioProperty::CurrentDevice, value.v));
+    EXPECT_FALSE(system.GetProperty(NuvAudioProperty::CurrentDeviceHasApo, value.v));
+    // Nothing current: no event from Advise, no name, no control, no meters.
+    system.Advise(&m_listener);
+    EXPECT_TRUE(m_log.empty());
+    std::wstring name = L"stale";
+    system.GetName(name);
+    EXPECT_EQ(name, L"");
+    EXPECT_FALSE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 1)));
+    ASSERT_TRUE(system.GetProperty(NuvAudioProperty::MeterLevels, value.v));
+    EXPECT_EQ(V_VT(&value.v), VT_UI8);
+    EXPECT_EQ(V_UI8(&value.v), 0u);
+}
+
+TEST_F(ApoAudioSystem, RefusedSelectionsChangeNothingAndReselectingRepeatsTheSwitch)
+{
+    NuvAPOAudioSystem& system = Make();
+    const std::vector<std::wstring> ids = ListedIds();
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kSceneGuidD).v));
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(static_cast<ULONG>(ids.size())).v));
+    EXPECT_TRUE(m_log.empty());
+    EXPECT_EQ(Current(), kNuvSceneGuidA);
+    EXPECT_EQ(m_volume.m_registrations, 1);
+
+    ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidA).v));
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].event, NuvAudioSystemEvent::CurrentDeviceChanged);
+    EXPECT_EQ(m_log[0].value, IndexOf(kNuvSceneGuidA));
+    EXPECT_EQ(m_volume.m_registrations, 2);
+    // The new watcher sees a write that bypasses the program's writer.
+    ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidA), L"T", 2));
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+}
+
+TEST_F(ApoAudioSystem, SelectingANewEndpointInitialisesItsSettingsKey)
+{
+    // B gains the APO after the controllers were built, and has no key yet.
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, SettingsKey(kNuvSceneGuidB).c_str());
+    SetDword(Properties(kNuvSceneGuidB), kValueApoFlag, 0);
+    NuvAPOAudioSystem& system = Make();
+    SetDword(Properties(kNuvSceneGuidB), kValueApoFlag, 1);
+    ASSERT_GE(IndexOf(kNuvSceneGuidB), 0);
+    ASSERT_FALSE(apotest::KeyExists(SettingsKey(kNuvSceneGuidB)));
+
+    ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidB).v));
+    EXPECT_TRUE(apotest::KeyExists(SettingsKey(kNuvSceneGuidB)));
+    EXPECT_EQ(apotest::Read(SettingsKey(kNuvSceneGuidB), L"NuvEndpointIsInitialized").type, REG_DWORD);
+    std::wstring name;
+    system.GetName(name);
+    EXPECT_FALSE(name.empty());
+    EXPECT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 12)));
+    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidB), kBypassGain).IsDword(12));
+}
+
+TEST_F(ApoAudioSystem, GfxOnlyEndpointHasAControllerButIsNeverListed)
+{
+    SetString(FxProperties(kNuvSceneGuidC), kValueGfx, kDazediApoText);
+    NuvAPOAudioSystem& system = Make();
+    const std::vector<std::wstring> ids = ListedIds();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), std::wstring(kNuvSceneGuidC)), 0);
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidC).v));
+    EXPECT_EQ(Current(), kNuvSceneGuidA);
+
+    NuvUTSControllerEnumeratorPAPO enumerator;
+    std::vector<std::wstring> names;
+    (void)enumerator.Enumerate(names, false);
+    NuvUTSControllerPAPO* controller = nullptr;
+    EXPECT_TRUE(enumerator.FindByDeviceId(kNuvSceneGuidC, controller));
+}
+
+// ---- Properties ------------------------------------------------------------------------
+
+TEST_F(ApoAudioSystem, MasterVolumeAndMuteGoThroughTheEndpointVolume)
+{
+    NuvAPOAudioSystem& system = Make();
+    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::MasterVolume, Variant(50ul).v));
+    ASSERT_EQ(m_volume.m_set.size(), 1u);
+    EXPECT_EQ(m_volume.m_set[0], 0.5f);
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::MasterVolume, Variant(101ul).v));
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::MasterVolume, Variant(L"loud").v));
+
+    m_volume.m_level = 0.5f;
+    m_volume.m_muted = TRUE;
+    Variant value;
+    ASSERT_TRUE(system.GetProperty(NuvAudioProperty::MasterVolume, value.v));
+    EXPECT_EQ(V_VT(&value.v), VT_UI4);
+    EXPECT_EQ(V_UI4(&value.v), 50u);
+    ASSERT_TRUE(system.GetProperty(NuvAudioProperty::Mute, value.v));
+    EXPECT_EQ(V_VT(&value.v), VT_I4);
+    EXPECT_EQ(V_I4(&value.v), 1);
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::Mute, value.v));
+    EXPECT_EQ(m_volume.m_callback, static_cast<IAudioEndpointVolumeCallback*>(&system));
+
+    // An endpoint without a volume interface: still selectable, no volume.
+    g_volume = nullptr;
+    ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidA).v));
+    EXPECT_EQ(m_volume.m_callback, nullptr);
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::MasterVolume, Variant(50ul).v));
+    EXPECT_FALSE(system.GetProperty(NuvAudioProperty::MasterVolume, value.v));
+    EXPECT_FALSE(system.GetProperty(NuvAudioProperty::Mute, value.v));
+}
+
+TEST_F(ApoAudioSystem, DefaultDeviceIsReadAndSetByTheFullEndpointId)
+{
+    NuvAPOAudioSystem& system = Make();
+    Variant value;
+    ASSERT_TRUE(system.GetProperty(NuvAudioProperty::DefaultDevice, value.v));
+    EXPECT_EQ(value.Text(), kNuvSceneGuidA);
+
+    const int b = IndexOf(kNuvSceneGuidB);
+    ASSERT_GE(b, 0);
+    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::DefaultDevice, Variant(static_cast<ULONG>(b)).v));
+    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::DefaultDevice, Variant(kNuvSceneGuidA).v));
+    EXPECT_EQ(m_policy.m_ids,
+              (std::vector<std::wstring>{NuvSceneDeviceId(kNuvSceneGuidB), NuvSceneDeviceId(kNuvSceneGuidA)}));
+    EXPECT_EQ(m_policy.m_roles, (std::vector<int>{0, 0}));
+    EXPECT_TRUE(IsEqualGUID(g_policyClass, kNuvPolicyConfigClassVista));
+    EXPECT_TRUE(IsEqualGUID(g_policyInterface, kNuvPolicyConfigVistaIid));
+
+    m_policy.m_result = E_FAIL;
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::DefaultDevice, Variant(static_cast<ULONG>(b)).v));
+    g_policy = nullptr;
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::DefaultDevice, Variant(static_cast<ULONG>(b)).v));
+    m_policy.m_result = S_OK;
+    g_policy = &m_policy;
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::DefaultDevice, Variant(static_cast<ULONG>(ListedIds().size())).v));
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::DefaultDevice, Variant(kSceneGuidD).v));
+    EXPECT_EQ(m_policy.m_ids.size(), 3u);
+}
+
+TEST_F(ApoAudioSystem, MeterPairsFromTheApoBlock)
+{
+    NuvAPOAudioSystem& system = Make();
+    NuvDazediAPOUtilities utilities;
+    (void)utilities.Init(NuvGuidText(kNuvSceneGuidA), NuvGuidText(kNuvDazediApoClsid));
+    std::wstring block, mutex;
+    ASSERT_TRUE(utilities.GetMeterBlockNames(block, mutex));
+    Variant value;
+    // The first read creates the block, as the APO has not.
+    ASSERT_TRUE(system.GetProperty(NuvAudioProperty::MeterLevels, value.v));
+    EXPECT_EQ(V_UI8(&value.v), 0u);
+
+    const struct
+    {
+        const wchar_t* first;
+        const wchar_t* second;
+        bool secondGroup;
+        ULONGLONG pair;
+    } cases[] = {
+        {L"0", L"0", false, 0},
+        {L"16384", L"0", false, 169},
+        {L"32767", L"32767", false, 0xD4D4},
+        {L"65379", L"0", false, 255},
+        {L"0", L"32767", true, 0xD400},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.first) + L"/" + c.second));
+        const std::vector<std::wstring> levels = c.secondGroup
+                                                     ? std::vector<std::wstring>{L"0", L"0", c.first, c.second}
+                                                     : std::vector<std::wstring>{c.first, c.second, L"0", L"0"};
+        ASSERT_EQ(apotest::RunChild({L"meter", block, levels[0], levels[1], levels[2], levels[3]}, false), 0);
+        ASSERT_TRUE(system.GetProperty(c.secondGroup ? NuvAudioProperty::MeterLevels2 : NuvAudioProperty::MeterLevels,
+                                       value.v));
+        EXPECT_EQ(V_VT(&value.v), VT_UI8);
+        EXPECT_EQ(V_UI8(&value.v), c.pair);
+    }
+}
+
+// ---- Handler and controller faces --------------------------------------------------------
+
+TEST_F(ApoAudioSystem, BatchesReachTheControllerUnlessTheyComeFromItself)
+{
+    NuvAPOAudioSystem& system = Make();
+    const NuvUTSControlSettings batch{{"GPAPO-Bypass Gain", 9}};
+    EXPECT_TRUE(system.SetControlValues(batch, &system));
+    EXPECT_EQ(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).type, REG_NONE);
+    EXPECT_TRUE(system.SetControlValues(batch, nullptr));
+    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(9));
+
+    // What RefreshControls hands the hive: known names only, from the back end.
+    RecordingHandler panel;
+    NuvUTSControlHive::Instance().RegisterHandler(&panel);
+    system.RefreshControls({"GPAPO-Bypass Gain", "GPAPO-No Such Control"});
+    NuvUTSControlHive::Instance().UnregisterHandler(&panel);
+    ASSERT_EQ(panel.m_batches.size(), 1u);
+    ASSERT_EQ(panel.m_batches[0].size(), 1u);
+    EXPECT_EQ(panel.m_batches[0][0].m_name, "GPAPO-Bypass Gain");
+    EXPECT_EQ(panel.m_batches[0][0].m_intValue, 9);
+    EXPECT_EQ(panel.m_sources[0], static_cast<const void*>(&system));
+    std::wstring name;
+    system.GetName(name);
+    EXPECT_FALSE(name.empty());
+}
+
+// ---- Events ------------------------------------------------------------------------------
+
+TEST_F(ApoAudioSystem, VolumeNotificationReachesEnabledListenersInAddressOrder)
+{
+    NuvAPOAudioSystem& system = Make(false);
+    std::vector<Heard> log;
+    std::vector<Listener> listeners(3, Listener(log));
+    for (Listener& listener : listeners)
+        system.Advise(&listener);
+    system.Unadvise(&listeners[1]);
+    log.clear();
+
+    // Two channels: the copy must be the record's true size.
+    std::vector<BYTE> record(offsetof(AUDIO_VOLUME_NOTIFICATION_DATA, afChannelVolumes) + 2 * sizeof(float));
+    auto* data = reinterpret_cast<AUDIO_VOLUME_NOTIFICATION_DATA*>(record.data());
+    data->bMuted = TRUE;
+    data->fMasterVolume = 0.42f;
+    data->nChannels = 2;
+    EXPECT_EQ(system.OnNotify(data), S_OK);
+    EXPECT_TRUE(log.empty());
+    apotest::PumpFor(100);
+    ASSERT_EQ(log.size(), 4u);
+    const void* first = &listeners[0];
+    const void* third = &listeners[2];
+    EXPECT_EQ(log[0].listener, first);
+    EXPECT_EQ(log[1].listener, third);
+    EXPECT_EQ(log[0].event, NuvAudioSystemEvent::VolumeChanged);
+    EXPECT_EQ(log[1].event, NuvAudioSystemEvent::VolumeChanged);
+    EXPECT_EQ(log[0].value, 42);
+    EXPECT_EQ(log[2].listener, first);
+    EXPECT_EQ(log[3].listener, third);
+    EXPECT_EQ(log[2].event, NuvAudioSystemEvent::MuteChanged);
+    EXPECT_EQ(log[3].value, 1);
+    for (Listener& listener : listeners)
+        system.Unadvise(&listener);
+}
+
+TEST_F(ApoAudioSystem, DeviceStatesBecomeActivatedOrRemoved)
+{
+    NuvAPOAudioSystem& system = Make();
+    const std::wstring id = NuvSceneDeviceId(kNuvSceneGuidB);
+    for (DWORD state : {1u, 2u, 4u, 8u, 3u})
+        EXPECT_EQ(system.OnDeviceStateChanged(id.c_str(), state), S_OK);
+    EXPECT_EQ(system.OnDeviceStateChanged(nullptr, 1), S_OK);
+    apotest::PumpFor(100);
+    std::vector<NuvAudioSystemEvent> events;
+    for (const Heard& heard : m_log)
+        events.push_back(heard.event);
+    EXPECT_EQ(events, (std::vector<NuvAudioSystemEvent>{
+                          NuvAudioSystemEvent::DeviceActivated, NuvAudioSystemEvent::DeviceRemoved,
+                          NuvAudioSystemEvent::DeviceRemoved, NuvAudioSystemEvent::DeviceRemoved,
+                          NuvAudioSystemEvent::DeviceActivated}));
+}
+
+TEST_F(ApoAudioSystem, AdviseAnswersWithTheCurrentDevice)
+{
+    NuvAPOAudioSystem& system = Make(false);
+    system.Advise(&m_listener);
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].event, NuvAudioSystemEvent::CurrentDeviceChanged);
+    EXPECT_EQ(m_log[0].value, IndexOf(kNuvSceneGuidA));
+
+    system.Unadvise(&m_listener);
+    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidB).v));
+    EXPECT_EQ(m_log.size(), 1u);
+    system.Advise(&m_listener);
+    ASSERT_EQ(m_log.size(), 2u);
+    EXPECT_EQ(m_log[1].value, IndexOf(kNuvSceneGuidB));
+    // A listener that was never registered is just recorded as off.
+    Listener stranger(m_log);
+    system.Unadvise(&stranger);
+    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidA).v));
+    EXPECT_EQ(m_log.size(), 3u);
+}
+
+TEST_F(ApoAudioSystem, WindowsDefaultChangeSelectsNothing)
+{
+    std::vector<UINT> seen;
+    std::vector<std::wstring> texts;
+    g_seenMessages = &seen;
+    g_seenTexts = &texts;
+    HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, &SeeMessages, nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    Make();
+    // Wine's watcher of the default starts with the first registered client
+    // and misses a change made before it is waiting: change it until one is
+    // reported.
+    const std::wstring idB = NuvSceneDeviceId(kNuvSceneGuidB);
+    auto seenB = [&] { return std::find(texts.begin(), texts.end(), idB) != texts.end(); };
+    const ULONGLONG end = ::GetTickCount64() + 2 * kArrivalMs;
+    while (!seenB() && ::GetTickCount64() < end)
+    {
+        SetDefaultOutput(kNuvSceneGuidB);
+        const ULONGLONG next = ::GetTickCount64() + 1000;
+        while (!seenB() && ::GetTickCount64() < next)
+            apotest::PumpFor(20);
+        if (!seenB())
+        {
+            WriteDefaultOutput(kNuvSceneGuidA);
+            apotest::PumpFor(200);
+        }
+    }
+    apotest::PumpFor(kQuietMs);
+    ::UnhookWindowsHookEx(hook);
+    g_seenMessages = nullptr;
+    g_seenTexts = nullptr;
+
+    EXPECT_TRUE(seenB());
+    EXPECT_TRUE(m_log.empty());
+    EXPECT_EQ(Current(), kNuvSceneGuidA);
+}
+
+TEST_F(ApoAudioSystem, MessagesQueuedAtDestructionReachNobody)
+{
+    NuvAPOAudioSystem& system = Make();
+    AUDIO_VOLUME_NOTIFICATION_DATA data{};
+    data.nChannels = 1;
+    data.fMasterVolume = 0.3f;
+    EXPECT_EQ(system.OnNotify(&data), S_OK);
+    EXPECT_EQ(system.OnDeviceStateChanged(L"{0.0.0.00000000}.{X}", 1), S_OK);
+    EXPECT_EQ(system.OnDefaultDeviceChanged(eRender, eConsole, L"{0.0.0.00000000}.{X}"), S_OK);
+    const HWND window = system.Window();
+    m_system.reset();
+    EXPECT_FALSE(::IsWindow(window));
+    apotest::PumpFor(100);
+    EXPECT_TRUE(m_log.empty());
+}
+
+// ---- The hidden window -----------------------------------------------------------------------
+
+TEST_F(ApoAudioSystem, CopiedDataFromAnotherProcessSelectsListedDevices)
+{
+    NuvAPOAudioSystem& system = Make();
+    std::wstring lower = kNuvSceneGuidB;
+    for (wchar_t& c : lower)
+        c = static_cast<wchar_t>(::towlower(c));
+    const struct
+    {
+        const wchar_t* dwData;
+        const wchar_t* form;
+        std::wstring id;
+        int answer;
+    } refused[] = {
+        {L"949", L"terminated", lower, 0},
+        {L"949", L"unterminated", kNuvSceneGuidB, 0},
+        {L"950", L"terminated", kNuvSceneGuidB, 0},
+        {L"949", L"terminated", kSceneGuidD, 0},
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.id + L" " + c.form + L" " + c.dwData));
+        EXPECT_EQ(apotest::RunChild({L"copydata", c.dwData, c.form, c.id}, true), c.answer);
+        EXPECT_TRUE(m_log.empty());
+        EXPECT_EQ(Current(), kNuvSceneGuidA);
+    }
+
+    EXPECT_EQ(apotest::RunChild({L"copydata", L"949", L"terminated", kNuvSceneGuidB}, true), 1);
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].event, NuvAudioSystemEvent::CurrentDeviceChanged);
+    EXPECT_EQ(m_log[0].value, IndexOf(kNuvSceneGuidB));
+    EXPECT_EQ(Current(), kNuvSceneGuidB);
+
+    EXPECT_EQ(::SendMessageW(system.Window(), WM_QUERYENDSESSION, 0, 0), 1);
+    EXPECT_EQ(::SendMessageW(system.Window(), WM_DEVICECHANGE, 0x8000, 0), 1);
+    EXPECT_EQ(::SendMessageW(system.Window(), WM_DEVICECHANGE, 0x0007, 0), 0);
+    EXPECT_EQ(::FindWindowW(kNuvAPOAudioSystemClass, nullptr), system.Window());
+}
+
+TEST_F(ApoAudioSystem, ComFacesAnswerForThemselvesOnly)
+{
+    NuvAPOAudioSystem& system = Make(false);
+    void* face = nullptr;
+    EXPECT_EQ(system.QueryInterface(__uuidof(IAudioEndpointVolumeCallback), &face), S_OK);
+    EXPECT_EQ(face, static_cast<IAudioEndpointVolumeCallback*>(&system));
+    EXPECT_EQ(system.QueryInterface(__uuidof(IUnknown), &face), S_OK);
+    EXPECT_EQ(face, static_cast<IMMNotificationClient*>(&system));
+    EXPECT_EQ(system.QueryInterface(__uuidof(IAudioEndpointVolume), &face), E_NOINTERFACE);
+    EXPECT_EQ(face, nullptr);
+    EXPECT_EQ(system.QueryInterface(__uuidof(IUnknown), nullptr), E_NOINTERFACE);
+}
+
+// ---- The policy-configuration layer ---------------------------------------------------------
+
+TEST(PolicyConfigLayout, SettersSitInTheSlotsWindowsHasThem)
+{
+    FakePolicyConfig vista;
+    EXPECT_EQ(CallSlot(static_cast<INuvPolicyConfigVista*>(&vista), 12, L"{0.0.0.00000000}.{V}", eConsole), S_OK);
+    EXPECT_EQ(vista.m_ids, std::vector<std::wstring>{L"{0.0.0.00000000}.{V}"});
+    FakeLaterPolicyConfig later;
+    EXPECT_EQ(CallSlot(static_cast<INuvPolicyConfig*>(&later), 13, L"{0.0.0.00000000}.{L}", eMultimedia), S_FALSE);
+    EXPECT_EQ(later.m_id, L"{0.0.0.00000000}.{L}");
+    EXPECT_EQ(later.m_role, eMultimedia);
+}
+
+TEST(PolicyConfigLayout, WithoutTheClassNothingIsSet)
+{
+    // Wine registers no policy-configuration class: the real creation fails.
+    nuv::ScopedCom com;
+    SetPolicyConfigFactoryForTesting(nullptr);
+    EXPECT_TRUE(FAILED(NuvSetDefaultEndpoint(kNuvPolicyConfigClass, NuvPolicyConfigInterface::Later,
+                                             L"{0.0.0.00000000}.{X}", eConsole)));
+    EXPECT_EQ(NuvSetDefaultEndpoint(kNuvPolicyConfigClass, NuvPolicyConfigInterface::Later, nullptr, eConsole),
+              E_INVALIDARG);
+}

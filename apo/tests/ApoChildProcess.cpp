@@ -1,0 +1,167 @@
+#include "ApoChildProcess.h"
+
+#include <shellapi.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "NuvAPOAudioSystem.h"
+#include "NuvScopedWin.h"
+
+namespace
+{
+constexpr wchar_t kChildSwitch[] = L"--apo-child";
+
+int ChildWrite(int argc, wchar_t** argv)
+{
+    if (argc < 3)
+        return 2;
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, argv[0], 0, KEY_SET_VALUE | KEY_QUERY_VALUE, key.Receive()) !=
+        ERROR_SUCCESS)
+        return 3;
+    const bool restore = argc > 3 && std::wcscmp(argv[3], L"restore") == 0;
+    BYTE old[1024];
+    DWORD oldSize = sizeof old;
+    DWORD oldType = REG_NONE;
+    const bool hadOld =
+        ::RegQueryValueExW(key.Get(), argv[1], nullptr, &oldType, old, &oldSize) == ERROR_SUCCESS;
+    const DWORD value = static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 0));
+    if (::RegSetValueExW(key.Get(), argv[1], 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) !=
+        ERROR_SUCCESS)
+        return 4;
+    if (restore)
+    {
+        const LSTATUS back = hadOld ? ::RegSetValueExW(key.Get(), argv[1], 0, oldType, old, oldSize)
+                                    : ::RegDeleteValueW(key.Get(), argv[1]);
+        if (back != ERROR_SUCCESS)
+            return 5;
+    }
+    return 0;
+}
+
+int ChildCopyData(int argc, wchar_t** argv)
+{
+    if (argc < 3)
+        return 102;
+    HWND window = ::FindWindowW(kNuvAPOAudioSystemClass, nullptr);
+    if (!window)
+        return 101;
+    const std::wstring text = argv[2];
+    const bool terminated = std::wcscmp(argv[1], L"terminated") == 0;
+    // Unterminated: the text's characters only, and no NUL anywhere in them.
+    COPYDATASTRUCT data{};
+    data.dwData = static_cast<ULONG_PTR>(std::wcstoul(argv[0], nullptr, 0));
+    data.cbData = static_cast<DWORD>((text.size() + (terminated ? 1 : 0)) * sizeof(wchar_t));
+    data.lpData = const_cast<wchar_t*>(text.c_str());
+    return static_cast<int>(::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data)));
+}
+
+int ChildMeter(int argc, wchar_t** argv)
+{
+    if (argc < 5)
+        return 2;
+    nuv::ScopedHandle mapping(::OpenFileMappingW(FILE_MAP_WRITE, FALSE, argv[0]));
+    if (!mapping)
+        return 3;
+    nuv::ScopedMappedView view(::MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 64));
+    if (!view)
+        return 4;
+    auto* levels = static_cast<uint32_t*>(view.Get());
+    levels[0] = static_cast<uint32_t>(std::wcstoul(argv[1], nullptr, 0));
+    levels[1] = static_cast<uint32_t>(std::wcstoul(argv[2], nullptr, 0));
+    levels[8] = static_cast<uint32_t>(std::wcstoul(argv[3], nullptr, 0));
+    levels[9] = static_cast<uint32_t>(std::wcstoul(argv[4], nullptr, 0));
+    return 0;
+}
+
+int RunTask(int argc, wchar_t** argv)
+{
+    if (argc < 1)
+        return 2;
+    if (std::wcscmp(argv[0], L"write") == 0)
+        return ChildWrite(argc - 1, argv + 1);
+    if (std::wcscmp(argv[0], L"copydata") == 0)
+        return ChildCopyData(argc - 1, argv + 1);
+    if (std::wcscmp(argv[0], L"meter") == 0)
+        return ChildMeter(argc - 1, argv + 1);
+    return 2;
+}
+
+// Before GoogleTest's main: a child does its task and ends.
+[[maybe_unused]] const bool kChildDone = [] {
+    int argc = 0;
+    LPWSTR* argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+    if (argv && argc >= 2 && std::wcscmp(argv[1], kChildSwitch) == 0)
+        ::ExitProcess(static_cast<UINT>(RunTask(argc - 2, argv + 2)));
+    ::LocalFree(argv);
+    return false;
+}();
+
+std::wstring Quoted(const std::wstring& arg)
+{
+    return L"\"" + arg + L"\"";
+}
+} // namespace
+
+namespace apotest
+{
+void PumpFor(DWORD ms)
+{
+    const ULONGLONG end = ::GetTickCount64() + ms;
+    for (;;)
+    {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= end)
+            return;
+        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    }
+}
+
+int RunChild(const std::vector<std::wstring>& args, bool pump)
+{
+    wchar_t self[MAX_PATH];
+    if (!::GetModuleFileNameW(nullptr, self, MAX_PATH))
+        return -1;
+    std::wstring command = Quoted(self) + L" " + kChildSwitch;
+    for (const std::wstring& arg : args)
+        command += L" " + Quoted(arg);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return -1;
+    nuv::ScopedHandle child(process.hProcess);
+    nuv::ScopedHandle thread(process.hThread);
+    const ULONGLONG end = ::GetTickCount64() + 30000;
+    for (;;)
+    {
+        const HANDLE handle = child.Get();
+        const DWORD waited = pump ? ::MsgWaitForMultipleObjects(1, &handle, FALSE, 100, QS_ALLINPUT)
+                                  : ::WaitForSingleObject(handle, 100);
+        if (waited == WAIT_OBJECT_0)
+            break;
+        MSG message;
+        while (pump && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+        }
+        if (::GetTickCount64() > end)
+        {
+            ::TerminateProcess(child.Get(), 99);
+            return -1;
+        }
+    }
+    DWORD code = 0;
+    return ::GetExitCodeProcess(child.Get(), &code) ? static_cast<int>(code) : -1;
+}
+
+} // namespace apotest

@@ -1,0 +1,28 @@
+#pragma once
+// Another process for the apo tests: apo_tests.exe started again with
+// "--apo-child" and a task, so that writes, copied data and meter levels come
+// from outside the test process, as they do from other programs.
+//
+//   write <HKCU path> <value name> <dword> [restore]   the value, then the old one back
+//   copydata <dwData> <terminated|unterminated> <text> sends it to the back end's window
+//   meter <block name> <level 0> <level 1> <level 8> <level 9>
+//
+// The child's exit code is its answer (for copydata, the message result).
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace apotest
+{
+// Runs the child with args until it ends; its exit code, or -1. With pump,
+// this thread's messages are pumped meanwhile (a child that sends a message
+// waits for this thread); without, whatever the child causes waits in the
+// queue until the test pumps.
+int RunChild(const std::vector<std::wstring>& args, bool pump);
+// Pumps this thread's messages for ms milliseconds.
+void PumpFor(DWORD ms);
+// HKLM of this test process, as a path below HKEY_CURRENT_USER, for a child.
+std::wstring ScratchHklmPath();
+} // namespace apotest

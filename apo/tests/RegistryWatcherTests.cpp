@@ -1,0 +1,255 @@
+// The settings-key watcher, the key snapshot and the APO writer's observer.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "ApoRegistryFixture.h"
+#include "NuvRegistryKeySnapshot.h"
+#include "NuvRegistryWatcher.h"
+#include "NuvWriteApoValue.h"
+
+namespace
+{
+constexpr DWORD kArrivalMs = 5000;
+constexpr DWORD kQuietMs = 500;
+
+struct Calls
+{
+    std::atomic<int> count{0};
+    nuv::ScopedHandle signal{::CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+};
+
+int Count(HKEY* key, void* userData)
+{
+    auto* calls = static_cast<Calls*>(userData);
+    if (key && *key)
+        calls->count.fetch_add(1);
+    ::SetEvent(calls->signal.Get());
+    return 0;
+}
+
+// Waits for the next call; false when none came within ms.
+bool NextCall(Calls& calls, DWORD ms)
+{
+    return ::WaitForSingleObject(calls.signal.Get(), ms) == WAIT_OBJECT_0;
+}
+
+class RegistryWatcher : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_path = L"Software\\Nuv Tests Watcher\\Key";
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Nuv Tests Watcher");
+        nuv::ScopedRegKey key;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (m_path + L"\\Sub").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                    nullptr, key.Receive(), nullptr),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override { ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Nuv Tests Watcher"); }
+
+    std::wstring m_path;
+    int m_next = 1;
+    bool Write(const std::wstring& path) { return apotest::WriteDword(path, L"V", m_next++); }
+};
+} // namespace
+
+TEST_F(RegistryWatcher, CallsBackOncePerValueWriteInTheKeyOnly)
+{
+    Calls calls;
+    NuvRegistryWatcher watcher(m_path.c_str());
+    ASSERT_TRUE(watcher.SetCallback(&Count, &calls));
+    ASSERT_TRUE(Write(m_path));
+    ASSERT_TRUE(NextCall(calls, kArrivalMs));
+    EXPECT_FALSE(NextCall(calls, kQuietMs));
+    EXPECT_EQ(calls.count.load(), 1);
+
+    ASSERT_TRUE(Write(m_path + L"\\Sub"));
+    EXPECT_FALSE(NextCall(calls, kQuietMs));
+    // Renewed after every call: the next write is reported too.
+    ASSERT_TRUE(Write(m_path));
+    ASSERT_TRUE(NextCall(calls, kArrivalMs));
+    EXPECT_EQ(calls.count.load(), 2);
+}
+
+TEST_F(RegistryWatcher, KeepsTheFirstCallbackAndRestarts)
+{
+    Calls first, second;
+    NuvRegistryWatcher watcher(m_path.c_str());
+    EXPECT_TRUE(watcher.SetCallback(nullptr, nullptr));
+    EXPECT_FALSE(watcher.IsRunning());
+    ASSERT_TRUE(watcher.SetCallback(&Count, &first));
+    EXPECT_FALSE(watcher.SetCallback(&Count, &second));
+    ASSERT_TRUE(Write(m_path));
+    ASSERT_TRUE(NextCall(first, kArrivalMs));
+    EXPECT_EQ(second.count.load(), 0);
+
+    EXPECT_TRUE(watcher.SetCallback(nullptr, nullptr));
+    EXPECT_FALSE(watcher.IsRunning());
+    ASSERT_TRUE(Write(m_path));
+    EXPECT_FALSE(NextCall(first, kQuietMs));
+    ASSERT_TRUE(watcher.SetCallback(&Count, &second));
+    EXPECT_TRUE(watcher.IsRunning());
+    ASSERT_TRUE(Write(m_path));
+    ASSERT_TRUE(NextCall(second, kArrivalMs));
+    EXPECT_EQ(first.count.load(), 1);
+    EXPECT_EQ(second.count.load(), 1);
+}
+
+TEST_F(RegistryWatcher, MissingKeyNeverCallsBackNorHangs)
+{
+    Calls calls;
+    const std::wstring missing = m_path + L"\\Not Yet";
+    const ULONGLONG start = ::GetTickCount64();
+    {
+        NuvRegistryWatcher watcher(missing.c_str());
+        EXPECT_TRUE(watcher.SetCallback(&Count, &calls));
+        EXPECT_TRUE(watcher.IsRunning());
+        nuv::ScopedRegKey key;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, missing.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    key.Receive(), nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_TRUE(Write(missing));
+        EXPECT_FALSE(NextCall(calls, kQuietMs));
+    }
+    EXPECT_LT(::GetTickCount64() - start, kQuietMs + NuvRegistryWatcher::kStopWaitMs);
+    EXPECT_EQ(calls.count.load(), 0);
+}
+
+TEST_F(RegistryWatcher, DestroyingAWaitingWatcherEndsItsWorker)
+{
+    Calls calls;
+    auto watcher = std::make_unique<NuvRegistryWatcher>(m_path.c_str());
+    ASSERT_TRUE(watcher->SetCallback(&Count, &calls));
+    const ULONGLONG start = ::GetTickCount64();
+    watcher.reset();
+    EXPECT_LT(::GetTickCount64() - start, NuvRegistryWatcher::kStopWaitMs);
+    ASSERT_TRUE(Write(m_path));
+    EXPECT_FALSE(NextCall(calls, kQuietMs));
+}
+
+TEST(RegistryWatcherPath, DefaultsToTheApoSettingsRoot)
+{
+    EXPECT_EQ(NuvRegistryWatcher().KeyPath(), L"SOFTWARE\\Nuv Labs\\APO\\");
+    EXPECT_EQ(NuvRegistryWatcher(std::wstring(300, L'k').c_str()).KeyPath().size(), 259u);
+}
+
+TEST(RegistryKeySnapshot, ChangesThatCount)
+{
+    static const DWORD one = 1, two = 2;
+    const FILETIME early{100, 1}, late{200, 1};
+    struct Case
+    {
+        const char* what;
+        void (*later)(NuvRegistryKeySnapshot&, const FILETIME&, const FILETIME&);
+        bool differs;
+    };
+    // The earlier snapshot holds "Value"=1 (REG_DWORD) at time early.
+    const Case cases[] = {
+        {"same value, same time",
+         [](NuvRegistryKeySnapshot& s, const FILETIME& e, const FILETIME&) { s.Record(L"Value", REG_DWORD, &one, 4, &e); },
+         false},
+        {"name in other case",
+         [](NuvRegistryKeySnapshot& s, const FILETIME& e, const FILETIME&) { s.Record(L"VALUE", REG_DWORD, &one, 4, &e); },
+         false},
+        {"other data",
+         [](NuvRegistryKeySnapshot& s, const FILETIME& e, const FILETIME&) { s.Record(L"Value", REG_DWORD, &two, 4, &e); },
+         true},
+        {"other type",
+         [](NuvRegistryKeySnapshot& s, const FILETIME& e, const FILETIME&) { s.Record(L"Value", REG_BINARY, &one, 4, &e); },
+         true},
+        {"one more value",
+         [](NuvRegistryKeySnapshot& s, const FILETIME& e, const FILETIME&) {
+             s.Record(L"Value", REG_DWORD, &one, 4, &e);
+             s.Record(L"Other", REG_DWORD, &one, 4, &e);
+         },
+         true},
+        {"same data, later time",
+         [](NuvRegistryKeySnapshot& s, const FILETIME&, const FILETIME& l) { s.Record(L"Value", REG_DWORD, &one, 4, &l); },
+         true},
+        {"same data, no time",
+         [](NuvRegistryKeySnapshot& s, const FILETIME&, const FILETIME&) { s.Record(L"Value", REG_DWORD, &one, 4, nullptr); },
+         false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NuvRegistryKeySnapshot earlier, later;
+        earlier.Record(L"Value", REG_DWORD, &one, 4, &early);
+        c.later(later, early, late);
+        EXPECT_EQ(earlier.Differs(later), c.differs);
+    }
+}
+
+TEST_F(RegistryWatcher, SnapshotReadsTheKeyAsTheWriterRecordsIt)
+{
+    // What an own write records must equal what a later read finds.
+    struct Recorder : INuvApoWriteObserver
+    {
+        void OnApoValueWritten(const NuvApoValueWrite& write) override
+        {
+            ++calls;
+            path = write.keyPath;
+            recorded.Record(write.valueName, write.type, write.data, write.size, write.lastWriteTime);
+        }
+        int calls = 0;
+        std::wstring path;
+        NuvRegistryKeySnapshot recorded;
+    } recorder;
+    ASSERT_TRUE(apotest::WriteDword(m_path, L"Kept", 4));
+    ASSERT_TRUE(recorder.recorded.Read(m_path));
+    EXPECT_EQ(recorder.recorded.ValueCount(), 1u);
+    EXPECT_TRUE(recorder.recorded.HasTime());
+
+    nuv::ScopedRegKey key;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Receive()),
+              ERROR_SUCCESS);
+    NuvSetApoWriteObserver(&recorder);
+    const DWORD value = 9;
+    const LSTATUS written = NuvWriteApoValue(key.Get(), m_path, L"New", REG_DWORD, &value, sizeof value);
+    // A refused write is no write.
+    const LSTATUS refused = NuvWriteApoValue(nullptr, m_path, L"Lost", REG_DWORD, &value, sizeof value);
+    NuvResetApoWriteObserver(&recorder);
+    ASSERT_EQ(written, ERROR_SUCCESS);
+    EXPECT_NE(refused, ERROR_SUCCESS);
+    EXPECT_EQ(recorder.calls, 1);
+    EXPECT_EQ(recorder.path, m_path);
+
+    NuvRegistryKeySnapshot now;
+    ASSERT_TRUE(now.Read(m_path));
+    EXPECT_EQ(now.ValueCount(), 2u);
+    EXPECT_FALSE(recorder.recorded.Differs(now));
+
+    NuvRegistryKeySnapshot missing;
+    EXPECT_FALSE(missing.Read(m_path + L"\\Not There"));
+    EXPECT_EQ(missing.ValueCount(), 0u);
+}
+
+TEST(ApoWriteObserver, ResetLeavesANewerObserver)
+{
+    struct Quiet : INuvApoWriteObserver
+    {
+        void OnApoValueWritten(const NuvApoValueWrite&) override { ++calls; }
+        int calls = 0;
+    } older, newer;
+    NuvSetApoWriteObserver(&older);
+    NuvSetApoWriteObserver(&newer);
+    NuvResetApoWriteObserver(&older);
+    const std::wstring path = L"Software\\Nuv Tests Observer";
+    nuv::ScopedRegKey key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                key.Receive(), nullptr),
+              ERROR_SUCCESS);
+    const DWORD value = 1;
+    EXPECT_EQ(NuvWriteApoValue(key.Get(), path, L"V", REG_DWORD, &value, sizeof value), ERROR_SUCCESS);
+    NuvResetApoWriteObserver(&newer);
+    EXPECT_EQ(NuvWriteApoValue(key.Get(), path, L"V", REG_DWORD, &value, sizeof value), ERROR_SUCCESS);
+    key.Reset();
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str());
+    EXPECT_EQ(older.calls, 0);
+    EXPECT_EQ(newer.calls, 1);
+}
