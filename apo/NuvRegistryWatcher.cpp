@@ -34,6 +34,9 @@ bool NuvRegistryWatcher::SetCallback(NuvRegistryWatcherCallback callback, void* 
         return false;
     m_callback = callback;
     m_userData = userData;
+    // Armed before the worker starts, so the worker is the only one that
+    // touches the key afterwards.
+    (void)Arm();
     if (!m_thread && m_stopEvent)
     {
         // A stop signal left from a worker that was terminated must not end
@@ -41,7 +44,6 @@ bool NuvRegistryWatcher::SetCallback(NuvRegistryWatcherCallback callback, void* 
         ::ResetEvent(m_stopEvent.Get());
         m_thread.Reset(::CreateThread(nullptr, 0, &NuvRegistryWatcher::WorkerEntry, this, 0, nullptr));
     }
-    (void)Arm();
     return true;
 }
 
