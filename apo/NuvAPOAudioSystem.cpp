@@ -152,6 +152,14 @@ NuvAPOAudioSystem::NuvAPOAudioSystem()
 
 NuvAPOAudioSystem::~NuvAPOAudioSystem()
 {
+    // Detached before anything else: taking the queue below also dispatches
+    // what other threads and processes sent meanwhile, and copied data then
+    // would select a device, with a new volume registration and watcher, on
+    // an object going away. A late Core Audio callback finds no window and
+    // frees its copy.
+    HWND window = m_window.exchange(nullptr);
+    if (window)
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     // First silence every source that could still post or call in, then
     // drop what they already posted, and only then the window and the rest;
     // the locks go last, with the members.
@@ -161,10 +169,9 @@ NuvAPOAudioSystem::~NuvAPOAudioSystem()
     UnregisterVolumeCallback();
     NuvResetApoWriteObserver(this);
     m_settingsWatcher.reset();
-    DiscardQueuedMessages();
-    if (HWND window = m_window.exchange(nullptr))
+    if (window)
     {
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DiscardQueuedMessages(window);
         ::DestroyWindow(window);
     }
     m_meterBlock.Close();
@@ -638,11 +645,8 @@ bool NuvAPOAudioSystem::CreateHiddenWindow()
     return true;
 }
 
-void NuvAPOAudioSystem::DiscardQueuedMessages()
+void NuvAPOAudioSystem::DiscardQueuedMessages(HWND window)
 {
-    HWND window = m_window.load();
-    if (!window)
-        return;
     MSG message;
     while (::PeekMessageW(&message, window, kNuvMsgDefaultDeviceChanged, kNuvMsgSettingsChanged, PM_REMOVE))
     {

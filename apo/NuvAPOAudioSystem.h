@@ -138,7 +138,7 @@ private:
     void OnSettingsChanged(WPARAM event);
     static int SettingsCallback(HKEY* key, void* userData);
     bool CreateHiddenWindow();
-    void DiscardQueuedMessages();
+    static void DiscardQueuedMessages(HWND window);
 
     bool SelectDevice(const VARIANT& value);
     bool SetDefaultDevice(const VARIANT& value);

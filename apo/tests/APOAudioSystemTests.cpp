@@ -847,6 +847,44 @@ TEST_F(ApoAudioSystem, MessagesQueuedAtDestructionReachNobody)
     EXPECT_TRUE(m_log.empty());
 }
 
+TEST_F(ApoAudioSystem, CopiedDataSentDuringDestructionSelectsNothing)
+{
+    NuvAPOAudioSystem& system = Make();
+    struct Send
+    {
+        HWND window;
+        LRESULT answer;
+    } send{system.Window(), -1};
+    // Another thread's selection, waiting in this thread's queue while the
+    // back end goes: taking the queue at destruction dispatches it.
+    nuv::ScopedHandle sender(::CreateThread(
+        nullptr, 0,
+        [](void* parameter) -> DWORD {
+            auto* s = static_cast<Send*>(parameter);
+            std::wstring id = kNuvSceneGuidB;
+            COPYDATASTRUCT data{};
+            data.dwData = kNuvSelectDeviceCopyDataId;
+            data.cbData = static_cast<DWORD>((id.size() + 1) * sizeof(wchar_t));
+            data.lpData = id.data();
+            s->answer = ::SendMessageW(s->window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+            return 0;
+        },
+        &send, 0, nullptr));
+    ASSERT_TRUE(sender);
+    const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
+    bool waiting = false;
+    while (!(waiting = (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0) &&
+           ::GetTickCount64() < end)
+        ::Sleep(10);
+    EXPECT_TRUE(waiting);
+    m_system.reset();
+    EXPECT_EQ(::WaitForSingleObject(sender.Get(), kArrivalMs), WAIT_OBJECT_0);
+    EXPECT_EQ(send.answer, 0);
+    EXPECT_TRUE(m_log.empty());
+    // No volume registration may outlive the object.
+    EXPECT_EQ(m_volume.m_callback, nullptr);
+}
+
 // ---- The hidden window -----------------------------------------------------------------------
 
 TEST_F(ApoAudioSystem, CopiedDataFromAnotherProcessSelectsListedDevices)
