@@ -42,6 +42,19 @@ void HeapRelease(LPARAM copy)
         ::HeapFree(::GetProcessHeap(), 0, reinterpret_cast<void*>(copy));
 }
 
+// The receiver's hold on a posted heap copy: freed however its handler ends.
+class PostedCopy
+{
+public:
+    explicit PostedCopy(LPARAM copy) : m_copy(copy) {}
+    ~PostedCopy() { HeapRelease(m_copy); }
+    PostedCopy(const PostedCopy&) = delete;
+    PostedCopy& operator=(const PostedCopy&) = delete;
+
+private:
+    LPARAM m_copy;
+};
+
 // Posts a message carrying a heap copy; the copy goes when nobody will get it.
 void PostCopy(HWND window, UINT message, WPARAM wParam, void* copy)
 {
@@ -657,6 +670,20 @@ void NuvAPOAudioSystem::DiscardQueuedMessages(HWND window)
 
 LRESULT CALLBACK NuvAPOAudioSystem::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    // The listeners (the panels) run inside: nothing they throw may unwind
+    // into user32.
+    try
+    {
+        return HandleMessage(window, message, wParam, lParam);
+    }
+    catch (...)
+    {
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT NuvAPOAudioSystem::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
     auto* self = reinterpret_cast<NuvAPOAudioSystem*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message)
     {
@@ -683,22 +710,23 @@ LRESULT CALLBACK NuvAPOAudioSystem::WindowProc(HWND window, UINT message, WPARAM
     {
         // The back end does not follow the Windows default: the panels keep
         // the endpoint the user chose.
-        const LRESULT result = ::DefWindowProcW(window, message, wParam, lParam);
-        HeapRelease(lParam);
-        return result;
+        const PostedCopy copy(lParam);
+        return ::DefWindowProcW(window, message, wParam, lParam);
     }
     case kNuvMsgVolumeChanged:
     {
+        const PostedCopy copy(lParam);
         const auto* record = reinterpret_cast<const AUDIO_VOLUME_NOTIFICATION_DATA*>(lParam);
         if (self && record)
         {
             self->FireEvent(NuvAudioSystemEvent::VolumeChanged, static_cast<int32_t>(record->fMasterVolume * 100.0f));
             self->FireEvent(NuvAudioSystemEvent::MuteChanged, record->bMuted ? 1 : 0);
         }
-        HeapRelease(lParam);
         break;
     }
     case kNuvMsgDeviceStateChanged:
+    {
+        const PostedCopy copy(lParam);
         if (self)
         {
             if (wParam == DEVICE_STATE_ACTIVE)
@@ -707,8 +735,8 @@ LRESULT CALLBACK NuvAPOAudioSystem::WindowProc(HWND window, UINT message, WPARAM
                      wParam == DEVICE_STATE_UNPLUGGED)
                 self->FireEvent(NuvAudioSystemEvent::DeviceRemoved, 0);
         }
-        HeapRelease(lParam);
         break;
+    }
     case kNuvMsgSettingsChanged:
         if (self)
             self->OnSettingsChanged(wParam);

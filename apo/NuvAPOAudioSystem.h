@@ -134,6 +134,7 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnCopyData(HWND window, WPARAM wParam, LPARAM lParam);
     void OnSettingsChanged(WPARAM event);
     static int SettingsCallback(HKEY* key, void* userData);

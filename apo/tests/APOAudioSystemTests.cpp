@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -883,6 +884,28 @@ TEST_F(ApoAudioSystem, CopiedDataSentDuringDestructionSelectsNothing)
     EXPECT_TRUE(m_log.empty());
     // No volume registration may outlive the object.
     EXPECT_EQ(m_volume.m_callback, nullptr);
+}
+
+TEST_F(ApoAudioSystem, ListenerExceptionsStayInsideTheWindow)
+{
+    NuvAPOAudioSystem& system = Make();
+    m_listener.m_answer = [](NuvAudioSystemEvent event, int32_t) {
+        if (event == NuvAudioSystemEvent::VolumeChanged)
+            throw std::runtime_error("a panel failed");
+    };
+    AUDIO_VOLUME_NOTIFICATION_DATA data{};
+    data.nChannels = 1;
+    data.fMasterVolume = 0.25f;
+    EXPECT_EQ(system.OnNotify(&data), S_OK);
+    EXPECT_NO_THROW(apotest::PumpFor(100));
+    EXPECT_EQ(Count(NuvAudioSystemEvent::VolumeChanged), 1u);
+
+    // The window still serves.
+    m_listener.m_answer = nullptr;
+    EXPECT_EQ(system.OnNotify(&data), S_OK);
+    apotest::PumpFor(100);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::VolumeChanged), 2u);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::MuteChanged), 1u);
 }
 
 // ---- The hidden window -----------------------------------------------------------------------
