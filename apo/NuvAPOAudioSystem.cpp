@@ -42,6 +42,19 @@ void HeapRelease(LPARAM copy)
         ::HeapFree(::GetProcessHeap(), 0, reinterpret_cast<void*>(copy));
 }
 
+// The receiver's hold on a posted heap copy: freed however its handler ends.
+class PostedCopy
+{
+public:
+    explicit PostedCopy(LPARAM copy) : m_copy(copy) {}
+    ~PostedCopy() { HeapRelease(m_copy); }
+    PostedCopy(const PostedCopy&) = delete;
+    PostedCopy& operator=(const PostedCopy&) = delete;
+
+private:
+    LPARAM m_copy;
+};
+
 // Posts a message carrying a heap copy; the copy goes when nobody will get it.
 void PostCopy(HWND window, UINT message, WPARAM wParam, void* copy)
 {
@@ -152,6 +165,14 @@ NuvAPOAudioSystem::NuvAPOAudioSystem()
 
 NuvAPOAudioSystem::~NuvAPOAudioSystem()
 {
+    // Detached before anything else: taking the queue below also dispatches
+    // what other threads and processes sent meanwhile, and copied data then
+    // would select a device, with a new volume registration and watcher, on
+    // an object going away. A late Core Audio callback finds no window and
+    // frees its copy.
+    HWND window = m_window.exchange(nullptr);
+    if (window)
+        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     // First silence every source that could still post or call in, then
     // drop what they already posted, and only then the window and the rest;
     // the locks go last, with the members.
@@ -161,10 +182,9 @@ NuvAPOAudioSystem::~NuvAPOAudioSystem()
     UnregisterVolumeCallback();
     NuvResetApoWriteObserver(this);
     m_settingsWatcher.reset();
-    DiscardQueuedMessages();
-    if (HWND window = m_window.exchange(nullptr))
+    if (window)
     {
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DiscardQueuedMessages(window);
         ::DestroyWindow(window);
     }
     m_meterBlock.Close();
@@ -638,11 +658,8 @@ bool NuvAPOAudioSystem::CreateHiddenWindow()
     return true;
 }
 
-void NuvAPOAudioSystem::DiscardQueuedMessages()
+void NuvAPOAudioSystem::DiscardQueuedMessages(HWND window)
 {
-    HWND window = m_window.load();
-    if (!window)
-        return;
     MSG message;
     while (::PeekMessageW(&message, window, kNuvMsgDefaultDeviceChanged, kNuvMsgSettingsChanged, PM_REMOVE))
     {
@@ -652,6 +669,20 @@ void NuvAPOAudioSystem::DiscardQueuedMessages()
 }
 
 LRESULT CALLBACK NuvAPOAudioSystem::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The listeners (the panels) run inside: nothing they throw may unwind
+    // into user32.
+    try
+    {
+        return HandleMessage(window, message, wParam, lParam);
+    }
+    catch (...)
+    {
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT NuvAPOAudioSystem::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* self = reinterpret_cast<NuvAPOAudioSystem*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
     switch (message)
@@ -679,22 +710,23 @@ LRESULT CALLBACK NuvAPOAudioSystem::WindowProc(HWND window, UINT message, WPARAM
     {
         // The back end does not follow the Windows default: the panels keep
         // the endpoint the user chose.
-        const LRESULT result = ::DefWindowProcW(window, message, wParam, lParam);
-        HeapRelease(lParam);
-        return result;
+        const PostedCopy copy(lParam);
+        return ::DefWindowProcW(window, message, wParam, lParam);
     }
     case kNuvMsgVolumeChanged:
     {
+        const PostedCopy copy(lParam);
         const auto* record = reinterpret_cast<const AUDIO_VOLUME_NOTIFICATION_DATA*>(lParam);
         if (self && record)
         {
             self->FireEvent(NuvAudioSystemEvent::VolumeChanged, static_cast<int32_t>(record->fMasterVolume * 100.0f));
             self->FireEvent(NuvAudioSystemEvent::MuteChanged, record->bMuted ? 1 : 0);
         }
-        HeapRelease(lParam);
         break;
     }
     case kNuvMsgDeviceStateChanged:
+    {
+        const PostedCopy copy(lParam);
         if (self)
         {
             if (wParam == DEVICE_STATE_ACTIVE)
@@ -703,8 +735,8 @@ LRESULT CALLBACK NuvAPOAudioSystem::WindowProc(HWND window, UINT message, WPARAM
                      wParam == DEVICE_STATE_UNPLUGGED)
                 self->FireEvent(NuvAudioSystemEvent::DeviceRemoved, 0);
         }
-        HeapRelease(lParam);
         break;
+    }
     case kNuvMsgSettingsChanged:
         if (self)
             self->OnSettingsChanged(wParam);

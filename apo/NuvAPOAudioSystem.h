@@ -134,11 +134,12 @@ public:
 
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnCopyData(HWND window, WPARAM wParam, LPARAM lParam);
     void OnSettingsChanged(WPARAM event);
     static int SettingsCallback(HKEY* key, void* userData);
     bool CreateHiddenWindow();
-    void DiscardQueuedMessages();
+    static void DiscardQueuedMessages(HWND window);
 
     bool SelectDevice(const VARIANT& value);
     bool SetDefaultDevice(const VARIANT& value);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -845,6 +846,66 @@ TEST_F(ApoAudioSystem, MessagesQueuedAtDestructionReachNobody)
     EXPECT_FALSE(::IsWindow(window));
     apotest::PumpFor(100);
     EXPECT_TRUE(m_log.empty());
+}
+
+TEST_F(ApoAudioSystem, CopiedDataSentDuringDestructionSelectsNothing)
+{
+    NuvAPOAudioSystem& system = Make();
+    struct Send
+    {
+        HWND window;
+        LRESULT answer;
+    } send{system.Window(), -1};
+    // Another thread's selection, waiting in this thread's queue while the
+    // back end goes: taking the queue at destruction dispatches it.
+    nuv::ScopedHandle sender(::CreateThread(
+        nullptr, 0,
+        [](void* parameter) -> DWORD {
+            auto* s = static_cast<Send*>(parameter);
+            std::wstring id = kNuvSceneGuidB;
+            COPYDATASTRUCT data{};
+            data.dwData = kNuvSelectDeviceCopyDataId;
+            data.cbData = static_cast<DWORD>((id.size() + 1) * sizeof(wchar_t));
+            data.lpData = id.data();
+            s->answer = ::SendMessageW(s->window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+            return 0;
+        },
+        &send, 0, nullptr));
+    ASSERT_TRUE(sender);
+    const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
+    bool waiting = false;
+    while (!(waiting = (HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) & QS_SENDMESSAGE) != 0) &&
+           ::GetTickCount64() < end)
+        ::Sleep(10);
+    EXPECT_TRUE(waiting);
+    m_system.reset();
+    EXPECT_EQ(::WaitForSingleObject(sender.Get(), kArrivalMs), WAIT_OBJECT_0);
+    EXPECT_EQ(send.answer, 0);
+    EXPECT_TRUE(m_log.empty());
+    // No volume registration may outlive the object.
+    EXPECT_EQ(m_volume.m_callback, nullptr);
+}
+
+TEST_F(ApoAudioSystem, ListenerExceptionsStayInsideTheWindow)
+{
+    NuvAPOAudioSystem& system = Make();
+    m_listener.m_answer = [](NuvAudioSystemEvent event, int32_t) {
+        if (event == NuvAudioSystemEvent::VolumeChanged)
+            throw std::runtime_error("a panel failed");
+    };
+    AUDIO_VOLUME_NOTIFICATION_DATA data{};
+    data.nChannels = 1;
+    data.fMasterVolume = 0.25f;
+    EXPECT_EQ(system.OnNotify(&data), S_OK);
+    EXPECT_NO_THROW(apotest::PumpFor(100));
+    EXPECT_EQ(Count(NuvAudioSystemEvent::VolumeChanged), 1u);
+
+    // The window still serves.
+    m_listener.m_answer = nullptr;
+    EXPECT_EQ(system.OnNotify(&data), S_OK);
+    apotest::PumpFor(100);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::VolumeChanged), 2u);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::MuteChanged), 1u);
 }
 
 // ---- The hidden window -----------------------------------------------------------------------
