@@ -34,6 +34,10 @@ bool NuvRegistryWatcher::SetCallback(NuvRegistryWatcherCallback callback, void* 
         return false;
     m_callback = callback;
     m_userData = userData;
+    // Windows signals a pending notification when its key is closed: a
+    // stopped watcher that starts again must not report that as a change.
+    if (!m_thread && m_changeEvent)
+        ::ResetEvent(m_changeEvent.Get());
     // Armed before the worker starts, so the worker is the only one that
     // touches the key afterwards.
     (void)Arm();
