@@ -1,5 +1,7 @@
 #include "NuvSkinnableObject.h"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 
 #include "INuvSkinningDrawer.h"
@@ -11,6 +13,13 @@ std::map<int32_t, std::wstring>& StateImageNames()
 {
     static std::map<int32_t, std::wstring> names;
     return names;
+}
+
+// A corner from skin numbers, which may be anything: saturated, never wrapped.
+int32_t CornerSum(int64_t a, int64_t b)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(a + b, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
 }
 
 std::wstring ComposeStateImageName(int32_t flags)
@@ -174,8 +183,8 @@ NuvSkinPoint NuvHitTest::GetOrigin(NuvSkinPoint& point) const
 
 void NuvHitTest::MoveTo(const NuvSkinPoint& point)
 {
-    m_x2 = point.x + (m_x2 - m_x1);
-    m_y2 = point.y + (m_y2 - m_y1);
+    m_x2 = CornerSum(point.x, int64_t(m_x2) - m_x1);
+    m_y2 = CornerSum(point.y, int64_t(m_y2) - m_y1);
     m_x1 = point.x;
     m_y1 = point.y;
 }
@@ -189,5 +198,5 @@ bool NuvHitTest::Contains(const NuvSkinPoint& point) const
 
 void NuvHitTest::SetFromRect(const NuvSkinRect& rect)
 {
-    SetCorners({rect.x, rect.y}, {rect.x + rect.width, rect.y + rect.height});
+    SetCorners({rect.x, rect.y}, {CornerSum(rect.x, rect.width), CornerSum(rect.y, rect.height)});
 }

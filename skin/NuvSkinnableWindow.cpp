@@ -285,6 +285,11 @@ void NuvSkinnableWindow::EndFrame(HDC* /*frameDc*/)
                               flag);
         m_lastLayeredFlag = flag;
     }
+    ReleaseFrame();
+}
+
+void NuvSkinnableWindow::ReleaseFrame()
+{
     // The DC goes first, so the bitmap is no longer selected when deleted.
     m_memoryDc.Reset();
     m_memoryBitmap.Reset();
@@ -297,6 +302,12 @@ void NuvSkinnableWindow::EndFrame(HDC* /*frameDc*/)
 
 void NuvSkinnableWindow::Invalidate()
 {
+    // Controls tell their owner of changes from the moment they are bound,
+    // which may be before Create: without a window InvalidateRect(null)
+    // would repaint every window of the desktop, and a layered frame would
+    // be drawn for nobody.
+    if (!m_window)
+        return;
     if (m_opaque)
     {
         ::InvalidateRect(m_window, nullptr, FALSE);
@@ -472,7 +483,18 @@ LRESULT NuvSkinnableWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_DESTROY:
         ::KillTimer(m_window, kSkinFrameTimerId);
-        Deliver(SkinEventRemoved, 0);
+        try
+        {
+            Deliver(SkinEventRemoved, 0);
+        }
+        catch (...)
+        {
+            // The window is gone whatever the handler did: a loop left
+            // running would keep an invisible program alive.
+            if (m_running)
+                ::PostQuitMessage(0);
+            throw;
+        }
         if (m_running)
             ::PostQuitMessage(0);
         break;
@@ -561,10 +583,23 @@ bool NuvSkinnableWindow::DispatchEvent(NuvSkinEvent* event)
     for (;;)
     {
         m_drawingFrame = true;
-        HDC* frame = BeginFrame();
-        paint.data = frame;
-        NuvEventQueue::DispatchEvent(&paint);
-        EndFrame(frame);
+        try
+        {
+            HDC* frame = BeginFrame();
+            paint.data = frame;
+            NuvEventQueue::DispatchEvent(&paint);
+            EndFrame(frame);
+        }
+        catch (...)
+        {
+            // The window procedure swallows what a handler throws: left set,
+            // the flag would defer every later paint and the window would
+            // never draw again, holding the frame's DCs.
+            m_drawingFrame = false;
+            m_paintPending = false;
+            ReleaseFrame();
+            throw;
+        }
         m_drawingFrame = false;
         if (!m_paintPending)
             break;

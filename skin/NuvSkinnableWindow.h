@@ -109,6 +109,8 @@ protected:
     void Deliver(SkinEventType type, int32_t param);
     void RelayToToolTip(UINT message, WPARAM wParam, LPARAM lParam);
     void StopListening();
+    // Frees the frame's DCs and bitmap without putting it on the screen.
+    void ReleaseFrame();
 
     std::wstring m_className;
     HWND m_window = nullptr;

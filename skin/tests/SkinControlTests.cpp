@@ -182,7 +182,8 @@ protected:
             .Item(L"Wide Slider", {0, 60, 200, 20}, {{L"Off", kOff}, {L"On", kOn}}, pin)
             .Item(L"Tall Slider", {240, 30, 20, 200}, {{L"Off", kOff}, {L"On", kOn}}, pin)
             .Item(L"Pinless Slider", {0, 90, 200, 20}, {{L"Off", kOff}, {L"On", kOn}})
-            .Item(L"Dot Slider", {5, 120, 0, 0}, {});
+            .Item(L"Dot Slider", {5, 120, 0, 0}, {})
+            .Item(L"Far Button", {2147483600, -2147483600, 100, -100}, {});
         ASSERT_TRUE(m_layout.Open(L"controls.zip"));
     }
     void TearDown() override { NuvCapture::Instance().Reset(); }
@@ -430,6 +431,20 @@ TEST_F(SkinControls, HitRectangleFollowsTheItemAndMovesAsAWhole)
     EXPECT_TRUE(hit.Contains({70, 70}));
     EXPECT_FALSE(hit.Contains({71, 70}));
     EXPECT_FALSE(hit.Contains({50, 59}));
+}
+
+TEST_F(SkinControls, HitRectangleOfAFarItemStopsAtTheEdgeOfTheNumbers)
+{
+    NuvSkinnableButton button;
+    Bind(button, L"Far Button");
+    int32_t x1, y1, x2, y2;
+    button.GetRect(x1, y1, x2, y2);
+    EXPECT_EQ((std::vector<int32_t>{x1, y1, x2, y2}),
+              (std::vector<int32_t>{2147483600, -2147483600, INT32_MAX, INT32_MIN}));
+    button.MoveTo({INT32_MAX - 10, 0});
+    button.GetRect(x1, y1, x2, y2);
+    EXPECT_EQ(x2, INT32_MAX);
+    EXPECT_FALSE(Send(button, SkinEventLeftDown, 10, 10));
 }
 
 TEST_F(SkinControls, DestroyedControlFreesTheMouse)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -508,6 +509,79 @@ TEST_F(SkinnableWindow, APaintRequestedDuringAFrameIsDrawnAfterIt)
     EXPECT_EQ(window.frames, 2);
     EXPECT_EQ(recorder.Count(SkinEventPaint), 2);
     window.RemoveHandler(&recorder);
+}
+
+TEST_F(SkinnableWindow, AFailedFrameDoesNotStopTheNextOnes)
+{
+    TestWindow window;
+    Recorder recorder;
+    ASSERT_TRUE(Make(window));
+    window.AddHandler(&recorder);
+    recorder.onEvent = [](const NuvSkinEvent& e) {
+        if (e.type == SkinEventPaint)
+            throw std::runtime_error("a handler fails while drawing");
+    };
+    EXPECT_THROW(window.Invalidate(), std::runtime_error);
+    recorder.onEvent = nullptr;
+    recorder.events.clear();
+    const int frames = window.frames;
+    window.Invalidate();
+    EXPECT_EQ(recorder.Count(SkinEventPaint), 1) << "the window paints again";
+    EXPECT_EQ(window.frames, frames + 1);
+    window.RemoveHandler(&recorder);
+}
+
+TEST_F(SkinnableWindow, NoWindowNoFrame)
+{
+    TestWindow window;
+    Recorder recorder;
+    Skin();
+    ASSERT_TRUE(window.Initialize(&m_skin->Source(), L"Application Window"));
+    window.AddHandler(&recorder);
+    window.Invalidate();
+    EXPECT_EQ(window.frames, 0);
+    EXPECT_EQ(recorder.Count(SkinEventPaint), 0);
+    window.RemoveHandler(&recorder);
+}
+
+// A handler that fails on the window's last notice must not keep the
+// program's loop running after its window is gone.
+struct FailingCloseScript
+{
+    TestWindow* main = nullptr;
+    int ticks = 0;
+};
+FailingCloseScript* g_failingClose = nullptr;
+
+VOID CALLBACK StepFailingClose(HWND, UINT, UINT_PTR, DWORD)
+{
+    FailingCloseScript& s = *g_failingClose;
+    if (++s.ticks == 1)
+        ::PostMessageW(s.main->GetWindow(), WM_CLOSE, 0, 0);
+    else if (s.ticks > 40)
+        ::PostQuitMessage(1); // the test's own way out
+}
+
+TEST_F(SkinnableWindow, RunEndsEvenWhenAHandlerFailsOnDestroy)
+{
+    TestWindow main;
+    Recorder recorder;
+    ASSERT_TRUE(Make(main));
+    main.AddHandler(&recorder);
+    recorder.onEvent = [](const NuvSkinEvent& e) {
+        if (e.type == SkinEventRemoved && !e.data)
+            throw std::runtime_error("a handler fails on the window's end");
+    };
+    FailingCloseScript script{&main};
+    g_failingClose = &script;
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 30, StepFailingClose);
+    main.Run();
+    ::KillTimer(nullptr, timer);
+    g_failingClose = nullptr;
+    EXPECT_FALSE(main.HasWindow());
+    EXPECT_LE(script.ticks, 3) << "Run ended when its window was destroyed";
+    recorder.onEvent = nullptr;
+    main.RemoveHandler(&recorder);
 }
 
 TEST_F(SkinnableWindow, DestroyTellsEveryHandler)
