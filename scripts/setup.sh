@@ -8,7 +8,7 @@ deps="$root/build/deps"
 packages=(
   ca-certificates cmake make dpkg-dev python3
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools
-  wine wine64 xvfb xauth x11-apps fonts-liberation
+  wine wine64 xvfb xauth x11-apps fonts-liberation fonts-wine
   libz-mingw-w64-dev libboost-dev googletest
 )
 
@@ -22,15 +22,49 @@ need_src=0
 for lib in expat minizip; do
   ls "$deps/src/$lib"-*/ >/dev/null 2>&1 || need_src=1
 done
-if [ "$need_src" = 1 ] && ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  echo "setup: adding a deb-src entry for Debian's main archive"
-  cat > "$src_list" <<SRC
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
+
+# The deb-src entry follows the machine's own Debian entry (its mirror, suites
+# and key), so the script names no archive host of its own.
+debian_src_entry() {
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    # The first deb stanza with the main component that is not the security archive.
+    awk '
+      function flush() {
+        if (types ~ /(^| )deb( |$)/ && comps ~ /(^| )main( |$)/ && suites !~ /-security/ && uris != "") {
+          print "Types: deb-src"; print "URIs: " uris; print "Suites: " suites; print "Components: main"
+          if (key != "") print "Signed-By: " key
+          found = 1; exit
+        }
+        types = uris = suites = comps = key = ""
+      }
+      /^[ \t]*#/ { next }
+      /^[ \t]*$/ { flush(); next }
+      /^Types:/ { sub(/^Types:[ \t]*/, ""); types = $0 }
+      /^URIs:/ { sub(/^URIs:[ \t]*/, ""); uris = $0 }
+      /^Suites:/ { sub(/^Suites:[ \t]*/, ""); suites = $0 }
+      /^Components:/ { sub(/^Components:[ \t]*/, ""); comps = $0 }
+      /^Signed-By:/ { sub(/^Signed-By:[ \t]*/, ""); key = $0 }
+      END { if (!found) flush() }
+    ' "$f" | grep . && return 0
+  done
+  # One-line style: "deb [opts] URI SUITE main ..." becomes its deb-src twin.
+  if [ -f /etc/apt/sources.list ]; then
+    grep -E '^deb[[:space:]]' /etc/apt/sources.list | grep -E '[[:space:]]main([[:space:]]|$)' \
+      | grep -v -- '-security' | sed 's/^deb[[:space:]]/deb-src /' | grep . && return 0
+  fi
+  return 1
+}
+
+if [ "$need_src" = 1 ] && ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ \
+   && ! grep -qs '^deb-src' /etc/apt/sources.list /etc/apt/sources.list.d/*.list; then
+  echo "setup: adding a deb-src entry after the machine's own Debian entry"
+  entry=$(debian_src_entry) || { echo "setup: no Debian main entry in the apt sources to take a deb-src entry from" >&2; exit 1; }
+  case $entry in
+    Types:*) printf '%s\n' "$entry" > "$src_list" ;;
+    *) src_list=/etc/apt/sources.list.d/nuv-debian-src.list; printf '%s\n' "$entry" > "$src_list" ;;
+  esac
 fi
 
 if [ "${#missing[@]}" -gt 0 ] || [ "$need_src" = 1 ]; then

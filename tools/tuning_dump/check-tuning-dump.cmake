@@ -2,7 +2,7 @@
 # "_User" twins with the default user file's overlay and the tuning file's
 # status, a device with a user file of its own shows that overlay, and bad
 # arguments end with 2.
-#   -DWINE=<wine64> -DTOOL=<tuning_dump.exe> -DDATA=<control/tests/data/tuning>
+#   -DWINE=<wine64> -DTOOL=<tuning_dump.exe> -DDATA=<tuning/tests/data/tuning>
 function(dump result_var output_var)
   # A run that does not end is reported as such, with what it printed.
   execute_process(COMMAND ${WINE} ${TOOL} ${ARGN} TIMEOUT 60
