@@ -1,11 +1,15 @@
 # nuv_add_gtest(<name> SOURCES <files...> LIBS <libs...> [DISPLAY] [SERIAL] [TIMEOUT <s>]
-#               [LOCK <resource> LOCK_FILTER <gtest filter>])
+#               [LOCK <resource> LOCK_FILTER <gtest filter>] [PROPERTIES <ctest properties...>])
 #
 # One GoogleTest program per folder, each test case run by CTest under wine64.
 # DISPLAY marks tests that need a real (Xvfb) display: they carry the label
 # "display" and scripts/test.sh runs them in a prefix with the X11 driver.
 # LOCK gives the tests that LOCK_FILTER selects the CTest RESOURCE_LOCK
 # <resource>, for tests that share something of the whole Wine prefix.
+# PROPERTIES are added to every case of the program.
+#
+# Each case runs through cmake/wine-gtest.sh and passes only on GoogleTest's
+# own result line: a program that ends early with status 0 has not passed.
 if(NUV_BUILD_TESTS)
   enable_testing()
   include(GoogleTest)
@@ -21,12 +25,15 @@ function(nuv_add_gtest name)
   if(NOT NUV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "DISPLAY;SERIAL" "TIMEOUT;LOCK;LOCK_FILTER" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;SERIAL" "TIMEOUT;LOCK;LOCK_FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT ${NUV_TEST_TIMEOUT})
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock_main)
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/wine-gtest.sh)
+  endif()
   set(labels unit)
   if(T_DISPLAY)
     set(labels display)
@@ -34,8 +41,11 @@ function(nuv_add_gtest name)
   set(props
     LABELS ${labels}
     TIMEOUT ${T_TIMEOUT}
-    # Wine reports a crash on stderr and has been seen to exit 0 after one.
-    FAIL_REGULAR_EXPRESSION "Unhandled exception|Unhandled page fault|wine: Unhandled")
+    PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\."
+    # Wine reports a crash on stderr and has been seen to exit 0 after one;
+    # wine-gtest.sh prints a status other than 0, which the pass line hides.
+    FAIL_REGULAR_EXPRESSION "Unhandled exception|Unhandled page fault|wine: Unhandled|wine-gtest: exit status"
+    ${T_PROPERTIES})
   if(T_SERIAL)
     list(APPEND props RUN_SERIAL TRUE)
   endif()

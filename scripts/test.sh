@@ -15,6 +15,8 @@ status=0
 
 # A Wine window test has been seen to hang, rarely, and pass at once when run
 # again: a test that times out gets one more run; one that hangs twice fails.
+# Every test that needed the rerun is named in the closing lines, so a rare
+# hang (a lock-order fault, say) is seen and hunted rather than hidden.
 run_ctest() { # <label args...>
   ctest --test-dir "$tree" -j "$jobs" --output-on-failure --no-tests=error --repeat after-timeout:2 "$@"
 }
@@ -22,7 +24,7 @@ run_ctest() { # <label args...>
 trap nuv_wine_stop EXIT
 
 nuv_wine_prefix prefix-null null
-nuv_wine_start
+nuv_wine_start || { echo "test: the headless Wine prefix is not ready" >&2; exit 1; }
 run_ctest -LE display 2>&1 | tee "$tree/ctest-headless.log"
 [ "${PIPESTATUS[0]}" = 0 ] || status=1
 nuv_wine_stop
@@ -35,7 +37,7 @@ if ctest --test-dir "$tree" -N -L display 2>/dev/null | grep -q 'Total Tests: [1
     root=$1; tree=$2
     source "$root/scripts/wine-env.sh"
     nuv_wine_prefix prefix-x11 x11
-    nuv_wine_start
+    nuv_wine_start || { echo "test: the display Wine prefix is not ready" >&2; exit 1; }
     ctest --test-dir "$tree" -j 1 --output-on-failure --no-tests=error --repeat after-timeout:2 -L display
     rc=$?; nuv_wine_stop; exit $rc' display-tests "$root" "$tree" 2>&1 | tee "$tree/ctest-display.log"
   [ "${PIPESTATUS[0]}" = 0 ] || status=1
@@ -43,4 +45,8 @@ fi
 
 echo
 grep -h 'tests passed' "$tree"/ctest-*.log 2>/dev/null | sed 's/^/summary: /'
+# ctest prints "Test #N: NAME ....***Timeout" for the run that timed out and
+# runs it again; the names of those tests, whatever their second run gave.
+rerun=$(sed -n 's/^.*Test *#[0-9]*: \([^ ]*\) \.*\*\*\*Timeout.*$/\1/p' "$tree"/ctest-*.log 2>/dev/null | sort -u | tr '\n' ' ')
+echo "rerun after a time-out: ${rerun:-none}"
 exit $status

@@ -72,7 +72,7 @@ done < <(reg_query "$render_key" | grep -iE '^HKEY_LOCAL_MACHINE\\.*\\Render\\\{
 if [ "$changed" = 1 ]; then
   echo "wine: audio fixture pinned in $WINEPREFIX"
   nuv_wine_stop
-  nuv_wine_boot
+  nuv_wine_boot || exit 1
 fi
 
 # 5. Wine writes the endpoints' keys on the first enumeration; the seed then

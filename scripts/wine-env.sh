@@ -29,7 +29,36 @@ nuv_wine_reg() {
   "$NUV_WINE64" reg add "$@" /f </dev/null >/dev/null 2>&1
 }
 
+# The fonts the tests measure and draw with: Wine's Tahoma (Debian's
+# fonts-wine, which wine only recommends) and Liberation Sans, which stands in
+# for Arial. A prefix without them draws with a fallback font, and text
+# measurements fail far from the cause; so the rig stops here instead.
+NUV_WINE_FONTS=(
+  /usr/share/wine/fonts/tahoma.ttf
+  /usr/share/wine/fonts/tahomabd.ttf
+)
+NUV_HOST_FONTS=(
+  /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
+)
+
+nuv_wine_fonts() {
+  local font missing=0
+  for font in "${NUV_WINE_FONTS[@]}" "${NUV_HOST_FONTS[@]}"; do
+    if [ ! -s "$font" ]; then
+      echo "wine: $font is missing: scripts/setup.sh installs it (Debian packages fonts-wine, fonts-liberation)" >&2
+      missing=1
+    fi
+  done
+  [ "$missing" = 0 ] || return 1
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  for font in "${NUV_WINE_FONTS[@]}"; do
+    cmp -s "$font" "$WINEPREFIX/drive_c/windows/Fonts/${font##*/}" ||
+      cp "$font" "$WINEPREFIX/drive_c/windows/Fonts/" || return 1
+  done
+}
+
 nuv_wine_start() {
+  nuv_wine_fonts || return 1
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     echo "wine: creating prefix $WINEPREFIX"
     mkdir -p "$WINEPREFIX"
@@ -43,13 +72,11 @@ nuv_wine_start() {
     if [ "$NUV_WINE_GRAPHICS" = null ]; then
       nuv_wine_reg 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null
     fi
-    mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
-    cp /usr/share/wine/fonts/tahoma*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
     "$NUV_WINESERVER" -k || true
     "$NUV_WINESERVER" -w
     touch "$WINEPREFIX/.nuv-configured-$NUV_WINE_GRAPHICS"
   fi
-  nuv_wine_boot
+  nuv_wine_boot || return 1
   # The render endpoints every audio test expects (HOME's .asoundrc included).
   bash "$root/scripts/wine-audio-fixture.sh"
 }
@@ -60,7 +87,7 @@ nuv_wine_boot() {
   "$NUV_WINESERVER" -p </dev/null >/dev/null 2>&1
   "$NUV_WINE64" wineboot </dev/null >/dev/null 2>&1 || true
   if [ "${NUV_WINE_GRAPHICS:-}" = null ]; then
-    nuv_wine_hold_desktop
+    nuv_wine_hold_desktop || return 1
   fi
 }
 
@@ -78,11 +105,13 @@ nuv_wine_hold_desktop() {
   rm -f "$marker"
   # In a subshell of its own, so an interactive shell keeps no job for it.
   ("$NUV_WINE64" "$hold" 'C:\windows\temp\nuv-desktop-held' </dev/null >/dev/null 2>&1 &)
+  # A loaded machine starts a new prefix's desktop slowly; tests started
+  # before it is up would start it themselves (and hold ctest's pipes).
   local waited=0
   until [ -f "$marker" ]; do
-    if [ "$waited" -ge 600 ]; then
-      echo "wine: the desktop did not start" >&2
-      return 0
+    if [ "$waited" -ge 1800 ]; then
+      echo "wine: the desktop did not start within 180 s" >&2
+      return 1
     fi
     sleep 0.1
     waited=$((waited + 1))
