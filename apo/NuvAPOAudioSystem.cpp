@@ -22,8 +22,9 @@ HRESULT ActivateOnDevice(IMMDevice* device, IAudioEndpointVolume** volume)
 
 NuvEndpointVolumeActivator g_volumeActivator = &ActivateOnDevice;
 
-// Notices waiting for the GUI thread, at most; a message queue holds 10,000
-// posts, and a GUI thread this far behind only needs the latest news.
+// Notices waiting for the GUI thread, at most, so that a stalled GUI thread
+// cannot make Core Audio's threads fill the memory; later ones are dropped,
+// as posts to a full message queue are.
 constexpr size_t kMaxNotices = 256;
 
 // The part of an endpoint id after its last '.': the endpoint GUID text.
