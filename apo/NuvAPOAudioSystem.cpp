@@ -2,8 +2,6 @@
 
 #include <cmath>
 #include <algorithm>
-#include <cstddef>
-#include <cstring>
 #include <cwchar>
 
 #include "NuvDazediAPOUtilities.h"
@@ -24,48 +22,10 @@ HRESULT ActivateOnDevice(IMMDevice* device, IAudioEndpointVolume** volume)
 
 NuvEndpointVolumeActivator g_volumeActivator = &ActivateOnDevice;
 
-// The Windows record up to its first channel volume; one float per channel
-// follows. (The SDK's struct declares one channel, so its size is 4 more.)
-constexpr size_t kVolumeRecordHead = offsetof(AUDIO_VOLUME_NOTIFICATION_DATA, afChannelVolumes);
-
-void* HeapCopy(const void* source, size_t size)
-{
-    void* copy = ::HeapAlloc(::GetProcessHeap(), 0, size);
-    if (copy)
-        std::memcpy(copy, source, size);
-    return copy;
-}
-
-void HeapRelease(LPARAM copy)
-{
-    if (copy)
-        ::HeapFree(::GetProcessHeap(), 0, reinterpret_cast<void*>(copy));
-}
-
-// The receiver's hold on a posted heap copy: freed however its handler ends.
-class PostedCopy
-{
-public:
-    explicit PostedCopy(LPARAM copy) : m_copy(copy) {}
-    ~PostedCopy() { HeapRelease(m_copy); }
-    PostedCopy(const PostedCopy&) = delete;
-    PostedCopy& operator=(const PostedCopy&) = delete;
-
-private:
-    LPARAM m_copy;
-};
-
-// Posts a message carrying a heap copy; the copy goes when nobody will get it.
-void PostCopy(HWND window, UINT message, WPARAM wParam, void* copy)
-{
-    if (!window || !::PostMessageW(window, message, wParam, reinterpret_cast<LPARAM>(copy)))
-        HeapRelease(reinterpret_cast<LPARAM>(copy));
-}
-
-void* CopyText(LPCWSTR text)
-{
-    return text ? HeapCopy(text, (std::wcslen(text) + 1) * sizeof(wchar_t)) : nullptr;
-}
+// Notices waiting for the GUI thread, at most, so that a stalled GUI thread
+// cannot make Core Audio's threads fill the memory; later ones are dropped,
+// as posts to a full message queue are.
+constexpr size_t kMaxNotices = 256;
 
 // The part of an endpoint id after its last '.': the endpoint GUID text.
 std::wstring EndpointGuidPart(const wchar_t* id)
@@ -169,7 +129,7 @@ NuvAPOAudioSystem::~NuvAPOAudioSystem()
     // what other threads and processes sent meanwhile, and copied data then
     // would select a device, with a new volume registration and watcher, on
     // an object going away. A late Core Audio callback finds no window and
-    // frees its copy.
+    // queues nothing.
     HWND window = m_window.exchange(nullptr);
     if (window)
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -186,6 +146,10 @@ NuvAPOAudioSystem::~NuvAPOAudioSystem()
     {
         DiscardQueuedMessages(window);
         ::DestroyWindow(window);
+    }
+    {
+        nuv::ScopedLock notices(m_noticeLock);
+        m_notices.clear();
     }
     m_meterBlock.Close();
     m_current = NuvAPODeviceRecord{};
@@ -230,9 +194,11 @@ bool NuvAPOAudioSystem::SetProperty(NuvAudioProperty property, const VARIANT& va
         if (!m_current.volume)
             return false;
         // A number of another type is taken by its value; what is no number
-        // is no volume.
+        // is no volume. The range is checked here: whatever implements the
+        // interface need not refuse a fraction outside 0 to 1.
         Variant percent;
-        if (FAILED(::VariantChangeType(&percent.v, const_cast<VARIANT*>(&value), 0, VT_UI4)))
+        if (FAILED(::VariantChangeType(&percent.v, const_cast<VARIANT*>(&value), 0, VT_UI4)) ||
+            V_UI4(&percent.v) > 100)
             return false;
         const float level = static_cast<float>(V_UI4(&percent.v)) / 100.0f;
         return SUCCEEDED(m_current.volume->SetMasterVolumeLevelScalar(level, nullptr));
@@ -528,31 +494,92 @@ HRESULT NuvAPOAudioSystem::OnNotify(PAUDIO_VOLUME_NOTIFICATION_DATA data)
 {
     if (!data)
         return S_OK;
-    // Exactly the record Windows gave: its head and one float per channel.
-    const size_t size = kVolumeRecordHead + sizeof(float) * static_cast<size_t>(data->nChannels);
-    if (void* copy = HeapCopy(data, size))
-        PostCopy(m_window.load(), kNuvMsgVolumeChanged, 0, copy);
+    NuvAPONotice notice;
+    notice.kind = kNuvMsgVolumeChanged;
+    notice.masterVolume = data->fMasterVolume;
+    notice.muted = data->bMuted != FALSE;
+    QueueNotice(notice);
     return S_OK;
 }
 
-HRESULT NuvAPOAudioSystem::OnDeviceStateChanged(LPCWSTR deviceId, DWORD newState)
+HRESULT NuvAPOAudioSystem::OnDeviceStateChanged(LPCWSTR, DWORD newState)
 {
-    void* copy = CopyText(deviceId);
-    if (deviceId && !copy)
-        return S_OK;
-    PostCopy(m_window.load(), kNuvMsgDeviceStateChanged, newState, copy);
+    NuvAPONotice notice;
+    notice.kind = kNuvMsgDeviceStateChanged;
+    notice.state = newState;
+    QueueNotice(notice);
     return S_OK;
 }
 
 HRESULT NuvAPOAudioSystem::OnDefaultDeviceChanged(EDataFlow, ERole, LPCWSTR deviceId)
 {
     // No lookup here: the GUI thread may hold deviceLock while it waits for
-    // Core Audio in a device switch. The window procedure gets the id.
+    // Core Audio in a device switch. The back end does not follow the
+    // Windows default, so the notice carries no endpoint.
     if (!deviceId)
         return S_OK;
-    if (void* copy = CopyText(deviceId))
-        PostCopy(m_window.load(), kNuvMsgDefaultDeviceChanged, 0, copy);
+    NuvAPONotice notice;
+    notice.kind = kNuvMsgDefaultDeviceChanged;
+    QueueNotice(notice);
     return S_OK;
+}
+
+void NuvAPOAudioSystem::QueueNotice(const NuvAPONotice& notice)
+{
+    // No exception may leave a COM callback.
+    try
+    {
+        HWND window = m_window.load();
+        if (!window)
+            return;
+        {
+            nuv::ScopedLock notices(m_noticeLock);
+            if (m_notices.size() >= kMaxNotices)
+                return;
+            m_notices.push_back(notice);
+        }
+        // A wake-up that cannot be posted leaves the notice for the next one.
+        (void)::PostMessageW(window, notice.kind, 0, 0);
+    }
+    catch (...)
+    {
+    }
+}
+
+void NuvAPOAudioSystem::DeliverNotices()
+{
+    // One at a time, each taken off before its events: a listener that
+    // throws or pumps messages meanwhile leaves the later ones queued, in
+    // order, for the next wake-up.
+    for (;;)
+    {
+        NuvAPONotice notice;
+        {
+            nuv::ScopedLock notices(m_noticeLock);
+            if (m_notices.empty())
+                return;
+            notice = m_notices.front();
+            m_notices.pop_front();
+        }
+        switch (notice.kind)
+        {
+        case kNuvMsgVolumeChanged:
+            FireEvent(NuvAudioSystemEvent::VolumeChanged, static_cast<int32_t>(notice.masterVolume * 100.0f));
+            FireEvent(NuvAudioSystemEvent::MuteChanged, notice.muted ? 1 : 0);
+            break;
+        case kNuvMsgDeviceStateChanged:
+            if (notice.state == DEVICE_STATE_ACTIVE)
+                FireEvent(NuvAudioSystemEvent::DeviceActivated, 0);
+            else if (notice.state == DEVICE_STATE_DISABLED || notice.state == DEVICE_STATE_NOTPRESENT ||
+                     notice.state == DEVICE_STATE_UNPLUGGED)
+                FireEvent(NuvAudioSystemEvent::DeviceRemoved, 0);
+            break;
+        default:
+            // A Windows default change: the panels keep the endpoint the
+            // user chose.
+            break;
+        }
+    }
 }
 
 // --- Control handler and process controller faces ----------------------------
@@ -663,8 +690,6 @@ void NuvAPOAudioSystem::DiscardQueuedMessages(HWND window)
     MSG message;
     while (::PeekMessageW(&message, window, kNuvMsgDefaultDeviceChanged, kNuvMsgSettingsChanged, PM_REMOVE))
     {
-        if (message.message != kNuvMsgSettingsChanged)
-            HeapRelease(message.lParam);
     }
 }
 
@@ -707,36 +732,12 @@ LRESULT NuvAPOAudioSystem::HandleMessage(HWND window, UINT message, WPARAM wPara
             break;
         return self->OnCopyData(window, wParam, lParam);
     case kNuvMsgDefaultDeviceChanged:
-    {
-        // The back end does not follow the Windows default: the panels keep
-        // the endpoint the user chose.
-        const PostedCopy copy(lParam);
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
     case kNuvMsgVolumeChanged:
-    {
-        const PostedCopy copy(lParam);
-        const auto* record = reinterpret_cast<const AUDIO_VOLUME_NOTIFICATION_DATA*>(lParam);
-        if (self && record)
-        {
-            self->FireEvent(NuvAudioSystemEvent::VolumeChanged, static_cast<int32_t>(record->fMasterVolume * 100.0f));
-            self->FireEvent(NuvAudioSystemEvent::MuteChanged, record->bMuted ? 1 : 0);
-        }
-        break;
-    }
     case kNuvMsgDeviceStateChanged:
-    {
-        const PostedCopy copy(lParam);
+        // A wake-up: what happened is on the queue, whoever posted this.
         if (self)
-        {
-            if (wParam == DEVICE_STATE_ACTIVE)
-                self->FireEvent(NuvAudioSystemEvent::DeviceActivated, 0);
-            else if (wParam == DEVICE_STATE_DISABLED || wParam == DEVICE_STATE_NOTPRESENT ||
-                     wParam == DEVICE_STATE_UNPLUGGED)
-                self->FireEvent(NuvAudioSystemEvent::DeviceRemoved, 0);
-        }
+            self->DeliverNotices();
         break;
-    }
     case kNuvMsgSettingsChanged:
         if (self)
             self->OnSettingsChanged(wParam);

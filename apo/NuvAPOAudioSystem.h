@@ -10,11 +10,16 @@
 // answers for that controller's values.
 //
 // Threads: everything runs on the GUI thread that created it. Core Audio's
-// threads and the settings watcher only copy what they were given and post
-// one of the private messages below to the hidden window, whose procedure
-// turns it into an event for the listeners. deviceLock is always taken before
-// listenerLock; listeners run with both held, and may call back in (the
-// critical sections are re-entrant).
+// threads only put a copy of what they were given on the back end's notice
+// queue and post a bare wake-up to the hidden window, whose procedure takes
+// the notices off the queue and turns them into events for the listeners;
+// the settings watcher only posts. The window is found by its class from
+// other processes, so nothing a message carries is trusted: a private
+// message from outside finds nothing queued, or delivers what Windows did
+// report a little early. deviceLock is always taken before listenerLock;
+// listeners run with both held, and may call back in (the critical sections
+// are re-entrant). Core Audio's threads take only the notice lock, held for
+// no call.
 //
 // Settings events: Windows reports every write to the watched key, the
 // program's own and those of unchanged data included, and the panels answer
@@ -29,6 +34,7 @@
 #include <wrl/client.h>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -43,18 +49,27 @@
 #include "NuvUTSControllerEnumeratorPAPO.h"
 #include "NuvWriteApoValue.h"
 
-// The private messages of the hidden window.
+// The private messages of the hidden window. 1045 to 1047 are wake-ups, one
+// per queued notice of that kind; their parameters are 0 and never read.
 enum : UINT
 {
-    // Windows changed its default render endpoint. lParam: heap copy of the
-    // endpoint id (wide, NUL-terminated), freed by the receiver.
+    // Windows changed its default render endpoint.
     kNuvMsgDefaultDeviceChanged = 1045,
-    // lParam: heap copy of the volume notification record, freed by the receiver.
+    // The current endpoint's volume or mute changed.
     kNuvMsgVolumeChanged = 1046,
-    // wParam: the endpoint's new state; lParam: heap copy of its id or 0.
+    // An endpoint's state changed.
     kNuvMsgDeviceStateChanged = 1047,
     // wParam: 5 (DeviceSettingsChanged). Posted by the settings watcher.
     kNuvMsgSettingsChanged = 1048,
+};
+
+// What a Core Audio thread reported, kept for the GUI thread.
+struct NuvAPONotice
+{
+    UINT kind = 0;          // the wake-up message of the report
+    float masterVolume = 0; // kNuvMsgVolumeChanged: 0.0 to 1.0
+    bool muted = false;     // kNuvMsgVolumeChanged
+    DWORD state = 0;        // kNuvMsgDeviceStateChanged: the new device state
 };
 
 // The hidden window's class, by which another process finds the back end.
@@ -140,6 +155,10 @@ private:
     static int SettingsCallback(HKEY* key, void* userData);
     bool CreateHiddenWindow();
     static void DiscardQueuedMessages(HWND window);
+    // Core Audio threads: queue the notice and wake the window.
+    void QueueNotice(const NuvAPONotice& notice);
+    // GUI thread: delivers every queued notice, oldest first.
+    void DeliverNotices();
 
     bool SelectDevice(const VARIANT& value);
     bool SetDefaultDevice(const VARIANT& value);
@@ -154,6 +173,10 @@ private:
     // Declared first, destroyed last: a late caller finds them still there.
     nuv::CriticalSection m_deviceLock;
     nuv::CriticalSection m_listenerLock;
+    nuv::CriticalSection m_noticeLock;
+    // Under noticeLock. Bounded like a message queue: when the GUI thread
+    // does not take them, later notices are dropped.
+    std::deque<NuvAPONotice> m_notices;
 
     NuvUTSControllerEnumeratorPAPO m_controllerEnumerator;
     INuvUTSProcessController* m_currentController = nullptr;

@@ -1,10 +1,19 @@
 #include "NuvWriteApoValue.h"
 
-#include <atomic>
+#include "NuvScopedWin.h"
 
 namespace
 {
-std::atomic<INuvApoWriteObserver*> g_observer{nullptr};
+// Writes share the lock for the whole call into the observer; setting or
+// emptying the slot holds it alone. So a reset returns only once no write is
+// inside the observer it removed, and that observer may be destroyed at once.
+// (Several observers would be a list under the same lock.)
+struct ObserverSlot
+{
+    nuv::SrwLock lock;
+    INuvApoWriteObserver* observer = nullptr;
+};
+ObserverSlot g_slot;
 } // namespace
 
 LSTATUS NuvWriteApoValue(HKEY key, const std::wstring& keyPath, const std::wstring& valueName, DWORD type,
@@ -14,7 +23,8 @@ LSTATUS NuvWriteApoValue(HKEY key, const std::wstring& keyPath, const std::wstri
         ::RegSetValueExW(key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data), size);
     if (status != ERROR_SUCCESS)
         return status;
-    INuvApoWriteObserver* observer = g_observer.load();
+    nuv::ScopedSharedLock shared(g_slot.lock);
+    INuvApoWriteObserver* observer = g_slot.observer;
     if (!observer)
         return status;
     // Read on the same handle at once: the time must be the one this write
@@ -28,11 +38,13 @@ LSTATUS NuvWriteApoValue(HKEY key, const std::wstring& keyPath, const std::wstri
 
 void NuvSetApoWriteObserver(INuvApoWriteObserver* observer)
 {
-    g_observer.store(observer);
+    nuv::ScopedExclusiveLock alone(g_slot.lock);
+    g_slot.observer = observer;
 }
 
 void NuvResetApoWriteObserver(INuvApoWriteObserver* observer)
 {
-    INuvApoWriteObserver* expected = observer;
-    g_observer.compare_exchange_strong(expected, nullptr);
+    nuv::ScopedExclusiveLock alone(g_slot.lock);
+    if (g_slot.observer == observer)
+        g_slot.observer = nullptr;
 }

@@ -33,7 +33,9 @@ class INuvApoWriteObserver
 {
 public:
     virtual ~INuvApoWriteObserver() = default;
-    // Called on the writing thread, right after the write.
+    // Called on the writing thread, right after the write, with the slot's
+    // lock shared: it must be short, write nothing through NuvWriteApoValue
+    // and never set or reset the slot (the lock is not re-entrant).
     virtual void OnApoValueWritten(const NuvApoValueWrite& write) = 0;
 };
 
@@ -45,8 +47,11 @@ public:
                                        DWORD type, const void* data, DWORD size);
 
 // The observer slot of the process: one observer, not owned. Setting one
-// replaces the one before.
+// replaces the one before. Writes may come from any thread; set and reset
+// wait until no write is inside the observer, so neither may be called with
+// a lock held that an observer takes.
 void NuvSetApoWriteObserver(INuvApoWriteObserver* observer);
 // Empties the slot when it still holds observer, so a back end going away
-// never removes a newer one's registration.
+// never removes a newer one's registration. Returns only when no write is
+// inside observer any more: it may be destroyed right after.
 void NuvResetApoWriteObserver(INuvApoWriteObserver* observer);

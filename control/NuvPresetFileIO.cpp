@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "NuvAtomicFile.h"
 
 bool WritePresetFile(const NuvXMLPresetFile& store, const std::string& path)
@@ -29,16 +31,35 @@ bool ReadPresetFile(const std::string& path, int32_t wanted, INuvPresetListLoade
     return false;
 }
 
+namespace
+{
+constexpr wchar_t kKeptSuffix[] = L".bad";
+constexpr size_t kKeptSuffixChars = 4;
+} // namespace
+
 bool KeepBrokenPresetFile(const std::string& path)
 {
     const std::wstring widePath = Utf8ToWide(path);
     if (widePath.empty())
         return false;
-    const std::wstring keptPath = widePath + L".bad";
-    if (::CopyFileW(widePath.c_str(), keptPath.c_str(), FALSE))
+    if (::CopyFileW(widePath.c_str(), (widePath + kKeptSuffix).c_str(), FALSE))
         return true;
+    // Only a file that is not there has nothing to keep. The copy's own
+    // error cannot tell: a copy name over the path limit fails as a missing
+    // path too.
+    if (::GetFileAttributesW(widePath.c_str()) != INVALID_FILE_ATTRIBUTES)
+        return false;
     const DWORD error = ::GetLastError();
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool PresetFilePathFits(const std::string& path)
+{
+    const std::wstring widePath = Utf8ToWide(path);
+    if (widePath.empty())
+        return false;
+    return std::max(widePath.size() + kKeptSuffixChars, nuv::AtomicWriteTemporaryPathLength(widePath)) <=
+           nuv::kMaxPlainPathChars;
 }
 
 void TracePresetFileWriteFailure(const char* who, const std::string& path)

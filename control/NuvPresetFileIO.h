@@ -19,8 +19,14 @@
                                   bool* parseFailed = nullptr);
 
 // Copies the file to "<path>.bad" (replacing an older copy). True when the copy
-// exists afterwards or there was no file to keep.
+// exists afterwards or there is no file to keep; false when a file is there
+// and its copy could not be made.
 [[nodiscard]] bool KeepBrokenPresetFile(const std::string& path);
+
+// True when a preset file at path can be saved (through its temporary) and,
+// when broken, kept aside (as "<path>.bad") within Windows' path limit, so a
+// path that fails here is refused before the user changes anything.
+[[nodiscard]] bool PresetFilePathFits(const std::string& path);
 
 // A failed write, with who tried and where, for the debugger output.
 void TracePresetFileWriteFailure(const char* who, const std::string& path);

@@ -3,12 +3,58 @@
 #include "NuvScopedWin.h"
 
 #include <atomic>
+#include <cstdint>
+#include <cwchar>
 
 namespace nuv
 {
 namespace
 {
 std::atomic<AtomicWriteFaultHook> g_faultHook{nullptr};
+
+constexpr wchar_t kTemporaryPrefix[] = L"~nuv";
+constexpr size_t kTemporaryNameChars = 4 + 8;
+// Names already taken (another writer's temporary, or one a crash left) are
+// passed over; this many in a row means something else is wrong.
+constexpr int kTemporaryAttempts = 16;
+
+// Distinct for every temporary this process makes; started apart from
+// other processes' so that two writers in one folder rarely meet at all.
+std::atomic<uint32_t> g_nextTemporary{static_cast<uint32_t>(::GetCurrentProcessId()) * 0x9E3779B1u ^
+                                      static_cast<uint32_t>(::GetTickCount())};
+
+// The target's folder part with its closing separator ("C:" for a path
+// relative to a drive's current folder); empty for a bare name.
+std::wstring FolderPart(const std::wstring& path)
+{
+    const size_t separator = path.find_last_of(L"\\/:");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
+
+std::wstring NextTemporaryPath(const std::wstring& folder)
+{
+    wchar_t digits[9];
+    std::swprintf(digits, 9, L"%08X", static_cast<unsigned>(g_nextTemporary.fetch_add(1)));
+    return folder + kTemporaryPrefix + digits;
+}
+
+// Creates a new temporary in folder for writing; *temp receives its path.
+ScopedFile CreateTemporary(const std::wstring& folder, std::wstring* temp)
+{
+    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt)
+    {
+        *temp = NextTemporaryPath(folder);
+        ScopedFile file(::CreateFileW(temp->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                      nullptr));
+        if (file)
+            return file;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            return file;
+    }
+    ::SetLastError(ERROR_FILE_EXISTS);
+    return ScopedFile();
+}
 
 bool Injected(AtomicWriteStep step)
 {
@@ -34,11 +80,9 @@ bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size
     if (path.empty() || size > MAXDWORD)
         return Fail(error, ERROR_INVALID_PARAMETER);
     // The temporary sits beside the target so the final move stays on one volume.
-    const std::wstring temp = path + L".tmp" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-                              std::to_wstring(::GetCurrentThreadId());
+    std::wstring temp;
     {
-        ScopedFile file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        ScopedFile file = CreateTemporary(FolderPart(path), &temp);
         if (!file)
             return Fail(error, ::GetLastError());
         DWORD written = 0;
@@ -74,6 +118,11 @@ bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size
         return Fail(error, code);
     }
     return true;
+}
+
+size_t AtomicWriteTemporaryPathLength(const std::wstring& path)
+{
+    return FolderPart(path).size() + kTemporaryNameChars;
 }
 
 bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, DWORD* error)

@@ -1,7 +1,10 @@
 #pragma once
-// Files the user would miss (presets, preferences, INI files) are replaced
-// atomically: a sibling temporary file is written and flushed, then moved over
-// the old one, so a crash or a full disk never leaves half a file behind.
+// Files written whole (the preset list files, the tools' reports and logs)
+// are replaced atomically: a temporary file beside the target is written and
+// flushed, then moved over the old one, so a crash or a full disk never
+// leaves half a file behind. Preferences and INI files are not written here:
+// they go value by value through WritePrivateProfileStringW, in place, as
+// Windows programs have always kept them.
 
 #include <windows.h>
 
@@ -9,11 +12,20 @@
 
 namespace nuv
 {
+// Windows' longest path in the plain form (no "\\?\" prefix), without the
+// terminator. Every path a file is written at, temporaries included, must fit.
+constexpr size_t kMaxPlainPathChars = MAX_PATH - 1;
+
 // Returns false and leaves any existing file untouched on failure; *error
 // (when given) receives the Win32 error code.
 [[nodiscard]] bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size,
                                        DWORD* error = nullptr);
 [[nodiscard]] bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, DWORD* error = nullptr);
+
+// The length of the temporary's path for a write at path: the temporary has
+// a name of fixed length ("~nuv" and 8 hex digits) in the target's folder,
+// so a target near the path limit is not lost to a longer temporary name.
+size_t AtomicWriteTemporaryPathLength(const std::wstring& path);
 
 // Test seam standing in for a full disk or a refused replace: the hook is asked
 // before each step and fails that step when it answers true. Null removes it.

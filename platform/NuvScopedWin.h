@@ -226,6 +226,47 @@ private:
     CriticalSection& m_section;
 };
 
+// A slim reader/writer lock: many holders share it, or one holds it alone.
+// Not re-entrant in either mode.
+class SrwLock
+{
+public:
+    SrwLock() = default;
+    SrwLock(const SrwLock&) = delete;
+    SrwLock& operator=(const SrwLock&) = delete;
+    void EnterShared() { ::AcquireSRWLockShared(&m_lock); }
+    void LeaveShared() { ::ReleaseSRWLockShared(&m_lock); }
+    void EnterExclusive() { ::AcquireSRWLockExclusive(&m_lock); }
+    void LeaveExclusive() { ::ReleaseSRWLockExclusive(&m_lock); }
+
+private:
+    SRWLOCK m_lock = SRWLOCK_INIT;
+};
+
+class ScopedSharedLock
+{
+public:
+    explicit ScopedSharedLock(SrwLock& lock) : m_lock(lock) { m_lock.EnterShared(); }
+    ~ScopedSharedLock() { m_lock.LeaveShared(); }
+    ScopedSharedLock(const ScopedSharedLock&) = delete;
+    ScopedSharedLock& operator=(const ScopedSharedLock&) = delete;
+
+private:
+    SrwLock& m_lock;
+};
+
+class ScopedExclusiveLock
+{
+public:
+    explicit ScopedExclusiveLock(SrwLock& lock) : m_lock(lock) { m_lock.EnterExclusive(); }
+    ~ScopedExclusiveLock() { m_lock.LeaveExclusive(); }
+    ScopedExclusiveLock(const ScopedExclusiveLock&) = delete;
+    ScopedExclusiveLock& operator=(const ScopedExclusiveLock&) = delete;
+
+private:
+    SrwLock& m_lock;
+};
+
 // COM for the current thread; CoUninitialize only when the start succeeded.
 class ScopedCom
 {

@@ -21,6 +21,20 @@ public:
 private:
     std::vector<ptrdiff_t*>& m_deliveries;
 };
+
+// Clears the busy flag however delivery leaves, so a throwing handler cannot
+// leave the queue believing it is still delivering and never deliver again.
+class ProcessingScope
+{
+public:
+    explicit ProcessingScope(bool& processing) : m_processing(processing) { m_processing = true; }
+    ~ProcessingScope() { m_processing = false; }
+    ProcessingScope(const ProcessingScope&) = delete;
+    ProcessingScope& operator=(const ProcessingScope&) = delete;
+
+private:
+    bool& m_processing;
+};
 } // namespace
 
 NuvCapture& NuvCapture::Instance()
@@ -55,15 +69,16 @@ bool NuvEventQueue::ProcessEvents()
 {
     if (m_processing)
         return true;
-    m_processing = true;
-    for (size_t i = 0; i < m_queue.size(); ++i)
+    ProcessingScope scope(m_processing);
+    while (!m_queue.empty())
     {
-        // A copy: handlers may post while it is delivered, which may move the queue's storage.
-        NuvSkinEvent event = m_queue[i];
+        // Taken off before it is delivered: a handler that throws loses its
+        // own event only, and the next pass starts with the one after it.
+        // A copy, as handlers may post meanwhile.
+        NuvSkinEvent event = m_queue.front();
+        m_queue.pop_front();
         DispatchEvent(&event);
     }
-    m_queue.clear();
-    m_processing = false;
     return true;
 }
 

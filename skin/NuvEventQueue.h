@@ -69,7 +69,9 @@ public:
     virtual bool PostEvent(NuvSkinEvent* event, bool processNow);
     // Delivers every queued event in arrival order, those posted meanwhile
     // included. Called while it runs, it returns at once: the running pass
-    // delivers what was posted, and nothing is delivered twice.
+    // delivers what was posted, and nothing is delivered twice. When a
+    // handler throws, the exception goes to the caller; the events after
+    // that one stay queued for the next pass.
     virtual bool ProcessEvents();
     // Registers a handler once and tells every handler, the new one included.
     virtual bool AddHandler(INuvEventHandler* handler);

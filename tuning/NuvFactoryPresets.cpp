@@ -185,11 +185,15 @@ bool IsKorviaPresetFileName(const std::wstring& name)
 
 bool LoadFactoryPresets(NuvSettingsManager& store)
 {
+    // Opened, never created: interactive users may create keys on the APO
+    // tree's root (they must, for endpoint keys), so a key made here by a
+    // standard user's panel would belong to that user, who could then grant
+    // themselves write access to the values every user's panel starts with.
+    // The installer's provisioning makes the key; without it no status is
+    // kept.
     nuv::ScopedRegKey status;
-    HKEY created = nullptr;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kStatusKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                          nullptr, &created, nullptr) == ERROR_SUCCESS)
-        status.Reset(created);
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kStatusKeyPath, 0, KEY_SET_VALUE, status.Receive()) != ERROR_SUCCESS)
+        status.Reset();
     WriteDword(status, kPresetLoaded, 0);
 
     const std::wstring path = TuningFilePath.empty() ? ChooseModelFile() : TuningFilePath;

@@ -6,8 +6,8 @@
 // product model of the edition's registry key ("\presets_<model>.xml" in the
 // program's folder), or a customer model's own file. The choice and its
 // outcome are recorded for support as "PresetPath" and "PresetLoaded" under
-// the Sound edition key, whatever the edition; nothing in the program reads
-// them back. Presets of the older "Notebook" layout are migrated on the way.
+// the Sound edition key, whatever the edition, when the installer made that
+// key (it is never created here); nothing in the program reads them back. Presets of the older "Notebook" layout are migrated on the way.
 
 #include <string>
 

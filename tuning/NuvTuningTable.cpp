@@ -5,6 +5,7 @@
 #include "NuvDazediAPOUtilities.h"
 #include "NuvEndpointInfo.h"
 #include "NuvFactoryPresets.h"
+#include "NuvPresetFileIO.h"
 #include "NuvPresetNames.h"
 #include "NuvRegistryText.h"
 #include "NuvScopedWin.h"
@@ -183,9 +184,12 @@ void NuvTuningTable::LoadUserPresets(Device& device)
     const std::string deviceText = IsDefaultDevice(device.first) ? std::string() : WideToUtf8(device.first.GetText());
     const std::string fileName = MakeUserPresetFileName(m_userFilePattern, deviceText);
     NuvSettingsManager& user = device.second.Store(NuvTuningStoreKey::User);
-    // Windows' path limit, counted in characters, not in UTF-8 bytes. Without
-    // a file the device's changes stay in memory.
-    if (Utf8ToWide(fileName).size() > kMaxPathChars)
+    // Windows' path limit, counted in characters, not in UTF-8 bytes, for
+    // the file and for what saving it writes beside it (its temporary, the
+    // copy of a broken file): a path that could be read but never saved
+    // would lose every change at exit. Without a file the device's changes
+    // stay in memory.
+    if (!PresetFilePathFits(fileName))
     {
         user.Clear();
         user.SetFileName(std::string());

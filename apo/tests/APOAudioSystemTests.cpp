@@ -25,6 +25,7 @@
 #include "NuvPolicyConfig.h"
 #include "NuvUTSControlHive.h"
 #include "NuvUTSControllerEnumeratorPAPO.h"
+#include "NuvWriteApoValue.h"
 
 namespace
 {
@@ -102,9 +103,8 @@ public:
     HRESULT STDMETHODCALLTYPE SetMasterVolumeLevel(float, LPCGUID) override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE SetMasterVolumeLevelScalar(float level, LPCGUID) override
     {
-        // A real endpoint refuses a fraction outside 0 to 1.
-        if (level < 0.0f || level > 1.0f)
-            return E_INVALIDARG;
+        // Every call is recorded, also one a real endpoint would refuse: the
+        // back end must not rely on the refusal.
         m_set.push_back(level);
         return S_OK;
     }
@@ -261,21 +261,65 @@ public:
 };
 
 // Messages posted to the back end's window, seen as this thread takes them.
-std::vector<UINT>* g_seenMessages = nullptr;
-std::vector<std::wstring>* g_seenTexts = nullptr;
+std::vector<MSG>* g_seenMessages = nullptr;
 
 LRESULT CALLBACK SeeMessages(int code, WPARAM wParam, LPARAM lParam)
 {
     const auto* message = reinterpret_cast<const MSG*>(lParam);
     if (code == HC_ACTION && wParam == PM_REMOVE && g_seenMessages && message->message >= kNuvMsgDefaultDeviceChanged &&
         message->message <= kNuvMsgSettingsChanged)
-    {
-        g_seenMessages->push_back(message->message);
-        if (g_seenTexts && message->message == kNuvMsgDefaultDeviceChanged && message->lParam)
-            g_seenTexts->push_back(reinterpret_cast<const wchar_t*>(message->lParam));
-    }
+        g_seenMessages->push_back(*message);
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
+
+// A device notification client of the test's own: what Windows reported as
+// the new default, to every client alike.
+class DefaultWitness : public IMMNotificationClient
+{
+public:
+    DefaultWitness()
+    {
+        if (SUCCEEDED(::CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL,
+                                         IID_PPV_ARGS(&m_enumerator))) &&
+            FAILED(m_enumerator->RegisterEndpointNotificationCallback(this)))
+            m_enumerator.Reset();
+    }
+    ~DefaultWitness()
+    {
+        if (m_enumerator)
+            (void)m_enumerator->UnregisterEndpointNotificationCallback(this);
+    }
+    bool Listens() const { return static_cast<bool>(m_enumerator); }
+    bool Heard(const std::wstring& id)
+    {
+        nuv::ScopedLock lock(m_lock);
+        return std::find(m_ids.begin(), m_ids.end(), id) != m_ids.end();
+    }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
+    {
+        *out = iid == __uuidof(IUnknown) || iid == __uuidof(IMMNotificationClient) ? this : nullptr;
+        return *out ? S_OK : E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR, DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnDefaultDeviceChanged(EDataFlow, ERole, LPCWSTR id) override
+    {
+        nuv::ScopedLock lock(m_lock);
+        if (id)
+            m_ids.emplace_back(id);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE OnPropertyValueChanged(LPCWSTR, const PROPERTYKEY) override { return S_OK; }
+
+private:
+    Microsoft::WRL::ComPtr<IMMDeviceEnumerator> m_enumerator;
+    nuv::CriticalSection m_lock;
+    std::vector<std::wstring> m_ids;
+};
 
 // ---- The fixture -----------------------------------------------------------------
 
@@ -603,8 +647,34 @@ TEST_F(ApoAudioSystem, MasterVolumeAndMuteGoThroughTheEndpointVolume)
     EXPECT_TRUE(system.SetProperty(NuvAudioProperty::MasterVolume, Variant(50ul).v));
     ASSERT_EQ(m_volume.m_set.size(), 1u);
     EXPECT_EQ(m_volume.m_set[0], 0.5f);
-    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::MasterVolume, Variant(101ul).v));
+
+    // 0 to 100 percent, of whatever number type; anything else never
+    // reaches the endpoint.
+    const struct
+    {
+        VARTYPE type;
+        double number;
+        bool taken;
+        float level;
+    } cases[] = {
+        {VT_UI4, 0, true, 0.0f},     {VT_UI4, 100, true, 1.0f},   {VT_I4, 25, true, 0.25f},
+        {VT_R8, 99.4, true, 0.99f},  {VT_UI4, 101, false, 0.0f},  {VT_I4, -1, false, 0.0f},
+        {VT_R8, 100.6, false, 0.0f}, {VT_UI4, 0xFFFFFFFF, false, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.type << ":" << c.number);
+        Variant value;
+        V_VT(&value.v) = VT_R8;
+        V_R8(&value.v) = c.number;
+        ASSERT_EQ(::VariantChangeType(&value.v, &value.v, 0, c.type), S_OK);
+        m_volume.m_set.clear();
+        EXPECT_EQ(system.SetProperty(NuvAudioProperty::MasterVolume, value.v), c.taken);
+        EXPECT_EQ(m_volume.m_set, c.taken ? std::vector<float>{c.level} : std::vector<float>{});
+    }
+    m_volume.m_set.clear();
     EXPECT_FALSE(system.SetProperty(NuvAudioProperty::MasterVolume, Variant(L"loud").v));
+    EXPECT_TRUE(m_volume.m_set.empty());
 
     m_volume.m_level = 0.5f;
     m_volume.m_muted = TRUE;
@@ -797,26 +867,25 @@ TEST_F(ApoAudioSystem, AdviseAnswersWithTheCurrentDevice)
 
 TEST_F(ApoAudioSystem, WindowsDefaultChangeSelectsNothing)
 {
-    std::vector<UINT> seen;
-    std::vector<std::wstring> texts;
+    std::vector<MSG> seen;
     g_seenMessages = &seen;
-    g_seenTexts = &texts;
     HHOOK hook = ::SetWindowsHookExW(WH_GETMESSAGE, &SeeMessages, nullptr, ::GetCurrentThreadId());
     ASSERT_NE(hook, nullptr);
     Make();
+    DefaultWitness witness;
+    ASSERT_TRUE(witness.Listens());
     // Wine's watcher of the default starts with the first registered client
     // and misses a change made before it is waiting: change it until one is
     // reported.
     const std::wstring idB = NuvSceneDeviceId(kNuvSceneGuidB);
-    auto seenB = [&] { return std::find(texts.begin(), texts.end(), idB) != texts.end(); };
     const ULONGLONG end = ::GetTickCount64() + 2 * kArrivalMs;
-    while (!seenB() && ::GetTickCount64() < end)
+    while (!witness.Heard(idB) && ::GetTickCount64() < end)
     {
         SetDefaultOutput(kNuvSceneGuidB);
         const ULONGLONG next = ::GetTickCount64() + 1000;
-        while (!seenB() && ::GetTickCount64() < next)
+        while (!witness.Heard(idB) && ::GetTickCount64() < next)
             apotest::PumpFor(20);
-        if (!seenB())
+        if (!witness.Heard(idB))
         {
             WriteDefaultOutput(kNuvSceneGuidA);
             apotest::PumpFor(200);
@@ -825,9 +894,14 @@ TEST_F(ApoAudioSystem, WindowsDefaultChangeSelectsNothing)
     apotest::PumpFor(kQuietMs);
     ::UnhookWindowsHookEx(hook);
     g_seenMessages = nullptr;
-    g_seenTexts = nullptr;
 
-    EXPECT_TRUE(seenB());
+    EXPECT_TRUE(witness.Heard(idB));
+    // The back end heard it too and woke its window, with a bare message.
+    const auto wakeUp = std::find_if(seen.begin(), seen.end(),
+                                     [](const MSG& m) { return m.message == kNuvMsgDefaultDeviceChanged; });
+    ASSERT_NE(wakeUp, seen.end());
+    EXPECT_EQ(wakeUp->wParam, 0u);
+    EXPECT_EQ(wakeUp->lParam, 0);
     EXPECT_TRUE(m_log.empty());
     EXPECT_EQ(Current(), kNuvSceneGuidA);
 }
@@ -946,6 +1020,85 @@ TEST_F(ApoAudioSystem, CopiedDataFromAnotherProcessSelectsListedDevices)
     EXPECT_EQ(::SendMessageW(system.Window(), WM_DEVICECHANGE, 0x8000, 0), 1);
     EXPECT_EQ(::SendMessageW(system.Window(), WM_DEVICECHANGE, 0x0007, 0), 0);
     EXPECT_EQ(::FindWindowW(kNuvAPOAudioSystemClass, nullptr), system.Window());
+}
+
+TEST_F(ApoAudioSystem, PrivateMessagesFromAnotherProcessFreeNothingAndTellNothing)
+{
+    NuvAPOAudioSystem& system = Make();
+    // A live block of this process's heap, and addresses that are none.
+    constexpr size_t kBlockSize = 64;
+    void* block = ::HeapAlloc(::GetProcessHeap(), 0, kBlockSize);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5A, kBlockSize);
+    const std::wstring live = std::to_wstring(reinterpret_cast<uintptr_t>(block));
+    for (UINT message : {kNuvMsgDefaultDeviceChanged, kNuvMsgVolumeChanged, kNuvMsgDeviceStateChanged})
+    {
+        for (const std::wstring& lParam : {live, std::wstring(L"0x1"), std::wstring(L"0xDEADBEEF00")})
+        {
+            // wParam 1 would be an endpoint's state "active".
+            SCOPED_TRACE(testing::PrintToString(std::to_wstring(message) + L" " + lParam));
+            EXPECT_EQ(apotest::RunChild({L"post", std::to_wstring(message), L"1", lParam}, true), 0);
+        }
+    }
+    apotest::PumpFor(kQuietMs);
+    EXPECT_TRUE(m_log.empty());
+    EXPECT_TRUE(::HeapValidate(::GetProcessHeap(), 0, block));
+    EXPECT_EQ(::HeapSize(::GetProcessHeap(), 0, block), kBlockSize);
+    EXPECT_EQ(static_cast<const unsigned char*>(block)[kBlockSize - 1], 0x5A);
+    ::HeapFree(::GetProcessHeap(), 0, block);
+
+    // What Windows reports still arrives, once.
+    AUDIO_VOLUME_NOTIFICATION_DATA data{};
+    data.nChannels = 1;
+    data.fMasterVolume = 0.61f;
+    EXPECT_EQ(system.OnNotify(&data), S_OK);
+    apotest::PumpFor(100);
+    ASSERT_EQ(m_log.size(), 2u);
+    EXPECT_EQ(m_log[0].event, NuvAudioSystemEvent::VolumeChanged);
+    EXPECT_EQ(m_log[0].value, 61);
+}
+
+TEST_F(ApoAudioSystem, WritesOnAnotherThreadOutliveBackEndsComingAndGoing)
+{
+    // A worker writing the current endpoint's settings all the time, so
+    // that a back end is inside its observer call whenever it can be.
+    struct Writer
+    {
+        std::wstring path;
+        std::atomic<bool> stop{false};
+        std::atomic<int> writes{0};
+    } writer{SettingsKey(kNuvSceneGuidA)};
+    nuv::ScopedHandle thread(::CreateThread(
+        nullptr, 0,
+        [](void* parameter) -> DWORD {
+            auto* w = static_cast<Writer*>(parameter);
+            nuv::ScopedRegKey key;
+            if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, w->path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                key.Receive()) != ERROR_SUCCESS)
+                return 1;
+            for (DWORD value = 0; !w->stop.load(); ++value)
+            {
+                if (NuvWriteApoValue(key.Get(), w->path, kBypassGain, REG_DWORD, &value, sizeof value) ==
+                    ERROR_SUCCESS)
+                    w->writes.fetch_add(1);
+            }
+            return 0;
+        },
+        &writer, 0, nullptr));
+    ASSERT_TRUE(thread);
+    int rounds = 0;
+    for (; rounds < 100; ++rounds)
+    {
+        Make(false);
+        m_system.reset();
+    }
+    writer.stop.store(true);
+    EXPECT_EQ(::WaitForSingleObject(thread.Get(), kArrivalMs), WAIT_OBJECT_0);
+    DWORD code = 99;
+    EXPECT_TRUE(::GetExitCodeThread(thread.Get(), &code));
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(rounds, 100);
+    EXPECT_GT(writer.writes.load(), 0);
 }
 
 TEST_F(ApoAudioSystem, ComFacesAnswerForThemselvesOnly)

@@ -75,6 +75,19 @@ int ChildMeter(int argc, wchar_t** argv)
     return 0;
 }
 
+int ChildPost(int argc, wchar_t** argv)
+{
+    if (argc < 3)
+        return 102;
+    HWND window = ::FindWindowW(kNuvAPOAudioSystemClass, nullptr);
+    if (!window)
+        return 101;
+    const auto message = static_cast<UINT>(std::wcstoul(argv[0], nullptr, 0));
+    const auto wParam = static_cast<WPARAM>(std::wcstoull(argv[1], nullptr, 0));
+    const auto lParam = static_cast<LPARAM>(std::wcstoull(argv[2], nullptr, 0));
+    return ::PostMessageW(window, message, wParam, lParam) ? 0 : 103;
+}
+
 int RunTask(int argc, wchar_t** argv)
 {
     if (argc < 1)
@@ -85,6 +98,8 @@ int RunTask(int argc, wchar_t** argv)
         return ChildCopyData(argc - 1, argv + 1);
     if (std::wcscmp(argv[0], L"meter") == 0)
         return ChildMeter(argc - 1, argv + 1);
+    if (std::wcscmp(argv[0], L"post") == 0)
+        return ChildPost(argc - 1, argv + 1);
     return 2;
 }
 

@@ -6,6 +6,7 @@
 //   write <HKCU path> <value name> <dword> [restore]   the value, then the old one back
 //   copydata <dwData> <terminated|unterminated> <text> sends it to the back end's window
 //   meter <block name> <level 0> <level 1> <level 8> <level 9>
+//   post <message> <wParam> <lParam>                   posts it to the back end's window (numbers, 0x for hex)
 //
 // The child's exit code is its answer (for copydata, the message result).
 

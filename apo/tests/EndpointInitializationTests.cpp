@@ -20,6 +20,20 @@ const std::wstring kGlobalControl = L"{66E88EA2-A239-4E1F-82FF-2F45359AEC94},0";
 // The test program's own product version, 1.2.300.4 (ApoTestsVersion.rc).
 constexpr DWORD kProgramVersion = 0x01022C04;
 
+// The rights the tree must end up with, written out here rather than taken
+// from the product, so that a wrong right there shows. All protected, all
+// with full control for SYSTEM and Administrators, read for Users, and for
+// LOCAL SERVICE (the APO's audio service) query, set, create, list, notify
+// and read control. Interactive users may set values and create keys on the
+// root itself (endpoint keys), and in and below every endpoint key; nothing
+// in the other keys ("Devices", the edition keys).
+constexpr wchar_t kExpectedRootDacl[] =
+    L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)(A;;DCLC;;;IU)";
+constexpr wchar_t kExpectedEndpointKeyDacl[] =
+    L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)(A;CI;DCLC;;;IU)";
+constexpr wchar_t kExpectedOtherKeyDacl[] =
+    L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)";
+
 std::wstring EndpointKey(const wchar_t* guid)
 {
     return kRoot + L"\\" + guid;
@@ -240,8 +254,8 @@ TEST_F(EndpointInitialization, WithoutRightsOnTheRootTheEndpointsStillGetTheirKe
     EXPECT_TRUE(InitializeAPOEndpoints(false, false));
     ExpectTemplatesIn(kNuvSceneGuidA);
     // The new key carries its rights even though the root's could not be set.
-    EXPECT_EQ(DaclOf(EndpointKey(kNuvSceneGuidA)), Printed(kNuvApoEndpointKeyDacl));
-    EXPECT_NE(DaclOf(kRoot), Printed(kNuvApoRootDacl));
+    EXPECT_EQ(DaclOf(EndpointKey(kNuvSceneGuidA)), Printed(kExpectedEndpointKeyDacl));
+    EXPECT_NE(DaclOf(kRoot), Printed(kExpectedRootDacl));
 }
 
 TEST_F(EndpointInitialization, AnElevatedRunSetsTheTreesRights)
@@ -251,11 +265,11 @@ TEST_F(EndpointInitialization, AnElevatedRunSetsTheTreesRights)
     CreateKey(EndpointKey(kNuvSceneGuidA));
     ASSERT_TRUE(InitializeAPOEndpoints(false, false));
 
-    EXPECT_EQ(DaclOf(kRoot), Printed(kNuvApoRootDacl));
+    EXPECT_EQ(DaclOf(kRoot), Printed(kExpectedRootDacl));
     for (const wchar_t* guid : {kNuvSceneGuidA, kNuvSceneGuidB, kSceneGuidD})
-        EXPECT_EQ(DaclOf(EndpointKey(guid)), Printed(kNuvApoEndpointKeyDacl)) << testing::PrintToString(std::wstring(guid));
+        EXPECT_EQ(DaclOf(EndpointKey(guid)), Printed(kExpectedEndpointKeyDacl)) << testing::PrintToString(std::wstring(guid));
     for (const wchar_t* other : {L"\\Ambivo HD", L"\\HL", L"\\Devices", L"\\Nuv Aurel Sound"})
-        EXPECT_EQ(DaclOf(kRoot + other), Printed(kNuvApoOtherKeyDacl)) << testing::PrintToString(std::wstring(other));
+        EXPECT_EQ(DaclOf(kRoot + other), Printed(kExpectedOtherKeyDacl)) << testing::PrintToString(std::wstring(other));
     // Protected: nothing inherited from above the tree.
-    EXPECT_EQ(Printed(kNuvApoRootDacl).rfind(L"D:P", 0), 0u);
+    EXPECT_EQ(DaclOf(kRoot).rfind(L"D:P", 0), 0u);
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -252,4 +253,71 @@ TEST(ApoWriteObserver, ResetLeavesANewerObserver)
     ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str());
     EXPECT_EQ(older.calls, 0);
     EXPECT_EQ(newer.calls, 1);
+}
+
+TEST(ApoWriteObserver, ResetReturnsOnlyWhenNoWriteIsInsideTheObserver)
+{
+    // An observer that stays a while inside every call, and a thread that
+    // writes all the time: a reset that did not wait would return while a
+    // call is inside, and the observer would be freed under it.
+    struct Slow : INuvApoWriteObserver
+    {
+        void OnApoValueWritten(const NuvApoValueWrite&) override
+        {
+            inside.store(true);
+            calls.fetch_add(1);
+            ::Sleep(2);
+            inside.store(false);
+        }
+        std::atomic<bool> inside{false};
+        std::atomic<int> calls{0};
+    };
+    struct Writer
+    {
+        std::wstring path = L"Software\\Nuv Tests Slow Observer";
+        std::atomic<bool> stop{false};
+    } writer;
+    nuv::ScopedRegKey key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, writer.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                key.Receive(), nullptr),
+              ERROR_SUCCESS);
+    key.Reset();
+    nuv::ScopedHandle thread(::CreateThread(
+        nullptr, 0,
+        [](void* parameter) -> DWORD {
+            auto* w = static_cast<Writer*>(parameter);
+            nuv::ScopedRegKey own;
+            if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, w->path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                own.Receive()) != ERROR_SUCCESS)
+                return 1;
+            for (DWORD value = 0; !w->stop.load(); ++value)
+                (void)NuvWriteApoValue(own.Get(), w->path, L"V", REG_DWORD, &value, sizeof value);
+            return 0;
+        },
+        &writer, 0, nullptr));
+    ASSERT_TRUE(thread);
+
+    int insideAtReset = 0, callsAfterReset = 0, rounds = 0;
+    for (; rounds < 50; ++rounds)
+    {
+        auto slow = std::make_unique<Slow>();
+        NuvSetApoWriteObserver(slow.get());
+        const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
+        while (slow->calls.load() == 0 && ::GetTickCount64() < end)
+            ::Sleep(0);
+        if (slow->calls.load() == 0)
+            break;
+        NuvResetApoWriteObserver(slow.get());
+        insideAtReset += slow->inside.load() ? 1 : 0;
+        const int calls = slow->calls.load();
+        ::Sleep(5);
+        callsAfterReset += slow->calls.load() - calls;
+    }
+    writer.stop.store(true);
+    EXPECT_EQ(::WaitForSingleObject(thread.Get(), kArrivalMs), WAIT_OBJECT_0);
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, writer.path.c_str());
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, writer.path.c_str());
+    EXPECT_EQ(rounds, 50);
+    EXPECT_EQ(insideAtReset, 0);
+    EXPECT_EQ(callsAfterReset, 0);
 }

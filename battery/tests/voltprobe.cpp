@@ -13,6 +13,7 @@
 //   voltprobe trayicons                   prints the icons in Wine's tray
 //   voltprobe shot <file.png>             saves the screen
 //   voltprobe end                         ends the Voltmind process
+//   voltprobe quit                        posts WM_QUIT to the dialog's thread
 //
 // The dialog is the top-level window of class #32770 titled "Voltmind".
 #include <windows.h>
@@ -114,7 +115,7 @@ int SaveScreen(const wchar_t* path)
 int Usage()
 {
     std::fwprintf(stderr, L"usage: voltprobe wait|count|tray|hotkey|click|enabled|power|endsession|"
-                          L"taskbarcreated|trayicons|shot|end ...\n");
+                          L"taskbarcreated|trayicons|shot|end|quit ...\n");
     return 2;
 }
 } // namespace
@@ -195,6 +196,12 @@ int wmain(int argc, wchar_t** argv)
     {
         std::wprintf(L"%d\n", static_cast<int>(::SendMessageW(dialog, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)));
         return 0;
+    }
+    if (command == L"quit")
+    {
+        // The program's own way out: its message loop ends with the code.
+        const DWORD thread = ::GetWindowThreadProcessId(dialog, nullptr);
+        return thread && ::PostThreadMessageW(thread, WM_QUIT, 0, 0) ? 0 : 1;
     }
     if (command == L"end")
     {

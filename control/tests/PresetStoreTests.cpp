@@ -171,6 +171,56 @@ TEST(PresetStore, FirstSaveOverABrokenFileKeepsItAsBad)
     EXPECT_EQ(folder.Entries(), (std::vector<std::wstring>{L"fresh.xml", L"user.xml", L"user.xml.bad"}));
 }
 
+TEST(PresetStore, ABrokenFileThatCannotBeKeptIsNotReplaced)
+{
+    ScratchFolder folder(L"store-unkept");
+    // The copy's name, four characters longer, is one the file system
+    // refuses (a folder entry holds at most 255).
+    const std::wstring path = folder.File(std::wstring(248, L'u') + L".xml");
+    const std::string damaged = ReadFixture(L"golden.xml").substr(0, 200);
+    ASSERT_TRUE(nuv::WriteFileAtomically(path, damaged));
+
+    NuvXMLPresetFile store;
+    ASSERT_FALSE(store.Load(Utf8(path)));
+    ASSERT_TRUE(store.SetPreset("Internal_Music_User", nullptr, true));
+    EXPECT_FALSE(KeepBrokenPresetFile(Utf8(path)));
+    EXPECT_FALSE(store.Save(Utf8(path)));
+    EXPECT_FALSE(store.Save(Utf8(path)));
+    EXPECT_EQ(ReadBytes(path), damaged);
+    EXPECT_EQ(folder.Entries().size(), 1u);
+
+    // Nothing there: nothing to keep.
+    EXPECT_TRUE(KeepBrokenPresetFile(Utf8(folder.File(L"absent.xml"))));
+    EXPECT_TRUE(KeepBrokenPresetFile(Utf8(folder.File(L"absent\\user.xml"))));
+}
+
+TEST(PresetFilePath, FitsWhenItsTemporaryAndItsKeptCopyFit)
+{
+    const struct
+    {
+        size_t folder; // characters before the last backslash, "C:" included
+        size_t name;   // characters after it
+        bool fits;
+    } cases[] = {
+        // A long name: the ".bad" copy is the longer path.
+        {2, 252, true},  // 255 characters, 259 for the copy
+        {2, 253, false},
+        {100, 154, true},
+        {100, 155, false},
+        // A short name deep down: the temporary ("~nuv" and 8 hex digits) is.
+        {246, 5, true}, // temporary 259
+        {247, 5, false},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = "C:" + std::string(c.folder - 2, 'f') + "\\" + std::string(c.name, 'n');
+        EXPECT_EQ(PresetFilePathFits(path), c.fits) << c.folder << " + " << c.name;
+    }
+    // Counted in characters, not in UTF-8 bytes: 255 characters, 306 bytes.
+    EXPECT_TRUE(PresetFilePathFits("C:\\" + std::string(200, 'f') + "\\" + Utf8(std::wstring(51, L'\u00e9'))));
+    EXPECT_FALSE(PresetFilePathFits(""));
+}
+
 namespace
 {
 nuv::AtomicWriteStep g_failingStep;

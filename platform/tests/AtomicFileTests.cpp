@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cwctype>
+#include <string>
+#include <vector>
+
 #include "NuvAtomicFile.h"
 #include "NuvScratchFolder.h"
 
@@ -38,4 +43,71 @@ TEST(AtomicFile, FailureKeepsTheOldFile)
     EXPECT_EQ(bytes, "saved");
     EXPECT_EQ(folder.Entries().size(), 2u);
     EXPECT_FALSE(nuv::ReadWholeFile(folder.File(L"absent.xml"), bytes));
+}
+
+namespace
+{
+// What the folder of the target holds while the write is about to move the
+// temporary over it.
+std::wstring* g_watchedFolder = nullptr;
+std::vector<std::wstring>* g_entriesBeforeMove = nullptr;
+
+bool RecordEntriesBeforeMove(nuv::AtomicWriteStep step)
+{
+    if (step == nuv::AtomicWriteStep::Move)
+        *g_entriesBeforeMove = nuv::testing::FolderEntries(*g_watchedFolder);
+    return false;
+}
+
+bool IsTemporaryName(const std::wstring& name)
+{
+    if (name.size() != 12 || name.compare(0, 4, L"~nuv") != 0)
+        return false;
+    for (size_t i = 4; i < name.size(); ++i)
+    {
+        if (!std::iswxdigit(name[i]))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST(AtomicFile, TheTemporaryHasAShortNameOfItsOwnBesideTheTarget)
+{
+    ScratchFolder folder(L"platform-temp");
+    ASSERT_TRUE(folder.IsReady());
+    std::wstring watched = folder.Path();
+    std::vector<std::wstring> entries;
+    g_watchedFolder = &watched;
+    g_entriesBeforeMove = &entries;
+    // The longest name a folder entry may have: a temporary named after the
+    // target would not fit, and the save would fail however short the folder.
+    const std::wstring longName = std::wstring(251, L'n') + L".xml";
+    for (const std::wstring& name : {std::wstring(L"a.xml"), longName})
+    {
+        SCOPED_TRACE(name.size());
+        const std::wstring path = folder.File(name);
+        nuv::SetAtomicWriteFaultHookForTesting(&RecordEntriesBeforeMove);
+        const bool written = nuv::WriteFileAtomically(path, std::string("saved"));
+        nuv::SetAtomicWriteFaultHookForTesting(nullptr);
+        ASSERT_TRUE(written);
+        std::string bytes;
+        ASSERT_TRUE(nuv::ReadWholeFile(path, bytes));
+        EXPECT_EQ(bytes, "saved");
+        EXPECT_EQ(nuv::AtomicWriteTemporaryPathLength(path), folder.Path().size() + 1 + 12);
+
+        const auto temporary = std::find_if(entries.begin(), entries.end(), IsTemporaryName);
+        ASSERT_NE(temporary, entries.end());
+        EXPECT_EQ(std::count_if(entries.begin(), entries.end(), IsTemporaryName), 1);
+        EXPECT_FALSE(nuv::testing::FileExists(folder.File(*temporary)));
+        ASSERT_TRUE(::DeleteFileW(path.c_str()));
+    }
+    EXPECT_TRUE(folder.Entries().empty());
+    g_watchedFolder = nullptr;
+    g_entriesBeforeMove = nullptr;
+
+    // A bare name's temporary lies in the current folder, a drive-relative
+    // one's in that drive's current folder.
+    EXPECT_EQ(nuv::AtomicWriteTemporaryPathLength(L"x.xml"), 12u);
+    EXPECT_EQ(nuv::AtomicWriteTemporaryPathLength(L"C:x.xml"), 14u);
 }

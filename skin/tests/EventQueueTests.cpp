@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,33 @@ TEST(EventQueue, EventsPostedDuringAPassAreDeliveredInItOnce)
     NuvSkinEvent down = Event(SkinEventLeftDown);
     queue.PostEvent(&down, true);
     EXPECT_EQ(log, (Log{"a:4:0", "b:4:0", "a:5:0", "b:5:0"}));
+}
+
+TEST(EventQueue, AThrowingHandlerDoesNotStopLaterDeliveries)
+{
+    Log log;
+    Handler a(log, "a"), b(log, "b");
+    NuvEventQueue queue;
+    queue.AddHandler(&a);
+    queue.AddHandler(&b);
+    a.m_onEvent = [](const NuvSkinEvent& e) {
+        if (e.type == SkinEventLeftDown)
+            throw std::runtime_error("a panel fails");
+    };
+    log.clear();
+    NuvSkinEvent down = Event(SkinEventLeftDown);
+    NuvSkinEvent move = Event(SkinEventMouseMove, 7);
+    EXPECT_TRUE(queue.PostEvent(&down, false));
+    EXPECT_TRUE(queue.PostEvent(&move, false));
+    EXPECT_THROW(queue.ProcessEvents(), std::runtime_error);
+    EXPECT_EQ(log, (Log{"a:4:0"}));
+
+    // The event after the failing one is still queued, the failing one is
+    // gone, and the queue delivers again.
+    log.clear();
+    NuvSkinEvent up = Event(SkinEventLeftUp);
+    EXPECT_TRUE(queue.PostEvent(&up, true));
+    EXPECT_EQ(log, (Log{"a:8:7", "b:8:7", "a:5:0", "b:5:0"}));
 }
 
 TEST(EventQueue, PacksMousePointsAsUnsigned16BitHalves)

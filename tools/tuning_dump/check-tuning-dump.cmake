@@ -1,6 +1,7 @@
 # Runs tuning_dump on the tuning fixtures: the default device shows the
 # "_User" twins with the default user file's overlay and the tuning file's
-# status, a device with a user file of its own shows that overlay, and bad
+# status (none while the prefix lacks the status key, which the table never
+# creates), a device with a user file of its own shows that overlay, and bad
 # arguments end with 2.
 #   -DWINE=<wine64> -DTOOL=<tuning_dump.exe> -DDATA=<tuning/tests/data/tuning>
 function(dump result_var output_var)
@@ -19,6 +20,28 @@ function(expect output text)
 endfunction()
 
 set(common --settings "${DATA}/Skin_Settings.xml" --user-pattern "${DATA}/Skin_User%s.xml")
+
+# The status key belongs to the installer: without it the table loads all
+# the same, writes no status and creates no key.
+set(status_key "HKLM\\Software\\Nuv Labs\\APO\\Nuv Aurel Sound")
+function(reg)
+  execute_process(COMMAND ${WINE} reg ${ARGN} TIMEOUT 60 RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  set(reg_rc "${rc}" PARENT_SCOPE)
+endfunction()
+reg(delete "${status_key}" /f)
+dump(rc out ${common} --tuning-file "${DATA}/presets_Qx7.xml")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "exit ${rc}: ${out}")
+endif()
+expect("${out}" "PresetPath (none)\nPresetLoaded (none)\n")
+reg(query "${status_key}")
+if(reg_rc EQUAL 0)
+  message(FATAL_ERROR "the tuning table created ${status_key}")
+endif()
+reg(add "${status_key}" /f)
+if(NOT reg_rc EQUAL 0)
+  message(FATAL_ERROR "cannot provide ${status_key}: ${reg_rc}")
+endif()
 
 dump(rc out ${common} --tuning-file "${DATA}/presets_Qx7.xml")
 if(NOT rc EQUAL 0)

@@ -15,6 +15,16 @@ protected:
                                     L"presets_Notebook.xml", L"presets_NotebookAmhd.xml",
                                     L"presets_NotebookZyrahd.xml", L"tuning_broken.xml"})
             CopyFixture(name, m_folder.Path());
+        // Made by the installer's provisioning; the loader never creates it.
+        ProvideStatusKey();
+    }
+
+    static void ProvideStatusKey()
+    {
+        nuv::ScopedRegKey key;
+        EXPECT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kStatusKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                    KEY_READ, nullptr, key.Receive(), nullptr),
+                  ERROR_SUCCESS);
     }
 
     std::wstring PresetPath() const { return ReadText(kStatusKey, L"PresetPath"); }
@@ -77,6 +87,21 @@ TEST_P(FactoryFileChoice, RecordsTheChosenFileAndTheCustomerFlag)
 
 INSTANTIATE_TEST_SUITE_P(Files, FactoryFileChoice, ::testing::ValuesIn(kChoiceCases),
                          [](const auto& info) { return std::string(info.param.title); });
+
+TEST_F(FactoryPresets, WithoutTheStatusKeyNothingIsCreatedAndTheLoadWorks)
+{
+    DeleteKey(kStatusKey);
+    SetModel(L"Qx7");
+    EXPECT_TRUE(LoadFactoryPresets(m_store));
+    EXPECT_EQ(Names(m_store), (Lines{"Internal_Music_Default", "External_Movie_Default"}));
+    EXPECT_FALSE(KeyExists(kStatusKey));
+
+    // The tuning file's failure is handled as ever.
+    TuningFilePath = m_folder.File(L"tuning_broken.xml");
+    EXPECT_FALSE(LoadFactoryPresets(m_store));
+    EXPECT_TRUE(TuningFilePath.empty());
+    EXPECT_FALSE(KeyExists(kStatusKey));
+}
 
 TEST_F(FactoryPresets, NoFileLeavesTheStoreUntouched)
 {

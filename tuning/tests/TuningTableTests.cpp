@@ -12,6 +12,7 @@
 #include "TuningTestSupport.h"
 
 using namespace tuningtest;
+using nuv::testing::FolderEntries;
 
 namespace
 {
@@ -20,6 +21,10 @@ const NuvGuidText kDevice(L"{8D3A1E52-6C0B-4F7A-9E21-3B5D7C9A0F14}");
 const NuvGuidText kOther(L"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
 const NuvGuidText kThird(L"{11111111-2222-3333-4444-555555555555}");
 const NuvGuidText kDefault;
+
+// The longest user preset file path the table takes: its ".bad" copy must
+// fit Windows' 259 characters too.
+constexpr size_t kLongestUserFile = 255;
 
 const NuvStringList kFilter{"AURGLOB-Global Enable", "AMHD-Speechlift Level"};
 
@@ -61,6 +66,17 @@ protected:
     }
 
     void UseUserFolder(const std::wstring& folder) { m_table.SetUserFileName(folder + L"\\Skin_User%s.xml"); }
+
+    // A folder, made, whose default-device user file path is length
+    // characters long.
+    std::wstring FolderForDefaultUserFile(size_t length) const
+    {
+        const size_t fill = length - UserFile().size() - 1 - m_folder.Path().size() - 1;
+        const std::wstring folder = m_folder.File(std::wstring(fill, L'f'));
+        EXPECT_EQ(folder.size() + 1 + UserFile().size(), length);
+        std::filesystem::create_directories(folder);
+        return folder;
+    }
 
     Lines EffectiveOf(const NuvGuidText& device, const std::string& name) const
     {
@@ -372,10 +388,7 @@ TEST_F(TuningTable, UserFolderNamesAreTakenAsText)
 TEST_F(TuningTable, OverLongUserFileNameKeepsChangesInMemoryOnly)
 {
     // The default device's file fits the path limit, an endpoint's does not.
-    const size_t fill = 259 - UserFile().size() - 1 - m_folder.Path().size() - 1;
-    const std::wstring folder = m_folder.File(std::wstring(fill, L'f'));
-    ASSERT_EQ(folder.size() + 1 + UserFile().size(), 259u);
-    std::filesystem::create_directories(folder);
+    const std::wstring folder = FolderForDefaultUserFile(kLongestUserFile);
     CopyFixture(L"Skin_User.xml", folder);
     const std::string defaultFile = ReadBytes(folder + L"\\" + UserFile());
     UseUserFolder(folder);
@@ -391,6 +404,40 @@ TEST_F(TuningTable, OverLongUserFileNameKeepsChangesInMemoryOnly)
 
     ASSERT_TRUE(m_table.SelectDevice(kDefault));
     EXPECT_EQ(Preset(m_table, "Internal_Music_User")[1], "AMHD-Speechlift Level=i:80");
+}
+
+TEST_F(TuningTable, UserFileAtTheLongestAcceptedPathIsSavedReloadedAndKeptWhenBroken)
+{
+    const std::wstring folder = FolderForDefaultUserFile(kLongestUserFile);
+    const std::wstring path = folder + L"\\" + UserFile();
+    const std::string damaged = "<presetlist><preset><name>Internal_Music_User</name>";
+    ASSERT_TRUE(nuv::WriteFileAtomically(path, damaged));
+    UseUserFolder(folder);
+    m_table.Load();
+    EXPECT_EQ(Preset(m_table, "Internal_Music_User"), kMusicDefault);
+
+    EXPECT_TRUE(m_table.SetPresetControl("Internal_Music_User", NuvUTSControlValue("AMHD-Speechlift Level", 5)));
+    EXPECT_EQ(ReadBytes(path + L".bad"), damaged);
+    m_table.Load();
+    EXPECT_EQ(Preset(m_table, "Internal_Music_User")[1], "AMHD-Speechlift Level=i:5");
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::wstring>{UserFile(), UserFile() + L".bad"}));
+}
+
+TEST_F(TuningTable, UserFileOneCharacterLongerIsRefusedAtLoadAndNeverWritten)
+{
+    const std::wstring folder = FolderForDefaultUserFile(kLongestUserFile + 1);
+    const std::wstring path = folder + L"\\" + UserFile();
+    CopyFixture(L"Skin_User.xml", folder);
+    const std::string saved = ReadBytes(path);
+    UseUserFolder(folder);
+    m_table.Load();
+    // Not read: its Speechlift 80 does not show.
+    EXPECT_EQ(Preset(m_table, "Internal_Music_User"), kMusicDefault);
+
+    EXPECT_TRUE(m_table.SetPresetControl("Internal_Music_User", NuvUTSControlValue("AMHD-Speechlift Level", 5)));
+    EXPECT_EQ(Preset(m_table, "Internal_Music_User")[1], "AMHD-Speechlift Level=i:5");
+    EXPECT_EQ(ReadBytes(path), saved);
+    EXPECT_EQ(FolderEntries(folder), (std::vector<std::wstring>{UserFile()}));
 }
 
 TEST(DevicePresetKey, FirstValueNameInKeyOrderThatOccursInTheEndpointNameWins)
