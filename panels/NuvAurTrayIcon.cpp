@@ -41,9 +41,9 @@ void NuvAurTrayIcon::Quit()
 
 void NuvAurTrayIcon::RestorePanel()
 {
-    ::ShowWindow(m_window, SW_SHOW);
-    ::SetForegroundWindow(m_window);
-    ::PostMessageW(m_window, WM_NULL, 0, 0);
+    ::ShowWindow(m_panelWindow, SW_SHOW);
+    ::SetForegroundWindow(m_panelWindow);
+    ::PostMessageW(m_panelWindow, WM_NULL, 0, 0);
 }
 
 void NuvAurTrayIcon::Init(HWND window, INuvUTSControlHandler* stateSource, bool noAdd, bool processToggle)
@@ -53,7 +53,7 @@ void NuvAurTrayIcon::Init(HWND window, INuvUTSControlHandler* stateSource, bool 
     if (!m_disabledIcon)
         m_disabledIcon.Reset(LoadSmallIcon(IDI_NUV_PROCESSING_OFF));
     m_processToggle = processToggle;
-    m_window = window;
+    m_panelWindow = window;
     m_callbackMessage = NUVPM_TRAYNOTIFY;
     m_stateSource = stateSource;
     if (!noAdd)
@@ -62,7 +62,7 @@ void NuvAurTrayIcon::Init(HWND window, INuvUTSControlHandler* stateSource, bool 
 
 void NuvAurTrayIcon::Add()
 {
-    if (!m_window || !m_stateSource)
+    if (!m_panelWindow || !m_stateSource)
         return;
     m_adding = true;
     Update(true, true);
@@ -100,7 +100,7 @@ void NuvAurTrayIcon::Update(bool query, bool enabled)
 
     NOTIFYICONDATAW record = {};
     record.cbSize = NOTIFYICONDATAW_V2_SIZE;
-    record.hWnd = m_window;
+    record.hWnd = m_panelWindow;
     record.uID = kIconId;
     record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     record.uCallbackMessage = m_callbackMessage;
@@ -112,11 +112,11 @@ void NuvAurTrayIcon::Update(bool query, bool enabled)
 
 void NuvAurTrayIcon::Remove()
 {
-    if (!m_window)
+    if (!m_panelWindow)
         return;
     NOTIFYICONDATAW record = {};
     record.cbSize = NOTIFYICONDATAW_V2_SIZE;
-    record.hWnd = m_window;
+    record.hWnd = m_panelWindow;
     record.uID = kIconId;
     (void)Shell().Notify(NIM_DELETE, &record);
 }
@@ -172,13 +172,13 @@ LRESULT NuvAurTrayIcon::OnTrayMessage(WPARAM, LPARAM lParam)
         if (!::GetMenuItemInfoW(popup, row.command, FALSE, &info))
             continue;
         UINT flags = MF_BYCOMMAND | MF_STRING;
-        if (row.command == IDM_NUV_TRAY_RESTORE && ::IsWindowVisible(m_window))
+        if (row.command == IDM_NUV_TRAY_RESTORE && ::IsWindowVisible(m_panelWindow))
             flags |= MF_GRAYED;
         ::ModifyMenuW(popup, row.command, flags, row.command, strings.GetString(row.key));
     }
     strings.SetMenuDirection(popup);
-    ::SetForegroundWindow(m_window);
-    ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, m_window, nullptr);
-    ::PostMessageW(m_window, WM_NULL, 0, 0);
+    ::SetForegroundWindow(m_panelWindow);
+    ::TrackPopupMenu(popup, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, m_panelWindow, nullptr);
+    ::PostMessageW(m_panelWindow, WM_NULL, 0, 0);
     return 0;
 }

@@ -67,7 +67,7 @@ public:
 
     // Null restores Shell_NotifyIconW.
     void SetTrayShell(INuvTrayShell* shell) { m_shell = shell; }
-    HWND GetTrayWindow() const { return m_window; }
+    HWND GetTrayWindow() const { return m_panelWindow; }
     INuvUTSControlHandler* GetStateSource() const { return m_stateSource; }
 
 protected:
@@ -80,7 +80,7 @@ protected:
     bool m_adding = false;
     std::string m_controlName = "AURGLOB-Global Enable";
     bool m_processToggle = true;
-    HWND m_window = nullptr;
+    HWND m_panelWindow = nullptr;
     UINT m_callbackMessage = 0;
     INuvUTSControlHandler* m_stateSource = nullptr;
     INuvTrayShell* m_shell = nullptr;
