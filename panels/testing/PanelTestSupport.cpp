@@ -104,6 +104,9 @@ struct PanelTestEnvironment::State
     nuv::testing::ScratchFolder appData{L"panel-appdata"};
 };
 
+PanelTestEnvironment::PanelTestEnvironment() = default;
+PanelTestEnvironment::~PanelTestEnvironment() = default;
+
 void PanelTestEnvironment::SetUp()
 {
     m_state = std::make_unique<State>();

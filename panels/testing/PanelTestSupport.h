@@ -79,6 +79,8 @@ private:
 class PanelTestEnvironment : public ::testing::Environment
 {
 public:
+    PanelTestEnvironment();
+    ~PanelTestEnvironment() override;
     void SetUp() override;
     void TearDown() override;
     // The scratch folder standing in for local application data.

@@ -72,9 +72,11 @@ LRESULT CALLBACK MenuRecorder::HookProc(int code, WPARAM wParam, LPARAM lParam)
         MenuRecorder& self = *g_menuRecorder;
         if (message.message == WM_INITMENUPOPUP)
         {
-            const bool systemMenu = HIWORD(message.lParam) != 0;
+            // Wine does not always set the window-menu flag; the handle tells.
+            const HMENU menu = reinterpret_cast<HMENU>(message.wParam);
+            const bool systemMenu = HIWORD(message.lParam) != 0 || menu == ::GetSystemMenu(message.hwnd, FALSE);
             self.m_systemMenuOpen = systemMenu;
-            self.m_menus.push_back(ReadMenu(reinterpret_cast<HMENU>(message.wParam), systemMenu));
+            self.m_menus.push_back(ReadMenu(menu, systemMenu));
         }
         else if (message.message == WM_ENTERIDLE && message.wParam == MSGF_MENU)
         {
