@@ -103,13 +103,18 @@ bool ParseNumber(const std::wstring& text, long long& value)
     return end && *end == L'\0';
 }
 
-// A number, or the name of a registered message.
-UINT MessageNumber(const std::wstring& text)
+// A number, or the name of a registered message; false when the name cannot
+// be registered.
+bool MessageNumber(const std::wstring& text, UINT& message)
 {
     long long value = 0;
     if (ParseNumber(text, value))
-        return UINT(value);
-    return ::RegisterWindowMessageW(text.c_str());
+    {
+        message = UINT(value);
+        return true;
+    }
+    message = ::RegisterWindowMessageW(text.c_str());
+    return message != 0;
 }
 
 bool ParseParams(const std::vector<std::wstring>& args, size_t first, WPARAM& wParam, LPARAM& lParam)
@@ -351,10 +356,10 @@ int WithWindow(const Options& options, HWND window)
     {
         if (args.size() < 2)
             return kBadCommandLine;
-        const UINT message = MessageNumber(args[1]);
+        UINT message = 0;
         WPARAM wParam = 0;
         LPARAM lParam = 0;
-        if (!message || !ParseParams(args, 2, wParam, lParam))
+        if (!MessageNumber(args[1], message) || !ParseParams(args, 2, wParam, lParam))
             return kBadCommandLine;
         if (command == L"post")
             return ::PostMessageW(window, message, wParam, lParam) ? kDone : kFailed;
