@@ -162,14 +162,13 @@ TEST_F(ContractTest, TaskbarCreatedAddsTheIconForEveryPanel)
     NuvShellState::Instance().m_trayIcon = true;
     // Even a panel that turns on none of the other messages.
     NuvTestMainPanel& panel = MakePanel(0);
-    RecordingTrayShell shell;
+    RecordingTrayShell& shell = m_trayShell;
     panel.SetTrayShell(&shell);
     ASSERT_TRUE(CreatePanel());
     ASSERT_EQ(shell.Calls().size(), 1u);
     shell.Clear();
     ::SendMessageW(panel.GetWindow(), NuvTaskbarCreatedMessage(), 0, 0);
     ASSERT_EQ(shell.Calls().size(), 1u);
-    ASSERT_FALSE(shell.Calls().empty());
     EXPECT_EQ(shell.Calls().back().message, DWORD(NIM_ADD));
     EXPECT_EQ(shell.Calls().back().record.uID, UINT(107));
 }

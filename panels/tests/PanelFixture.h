@@ -73,5 +73,7 @@ protected:
     NuvSkinningXMLSource m_globals;
     FakeAudioSystem m_audio;
     std::unique_ptr<ScopedHiveController> m_controller;
+    // Outlives the panel, which removes its icon through it when it goes.
+    RecordingTrayShell m_trayShell;
     std::unique_ptr<NuvTestMainPanel> m_panel;
 };
