@@ -1,0 +1,42 @@
+#include "SoundFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include "NuvUTSControl.h"
+
+namespace
+{
+void ListNoEndpoints(std::vector<NuvTuningEndpoint>&) {}
+} // namespace
+
+std::string SoundFixturePresetFile()
+{
+    std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<presetlist>\r\n";
+    int level = 10;
+    for (const char* name : kSoundFixturePresets)
+    {
+        xml += "\t<preset>\r\n\t\t<name>" + std::string(name) + "</name>\r\n\t\t<controls>\r\n";
+        if (std::string(name) == "Configuration")
+            xml += "\t\t\t<control name=\"CONFIG-Korvia\">0</control>\r\n";
+        else
+            xml += "\t\t\t<control name=\"AMHD-Basquo Level\">" + std::to_string(level) +
+                   "</control>\r\n\t\t\t<control name=\"AURGLOB-Global Enable\">1</control>\r\n";
+        xml += "\t\t</controls>\r\n\t</preset>\r\n";
+        level += 10;
+    }
+    return xml + "</presetlist>\r\n";
+}
+
+SoundFixtureTable::SoundFixtureTable() : m_folder(L"sound-table")
+{
+    SetTuningEndpointListerForTesting(&ListNoEndpoints);
+    const nuv::testing::ScratchFile file(L"Fixture_Settings.xml", SoundFixturePresetFile());
+    EXPECT_TRUE(m_settings.Load(WideToUtf8(file.Path())));
+    m_table.SetSettings(m_settings);
+    m_table.SetUserFileName(m_folder.Path() + L"\\Skin_User%s.xml");
+}
+
+SoundFixtureTable::~SoundFixtureTable()
+{
+    SetTuningEndpointListerForTesting(nullptr);
+}
