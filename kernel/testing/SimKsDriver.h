@@ -25,7 +25,9 @@ struct SimKsRange
     GUID major{};
     GUID sub{};
     // The record's length; records longer than 64 bytes are zero after the
-    // header.
+    // header. A record's bytes in the reply are max(formatSize, 64), so a
+    // FormatSize below 64 (no real driver sends one) still leaves the next
+    // record whole.
     uint32_t formatSize = 64;
 
     static SimKsRange Pcm(uint32_t size = 64);

@@ -48,6 +48,7 @@ TEST_F(Discovery, PinCountFailureMeansNoAudioPin)
     EXPECT_FALSE(IsListed(0));
 }
 
+// One driver per case, each routed in over the fixture's.
 TEST_F(Discovery, DataRangeWalk)
 {
     const struct

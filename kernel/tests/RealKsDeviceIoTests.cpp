@@ -31,3 +31,24 @@ TEST(RealKsDeviceIo, OpenOfAMissingPathFails)
               INVALID_HANDLE_VALUE);
 }
 } // namespace
+
+#include "ScopedKsDeviceIo.h"
+#include "SimKsDriver.h"
+
+namespace
+{
+TEST(ScopedKsDeviceIo, PutsBackWhatServedBefore)
+{
+    IKsDeviceIo* const real = &KsDeviceIo();
+    SimKsDriver outer, inner;
+    {
+        ScopedKsDeviceIo outerScope(outer);
+        {
+            ScopedKsDeviceIo innerScope(inner);
+            EXPECT_EQ(&KsDeviceIo(), &inner);
+        }
+        EXPECT_EQ(&KsDeviceIo(), &outer);
+    }
+    EXPECT_EQ(&KsDeviceIo(), real);
+}
+} // namespace
