@@ -457,9 +457,10 @@ bool GetKernelControl(const NuvStringControlDriverMap& map, HANDLE device, NuvUT
     value.m_intValue = read;
     const KernelControlDescriptorMap& descriptors = KernelControlDescriptors();
     const auto found = descriptors.find(value.m_name);
-    if (found != descriptors.end() && read >= 0 && read < found->second.enumeration.count)
+    const TechEnumNames values = found != descriptors.end() ? found->second.enumeration : TechEnumNames{};
+    if (values.valueNames && read >= 0 && read < values.count)
     {
-        const char* valueName = found->second.enumeration.valueNames[read];
+        const char* valueName = values.valueNames[read];
         if (valueName && *valueName)
             value.SetText(valueName);
     }
@@ -486,7 +487,7 @@ bool EnumTextToIndex(const std::string& name, const std::string& text, int32_t& 
     if (found == descriptors.end())
         return false;
     const TechEnumNames& values = found->second.enumeration;
-    for (int32_t i = 0; i < values.count; ++i)
+    for (int32_t i = 0; values.valueNames && i < values.count; ++i)
     {
         if (values.valueNames[i] && text == values.valueNames[i])
         {

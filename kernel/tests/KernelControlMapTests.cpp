@@ -204,6 +204,8 @@ TEST_F(KernelTranslation, EachRequestForm)
         {"PEAKRA-PEQ Left Band 4 Q", 100, true, {"set 9 id 17 index 0 3 = 100"}},
         // The shell's first batch after registering the kernel back end.
         {"GKERN-Enable Auto Technology", 0, true, {"set 0 id 11 = 0"}},
+        // Nothing is clamped on the way to the driver.
+        {"AMHD-Input Gain", 500, true, {"set 3 id 1 = 500"}},
         {"AMHD-Nuv 3D Enable", 1, false, {}},
         {"amhd-input gain", 1, false, {}},
     };
