@@ -6,7 +6,11 @@
 #include <algorithm>
 
 #include "INuvSkinningDrawer.h"
+#include "INuvSkinningItem.h"
 #include "INuvSkinningSource.h"
+#include "NuvDib.h"
+#include "NuvSkinningPlacement.h"
+#include "NuvScopedWin.h"
 #include "NuvGdiplus.h"
 #include "ZipReader.h"
 
@@ -85,5 +89,54 @@ bool SaveFramePng(const uint32_t* bits, int32_t width, int32_t height, const std
     picture.UnlockBits(&data);
     CLSID png{};
     return nuv::FindGdiplusEncoder(L"image/png", png) && picture.Save(path.c_str(), &png, nullptr) == Gdiplus::Ok;
+}
+
+NuvSkinRect ItemRect(INuvSkinningItem* item)
+{
+    INuvSkinningPlacement* placement = nullptr;
+    return item && item->GetPlacement(placement) && placement ? placement->GetRect() : NuvSkinRect{};
+}
+
+int32_t SliderCoordinate(const NuvSkinRect& rect, bool horizontal, int32_t percent)
+{
+    if (horizontal)
+        return rect.x + rect.width * percent / 100;
+    return rect.y + rect.height - rect.height * percent / 100;
+}
+
+bool CaptureWindowPixels(HWND window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height)
+{
+    RECT area{};
+    if (!::GetWindowRect(window, &area))
+        return false;
+    width = area.right - area.left;
+    height = area.bottom - area.top;
+    if (width <= 0 || height <= 0)
+        return false;
+    const nuv::ScopedWindowDc screen(nullptr);
+    void* bits = nullptr;
+    nuv::ScopedBitmap dib(nuv::CreateTopDownDib32(screen.Get(), width, height, bits));
+    nuv::ScopedMemoryDc memory(::CreateCompatibleDC(screen.Get()));
+    if (!screen.Get() || !dib || !memory)
+        return false;
+    {
+        const nuv::ScopedSelect select(memory.Get(), dib.Get());
+        if (!::BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), area.left, area.top, SRCCOPY))
+            return false;
+        ::GdiFlush();
+    }
+    const auto* source = static_cast<const uint32_t*>(bits);
+    pixels.assign(source, source + size_t(width) * size_t(height));
+    for (uint32_t& pixel : pixels)
+        pixel |= 0xFF000000u; // the screen is opaque
+    return true;
+}
+
+bool CaptureWindowPng(HWND window, const std::wstring& path)
+{
+    std::vector<uint32_t> pixels;
+    int32_t width = 0;
+    int32_t height = 0;
+    return CaptureWindowPixels(window, pixels, width, height) && SaveFramePng(pixels.data(), width, height, path);
 }
 } // namespace skintool

@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
+#include "NuvSkinTypes.h"
+
+class INuvSkinningItem;
 class INuvSkinningSource;
 
 namespace skintool
@@ -28,4 +32,16 @@ void HideGroupsAndItems(INuvSkinningSource& source, const std::wstring& group, c
 // Pre-multiplied 32-bpp pixels, top-down (a frame as drawn), as a PNG with
 // straight alpha.
 bool SaveFramePng(const uint32_t* bits, int32_t width, int32_t height, const std::wstring& path);
+
+// Where the tools and the panel rig point the mouse, in window coordinates:
+// an item's placement rectangle (empty without one), and the point along a
+// slider's axis that a press turns into the percentage (from the left edge,
+// or from the bottom edge of a vertical slider).
+NuvSkinRect ItemRect(INuvSkinningItem* item);
+int32_t SliderCoordinate(const NuvSkinRect& rect, bool horizontal, int32_t percent);
+
+// What the screen shows of a window (PrintWindow gives black for layered
+// windows): opaque 32-bpp pixels, top-down, straight from the screen DC.
+bool CaptureWindowPixels(HWND window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
+bool CaptureWindowPng(HWND window, const std::wstring& path);
 } // namespace skintool

@@ -232,8 +232,7 @@ struct BoundControl
 
 NuvSkinRect RectOf(INuvSkinningItem* item)
 {
-    INuvSkinningPlacement* placement = nullptr;
-    return item && item->GetPlacement(placement) && placement ? placement->GetRect() : NuvSkinRect{};
+    return skintool::ItemRect(item);
 }
 
 class ViewerWindow final : public NuvSkinnableWindow,
@@ -412,10 +411,7 @@ bool PumpUntilFrames(ViewerWindow& window, int32_t count, DWORD timeoutMilliseco
 // from the left edge, or from the bottom edge of a vertical slider.
 int32_t SliderCoordinate(NuvSkinnableSlider& slider, INuvSkinningItem* item, int32_t percent)
 {
-    const NuvSkinRect rect = RectOf(item);
-    if (slider.IsHorizontal())
-        return rect.x + rect.width * percent / 100;
-    return rect.y + rect.height - rect.height * percent / 100;
+    return skintool::SliderCoordinate(RectOf(item), slider.IsHorizontal(), percent);
 }
 
 void Drag(ViewerWindow& window, BoundControl& control, int32_t percent)
@@ -441,28 +437,7 @@ void Drag(ViewerWindow& window, BoundControl& control, int32_t percent)
 
 bool SaveScreenShot(HWND window, const std::wstring& path)
 {
-    RECT area{};
-    if (!::GetWindowRect(window, &area))
-        return false;
-    const int width = area.right - area.left;
-    const int height = area.bottom - area.top;
-    // PrintWindow gives black for layered windows: the screen is what shows.
-    const nuv::ScopedWindowDc screen(nullptr);
-    void* bits = nullptr;
-    nuv::ScopedBitmap dib(nuv::CreateTopDownDib32(screen.Get(), width, height, bits));
-    nuv::ScopedMemoryDc memory(::CreateCompatibleDC(screen.Get()));
-    if (!screen.Get() || !dib || !memory)
-        return false;
-    {
-        const nuv::ScopedSelect select(memory.Get(), dib.Get());
-        if (!::BitBlt(memory.Get(), 0, 0, width, height, screen.Get(), area.left, area.top, SRCCOPY))
-            return false;
-        ::GdiFlush();
-    }
-    auto* pixels = static_cast<uint32_t*>(bits);
-    for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
-        pixels[i] |= 0xFF000000u; // the screen is opaque
-    return skintool::SaveFramePng(pixels, width, height, path);
+    return skintool::CaptureWindowPng(window, path);
 }
 
 int Fail(const std::string& message)

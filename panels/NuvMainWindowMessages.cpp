@@ -1,0 +1,89 @@
+#include "NuvMainWindowMessages.h"
+
+#include <wtsapi32.h>
+
+#include "NuvAurTrayIcon.h"
+#include "NuvAurelMainWindow.h"
+#include "NuvPanelMessages.h"
+#include "NuvPanelStandby.h"
+#include "NuvShellState.h"
+
+NuvMainWindowMessages::NuvMainWindowMessages(NuvAurTrayIcon& tray, NuvAurelMainWindow& mainWindow,
+                                             INuvMainPanelActions& actions, const NuvPanelStandby& standby,
+                                             unsigned features)
+    : m_tray(tray), m_mainWindow(mainWindow), m_actions(actions), m_standby(standby), m_features(features)
+{
+}
+
+void NuvMainWindowMessages::OnCreate(HWND window)
+{
+    NuvAdmitWindowMessage(window, NuvTaskbarCreatedMessage());
+    if (m_features & kShowWindow)
+        NuvAdmitWindowMessage(window, NuvShowWindowMessage());
+    if (m_features & kSessionChange)
+        m_session.Register(window);
+}
+
+void NuvMainWindowMessages::OnDestroy()
+{
+    m_session.Unregister();
+}
+
+bool NuvMainWindowMessages::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    result = 0;
+    if ((m_features & kShowWindow) && message == NuvShowWindowMessage())
+    {
+        if (wParam == kNuvShowWindowShow)
+        {
+            if (!m_standby.IsInStandby() || lParam == 1)
+            {
+                m_tray.RestorePanel();
+                if (NuvShellState::Instance().m_trayIcon)
+                    m_tray.Add();
+            }
+        }
+        else if (wParam == kNuvShowWindowQuit)
+            m_tray.Quit();
+        return true;
+    }
+    if (message == NuvTaskbarCreatedMessage())
+    {
+        m_tray.Add();
+        return false;
+    }
+    switch (message)
+    {
+    case WM_ENDSESSION:
+        if (m_features & kEndSession)
+        {
+            m_mainWindow.SetQuitReason(kNuvQuitReasonSessionEnd);
+            m_actions.SavePresetSelections();
+        }
+        return false;
+    case WM_WTSSESSION_CHANGE:
+        if ((m_features & kSessionChange) && wParam == WTS_CONSOLE_CONNECT)
+            m_actions.ApplySettings(true);
+        return false;
+    case NUVPM_TRAYNOTIFY:
+        if (m_features & kTrayNotify)
+            m_tray.OnTrayMessage(wParam, lParam);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void NuvQuitMainPanel(NuvAurTrayIcon& tray, NuvAurelMainWindow& mainWindow)
+{
+    tray.Remove();
+    if (mainWindow.GetQuitReason() == 0)
+        mainWindow.SetQuitReason(kNuvQuitReasonSessionEnd);
+    ::PostQuitMessage(0);
+}
+
+void NuvRestoreMainPanel(HWND window)
+{
+    ::ShowWindow(window, SW_SHOW);
+    ::SetForegroundWindow(window);
+}

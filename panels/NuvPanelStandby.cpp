@@ -1,0 +1,79 @@
+#include "NuvPanelStandby.h"
+
+#include "NuvAurelPreferences.h"
+#include "NuvPanelMessages.h"
+#include "NuvShellState.h"
+#include "NuvUTSControlHive.h"
+
+NuvPanelStandby::NuvPanelStandby() : m_guiThread(::GetCurrentThreadId())
+{
+    if (NuvUserPreferences* preferences = NuvAurelPreferences::Instance().GetUserPreferences())
+    {
+        int value = 1;
+        preferences->GetInt(kPrefStandbyEnableState, value, 1);
+        m_savedEnable = value != 0;
+        value = 1;
+        preferences->GetInt(kPrefStandbyShowState, value, 1);
+        m_savedVisibility = value != 0;
+    }
+}
+
+void NuvPanelStandby::Enable(bool startHidden)
+{
+    m_startedHidden = startHidden;
+    m_watchdogActive = true;
+}
+
+std::wstring NuvPanelStandby::GetWarningText(int key) const
+{
+    const auto found = m_warningTexts.find(key);
+    return found == m_warningTexts.end() ? std::wstring() : found->second;
+}
+
+void NuvPanelStandby::OnWatchdogStateChanged(bool noneRunning)
+{
+    if (!m_watchdogActive)
+        return;
+    {
+        nuv::ScopedLock lock(m_lock);
+        if (m_window)
+        {
+            ::PostMessageW(m_window, NUVPM_WATCHDOGSTANDBY, noneRunning ? 1 : 0, 0);
+            return;
+        }
+        if (::GetCurrentThreadId() != m_guiThread)
+        {
+            m_pendingNoneRunning = noneRunning;
+            return;
+        }
+    }
+    Apply(noneRunning);
+}
+
+void NuvPanelStandby::AttachWindow(HWND window)
+{
+    std::optional<bool> pending;
+    {
+        nuv::ScopedLock lock(m_lock);
+        m_window = window;
+        pending.swap(m_pendingNoneRunning);
+    }
+    if (pending)
+        Apply(*pending);
+}
+
+void NuvPanelStandby::DetachWindow()
+{
+    nuv::ScopedLock lock(m_lock);
+    m_window = nullptr;
+}
+
+void NuvPanelStandby::Apply(bool noneRunning)
+{
+    m_inStandby = noneRunning;
+    NuvUTSControlSettings batch;
+    batch.emplace_back("AURGLOB-Global Enable", noneRunning ? 0 : (m_savedEnable ? 1 : 0));
+    INuvUTSControlHandler* hive = m_hive ? m_hive : &NuvUTSControlHive::Instance();
+    hive->SetControlValues(batch, nullptr);
+    NuvShellState::Instance().SetStartHidden((m_startedHidden && noneRunning) || !m_savedVisibility);
+}

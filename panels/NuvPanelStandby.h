@@ -1,0 +1,76 @@
+#pragma once
+// The standby record of a main panel: whether the watchdog drives it, whether
+// the panel was started hidden, whether processing is held off, and the
+// processing state and visibility to restore (from the preferences).
+//
+// The watchdog thread reports through OnWatchdogStateChanged. With a window
+// the report only becomes NUVPM_WATCHDOGSTANDBY, handled on the GUI thread.
+// Before the window exists a report on the GUI thread (the watchdog's first
+// poll) acts at once; one from the watchdog thread is kept and applied on the
+// GUI thread when the window is attached, before the shell shows it. Sending
+// through the hive from the watchdog thread would race the GUI thread, and
+// the hive drops a batch that meets one in progress. One small lock covers
+// the window handle and the kept report, so no report is lost between them.
+
+#include <windows.h>
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "NuvScopedWin.h"
+
+class INuvUTSControlHandler;
+
+class NuvPanelStandby
+{
+public:
+    // On the GUI thread: reads "STANDBY_ENABLE_STATE" and "STANDBY_SHOW_STATE"
+    // (default 1) and takes the calling thread as the GUI thread.
+    NuvPanelStandby();
+    NuvPanelStandby(const NuvPanelStandby&) = delete;
+    NuvPanelStandby& operator=(const NuvPanelStandby&) = delete;
+
+    // EnableWatchdog's part: the watchdog drives standby from now on.
+    void Enable(bool startHidden);
+    // Any thread. Ignored until Enable.
+    void OnWatchdogStateChanged(bool noneRunning);
+    // GUI thread, right after the window exists: a kept report is applied.
+    void AttachWindow(HWND window);
+    void DetachWindow();
+
+    bool IsWatchdogActive() const { return m_watchdogActive.load(); }
+    bool IsStartedHidden() const { return m_startedHidden; }
+    bool IsInStandby() const { return m_inStandby; }
+    void SetInStandby(bool inStandby) { m_inStandby = inStandby; }
+    bool GetSavedEnable() const { return m_savedEnable; }
+    void SetSavedEnable(bool enable) { m_savedEnable = enable; }
+    bool GetSavedVisibility() const { return m_savedVisibility; }
+    void SetSavedVisibility(bool visible) { m_savedVisibility = visible; }
+
+    void SetWarningText(int key, const std::wstring& text) { m_warningTexts[key] = text; }
+    // Empty for a key never set.
+    std::wstring GetWarningText(int key) const;
+
+    // The handler the pre-window report's batch goes to; the hive by default.
+    void SetHiveFace(INuvUTSControlHandler* hive) { m_hive = hive; }
+
+private:
+    // The pre-window report: standby, the batch, the shell's start-hidden flag.
+    void Apply(bool noneRunning);
+
+    DWORD m_guiThread;
+    // Read on the watchdog thread.
+    std::atomic<bool> m_watchdogActive{false};
+    bool m_startedHidden = true;
+    bool m_inStandby = false;
+    bool m_savedEnable = true;
+    bool m_savedVisibility = true;
+    std::map<int, std::wstring> m_warningTexts;
+    INuvUTSControlHandler* m_hive = nullptr;
+
+    nuv::CriticalSection m_lock;
+    HWND m_window = nullptr;
+    std::optional<bool> m_pendingNoneRunning;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// Messages the main panels take from other processes: the shell's
+// show-window broadcast, Explorer's "TaskbarCreated", and the session changes
+// of Windows.
+
+#include <windows.h>
+
+// "NuvOASShowWindow", registered once per process.
+UINT NuvShowWindowMessage();
+// "TaskbarCreated", registered once per process.
+UINT NuvTaskbarCreatedMessage();
+
+// Lets message through the user-interface privilege filter to window: the
+// per-window call where Windows has it, else the process-wide one, else
+// nothing. Both are looked up by name: they came with Windows 7 and Vista.
+void NuvAdmitWindowMessage(HWND window, UINT message);
+
+// The window's registration for WM_WTSSESSION_CHANGE of this session; undone
+// only when it succeeded.
+class NuvSessionNotification
+{
+public:
+    NuvSessionNotification() = default;
+    ~NuvSessionNotification() { Unregister(); }
+    NuvSessionNotification(const NuvSessionNotification&) = delete;
+    NuvSessionNotification& operator=(const NuvSessionNotification&) = delete;
+
+    bool Register(HWND window);
+    void Unregister();
+    bool IsRegistered() const { return m_window != nullptr; }
+
+private:
+    HWND m_window = nullptr;
+};

@@ -1,0 +1,113 @@
+#pragma once
+// A scripted audio back end for the panel tests: an INuvAudioSystem and the
+// hive's process controller, with a control-handler face like the APO back
+// end's. It answers the way the back end does (selecting a device and Advise
+// report event 4 at once; RefreshControls sends the known values to the
+// hive) and records every call the panels make.
+
+#include <windows.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "NuvAudioSystem.h"
+#include "NuvScopedWin.h"
+#include "NuvUTSControlHandler.h"
+
+class FakeAudioSystem : public INuvAudioSystem, public INuvUTSProcessController, public NuvBasicUTSControlHandler
+{
+public:
+    struct Write
+    {
+        std::string name;
+        int32_t kind = NuvUTSControlValue::kUnset;
+        int32_t intValue = 0;
+        std::string text;
+        DWORD threadId = 0;
+    };
+    struct PropertySet
+    {
+        NuvAudioProperty property;
+        // The VARIANT's text (VT_BSTR) or its number (VT_UI4, VT_I4).
+        std::wstring text;
+        uint32_t number = 0;
+        VARTYPE type = VT_EMPTY;
+    };
+
+    FakeAudioSystem();
+    ~FakeAudioSystem() override;
+
+    // Script.
+    void SetDevices(const std::vector<NuvAudioDeviceEntry>& devices);
+    // -1: none current. Sends nothing.
+    void SetCurrent(int index);
+    int GetCurrent() const { return m_current; }
+    void SetSelectInitialResult(bool result) { m_selectInitialResult = result; }
+    // The result set; on true the first usable device (else the first) becomes current.
+    bool SelectInitialDevice();
+    void SetValue(const std::string& name, int32_t value);
+    void SetValue(const std::string& name, const std::string& text);
+    void SetMeterLevels(uint64_t first, uint64_t second);
+    void FailProperty(NuvAudioProperty property) { m_failed.insert(property); }
+    void SetDeviceTestFailed(bool failed) { m_deviceTestFailed = failed; }
+
+    // Inject: now, or when the thread next pumps its messages.
+    void Fire(NuvAudioSystemEvent event, int32_t value);
+    void FireLater(NuvAudioSystemEvent event, int32_t value);
+
+    // Records.
+    const std::vector<Write>& Writes() const { return m_writes; }
+    const std::vector<PropertySet>& PropertySets() const { return m_propertySets; }
+    const std::vector<INuvAudioSystemNotify*>& Listeners() const { return m_listeners; }
+    int AdviseCount() const { return m_adviseCount; }
+    int UnadviseCount() const { return m_unadviseCount; }
+    int GetControlCount() const { return m_getControlCount; }
+    const std::vector<NuvStringList>& Refreshes() const { return m_refreshes; }
+    void ClearRecords();
+
+    // INuvAudioSystem
+    bool SetProperty(NuvAudioProperty property, const VARIANT& value) override;
+    bool GetProperty(NuvAudioProperty property, VARIANT& value) override;
+    void RefreshControls(const NuvStringList& names) override;
+    void GetDevices(std::vector<NuvAudioDeviceEntry>& list, bool includeInactive) override;
+    void Advise(INuvAudioSystemNotify* listener) override;
+    void Unadvise(INuvAudioSystemNotify* listener) override;
+    bool TakeDeviceTestFailed(bool clear) override;
+
+    // INuvUTSProcessController
+    void GetName(std::wstring& name) override { name = L"FakeAudioSystem"; }
+    bool SetControl(const NuvUTSControlValue& value) override;
+    bool GetControl(NuvUTSControlValue& value) override;
+    bool GetControlNames(NuvStringList& names) override;
+
+    // NuvBasicUTSControlHandler: passes every batch on.
+    bool OnSetValues(const NuvUTSControlSettings&, const void*) override { return true; }
+
+private:
+    static LRESULT CALLBACK LaterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    void Notify(NuvAudioSystemEvent event, int32_t value);
+
+    std::vector<NuvAudioDeviceEntry> m_devices;
+    int m_current = -1;
+    bool m_selectInitialResult = true;
+    bool m_deviceTestFailed = false;
+    uint64_t m_meters[2] = {0, 0};
+    std::set<NuvAudioProperty> m_failed;
+    // Name order is table order for GetControlNames.
+    std::vector<NuvUTSControlValue> m_values;
+
+    std::vector<Write> m_writes;
+    std::vector<PropertySet> m_propertySets;
+    std::vector<INuvAudioSystemNotify*> m_listeners;
+    int m_adviseCount = 0;
+    int m_unadviseCount = 0;
+    int m_getControlCount = 0;
+    std::vector<NuvStringList> m_refreshes;
+
+    HWND m_laterWindow = nullptr;
+};
+
+// Builds a device entry with a VT_BSTR id.
+NuvAudioDeviceEntry MakeFakeDevice(const std::wstring& id, const std::wstring& name, bool usable = true);

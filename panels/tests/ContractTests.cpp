@@ -1,0 +1,239 @@
+// The main-window contract on the test panel: the watchdog's standby report
+// before and after the window exists, the shared messages, and binding the
+// audio system.
+#include <windows.h>
+#include <wtsapi32.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "NuvAurelPreferences.h"
+#include "NuvPanelMessages.h"
+#include "NuvWindowMessageFilter.h"
+#include "PanelFixture.h"
+
+namespace
+{
+class ContractTest : public PanelFixture
+{
+protected:
+    // The Global Enable writes the back end saw.
+    std::vector<FakeAudioSystem::Write> GlobalEnableWrites() const
+    {
+        std::vector<FakeAudioSystem::Write> writes;
+        for (const auto& write : m_audio.Writes())
+            if (write.name == "AURGLOB-Global Enable")
+                writes.push_back(write);
+        return writes;
+    }
+    static void FromWorker(NuvTestMainPanel& panel, bool noneRunning)
+    {
+        std::thread worker([&panel, noneRunning] { panel.OnWatchdogStateChanged(noneRunning); });
+        worker.join();
+    }
+    static int PendingStandbyMessages(HWND window, WPARAM& wParam)
+    {
+        int count = 0;
+        MSG message;
+        while (::PeekMessageW(&message, window, NUVPM_WATCHDOGSTANDBY, NUVPM_WATCHDOGSTANDBY, PM_REMOVE))
+        {
+            wParam = message.wParam;
+            ++count;
+        }
+        return count;
+    }
+};
+
+TEST_F(ContractTest, WatchdogReportsBeforeEnableWatchdogAreIgnored)
+{
+    NuvTestMainPanel& panel = MakePanel();
+    m_audio.ClearRecords();
+    panel.OnWatchdogStateChanged(true);
+    FromWorker(panel, true);
+    ASSERT_TRUE(CreatePanel());
+    WPARAM wParam = 0;
+    FromWorker(panel, true);
+    EXPECT_EQ(PendingStandbyMessages(panel.GetWindow(), wParam), 0);
+    EXPECT_TRUE(GlobalEnableWrites().empty());
+    EXPECT_FALSE(panel.Standby().IsInStandby());
+}
+
+TEST_F(ContractTest, WithAWindowTheReportOnlyPostsTheStandbyMessage)
+{
+    NuvTestMainPanel& panel = MakePanel();
+    panel.EnableWatchdog(true);
+    ASSERT_TRUE(CreatePanel());
+    m_audio.ClearRecords();
+    for (const bool noneRunning : {true, false})
+    {
+        FromWorker(panel, noneRunning);
+        WPARAM wParam = 99;
+        EXPECT_EQ(PendingStandbyMessages(panel.GetWindow(), wParam), 1);
+        EXPECT_EQ(wParam, noneRunning ? 1u : 0u);
+    }
+    EXPECT_TRUE(GlobalEnableWrites().empty());
+}
+
+TEST_F(ContractTest, FirstPollOnTheGuiThreadActsAtOnce)
+{
+    const struct
+    {
+        bool startedHidden;
+        bool noneRunning;
+        int savedVisibility;
+        int expectedEnable;
+        bool expectedHidden;
+    } cases[] = {
+        {true, true, 1, 0, true},   {true, false, 1, 1, false}, {false, true, 1, 0, false},
+        {false, false, 1, 1, false}, {false, false, 0, 1, true}, {true, true, 0, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        ResetPanelProcessState();
+        NuvAurelPreferences::Instance().GetUserPreferences()->SetInt(L"STANDBY_SHOW_STATE", c.savedVisibility);
+        NuvAurelPreferences::Instance().GetUserPreferences()->SetInt(L"STANDBY_ENABLE_STATE", 1);
+        NuvTestMainPanel& panel = MakePanel();
+        panel.EnableWatchdog(c.startedHidden);
+        NuvShellState::Instance().SetStartHidden(!c.expectedHidden);
+        m_audio.ClearRecords();
+        panel.OnWatchdogStateChanged(c.noneRunning);
+        const auto writes = GlobalEnableWrites();
+        ASSERT_EQ(writes.size(), 1u);
+        EXPECT_EQ(writes[0].intValue, c.expectedEnable);
+        EXPECT_EQ(panel.Standby().IsInStandby(), c.noneRunning);
+        EXPECT_EQ(NuvShellState::Instance().IsStartHidden(), c.expectedHidden);
+        DestroyPanel();
+    }
+}
+
+TEST_F(ContractTest, AReportFromTheWatchdogThreadWaitsForCreate)
+{
+    NuvTestMainPanel& panel = MakePanel();
+    panel.EnableWatchdog(true);
+    m_audio.ClearRecords();
+    FromWorker(panel, true);
+    EXPECT_TRUE(GlobalEnableWrites().empty());
+    EXPECT_FALSE(panel.Standby().IsInStandby());
+    ASSERT_TRUE(CreatePanel());
+    const auto writes = GlobalEnableWrites();
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].intValue, 0);
+    EXPECT_EQ(writes[0].threadId, ::GetCurrentThreadId());
+    EXPECT_TRUE(panel.Standby().IsInStandby());
+    EXPECT_TRUE(NuvShellState::Instance().IsStartHidden());
+    // Applied once: no message follows.
+    WPARAM wParam = 0;
+    EXPECT_EQ(PendingStandbyMessages(panel.GetWindow(), wParam), 0);
+}
+
+TEST_F(ContractTest, ShowWindowMessage)
+{
+    const struct
+    {
+        bool standby;
+        LPARAM lParam;
+        WPARAM wParam;
+        bool shown;
+        bool quits;
+    } cases[] = {
+        {false, 0, 1, true, false}, {true, 0, 1, false, false}, {true, 1, 1, true, false},
+        {false, 1, 1, true, false}, {false, 0, 2, false, true}, {true, 0, 2, false, true},
+        {false, 0, 3, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        NuvTestMainPanel& panel = MakePanel();
+        ASSERT_TRUE(CreatePanel());
+        panel.Standby().SetInStandby(c.standby);
+        const LRESULT result = ::SendMessageW(panel.GetWindow(), NuvShowWindowMessage(), c.wParam, c.lParam);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(::IsWindowVisible(panel.GetWindow()) != FALSE, c.shown) << c.wParam << " " << c.lParam;
+        MSG message;
+        const bool quit = ::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+        EXPECT_EQ(quit, c.quits);
+        EXPECT_EQ(panel.GetQuitReason(), c.quits ? 2 : 0);
+        DestroyPanel();
+    }
+}
+
+TEST_F(ContractTest, TaskbarCreatedAddsTheIconForEveryPanel)
+{
+    NuvShellState::Instance().m_trayIcon = true;
+    // Even a panel that turns on none of the other messages.
+    NuvTestMainPanel& panel = MakePanel(0);
+    RecordingTrayShell& shell = m_trayShell;
+    panel.SetTrayShell(&shell);
+    ASSERT_TRUE(CreatePanel());
+    ASSERT_EQ(shell.Calls().size(), 1u);
+    shell.Clear();
+    ::SendMessageW(panel.GetWindow(), NuvTaskbarCreatedMessage(), 0, 0);
+    ASSERT_EQ(shell.Calls().size(), 1u);
+    EXPECT_EQ(shell.Calls().back().message, DWORD(NIM_ADD));
+    EXPECT_EQ(shell.Calls().back().record.uID, UINT(107));
+}
+
+TEST_F(ContractTest, SessionEndAndConsoleConnect)
+{
+    for (const WPARAM ending : {WPARAM(0), WPARAM(1)})
+    {
+        NuvTestMainPanel& panel = MakePanel();
+        ASSERT_TRUE(CreatePanel());
+        ::SendMessageW(panel.GetWindow(), WM_ENDSESSION, ending, 0);
+        EXPECT_EQ(panel.GetQuitReason(), 2);
+        EXPECT_EQ(panel.SavePresetSelectionsCount(), 1);
+        DestroyPanel();
+    }
+    NuvTestMainPanel& panel = MakePanel();
+    ASSERT_TRUE(CreatePanel());
+    EXPECT_TRUE(panel.Messages().IsSessionRegistered());
+    ::SendMessageW(panel.GetWindow(), WM_WTSSESSION_CHANGE, WTS_CONSOLE_DISCONNECT, 0);
+    ::SendMessageW(panel.GetWindow(), WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 0);
+    EXPECT_TRUE(panel.ApplySettingsCalls().empty());
+    ::SendMessageW(panel.GetWindow(), WM_WTSSESSION_CHANGE, WTS_CONSOLE_CONNECT, 0);
+    EXPECT_EQ(panel.ApplySettingsCalls(), std::vector<bool>{true});
+}
+
+TEST_F(ContractTest, MessagesAPanelDidNotTurnOnReachOnlyItsBase)
+{
+    NuvTestMainPanel& panel = MakePanel(0);
+    ASSERT_TRUE(CreatePanel());
+    ::SendMessageW(panel.GetWindow(), WM_ENDSESSION, 1, 0);
+    ::SendMessageW(panel.GetWindow(), WM_WTSSESSION_CHANGE, WTS_CONSOLE_CONNECT, 0);
+    EXPECT_EQ(panel.GetQuitReason(), 0);
+    EXPECT_EQ(panel.SavePresetSelectionsCount(), 0);
+    EXPECT_TRUE(panel.ApplySettingsCalls().empty());
+    EXPECT_FALSE(panel.Messages().IsSessionRegistered());
+}
+
+TEST_F(ContractTest, SetAudioSystemAdvisesAndMovesTheAdvancedEntry)
+{
+    m_panel = std::make_unique<NuvTestMainPanel>();
+    NuvTestMainPanel& panel = *m_panel;
+    NuvUTSControlSettings batch;
+    batch.emplace_back("AURGLOB-Global Enable", 1);
+    const auto advancedHears = [&] {
+        const int before = panel.Advanced().Batches();
+        NuvUTSControlHive::Instance().SetControlValues(batch, nullptr);
+        return panel.Advanced().Batches() > before;
+    };
+    EXPECT_FALSE(advancedHears());
+    const struct
+    {
+        INuvAudioSystem* system;
+        int advises;
+        int unadvises;
+        bool advanced;
+    } steps[] = {{&m_audio, 1, 0, true}, {&m_audio, 2, 1, true}, {nullptr, 2, 2, false}};
+    for (const auto& step : steps)
+    {
+        panel.SetAudioSystem(step.system);
+        EXPECT_EQ(m_audio.AdviseCount(), step.advises);
+        EXPECT_EQ(m_audio.UnadviseCount(), step.unadvises);
+        EXPECT_EQ(advancedHears(), step.advanced);
+    }
+    // Advise answered with the current device at once.
+    ASSERT_FALSE(panel.Events().empty());
+    EXPECT_EQ(panel.Events().front().first, NuvAudioSystemEvent::CurrentDeviceChanged);
+}
+} // namespace

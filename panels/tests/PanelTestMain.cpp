@@ -1,0 +1,24 @@
+// The panel tests' environment: COM, GDI+, common controls, scratch
+// preferences, and a hermetic HKLM for the APO root switches.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "NuvRegistryRedirect.h"
+#include "PanelTestSupport.h"
+
+namespace
+{
+class HklmEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { m_redirect.emplace(L"panels_tests"); }
+    void TearDown() override { m_redirect.reset(); }
+
+private:
+    std::optional<nuv::testing::ScopedHklmRedirect> m_redirect;
+};
+
+const auto* const g_hklm = ::testing::AddGlobalTestEnvironment(new HklmEnvironment);
+const auto* const g_panels = ::testing::AddGlobalTestEnvironment(new PanelTestEnvironment);
+} // namespace

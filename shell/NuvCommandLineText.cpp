@@ -1,0 +1,69 @@
+#include "NuvCommandLineText.h"
+
+std::vector<std::wstring> SplitCommandLineSwitches(const std::wstring& line)
+{
+    std::vector<std::wstring> tokens;
+    size_t start = 0;
+    while (start <= line.size())
+    {
+        const size_t slash = line.find(L'/', start);
+        const size_t end = slash == std::wstring::npos ? line.size() : slash;
+        if (end > start)
+            tokens.push_back(line.substr(start, end - start));
+        if (slash == std::wstring::npos)
+            break;
+        start = slash + 1;
+    }
+    return tokens;
+}
+
+std::wstring TrimBlanks(const std::wstring& text)
+{
+    const size_t first = text.find_first_not_of(L' ');
+    if (first == std::wstring::npos)
+        return {};
+    const size_t last = text.find_last_not_of(L' ');
+    return text.substr(first, last - first + 1);
+}
+
+std::wstring UnquoteText(const std::wstring& text)
+{
+    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"')
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+std::wstring SwitchValue(const std::wstring& token, size_t offset)
+{
+    if (offset >= token.size())
+        return {};
+    return UnquoteText(TrimBlanks(token.substr(offset)));
+}
+
+bool IsHiddenSwitch(const std::wstring& token)
+{
+    return TrimBlanks(token) == L"h";
+}
+
+bool HoldsWindowlessSwitch(const std::wstring& line)
+{
+    for (const wchar_t* key : {L"/p=", L"/r=", L"/codec_option="})
+        if (line.find(key) != std::wstring::npos)
+            return true;
+    return false;
+}
+
+std::wstring PathFileNamePart(const std::wstring& path)
+{
+    const size_t separator = path.find_last_of(L"\\:");
+    return separator == std::wstring::npos ? path : path.substr(separator + 1);
+}
+
+std::wstring ArchiveBaseName(const std::wstring& path)
+{
+    std::wstring name = PathFileNamePart(path);
+    const size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos)
+        name.erase(dot);
+    return name;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The text rules of the control panel's command line, free of Windows calls
+// so they build natively too.
+
+#include <string>
+#include <vector>
+
+// The switches of a command line: the pieces between "/" characters. Runs of
+// "/" count as one separator; a piece keeps the blanks before the next "/".
+// Only empty pieces are dropped; the text before the first "/" is a piece too.
+std::vector<std::wstring> SplitCommandLineSwitches(const std::wstring& line);
+
+// Removes spaces (the space character only) at both ends.
+std::wstring TrimBlanks(const std::wstring& text);
+// Removes one pair of enclosing double quotes.
+std::wstring UnquoteText(const std::wstring& text);
+// The value rule of most switches: the token from offset on, trimmed, then
+// unquoted. An offset past the end gives the empty text.
+std::wstring SwitchValue(const std::wstring& token, size_t offset);
+
+// The hidden-start switch: the token is "h" once trimmed. A substring test
+// would take the "h" in "/t=Z:\home\t.xml" for a hidden start.
+bool IsHiddenSwitch(const std::wstring& token);
+
+// The switches that run a windowless mode (provisioning, apply-and-exit, the
+// codec option); a given line holding one of them is never replaced by a
+// stored line, or the mode would become a panel.
+bool HoldsWindowlessSwitch(const std::wstring& line);
+
+// The base name of an archive path: its file name without folder and
+// extension ("Z:\a b\Skin.zip" gives "Skin").
+std::wstring ArchiveBaseName(const std::wstring& path);
+// The file-name part of a path: what follows the last "\" (or ":" of a drive).
+std::wstring PathFileNamePart(const std::wstring& path);

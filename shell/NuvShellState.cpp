@@ -1,0 +1,66 @@
+#include "NuvShellState.h"
+
+NuvShellState& NuvShellState::Instance()
+{
+    // Deliberately leaked: a watcher thread that outlives the entry may
+    // still take the application lock during process exit.
+    static NuvShellState* state = new NuvShellState();
+    return *state;
+}
+
+NuvShellState::NuvShellState()
+{
+    Reset();
+}
+
+std::wstring NuvShellState::GetEditionName()
+{
+    nuv::ScopedLock lock(m_applicationLock);
+    return m_editionName;
+}
+
+void NuvShellState::SetEditionName(const std::wstring& edition)
+{
+    nuv::ScopedLock lock(m_applicationLock);
+    m_editionName = edition;
+}
+
+bool NuvShellState::IsCaptureApoPresent()
+{
+    nuv::ScopedLock lock(m_applicationLock);
+    return m_captureApoPresent;
+}
+
+void NuvShellState::SetCaptureApoPresent(bool present)
+{
+    nuv::ScopedLock lock(m_applicationLock);
+    m_captureApoPresent = present;
+}
+
+void NuvShellState::Reset()
+{
+    m_agent = true;
+    m_startHidden.store(false);
+    m_kernelController = false;
+    m_disablePanel = false;
+    m_exclusion = true;
+    m_minimizeOnClose = false;
+    m_trayIcon = false;
+    m_runAtLogon = false;
+    m_defaultSettingEnabled = false;
+    m_applicationTitle = L"Nuv Labs";
+    m_language.clear();
+    m_customerModel.clear();
+    m_defaultSetting.clear();
+    m_helpFile.clear();
+    m_versionText = L"Version: Unknown";
+    m_versionText2.clear();
+    nuv::ScopedLock lock(m_applicationLock);
+    m_editionName.clear();
+    m_captureApoPresent = false;
+}
+
+void ResetShellStateForTesting()
+{
+    NuvShellState::Instance().Reset();
+}

@@ -1,0 +1,76 @@
+#pragma once
+// The process-wide state of the application shell: the start flags and texts
+// the start-up writes and the panels read. One object for the process, built
+// on first use and never destroyed before the process ends, so a watcher
+// thread never meets its lock deleted.
+//
+// Everything here is read and written on the GUI thread, except:
+// - the start-hidden flag, which the watchdog thread writes before the main
+//   window exists (atomic);
+// - the edition name and the capture-APO presence flag, which the capture
+//   watcher's callback reads and writes from its own thread: both only under
+//   the application lock.
+
+#include <atomic>
+#include <string>
+
+#include "NuvScopedWin.h"
+
+class NuvShellState
+{
+public:
+    static NuvShellState& Instance();
+
+    NuvShellState(const NuvShellState&) = delete;
+    NuvShellState& operator=(const NuvShellState&) = delete;
+
+    // Set at the start of every parse; "p=" and "r=" clear it.
+    bool IsAgent() const { return m_agent; }
+    void SetAgent(bool agent) { m_agent = agent; }
+
+    bool IsStartHidden() const { return m_startHidden.load(); }
+    void SetStartHidden(bool hidden) { m_startHidden.store(hidden); }
+
+    // Skin properties of the start-up.
+    bool m_kernelController = false;
+    bool m_disablePanel = false;
+    bool m_exclusion = true;
+    bool m_minimizeOnClose = false;
+    bool m_trayIcon = false;
+    bool m_runAtLogon = false;
+    bool m_defaultSettingEnabled = false;
+
+    // Every message box caption of the shell; the localised "Application
+    // Title" once the string table is loaded.
+    std::wstring m_applicationTitle;
+    std::wstring m_language;
+    std::wstring m_customerModel;
+    std::wstring m_defaultSetting;
+    std::wstring m_helpFile;
+    std::wstring m_versionText;
+    std::wstring m_versionText2;
+
+    // Guards the edition name and the capture-APO presence flag.
+    nuv::CriticalSection& ApplicationLock() { return m_applicationLock; }
+    // Both take the lock themselves; callers that hold it may call them too
+    // (a critical section is re-entrant).
+    std::wstring GetEditionName();
+    void SetEditionName(const std::wstring& edition);
+    bool IsCaptureApoPresent();
+    void SetCaptureApoPresent(bool present);
+
+    // Back to the start values; the lock stays.
+    void Reset();
+
+private:
+    NuvShellState();
+
+    bool m_agent = true;
+    std::atomic<bool> m_startHidden{false};
+    nuv::CriticalSection m_applicationLock;
+    std::wstring m_editionName;
+    bool m_captureApoPresent = false;
+};
+
+// For tests: NuvShellState::Instance().Reset().
+void ResetShellStateForTesting();

@@ -1,0 +1,236 @@
+#include "NuvStartOptions.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "NuvCommandLineText.h"
+#include "NuvEndpointStore.h"
+#include "NuvModelIdentification.h"
+#include "NuvScopedWin.h"
+#include "NuvShellCaptureWatch.h"
+#include "NuvShellState.h"
+#include "NuvShellValues.h"
+
+namespace
+{
+ShellMessageSink& MessageSink()
+{
+    static ShellMessageSink sink;
+    return sink;
+}
+
+std::wstring& ProgramFolderOverride()
+{
+    static std::wstring folder;
+    return folder;
+}
+
+bool PathExists(const std::wstring& path)
+{
+    return !path.empty() && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool IsExistingFile(const std::wstring& path)
+{
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool EndsWithZip(const std::wstring& name)
+{
+    // The search pattern also matches short names and longer extensions
+    // (".zipx"); only a name ending in ".zip" counts.
+    return name.size() > 4 && ::CompareStringOrdinal(name.c_str() + name.size() - 4, 4, L".zip", 4, TRUE) == CSTR_EQUAL;
+}
+
+void ShowKorviaModels()
+{
+    BuildModelTable();
+    std::wstring text;
+    for (const NuvModelTableRow& row : GetModelTable())
+    {
+        text += row.modelName;
+        text += L"\n";
+    }
+    ShowShellMessage(text, L"Korvia Models", MB_OK);
+}
+
+void TakeTuningFile(const std::wstring& token)
+{
+    TuningFilePath.clear();
+    const std::wstring path = SwitchValue(token, 2);
+    if (IsExistingFile(path))
+        TuningFilePath = path;
+    else
+        ShowShellMessage(kMissingTuningFileMessage, L"Error", MB_ICONERROR);
+}
+} // namespace
+
+bool ReadControlPanelArgs(std::wstring& arg, std::wstring& argAv)
+{
+    arg.clear();
+    argAv.clear();
+    NuvReadRegistryString(HKEY_LOCAL_MACHINE, kControlPanelArgKey, kControlPanelArgAvValue, kStoredCommandLineMax,
+                          argAv);
+    return NuvReadRegistryString(HKEY_LOCAL_MACHINE, kControlPanelArgKey, kControlPanelArgValue,
+                                 kStoredCommandLineMax, arg);
+}
+
+bool GetEffectiveCommandLine(std::wstring& line)
+{
+    std::wstring arg;
+    std::wstring argAv;
+    if (!ReadControlPanelArgs(arg, argAv))
+        return false;
+    if (line.empty())
+        line = arg;
+    else if (HoldsWindowlessSwitch(line))
+        return false;
+    if (arg.empty() || argAv.empty())
+        return false;
+
+    StartShellCaptureWatch();
+    NuvShellState& state = NuvShellState::Instance();
+    nuv::ScopedLock lock(state.ApplicationLock());
+    if (state.IsCaptureApoPresent())
+        line = argAv;
+    return true;
+}
+
+void ParseCommandLine(const std::wstring& line, StartOptionMap& options)
+{
+    NuvShellState& state = NuvShellState::Instance();
+    state.SetAgent(true);
+    for (const std::wstring& token : SplitCommandLineSwitches(line))
+    {
+        // The first key the token contains decides; values are taken from a
+        // fixed offset, so a key must begin its token to give a value.
+        const auto holds = [&token](const wchar_t* key) { return token.find(key) != std::wstring::npos; };
+        if (holds(L"f="))
+        {
+            std::wstring path = token.substr(2);
+            ResolveResourcePaths(path, options);
+        }
+        else if (holds(L"korvia_list"))
+            ShowKorviaModels();
+        else if (holds(L"korvia_model="))
+            options[kStartOptionCustomerModel] = SwitchValue(token, wcslen(L"korvia_model="));
+        else if (holds(L"l="))
+            options[kStartOptionLanguage] = SwitchValue(token, 2);
+        else if (holds(L"x="))
+            options[kStartOptionDumpFile] = SwitchValue(token, 2);
+        else if (holds(L"p="))
+        {
+            options[kStartOptionProvisioning] = SwitchValue(token, 2);
+            state.SetAgent(false);
+        }
+        else if (IsHiddenSwitch(token))
+            state.SetStartHidden(true);
+        else if (holds(L"r="))
+        {
+            options[kStartOptionApplyEndpoint] = SwitchValue(token, 2);
+            state.SetAgent(false);
+        }
+        else if (holds(L"t="))
+            TakeTuningFile(token);
+        else if (holds(L"codec_option="))
+            options[kStartOptionCodecOption] = SwitchValue(token, wcslen(L"codec_option="));
+    }
+}
+
+void ResolveResourcePaths(std::wstring& path, StartOptionMap& options)
+{
+    path = UnquoteText(TrimBlanks(path));
+    if (!path.empty() && (path.front() == L'\\' || path.front() == L'.'))
+    {
+        ShowShellMessage(kRelativeResourceMessage, NuvShellState::Instance().m_applicationTitle, MB_ICONERROR);
+        return;
+    }
+    const std::wstring name = PathFileNamePart(path);
+    std::wstring full = path;
+    if (::CompareStringOrdinal(name.c_str(), int(name.size()), path.c_str(), int(path.size()), TRUE) == CSTR_EQUAL)
+        full = GetShellProgramFolder() + L"\\" + name;
+
+    const std::wstring base = ArchiveBaseName(full);
+    options[kStartOptionArchivePath] = full;
+    options[kStartOptionLayoutEntry] = base + L".xml";
+    options[kStartOptionSettingsFile] = base + L"_Settings.xml";
+    options[kStartOptionUserPattern] = base + L"_User%s.xml";
+    options[kStartOptionAppControls] = base + L"_App.xml";
+}
+
+bool FindDefaultSkinArchive(std::wstring& path)
+{
+    path.clear();
+    const std::wstring folder = GetShellProgramFolder();
+    WIN32_FIND_DATAW data = {};
+    nuv::ScopedFindFile find(::FindFirstFileW((folder + L"\\*.zip").c_str(), &data));
+    if (!find)
+        return false;
+    std::wstring first;
+    do
+    {
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        const std::wstring name = data.cFileName;
+        if (!EndsWithZip(name))
+            continue;
+        if (first.empty() || ::CompareStringOrdinal(name.c_str(), int(name.size()), first.c_str(),
+                                                    int(first.size()), TRUE) == CSTR_LESS_THAN)
+            first = name;
+    } while (::FindNextFileW(find.Get(), &data));
+    if (first.empty())
+        return false;
+    path = folder + L"\\" + first;
+    return PathExists(path);
+}
+
+void GetUILanguageTag()
+{
+    NuvShellState& state = NuvShellState::Instance();
+    if (!state.m_language.empty())
+        return;
+    const LCID locale = MAKELCID(::GetUserDefaultUILanguage(), SORT_DEFAULT);
+    wchar_t language[256] = {};
+    wchar_t country[256] = {};
+    ::GetLocaleInfoW(locale, LOCALE_SISO639LANGNAME, language, 256);
+    ::GetLocaleInfoW(locale, LOCALE_SISO3166CTRYNAME, country, 256);
+    state.m_language = std::wstring(language) + L"-" + country;
+}
+
+int ShowShellMessage(const std::wstring& text, const std::wstring& caption, UINT flags)
+{
+    if (MessageSink())
+        return MessageSink()(text, caption, flags);
+    return ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), flags);
+}
+
+void SetShellMessageSink(ShellMessageSink sink)
+{
+    MessageSink() = std::move(sink);
+}
+
+std::wstring GetShellProgramFolder()
+{
+    if (!ProgramFolderOverride().empty())
+        return ProgramFolderOverride();
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;)
+    {
+        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size())
+        {
+            std::wstring path(buffer.data(), length);
+            const size_t separator = path.find_last_of(L'\\');
+            return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void SetShellProgramFolder(const std::wstring& folder)
+{
+    ProgramFolderOverride() = folder;
+}

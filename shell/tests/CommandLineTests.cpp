@@ -1,0 +1,64 @@
+// The command line's text rules, without Windows calls.
+#include <gtest/gtest.h>
+
+#include "NuvCommandLineText.h"
+
+namespace
+{
+TEST(CommandLineText, SplitsAtRunsOfSlashesAndKeepsTrailingBlanks)
+{
+    const struct
+    {
+        const wchar_t* line;
+        std::vector<std::wstring> tokens;
+    } cases[] = {
+        {L"/h /f=\"Z:\\a b\\Skin.zip\"", {L"h ", L"f=\"Z:\\a b\\Skin.zip\""}},
+        {L"/l=de-DE//x=Z:\\d.txt", {L"l=de-DE", L"x=Z:\\d.txt"}},
+        {L"", {}},
+        {L"///", {}},
+        {L"lead/x=1", {L"lead", L"x=1"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitCommandLineSwitches(c.line), c.tokens) << testing::PrintToString(std::wstring(c.line));
+}
+
+TEST(CommandLineText, ValuesAreTrimmedOfSpacesThenUnquotedOnce)
+{
+    EXPECT_EQ(SwitchValue(L"korvia_model= K1 ", 13), L"K1");
+    EXPECT_EQ(SwitchValue(L"f= \"Z:\\a b\\S.zip\" ", 2), L"Z:\\a b\\S.zip");
+    EXPECT_EQ(SwitchValue(L"l=\"\"x\"\"", 2), L"\"x\"");
+    // Tabs are not blanks here.
+    EXPECT_EQ(SwitchValue(L"l=\tde", 2), L"\tde");
+    EXPECT_EQ(SwitchValue(L"l=", 2), L"");
+    EXPECT_EQ(SwitchValue(L"l", 2), L"");
+    EXPECT_EQ(UnquoteText(L"\""), L"\"");
+}
+
+TEST(CommandLineText, HiddenOnlyForTheLetterAlone)
+{
+    EXPECT_TRUE(IsHiddenSwitch(L"h"));
+    EXPECT_TRUE(IsHiddenSwitch(L"h "));
+    EXPECT_TRUE(IsHiddenSwitch(L" h"));
+    EXPECT_FALSE(IsHiddenSwitch(L"t=Z:\\home\\t.xml"));
+    EXPECT_FALSE(IsHiddenSwitch(L"H"));
+    EXPECT_FALSE(IsHiddenSwitch(L"hh"));
+}
+
+TEST(CommandLineText, WindowlessSwitches)
+{
+    EXPECT_TRUE(HoldsWindowlessSwitch(L"/p=Default"));
+    EXPECT_TRUE(HoldsWindowlessSwitch(L"/h /r={A}"));
+    EXPECT_TRUE(HoldsWindowlessSwitch(L"/codec_option=quillbook_U_series"));
+    EXPECT_FALSE(HoldsWindowlessSwitch(L"/h /f=p=.zip"));
+    EXPECT_FALSE(HoldsWindowlessSwitch(L""));
+}
+
+TEST(CommandLineText, ArchiveBaseName)
+{
+    EXPECT_EQ(ArchiveBaseName(L"Z:\\a b\\Skin.zip"), L"Skin");
+    EXPECT_EQ(ArchiveBaseName(L"Skin.v2.zip"), L"Skin.v2");
+    EXPECT_EQ(ArchiveBaseName(L"C:Skin.zip"), L"Skin");
+    EXPECT_EQ(ArchiveBaseName(L"Z:\\folder\\"), L"");
+    EXPECT_EQ(PathFileNamePart(L"Skin.zip"), L"Skin.zip");
+}
+} // namespace

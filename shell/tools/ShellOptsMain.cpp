@@ -1,0 +1,54 @@
+// shellopts LINE: the command line as the control panel's start reads it,
+// with the registry and the program folder of this machine. Boxes are
+// printed, not shown.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "NuvPrintText.h"
+#include "NuvShellState.h"
+#include "NuvShellValues.h"
+#include "NuvStartOptions.h"
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::vector<std::wstring> boxes;
+    SetShellMessageSink([&boxes](const std::wstring& text, const std::wstring& caption, UINT) {
+        boxes.push_back(L"box " + nuv::QuotePrintText(caption) + L" " + nuv::QuotePrintText(text));
+        return IDOK;
+    });
+
+    std::wstring line = argc > 1 ? argv[1] : L"";
+    NuvShellState& state = NuvShellState::Instance();
+    StartOptionMap options;
+    // The start's own order: a given line is parsed as it stands, a stored
+    // one never starts hidden.
+    const bool given = !line.empty();
+    const bool watcher = GetEffectiveCommandLine(line);
+    if (given || !line.empty())
+    {
+        ParseCommandLine(line, options);
+        if (!given)
+            state.SetStartHidden(false);
+    }
+    if (options.Get(kStartOptionLayoutEntry).empty())
+    {
+        std::wstring archive;
+        FindDefaultSkinArchive(archive);
+        ResolveResourcePaths(archive, options);
+    }
+
+    nuv::PrintLine(L"line " + line);
+    nuv::PrintLine(std::wstring(L"watcher ") + (watcher ? L"1" : L"0"));
+    for (const auto& [key, text] : options)
+        if (!text.empty())
+            nuv::PrintLine(L"option " + std::to_wstring(key) + L" " + text);
+    nuv::PrintLine(std::wstring(L"agent ") + (state.IsAgent() ? L"1" : L"0"));
+    nuv::PrintLine(std::wstring(L"hidden ") + (state.IsStartHidden() ? L"1" : L"0"));
+    if (!TuningFilePath.empty())
+        nuv::PrintLine(L"tuning " + TuningFilePath);
+    for (const std::wstring& box : boxes)
+        nuv::PrintLine(box);
+    return 0;
+}

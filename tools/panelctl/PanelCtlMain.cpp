@@ -1,0 +1,509 @@
+// panelctl [--class NAME] [--pid N] [--timeout MS] COMMAND ...
+// Drives a running main panel from outside, as the shell, Windows and the
+// user would: the show-window message, session end, clicks on skin items,
+// screen shots, the tray, and message boxes. Also runs a program and answers
+// its boxes. Exit codes: 0 done, 1 failed, 2 bad command line, 3 no window or
+// time-out, 4 item not in the skin.
+#include <windows.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "INuvSkinningItem.h"
+#include "NuvPanelMessages.h"
+#include "NuvPrintText.h"
+#include "NuvScopedWin.h"
+#include "NuvSkinningXMLSource.h"
+#include "NuvWindowMessageFilter.h"
+#include "NuvWineTray.h"
+#include "SkinToolShared.h"
+#include "UiRecorders.h"
+
+namespace
+{
+enum Exit : int
+{
+    kDone = 0,
+    kFailed = 1,
+    kBadCommandLine = 2,
+    kNoWindow = 3,
+    kNoItem = 4,
+};
+
+const wchar_t* const kMainPanelClasses[] = {L"NuvSkinAuSoundWindow", L"NuvSkinZYRAHDWindow",
+                                            L"NuvSkinAuVoiceProWindow", L"NuvSkinVoiceWindow"};
+
+struct Options
+{
+    std::vector<std::wstring> classes;
+    DWORD pid = 0;
+    DWORD timeout = 10000;
+    std::vector<std::wstring> args; // the command and its arguments
+};
+
+std::wstring ClassName(HWND window)
+{
+    wchar_t name[256] = {};
+    ::GetClassNameW(window, name, 256);
+    return name;
+}
+
+struct FindContext
+{
+    const Options* options;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM context)
+{
+    auto& find = *reinterpret_cast<FindContext*>(context);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    if (find.options->pid && pid != find.options->pid)
+        return TRUE;
+    const std::wstring name = ClassName(window);
+    for (const std::wstring& wanted : find.options->classes)
+        if (name == wanted)
+        {
+            find.found.push_back(window);
+            break;
+        }
+    return TRUE;
+}
+
+std::vector<HWND> FindWindows(const Options& options)
+{
+    FindContext context{&options, {}};
+    ::EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&context));
+    return context.found;
+}
+
+HWND WaitForWindow(const Options& options)
+{
+    const ULONGLONG end = ::GetTickCount64() + options.timeout;
+    for (;;)
+    {
+        const std::vector<HWND> windows = FindWindows(options);
+        if (!windows.empty())
+            return windows.front();
+        if (::GetTickCount64() >= end)
+            return nullptr;
+        ::Sleep(50);
+    }
+}
+
+bool ParseNumber(const std::wstring& text, long long& value)
+{
+    if (text.empty())
+        return false;
+    wchar_t* end = nullptr;
+    value = std::wcstoll(text.c_str(), &end, 0);
+    return end && *end == L'\0';
+}
+
+// A number, or the name of a registered message; false when the name cannot
+// be registered.
+bool MessageNumber(const std::wstring& text, UINT& message)
+{
+    long long value = 0;
+    if (ParseNumber(text, value))
+    {
+        message = UINT(value);
+        return true;
+    }
+    message = ::RegisterWindowMessageW(text.c_str());
+    return message != 0;
+}
+
+bool ParseParams(const std::vector<std::wstring>& args, size_t first, WPARAM& wParam, LPARAM& lParam)
+{
+    long long value = 0;
+    if (args.size() > first)
+    {
+        if (!ParseNumber(args[first], value))
+            return false;
+        wParam = WPARAM(value);
+    }
+    if (args.size() > first + 1)
+    {
+        if (!ParseNumber(args[first + 1], value))
+            return false;
+        lParam = LPARAM(value);
+    }
+    return args.size() <= first + 2;
+}
+
+// The "#32770" windows of a process, each printed once and answered.
+class BoxWatcher
+{
+public:
+    BoxWatcher(DWORD pid, int answer) : m_pid(pid), m_answer(answer) {}
+    int Sweep()
+    {
+        m_new = 0;
+        ::EnumWindows(&BoxWatcher::Visit, reinterpret_cast<LPARAM>(this));
+        return m_new;
+    }
+
+private:
+    static BOOL CALLBACK Visit(HWND window, LPARAM context)
+    {
+        auto& self = *reinterpret_cast<BoxWatcher*>(context);
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(window, &pid);
+        if (pid != self.m_pid || ClassName(window) != L"#32770" || self.m_seen.count(window))
+            return TRUE;
+        self.m_seen.insert(window);
+        ++self.m_new;
+        const DialogRecorder::Dialog dialog = DialogRecorder::Read(window);
+        nuv::PrintLine(L"box " + nuv::QuotePrintText(dialog.caption) + L" " + nuv::QuotePrintText(dialog.text));
+        if (self.m_answer)
+            ::PostMessageW(window, WM_COMMAND, WPARAM(self.m_answer), 0);
+        return TRUE;
+    }
+
+    DWORD m_pid;
+    int m_answer;
+    int m_new = 0;
+    std::set<HWND> m_seen;
+};
+
+// "--answer ID|none" at args[i]; IDOK by default.
+bool ParseAnswer(const std::vector<std::wstring>& args, size_t& i, int& answer)
+{
+    if (i + 1 >= args.size())
+        return false;
+    const std::wstring value = args[++i];
+    if (value == L"none")
+    {
+        answer = 0;
+        return true;
+    }
+    long long number = 0;
+    if (!ParseNumber(value, number))
+        return false;
+    answer = int(number);
+    return true;
+}
+
+void PrintWindow(HWND window)
+{
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    wchar_t title[1024] = {};
+    ::GetWindowTextW(window, title, 1024);
+    RECT rect = {};
+    ::GetWindowRect(window, &rect);
+    const LONG_PTR exStyle = ::GetWindowLongPtrW(window, GWL_EXSTYLE);
+    wchar_t handle[32] = {};
+    std::swprintf(handle, 32, L"0x%llX", static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(window)));
+    nuv::PrintLine(std::wstring(L"window ") + handle + L" pid " + std::to_wstring(pid) + L" class " +
+                   ClassName(window) + L" title " + nuv::QuotePrintText(title) + L" visible " +
+                   (::IsWindowVisible(window) ? L"1" : L"0") + L" rect " + std::to_wstring(rect.left) + L" " +
+                   std::to_wstring(rect.top) + L" " + std::to_wstring(rect.right - rect.left) + L" " +
+                   std::to_wstring(rect.bottom - rect.top) + L" layered " +
+                   ((exStyle & WS_EX_LAYERED) ? L"1" : L"0") + L" rtl " +
+                   ((exStyle & WS_EX_LAYOUTRTL) ? L"1" : L"0"));
+}
+
+// Window coordinates to the client coordinates mouse messages carry.
+LPARAM ClientPoint(HWND window, int x, int y)
+{
+    RECT rect = {};
+    ::GetWindowRect(window, &rect);
+    POINT origin = {0, 0};
+    ::ClientToScreen(window, &origin);
+    return MAKELPARAM(x - (origin.x - rect.left), y - (origin.y - rect.top));
+}
+
+void PostClick(HWND window, int x, int y)
+{
+    const LPARAM point = ClientPoint(window, x, y);
+    ::PostMessageW(window, WM_MOUSEMOVE, 0, point);
+    ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, point);
+    // Always the release too: a lone press starts Wine's move loop.
+    ::PostMessageW(window, WM_LBUTTONUP, 0, point);
+}
+
+int Click(HWND window, const std::vector<std::wstring>& args)
+{
+    if (args.size() < 2)
+        return kBadCommandLine;
+    const std::wstring item = args[1];
+    std::wstring skin, layout, windowItem = L"Application Window";
+    for (size_t i = 2; i < args.size(); ++i)
+    {
+        if (i + 1 >= args.size())
+            return kBadCommandLine;
+        if (args[i] == L"--skin")
+            skin = args[++i];
+        else if (args[i] == L"--layout")
+            layout = args[++i];
+        else if (args[i] == L"--window-item")
+            windowItem = args[++i];
+        else
+            return kBadCommandLine;
+    }
+    if (skin.empty())
+        return kBadCommandLine;
+    if (layout.empty())
+        layout = skintool::DefaultLayoutEntry(skin);
+    nuv::ScopedCom com;
+    NuvSkinningXMLSource source;
+    if (!source.OpenFile(skin.c_str(), layout.c_str()))
+    {
+        std::fprintf(stderr, "panelctl: cannot open the skin\n");
+        return kFailed;
+    }
+    INuvSkinningItem* found = nullptr;
+    if (!source.FindItem(item.c_str(), found) || !found)
+        return kNoItem;
+    // The window item must be in the skin too; item rectangles are window
+    // coordinates, as the skin viewer and the panel rig use them.
+    INuvSkinningItem* root = nullptr;
+    if (!source.FindItem(windowItem.c_str(), root) || !root)
+        return kNoItem;
+    const NuvSkinRect rect = skintool::ItemRect(found);
+    const int x = rect.x + rect.width / 2;
+    const int y = rect.y + rect.height / 2;
+    PostClick(window, x, y);
+    nuv::PrintLine(L"clicked " + nuv::QuotePrintText(item) + L" at " + std::to_wstring(x) + L" " + std::to_wstring(y));
+    return kDone;
+}
+
+int RunProgram(const std::vector<std::wstring>& args, DWORD defaultTimeout)
+{
+    DWORD timeout = defaultTimeout;
+    int answer = IDOK;
+    size_t i = 1;
+    for (; i < args.size() && args[i] != L"--"; ++i)
+    {
+        long long number = 0;
+        if (args[i] == L"--timeout" && i + 1 < args.size() && ParseNumber(args[i + 1], number))
+        {
+            timeout = DWORD(number);
+            ++i;
+        }
+        else if (args[i] == L"--answer")
+        {
+            if (!ParseAnswer(args, i, answer))
+                return kBadCommandLine;
+        }
+        else
+            return kBadCommandLine;
+    }
+    if (i + 1 >= args.size())
+        return kBadCommandLine;
+    std::wstring commandLine = L"\"" + args[i + 1] + L"\"";
+    for (size_t t = i + 2; t < args.size(); ++t)
+        commandLine += L" " + args[t];
+
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessW(args[i + 1].c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &process))
+    {
+        std::fprintf(stderr, "panelctl: cannot start the program (%lu)\n", ::GetLastError());
+        return kFailed;
+    }
+    nuv::ScopedHandle processHandle(process.hProcess);
+    nuv::ScopedHandle threadHandle(process.hThread);
+    BoxWatcher boxes(process.dwProcessId, answer);
+    const ULONGLONG end = ::GetTickCount64() + timeout;
+    for (;;)
+    {
+        boxes.Sweep();
+        if (::WaitForSingleObject(processHandle.Get(), 50) == WAIT_OBJECT_0)
+            break;
+        if (::GetTickCount64() >= end)
+        {
+            ::TerminateProcess(processHandle.Get(), 1);
+            nuv::PrintLine(L"timeout");
+            return kNoWindow;
+        }
+    }
+    DWORD exitCode = 0;
+    ::GetExitCodeProcess(processHandle.Get(), &exitCode);
+    nuv::PrintLine(L"exit " + std::to_wstring(static_cast<int32_t>(exitCode)));
+    return kDone;
+}
+
+int WithWindow(const Options& options, HWND window)
+{
+    const std::vector<std::wstring>& args = options.args;
+    const std::wstring& command = args[0];
+    if (command == L"show")
+    {
+        bool broadcast = false;
+        std::vector<std::wstring> rest{command};
+        for (size_t i = 1; i < args.size(); ++i)
+            if (args[i] == L"--broadcast")
+                broadcast = true;
+            else
+                rest.push_back(args[i]);
+        WPARAM wParam = kNuvShowWindowShow;
+        LPARAM lParam = 0;
+        if (!ParseParams(rest, 1, wParam, lParam))
+            return kBadCommandLine;
+        return ::PostMessageW(broadcast ? HWND_BROADCAST : window, NuvShowWindowMessage(), wParam, lParam)
+                   ? kDone
+                   : kFailed;
+    }
+    if (command == L"post" || command == L"send")
+    {
+        if (args.size() < 2)
+            return kBadCommandLine;
+        UINT message = 0;
+        WPARAM wParam = 0;
+        LPARAM lParam = 0;
+        if (!MessageNumber(args[1], message) || !ParseParams(args, 2, wParam, lParam))
+            return kBadCommandLine;
+        if (command == L"post")
+            return ::PostMessageW(window, message, wParam, lParam) ? kDone : kFailed;
+        DWORD_PTR result = 0;
+        if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, options.timeout, &result))
+            return kNoWindow;
+        nuv::PrintLine(L"result " + std::to_wstring(static_cast<long long>(static_cast<LRESULT>(result))));
+        return kDone;
+    }
+    if (command == L"close")
+        return args.size() == 1 && ::PostMessageW(window, WM_CLOSE, 0, 0) ? kDone : kFailed;
+    if (command == L"endsession")
+    {
+        DWORD_PTR result = 0;
+        ::SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, options.timeout, &result);
+        ::SendMessageTimeoutW(window, WM_ENDSESSION, 1, 0, SMTO_NORMAL, options.timeout, &result);
+        return kDone;
+    }
+    if (command == L"click")
+        return Click(window, args);
+    if (command == L"click-at")
+    {
+        long long x = 0, y = 0;
+        if (args.size() != 3 || !ParseNumber(args[1], x) || !ParseNumber(args[2], y))
+            return kBadCommandLine;
+        PostClick(window, int(x), int(y));
+        return kDone;
+    }
+    if (command == L"shot")
+    {
+        if (args.size() != 2)
+            return kBadCommandLine;
+        std::vector<uint32_t> pixels;
+        int32_t width = 0, height = 0;
+        if (!skintool::CaptureWindowPixels(window, pixels, width, height) ||
+            !skintool::SaveFramePng(pixels.data(), width, height, args[1]))
+            return kFailed;
+        nuv::PrintLine(L"shot " + args[1] + L" " + std::to_wstring(width) + L" " + std::to_wstring(height));
+        return kDone;
+    }
+    if (command == L"boxes")
+    {
+        int answer = IDOK;
+        for (size_t i = 1; i < args.size(); ++i)
+            if (args[i] != L"--answer" || !ParseAnswer(args, i, answer))
+                return kBadCommandLine;
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(window, &pid);
+        BoxWatcher(pid, answer).Sweep();
+        return kDone;
+    }
+    return kBadCommandLine;
+}
+
+int Dispatch(const Options& options)
+{
+    const std::vector<std::wstring>& args = options.args;
+    const std::wstring& command = args[0];
+    if (command == L"tray")
+    {
+        if (args.size() != 1)
+            return kBadCommandLine;
+        nuv::PrintLine(L"tray icons " + std::to_wstring(nuv::testing::WineTrayIconCount()));
+        return kDone;
+    }
+    if (command == L"run")
+        return RunProgram(args, options.timeout);
+    if (command == L"find")
+    {
+        if (args.size() != 1)
+            return kBadCommandLine;
+        if (!WaitForWindow(options))
+            return kNoWindow;
+        for (HWND window : FindWindows(options))
+            PrintWindow(window);
+        return kDone;
+    }
+    if (command == L"wait")
+    {
+        if (args.size() == 1)
+            return WaitForWindow(options) ? kDone : kNoWindow;
+        if (args.size() != 2 || args[1] != L"--gone")
+            return kBadCommandLine;
+        const ULONGLONG end = ::GetTickCount64() + options.timeout;
+        while (!FindWindows(options).empty())
+        {
+            if (::GetTickCount64() >= end)
+                return kNoWindow;
+            ::Sleep(50);
+        }
+        return kDone;
+    }
+    static const std::set<std::wstring> windowCommands = {L"show", L"post", L"send", L"close", L"endsession",
+                                                          L"click", L"click-at", L"shot", L"boxes"};
+    if (!windowCommands.count(command))
+        return kBadCommandLine;
+    HWND window = WaitForWindow(options);
+    if (!window)
+        return kNoWindow;
+    return WithWindow(options, window);
+}
+
+bool ParseOptions(int argc, wchar_t** argv, Options& options)
+{
+    int i = 1;
+    for (; i < argc; ++i)
+    {
+        const std::wstring arg = argv[i];
+        long long number = 0;
+        if (arg == L"--class" && i + 1 < argc)
+            options.classes.push_back(argv[++i]);
+        else if (arg == L"--pid" && i + 1 < argc && ParseNumber(argv[i + 1], number))
+        {
+            options.pid = DWORD(number);
+            ++i;
+        }
+        else if (arg == L"--timeout" && i + 1 < argc && ParseNumber(argv[i + 1], number))
+        {
+            options.timeout = DWORD(number);
+            ++i;
+        }
+        else if (arg.rfind(L"--", 0) == 0)
+            return false;
+        else
+            break;
+    }
+    for (; i < argc; ++i)
+        options.args.push_back(argv[i]);
+    if (options.classes.empty())
+        options.classes.assign(std::begin(kMainPanelClasses), std::end(kMainPanelClasses));
+    return !options.args.empty();
+}
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    Options options;
+    if (!ParseOptions(argc, argv, options))
+    {
+        std::fprintf(stderr, "usage: panelctl [--class NAME] [--pid N] [--timeout MS] COMMAND ...\n");
+        return kBadCommandLine;
+    }
+    const int result = Dispatch(options);
+    if (result == kBadCommandLine)
+        std::fprintf(stderr, "panelctl: bad command line\n");
+    return result;
+}
