@@ -3,7 +3,14 @@
 // atomically: a sibling temporary file is written and flushed, then moved over
 // the old one, so a crash or a full disk never leaves half a file behind.
 
+#ifdef _WIN32
 #include <windows.h>
+#else
+// The native sanitizer build reads the tests' fixtures through the same calls
+// (NuvAtomicFileNative.cpp); errors there are errno values.
+#include <cstdint>
+using DWORD = std::uint32_t;
+#endif
 
 #include <string>
 
