@@ -41,6 +41,19 @@ if ctest --test-dir "$tree" -N -L display 2>/dev/null | grep -q 'Total Tests: [1
   [ "${PIPESTATUS[0]}" = 0 ] || status=1
 fi
 
+# ---- The native tree: the pure tests under ASan/UBSan (each fuzz target's
+# seeds and kept regression inputs included), then a short slice of every
+# fuzz target, so the targets keep building and shallow faults show in CI.
+echo "native: sanitizer tests"
+ctest --test-dir "$root/build/native" -j "$jobs" --output-on-failure --no-tests=error -L native 2>&1 \
+  | tee "$root/build/native/ctest-native.log"
+[ "${PIPESTATUS[0]}" = 0 ] || status=1
+echo "native: fuzz slices"
+bash "$root/scripts/fuzz.sh" 5 --runs 20000 2>&1 | tee "$root/build/native/fuzz-slices.log"
+[ "${PIPESTATUS[0]}" = 0 ] || status=1
+# ---- end of the native tree
+
 echo
-grep -h 'tests passed' "$tree"/ctest-*.log 2>/dev/null | sed 's/^/summary: /'
+grep -h 'tests passed' "$tree"/ctest-*.log "$root/build/native/ctest-native.log" 2>/dev/null | sed 's/^/summary: /'
+grep -h '^fuzz: ' "$root/build/native/fuzz-slices.log" 2>/dev/null | sed 's/^/summary: /'
 exit $status
