@@ -43,7 +43,8 @@ fi
 
 # ---- The native tree: the pure tests under ASan/UBSan (each fuzz target's
 # seeds and kept regression inputs included), then a short slice of every
-# fuzz target, so the targets keep building and shallow faults show in CI.
+# fuzz target, so the targets keep building and shallow faults show in CI;
+# then one quick round of the benchmarks.
 echo "native: sanitizer tests"
 ctest --test-dir "$root/build/native" -j "$jobs" --output-on-failure --no-tests=error -L native 2>&1 \
   | tee "$root/build/native/ctest-native.log"
@@ -51,6 +52,9 @@ ctest --test-dir "$root/build/native" -j "$jobs" --output-on-failure --no-tests=
 echo "native: fuzz slices"
 bash "$root/scripts/fuzz.sh" 5 --runs 20000 2>&1 | tee "$root/build/native/fuzz-slices.log"
 [ "${PIPESTATUS[0]}" = 0 ] || status=1
+# The benchmarks, one round each: they keep building and running; no time is judged.
+echo "bench: one round of every figure"
+bash "$root/scripts/bench.sh" --quick || status=1
 # ---- end of the native tree
 
 echo
