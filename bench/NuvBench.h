@@ -54,7 +54,7 @@ struct Result
 inline Result Compare(const std::string& figure, int rounds, int repeat, const std::function<bool()>& ours,
                       const std::function<bool()>& raw)
 {
-    Result result{figure};
+    Result result{figure, 0, 0, true, {}};
     std::vector<double> oursTimes, rawTimes;
     // One untimed call of each: first-use costs (DLL loads, caches) are no part of the figure.
     result.ok = ours() && raw();
