@@ -9,8 +9,10 @@
 #include "NuvEditionSelection.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvGdiplus.h"
+#include "NuvMainWindowMessages.h"
 #include "NuvModelIdentification.h"
 #include "NuvPanelResources.h"
+#include "NuvPresetControls.h"
 #include "NuvSettingsManager.h"
 #include "NuvShellCaptureWatch.h"
 #include "NuvShellState.h"
@@ -23,11 +25,11 @@
 #include "NuvTuningTable.h"
 #include "NuvUTSApplicationControls.h"
 #include "NuvUTSControlHive.h"
+#include "NuvWindowlessModes.h"
 
 namespace
 {
 constexpr const wchar_t* kGlobalStringsEntry = L"Nuv_Global_Strings.xml";
-constexpr const wchar_t* kCodecOptionSeries = L"quillbook_U_series";
 constexpr DWORD kPanelWindowStyle = 0x800A0000; // WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX
 constexpr int32_t kFrameIntervalMs = 50;
 constexpr DWORD kExclusionTimeoutMs = 5000;
@@ -77,19 +79,6 @@ void SetItemsRightToLeft(INuvSkinningSource& source)
         if (items->GetItem(i, item) && item)
             item->SetRightToLeft(true);
     }
-}
-
-std::string ToAnsi(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    const int size = ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                           nullptr);
-    std::string out(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0)
-        (void)::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                                    nullptr);
-    return out;
 }
 
 // What the start owns after the skin, released in the shut-down's order
@@ -245,8 +234,14 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
             return exitCode;
     }
 
-    // The skin-string dump of option 4 goes here: the layout's texts into a
-    // new file, then the global strings appended.
+    // The translator's dump: the layout's own texts, before a language is
+    // chosen, then the global strings appended.
+    const std::wstring dumpPath = options.Get(kStartOptionDumpFile);
+    if (!dumpPath.empty())
+    {
+        DumpSkinStrings(&layout, dumpPath, false);
+        DumpSkinStrings(&globals, dumpPath, true);
+    }
 
     if (!layoutOpened)
         return -1;
@@ -370,11 +365,28 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     objects.tuning = std::make_unique<NuvTuningTable>();
     objects.settings = std::make_unique<NuvSettingsManager>();
 
-    // The windowless modes; the codec option, then provisioning, run here.
+    // The windowless modes, each ending the start with -1. Only the Sound
+    // panel takes part in them.
+    NuvWindowlessStart windowless;
+    windowless.layout = &layout;
+    windowless.settingsEntry = options.Get(kStartOptionSettingsFile);
+    windowless.settings = objects.settings.get();
+    windowless.tuning = objects.tuning.get();
+    windowless.backEnd = objects.backEnd.get();
+    windowless.controller = objects.controller;
+    if (edition && state.GetEditionName() == kEditionSound)
+    {
+        windowless.panel.mainWindow = objects.mainWindow;
+        windowless.panel.actions = dynamic_cast<INuvMainPanelActions*>(objects.panel.get());
+    }
+    windowless.makeTemporaryBackEnd = hooks.temporaryApo ? hooks.temporaryApo : NuvApoBackEndFactory(&MakeApoBackEnd);
+    windowless.pause = hooks.pause;
     if (options.Get(kStartOptionCodecOption) == kCodecOptionSeries)
-        return -1;
+        return CodecOptionMode(windowless);
+    // With the APO back end: at install time no endpoint may carry the APO
+    // yet, and the trees and records are written all the same.
     if (!options.Get(kStartOptionProvisioning).empty() && !kernel)
-        return -1;
+        return ProvisioningMode(windowless, options.Get(kStartOptionProvisioning));
 
     if (!objects.panel || state.m_disablePanel)
     {
@@ -402,6 +414,9 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     // through the panel first.
     if (!options.Get(kStartOptionApplyEndpoint).empty())
     {
+        if (!kernel)
+            ResetDeviceThroughPanel(options.Get(kStartOptionApplyEndpoint), windowless.panel,
+                                    windowless.makeTemporaryBackEnd, objects.controller);
         if (objects.mainWindow)
         {
             objects.mainWindow->SetAudioSystem(nullptr);
@@ -421,7 +436,14 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     // The watchdog of the companion programs starts here.
 
     if (state.m_defaultSettingEnabled && !state.m_defaultSetting.empty())
-        (void)objects.tuning->ApplyPreset(ToAnsi(state.m_defaultSetting), NuvStringList());
+    {
+        // Preset names are UTF-8 throughout.
+        const std::string name = WideToUtf8(state.m_defaultSetting);
+        NuvUTSControlSettings types;
+        if (ApplyPresetToControls(name, types, false))
+            (void)hive.SetControlValues(types, nullptr);
+        (void)objects.tuning->ApplyPreset(name, NuvStringList());
+    }
 
     // With the kernel back end the device selection dialog runs here.
 

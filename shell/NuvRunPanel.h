@@ -36,6 +36,8 @@ struct NuvPanelHooks
 
     // Left as they are by the program; tests set their own.
     NuvApoBackEndFactory apo;                  // NuvAPOAudioSystem when empty
+    // The windowless modes' own back end, made after the endpoints' keys.
+    NuvApoBackEndFactory temporaryApo;         // NuvAPOAudioSystem when empty
     NuvAgentAudioFactory agentAudio;           // NuvAPOAudioSystem when empty
     const wchar_t* agentMutexName = kAgentMutexName;
     const wchar_t* appMutexName = kAppMutexName;
