@@ -13,6 +13,10 @@
 // (NuvAtomicFileNative.cpp); errors there are errno values.
 #include <cstdint>
 using DWORD = std::uint32_t;
+// The rule below is Windows' path limit wherever the code runs.
+#ifndef MAX_PATH
+#define MAX_PATH 260
+#endif
 #endif
 
 #include <string>
