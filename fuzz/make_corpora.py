@@ -88,6 +88,8 @@ def main(root, out):
     add("fuzz_guid_text", "key", utf16("{00000000-0000-0000-0000-000000000000}", "{1DA5D803-D492-4EDD-8C23-E0C0FFEE7F0E},-2"))
     add("fuzz_launcher_arguments", "args", word(9) + utf16("C:\\Temp\\x\\setup.exe", "/s", "/f2C:\\log.txt", "a b", "q\"\\", "-F2"))
     add("fuzz_launcher_arguments", "empty", word(0) + utf16("C:\\T\\", "", "\\\\\"", "\t"))
+    add("fuzz_command_line", "startup", utf16('/h /f="Z:\\my skins\\Demo.zip" /l=de-DE //t=Z:\\home\\t.xml', "Skin.zip"))
+    add("fuzz_command_line", "windowless", utf16('/korvia_model= K1 /p="Music" /r={A}/codec_option=x', "\\a\\"))
     add("fuzz_utf8", "mixed", "Kopfh\u00f6rer_\u6f22 \U0001F3B5".encode("utf-8") + b"\0" + "A\u00e9\u6f22".encode("utf-16-le"))
     add("fuzz_utf8", "broken", b"\xc3\x28\xed\xa0\x80\xf4\x90\x80\x80\0" + b"\x00\xd8\x41\x00")
     add("fuzz_voltmind_ini", "one", utf16("1"))
