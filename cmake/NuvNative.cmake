@@ -61,8 +61,9 @@ target_link_libraries(nuv_native_apo PUBLIC nuv_native_control)
 add_library(nuv_native_launcher STATIC ${src}/launcher/NuvLauncherArguments.cpp)
 target_include_directories(nuv_native_launcher PUBLIC ${src}/launcher)
 
-add_library(nuv_native_shell STATIC ${src}/shell/NuvCommandLineText.cpp)
+add_library(nuv_native_shell STATIC ${src}/shell/NuvCommandLineText.cpp ${src}/shell/NuvPresetControls.cpp)
 target_include_directories(nuv_native_shell PUBLIC ${src}/shell)
+target_link_libraries(nuv_native_shell PUBLIC nuv_native_control)
 
 add_library(nuv_native_battery STATIC ${src}/battery/voltmind/VoltmindLogic.cpp)
 target_include_directories(nuv_native_battery PUBLIC ${src}/battery/voltmind)
@@ -93,6 +94,6 @@ nuv_add_native_gtest(native_control_tests control LIBS nuv_native_control
     PresetListFileTests.cpp PresetNamesTests.cpp LegacyPresetsTests.cpp)
 nuv_add_native_gtest(native_apo_tests apo LIBS nuv_native_apo SOURCES GuidTextTests.cpp)
 nuv_add_native_gtest(native_launcher_tests launcher LIBS nuv_native_launcher SOURCES LauncherArgumentsTests.cpp)
-nuv_add_native_gtest(native_shell_tests shell LIBS nuv_native_shell SOURCES CommandLineTests.cpp)
+nuv_add_native_gtest(native_shell_tests shell LIBS nuv_native_shell SOURCES CommandLineTests.cpp PresetControlsTests.cpp)
 
 add_subdirectory(fuzz)

@@ -90,6 +90,8 @@ def main(root, out):
     add("fuzz_launcher_arguments", "empty", word(0) + utf16("C:\\T\\", "", "\\\\\"", "\t"))
     add("fuzz_command_line", "startup", utf16('/h /f="Z:\\my skins\\Demo.zip" /l=de-DE //t=Z:\\home\\t.xml', "Skin.zip"))
     add("fuzz_command_line", "windowless", utf16('/korvia_model= K1 /p="Music" /r={A}/codec_option=x', "\\a\\"))
+    add("fuzz_preset_controls", "names", "Headphone_Movie_Cinema_Default".encode() + b"\0" + "Internal_Music_M\u00e9lodie_Default".encode("utf-8"))
+    add("fuzz_preset_controls", "odd", b"InternalSurround_Music_\\x_Default\0Voice_\xc3\x28")
     add("fuzz_utf8", "mixed", "Kopfh\u00f6rer_\u6f22 \U0001F3B5".encode("utf-8") + b"\0" + "A\u00e9\u6f22".encode("utf-16-le"))
     add("fuzz_utf8", "broken", b"\xc3\x28\xed\xa0\x80\xf4\x90\x80\x80\0" + b"\x00\xd8\x41\x00")
     add("fuzz_voltmind_ini", "one", utf16("1"))
