@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "INuvAuSoundAdvancedPanel.h"
+#include "NuvAuSoundMainPanel.h"
 #include "NuvAurelPreferences.h"
 #include "NuvGdiplus.h"
 #include "NuvListPanelEndpoints.h"
@@ -138,4 +140,6 @@ void ResetPanelProcessState()
     ConfigurePreferences();
     ResetShellStateForTesting();
     ResetShellValues();
+    ResetSoundPanelProcessState();
+    SetAuSoundAdvancedPanelFactory(nullptr);
 }

@@ -92,5 +92,6 @@ private:
 };
 
 // The string table, application controls, preferences (configured again on
-// the scratch folder), shell state and shell values, back to their start.
+// the scratch folder), shell state and shell values, the Sound panel's
+// process-wide flags and its advanced-panel factory, back to their start.
 void ResetPanelProcessState();

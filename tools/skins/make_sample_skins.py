@@ -378,9 +378,20 @@ CONTENT_TIPS = {
 }
 
 
-def sound_main(art, edition):
+# The content buttons of the older layout that the current one no longer has.
+OLDER_CONTENT_TIPS = {
+    "Normal Button": "No content tuning",
+    "3D Cinema Button": "Virtual 3D sound",
+}
+
+
+def sound_main(art, edition, normal_buttons=False):
     """Aurel Sound and Zyra HD: a speaker row and a content row of square
-    buttons with labels below them, and the meters at the right."""
+    buttons with labels below them, and the meters at the right.
+
+    normal_buttons: the layout of the older skins, which the panel still
+    reads: a "Normal Button" beside the "Game Button", the 3D button named
+    "3D Cinema Button", and "Movie No Game Offset" written as a vertical one."""
     width, height = 520, 270
     pitch, size = 76, 52
     speaker_card, content_card = (104, 54, 340, 94), (104, 156, 340, 94)
@@ -403,7 +414,7 @@ def sound_main(art, edition):
         for i, (name, glyph, label) in enumerate(names):
             x = start + i * pitch
             xs.append(x)
-            tip = SPEAKER_TIPS.get(name) or CONTENT_TIPS[name]
+            tip = SPEAKER_TIPS.get(name) or CONTENT_TIPS.get(name) or OLDER_CONTENT_TIPS[name]
             window.add(Item(name, x, y, size, size, tip=tip, images=toggle_images(art, "toggle", size, size, glyph)))
             window.add(Item(name + " Label", x - (pitch - size) // 2, y + size + 4, pitch, 18, text=label,
                             font=LABEL_FONT))
@@ -412,8 +423,13 @@ def sound_main(art, edition):
     speakers = row(speaker_card, [("Internal Speakers Button", "laptop", "Internal"),
                                   ("External Speakers Button", "speaker", "External"),
                                   ("Headphones Button", "headphones", "Headphones")], 62)
-    contents = row(content_card, [("Music Button", "note", "Music"), ("Movie Button", "film", "Movie"),
-                                  ("Game Button", "gamepad", "Game"), ("3D Button", "cube", "3D")], 164)
+    if normal_buttons:
+        contents = row(content_card, [("Music Button", "note", "Music"), ("Movie Button", "film", "Movie"),
+                                      ("Normal Button", "speaker", "Normal"), ("Game Button", "gamepad", "Game"),
+                                      ("3D Cinema Button", "cube", "3D")], 164)
+    else:
+        contents = row(content_card, [("Music Button", "note", "Music"), ("Movie Button", "film", "Movie"),
+                                      ("Game Button", "gamepad", "Game"), ("3D Button", "cube", "3D")], 164)
 
     x, y, w, h = meter_box
     window.add(Item("Meter Background", x, y, w, h, images=[(None, art.inset("meter_background.png", w, h))]))
@@ -431,6 +447,7 @@ def sound_main(art, edition):
         ("Ext No Int Offset", -half, True), ("Headphone No Int Offset", -half, True),
         ("Int No Ext Offset", half, True), ("Headphone No Ext Offset", -half, True),
         ("Music No Game Offset", contents[2] - contents[1], True),
+        ("Movie No Game Offset", 0x20, False) if normal_buttons else
         ("Movie No Game Offset", contents[2] - contents[1], True),
     ]
     return window, (width, height), offsets
@@ -894,7 +911,7 @@ def speaker_word(edition, speaker):
 
 
 def data_items(edition):
-    items = [Item("Help Topic", text="/html/%s.htm" % edition["base"].lower()),
+    items = [Item("Help Topic", text="html/%s.htm" % edition["base"].lower()),
              Item("About Info", text="Audio enhancement for notebooks.\nCopyright (C) Nuv Labs. All rights reserved."),
              Item("About Link", text="www.example.com"),
              Item("About Link URL", text="https://www.example.com/")]
@@ -969,6 +986,10 @@ def settings_document(edition):
     for speaker in edition["speakers"]:
         for content in edition["contents"]:
             presets.append(("%s_%s_Default" % (speaker, content), preset_controls(edition, speaker, content)))
+    if edition["base"] == "AurelSound":
+        # A base preset of the skin beside the product's defaults; no item
+        # names it, so the presets menu shows the tail of its name.
+        presets.append(("Internal_Music_Live", preset_controls(edition, "Internal", "Music")))
     if edition["kind"] != "voice":
         presets.append(("Configuration", CONFIGURATION))
     lines = ['<?xml version="1.0" encoding="utf-8"?>', "<presetlist>"]
@@ -1039,6 +1060,15 @@ def build(edition):
 
     entries = [
         (edition["base"] + ".xml", layout_document(application_properties(edition, offsets), layout_items)),
+    ]
+    if edition["base"] == "AurelSound":
+        # The program reads only the entry named after the archive; the
+        # tests open this one by name.
+        older, _, older_offsets = sound_main(art, edition, normal_buttons=True)
+        entries.append((edition["base"] + "_NormalButtons.xml",
+                        layout_document(application_properties(edition, older_offsets),
+                                        [older, advanced, spawn] + data_items(edition))))
+    entries += [
         ("Nuv_Global_Strings.xml", layout_document([], strings, font=True)),
         (edition["base"] + "_Settings.xml", settings_document(edition)),
         ("Nuv_Translations.txt", translation_table(everything)),

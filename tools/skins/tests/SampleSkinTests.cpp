@@ -527,10 +527,20 @@ TEST_P(SampleSkin, SettingsLoadWithPresetsTheCatalogueKnows)
     NuvStringList names;
     settings.GetPresetNames(names);
     std::vector<std::string> expected = edition.presets;
+    // A base preset of the skin that no item names: its menu text is the
+    // tail of its name.
+    const bool live = std::string(edition.base) == "AurelSound";
+    if (live)
+        expected.push_back("Internal_Music_Live");
     if (edition.kind != Kind::Voice)
         expected.push_back("Configuration");
     EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), expected);
 
+    if (live)
+    {
+        INuvSkinningItem* item = nullptr;
+        EXPECT_FALSE(m_layout.FindItem(L"Internal_Music_Live", item));
+    }
     const std::map<std::string, TechControlDescriptor> catalogue = Catalogue();
     for (const std::string& preset : edition.presets)
     {

@@ -1,0 +1,1874 @@
+#include "NuvAuSoundMainPanel.h"
+
+#include <windowsx.h>
+#include <wtsapi32.h>
+
+#include <algorithm>
+#include <wtsapi32.h>
+
+#include "INuvSkinningDrawer.h"
+#include "NuvApoRootValues.h"
+#include "NuvAurelAboutBox.h"
+#include "NuvListPanelEndpoints.h"
+#include "NuvPanelShellCalls.h"
+#include "NuvUTSApplicationControls.h"
+#include "NuvAurelPreferences.h"
+#include "NuvGuidText.h"
+#include "NuvPanelMessages.h"
+#include "NuvPanelWindows.h"
+#include "NuvShellState.h"
+#include "NuvShellValues.h"
+#include "NuvSkinningClipping.h"
+#include "NuvSkinningProperty.h"
+#include "NuvStringHandler.h"
+#include "NuvTechStringsWrapper.h"
+#include "NuvTuningTable.h"
+#include "NuvUTSControlHive.h"
+#include "NuvWindowMessageFilter.h"
+
+namespace
+{
+constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
+constexpr const char* kSpeakerType = "AURGLOB-Speaker Type";
+constexpr const char* kContentType = "AURGLOB-Content Type";
+constexpr const char* kTechnologyType = "AURGLOB-Technology Type";
+constexpr const char* kDefaultSettings = "NUVCUSTOM-Default Settings";
+constexpr const char* kUserSettings = "NUVCUSTOM-User Settings";
+constexpr const char* kInternal = "AURGLOB-Internal";
+constexpr const char* kInternalSurround = "AURGLOB-Internal Surround";
+constexpr const char* kExternal = "AURGLOB-External";
+constexpr const char* kHeadphone = "AURGLOB-Headphone";
+constexpr const char* kExternalSurround = "AURGLOB-External Surround";
+constexpr const char* kJackPlugged = "GPAPO-Jack Plugged";
+constexpr const char* kOverrideSpeakerType = "CUSTOAS-Override Speaker Type";
+
+// The device's machine configuration, a preset of the tuning table.
+constexpr const char* kConfigurationPreset = "Configuration";
+constexpr const char* kConfigHideExternal = "CONFIG-Hide External Speakers";
+constexpr const char* kConfigDisableMeters = "CONFIG-Disable Meters";
+constexpr const char* kConfigDesktopSystem = "CONFIG-Desktop System";
+constexpr const char* kConfigKorvia = "CONFIG-Korvia";
+constexpr const char* kConfigUnlockSpeakers = "CONFIG-Unlock Speakers";
+constexpr const char* kConfigDefaultJackSpeaker = "CONFIG-Default Jack Speaker";
+constexpr const char* kConfigSteadvolInternal = "CONFIG-Steadvol Internal Button";
+constexpr const char* kConfigInternalSurround = "CONFIG-Internal Surround";
+// The APO's root switch that says the jack drives the speaker choice.
+constexpr DWORD kUnlockSpeakersIndex = 3;
+
+// What the About box says when the skin has no text of its own.
+constexpr const wchar_t* kAboutNotice = L"Copyright (C) Nuv Labs.";
+constexpr const wchar_t* kAboutAddress = L"www.example.com";
+
+// A position update after WM_DISPLAYCHANGE or WM_EXITSIZEMOVE moves the
+// window, which may bring another such message: that one is skipped.
+bool g_placingWindow = false;
+// Creating the user preset copies the advanced controls into it through a
+// nested OnAdvancedValueChanged; no deeper.
+bool g_creatingUserPreset = false;
+
+NuvUserPreferences* Preferences()
+{
+    return NuvAurelPreferences::Instance().GetUserPreferences();
+}
+
+bool IsInternalText(const std::string& speaker)
+{
+    return speaker == kInternal || speaker == kInternalSurround;
+}
+
+// The index a speaker or content value stands for: by its text where the
+// text is one of the grid's, else the value's integer.
+int32_t IndexOf(const NuvUTSControlValue& value, int32_t (*fromText)(const std::string&))
+{
+    if (value.IsText())
+    {
+        const int32_t index = fromText(value.m_textValue);
+        if (index >= 0)
+            return index;
+    }
+    return value.m_intValue;
+}
+} // namespace
+
+void ResetSoundPanelProcessState()
+{
+    g_placingWindow = false;
+    g_creatingUserPreset = false;
+}
+
+// ---- The button locator.
+
+bool NuvAuSoundMainPanel::NuvButtonLocator::Build(NuvSkinnableButton* button, INuvSkinningSource* source)
+{
+    m_states.clear();
+    m_button = button;
+    m_item = nullptr;
+    m_placement = nullptr;
+    m_label = nullptr;
+    m_labelPlacement = nullptr;
+    m_inactive = true;
+    INuvSkinningItem* item = nullptr;
+    INuvSkinningPlacement* placement = nullptr;
+    if (!button || !button->GetItem(item) || !item || !item->GetPlacement(placement) || !placement)
+        return false;
+    m_item = item;
+    m_placement = placement;
+    State state;
+    state.button = placement->GetRect();
+    if (source)
+    {
+        const std::wstring labelName = std::wstring(item->GetName()) + L" Label";
+        INuvSkinningItem* label = nullptr;
+        if (source->FindItem(labelName.c_str(), label) && label)
+        {
+            m_label = label;
+            INuvSkinningPlacement* labelPlacement = nullptr;
+            if (label->GetPlacement(labelPlacement) && labelPlacement)
+            {
+                m_labelPlacement = labelPlacement;
+                state.label = labelPlacement->GetRect();
+            }
+        }
+    }
+    for (int32_t layout = 0; layout <= 3; ++layout)
+        m_states[layout] = state;
+    return true;
+}
+
+NuvAuSoundMainPanel::NuvButtonLocator::State* NuvAuSoundMainPanel::NuvButtonLocator::Find(int32_t state)
+{
+    const auto found = m_states.find(state);
+    return found == m_states.end() ? nullptr : &found->second;
+}
+
+void NuvAuSoundMainPanel::NuvButtonLocator::Apply(int32_t state)
+{
+    if (m_inactive || !m_placement)
+        return;
+    const State* entry = Find(state);
+    if (!entry)
+        return;
+    INuvSkinningDrawer* labelDrawer = nullptr;
+    if (m_label)
+        m_label->GetDrawer(labelDrawer);
+    if (entry->hidden)
+    {
+        m_button->SetStateFlag(SkinStateHidden, true);
+        if (labelDrawer)
+            labelDrawer->Hide();
+        return;
+    }
+    m_button->ClearStateFlag(SkinStateHidden, true);
+    m_placement->SetRect(entry->button);
+    m_button->OnPlacementChanged(entry->button);
+    if (m_label)
+    {
+        if (m_labelPlacement)
+            m_labelPlacement->SetRect(entry->label);
+        if (labelDrawer)
+            labelDrawer->Show();
+    }
+}
+
+// ---- Construction.
+
+const NuvAuSoundMainPanel::ButtonRow NuvAuSoundMainPanel::kSoundPanelButtonTable[] = {
+    {&NuvAuSoundMainPanel::m_power, L"Power Button", kSoundPower},
+    {&NuvAuSoundMainPanel::m_headphones, L"Headphones Button", kSoundHeadphones},
+    {&NuvAuSoundMainPanel::m_external, L"External Speakers Button", kSoundExternal},
+    {&NuvAuSoundMainPanel::m_internal, L"Internal Speakers Button", kSoundInternal},
+    {&NuvAuSoundMainPanel::m_music, L"Music Button", kSoundMusic},
+    {&NuvAuSoundMainPanel::m_movie, L"Movie Button", kSoundMovie},
+    {&NuvAuSoundMainPanel::m_game, L"Game Button", kSoundGame},
+    {&NuvAuSoundMainPanel::m_game, L"Normal Button", kSoundGame},
+    {&NuvAuSoundMainPanel::m_normal, L"Normal Button", kSoundGame},
+    {&NuvAuSoundMainPanel::m_3d, L"3D Button", kSound3D},
+    {&NuvAuSoundMainPanel::m_3d, L"3D Cinema Button", kSound3D},
+    {&NuvAuSoundMainPanel::m_close, L"Close Button", kSoundClose},
+    {&NuvAuSoundMainPanel::m_minimize, L"Minimize Button", kSoundMinimize},
+    {&NuvAuSoundMainPanel::m_help, L"Help Button", kSoundHelp},
+    {&NuvAuSoundMainPanel::m_options, L"Options Button", kSoundOptions},
+    {&NuvAuSoundMainPanel::m_presets, L"Presets Button", kSoundPresets},
+    {&NuvAuSoundMainPanel::m_advancedButton, L"Advanced Button", kSoundAdvanced},
+};
+
+NuvAuSoundMainPanel::NuvAuSoundMainPanel(const wchar_t* className)
+    : NuvSkinnableWindow(className),
+      m_messages(*this, *this, *this, m_standby, NuvMainWindowMessages::kAll),
+      m_advanced(MakeAuSoundAdvancedPanel()),
+      m_contentSpeakerDefaults(KorviaConfigurationFlag)
+{
+    m_eventHandlers.SetTargetQueue(static_cast<NuvEventQueue*>(this));
+}
+
+NuvAuSoundMainPanel::~NuvAuSoundMainPanel()
+{
+    Destroy();
+    SetAudioSystem(nullptr);
+    m_eventHandlers.DetachAll();
+    for (NuvSkinnableButton* button : m_boundButtons)
+        button->RemoveHandler(this);
+    RemoveDevicesMenu();
+}
+
+// ---- The contract.
+
+void NuvAuSoundMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
+{
+    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
+    INuvUTSControlHandler* advancedFace = m_advanced->GetHandlerFace();
+    if (m_audioSystem)
+    {
+        if (advancedFace)
+            hive.UnregisterHandler(advancedFace);
+        m_audioSystem->Unadvise(this);
+    }
+    m_audioSystem = audioSystem;
+    if (m_audioSystem)
+    {
+        if (advancedFace)
+            hive.RegisterHandler(advancedFace);
+        m_audioSystem->Advise(this);
+    }
+}
+
+void NuvAuSoundMainPanel::SetTuningTable(NuvTuningTable* table)
+{
+    m_userPresetsEnabled = false;
+    INuvSkinningProperty* property = nullptr;
+    if (m_source && m_source->FindProperty(L"UserPresets", property) && property)
+        m_userPresetsEnabled = property->GetValue()->text == L"true";
+
+    if (table)
+        m_presetLists.clear();
+    m_tuningTable = table;
+    if (!table)
+        return;
+
+    NuvStringList filter;
+    m_advanced->GetControlNames(filter, true);
+    table->SetControlFilter(filter);
+    table->Load();
+
+    if (m_audioSystem)
+    {
+        VARIANT id;
+        ::VariantInit(&id);
+        if (m_audioSystem->GetProperty(NuvAudioProperty::CurrentDevice, id))
+        {
+            // The kernel back end's ids are device paths: no GUID, so the
+            // table's default device (the null GUID) serves them.
+            NuvGuidText device;
+            if (id.vt == VT_BSTR && id.bstrVal)
+                device.SetText(id.bstrVal);
+            table->SelectDevice(device);
+        }
+        ::VariantClear(&id);
+    }
+
+    if (m_presetControlNames.empty())
+    {
+        // A preset applied from the panel carries only the technologies'
+        // controls, never the AURGLOB ones: the speaker, content and
+        // technology the user chose stay.
+        NuvTechStringsWrapper_PEAKRA().GetControlNames(m_presetControlNames);
+        NuvTechStringsWrapper_ZYRAHD().GetControlNames(m_presetControlNames);
+        NuvTechStringsWrapper_AMHD().GetControlNames(m_presetControlNames);
+        NuvTechStringsWrapper_RDHP().GetControlNames(m_presetControlNames);
+        NuvTechStringsWrapper_LVW().GetControlNames(m_presetControlNames);
+        NuvTechStringsWrapper_RC3D().GetControlNames(m_presetControlNames);
+        NuvTechStringsWrapper_PEQ51().GetControlNames(m_presetControlNames);
+        NuvTechStringsWrapper_HPF().GetControlNames(m_presetControlNames);
+        NuvTechStringsWrapper_HL().GetControlNames(m_presetControlNames);
+    }
+    NuvBuildPresetLists(*table, m_source, m_userPresetsEnabled, m_presetLists);
+}
+
+void NuvAuSoundMainPanel::EnableWatchdog(bool startHidden)
+{
+    m_standby.Enable(startHidden);
+    if (!startHidden)
+    {
+        Show(true, 0);
+        if (NuvShellState::Instance().m_trayIcon)
+            Add();
+    }
+}
+
+void NuvAuSoundMainPanel::OnWatchdogStateChanged(bool noneRunning)
+{
+    m_standby.OnWatchdogStateChanged(noneRunning);
+}
+
+void NuvAuSoundMainPanel::SetWatchdogWarningText(const std::wstring& text)
+{
+    m_standby.SetWarningText(0, text);
+}
+
+// ---- Create and Destroy.
+
+void NuvAuSoundMainPanel::BindButtons(INuvSkinningSource* source)
+{
+    for (const ButtonRow& row : kSoundPanelButtonTable)
+    {
+        INuvSkinningItem* item = nullptr;
+        if (!source->FindItem(row.item, item) || !item)
+            continue;
+        NuvSkinnableButton& button = this->*row.button;
+        if (IsLowFrameRate())
+            button.SetOwner(static_cast<INuvEventHandler*>(this));
+        button.AttachItem(item);
+        button.SetControlId(row.id);
+        button.AddHandler(this);
+        button.SetStateFlag(SkinStateOff, true);
+        // A button a later row binds again is listed once: one press, one click.
+        if (std::find(m_boundButtons.begin(), m_boundButtons.end(), &button) == m_boundButtons.end())
+        {
+            m_boundButtons.push_back(&button);
+            m_eventHandlers.Add(&button);
+        }
+        auto& locator = m_locators[&button];
+        if (!locator)
+            locator = std::make_unique<NuvButtonLocator>();
+        locator->Build(&button, source);
+    }
+}
+
+bool NuvAuSoundMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId)
+{
+    if (!NuvSkinnableWindow::Create(instance, parent, style, exStyle | WS_EX_APPWINDOW, iconId))
+        return false;
+    // A watchdog report that came before the window is applied here, on the
+    // GUI thread, before the shell shows the window.
+    m_standby.AttachWindow(m_window);
+
+    m_taskbarMessage = NuvTaskbarCreatedMessage();
+    INuvSkinningSource* source = nullptr;
+    if (!GetSource(source) || !source)
+        return false;
+
+    INuvSkinningClipping* clipping = nullptr;
+    if (m_windowItem && m_windowItem->GetClipping(clipping) && clipping)
+    {
+        HRGN region = nullptr;
+        if (clipping->GetRegion(&region, 0, 0, true) && region)
+            ::SetWindowRgn(m_window, region, FALSE);
+    }
+
+    BindButtons(source);
+
+    // Only bound buttons join the groups: a skin with "Game Button" alone
+    // lights Game; with "Normal Button" the group keeps Normal, which shares
+    // Game's id and item.
+    for (NuvSkinnableButton* button : {&m_external, &m_internal, &m_headphones})
+        if (FindLocator(button))
+            m_speakerGroup.Add(button);
+    source->FindItem(L"Internal Speakers Button Label", m_internalLabel);
+    for (NuvSkinnableButton* button : {&m_music, &m_movie, &m_game, &m_normal, &m_3d})
+        if (FindLocator(button))
+            m_contentGroup.Add(button);
+
+    LayoutButtonStates(source);
+
+    INuvSkinningItem* meterItem = nullptr;
+    if (source->FindItem(L"Left Meter", meterItem) && meterItem)
+    {
+        m_leftMeter.AttachItem(meterItem);
+        m_eventHandlers.Add(&m_leftMeter);
+        m_leftMeterBound = true;
+    }
+    meterItem = nullptr;
+    bool rightMeterBound = false;
+    if (source->FindItem(L"Right Meter", meterItem) && meterItem)
+    {
+        m_rightMeter.AttachItem(meterItem);
+        m_eventHandlers.Add(&m_rightMeter);
+        rightMeterBound = true;
+    }
+    if ((m_leftMeterBound || rightMeterBound) && IsLowFrameRate() && IsOpaque())
+        ::SetTimer(m_window, kNuvMeterTimerId, 66, nullptr);
+
+    bool result = true;
+    if (m_advanced->Initialize(source, L"Advanced Window"))
+    {
+        m_advanced->SetFrameInterval(GetFrameInterval());
+        result = m_advanced->Create(instance, m_window, WS_POPUP, WS_EX_LAYERED, 0);
+        if (result)
+            PlaceAdvancedWindow();
+    }
+
+    INuvSkinningProperty* property = nullptr;
+    if (source->FindProperty(L"ContentSpeakerDefaults", property) && property)
+        m_contentSpeakerDefaults = property->GetValue()->boolValue;
+
+    BuildSystemMenu();
+    RefreshAll();
+    PostCurrentPreset();
+    m_eventHandlers.AttachAll();
+    if (!result)
+        return false;
+
+    if (NuvShellState::Instance().m_trayIcon)
+        Init(m_window, dynamic_cast<INuvUTSControlHandler*>(m_audioSystem),
+             m_standby.IsInStandby() && m_standby.IsStartedHidden(), FindLocator(&m_power) != nullptr);
+    // "NuvOASShowWindow" and "TaskbarCreated" admitted, the session watched.
+    m_messages.OnCreate(m_window);
+    return true;
+}
+
+void NuvAuSoundMainPanel::LayoutButtonStates(INuvSkinningSource* source)
+{
+    struct OffsetRow
+    {
+        NuvSkinnableButton* button;
+        const wchar_t* property;
+        int32_t state;
+    };
+    const OffsetRow rows[] = {
+        {&m_music, L"Music No Game Offset", 1},      {&m_movie, L"Movie No Game Offset", 1},
+        {&m_headphones, L"Headphone No Int Offset", 2}, {&m_headphones, L"Headphone No Ext Offset", 3},
+        {&m_external, L"Ext No Int Offset", 2},      {&m_internal, L"Int No Ext Offset", 3},
+    };
+    for (const OffsetRow& row : rows)
+    {
+        INuvSkinningProperty* property = nullptr;
+        NuvButtonLocator* locator = FindLocator(row.button);
+        if (!locator || !source->FindProperty(row.property, property) || !property)
+            continue;
+        NuvButtonLocator::State* state = locator->Find(row.state);
+        if (!state)
+            continue;
+        const NuvSkinningValue* value = property->GetValue();
+        // 'x' marks a horizontal offset ("0x4C"); the number itself is read
+        // hexadecimal either way, as the stored skins write it.
+        if (value->text.find(L'x') != std::wstring::npos)
+        {
+            state->button.x += value->intValue;
+            state->label.x += value->intValue;
+        }
+        else
+        {
+            state->button.y += value->intValue;
+            state->label.y += value->intValue;
+        }
+        state->hidden = false;
+        locator->Activate();
+    }
+    const std::pair<NuvSkinnableButton*, int32_t> hides[] = {{&m_game, 1}, {&m_internal, 2}, {&m_external, 3}};
+    for (const auto& [button, layout] : hides)
+        if (NuvButtonLocator* locator = FindLocator(button))
+            if (NuvButtonLocator::State* state = locator->Find(layout))
+            {
+                state->hidden = true;
+                locator->Activate();
+            }
+}
+
+void NuvAuSoundMainPanel::Destroy()
+{
+    // WM_CLOSE destroys the panel and the destructor comes by again: what
+    // switches processing off, saves the standby state and removes the icon
+    // runs only while the window exists, so the second pass cannot read
+    // back the first one's switch-off and store it as the state to restore.
+    if (m_window)
+    {
+        m_messages.OnDestroy();
+        if (m_standby.IsWatchdogActive() && !m_standby.IsInStandby())
+        {
+            SaveStandbyState();
+            SendValue(NuvUTSControlValue(kGlobalEnable, 0), nullptr);
+        }
+        if (NuvShellState::Instance().m_trayIcon)
+            Remove();
+    }
+    SavePresetSelections();
+    if (INuvUTSControlHandler* advancedFace = m_advanced->GetHandlerFace())
+        NuvUTSControlHive::Instance().UnregisterHandler(advancedFace);
+    if (!m_window)
+        return;
+    if (m_advanced->HasWindow())
+        m_advanced->Destroy();
+    ::KillTimer(m_window, kNuvMeterTimerId);
+    RemoveDevicesMenu();
+    m_standby.DetachWindow();
+    m_eventHandlers.DetachAll();
+    NuvSkinnableWindow::Destroy();
+}
+
+// ---- Window slots that carry the advanced window along.
+
+void NuvAuSoundMainPanel::SetPosition(const NuvSkinPoint& point)
+{
+    NuvSkinnableWindow::SetPosition(point);
+    PlaceAdvancedWindow();
+}
+
+void NuvAuSoundMainPanel::SetRightToLeft()
+{
+    NuvSkinnableWindow::SetRightToLeft();
+    m_advanced->SetRightToLeft();
+}
+
+void NuvAuSoundMainPanel::OnHide()
+{
+    NuvSkinnableWindow::OnHide();
+    m_advanced->OnHide();
+}
+
+void NuvAuSoundMainPanel::OnShow()
+{
+    NuvSkinnableWindow::OnShow();
+    m_advanced->OnShow();
+}
+
+void NuvAuSoundMainPanel::OnShowWindow(WPARAM wParam, LPARAM lParam)
+{
+    NuvSkinnableWindow::OnShowWindow(wParam, lParam);
+    m_advanced->Show(wParam != 0 && wParam != 6, 0);
+}
+
+void NuvAuSoundMainPanel::PlaceAdvancedWindow()
+{
+    NuvSkinPoint position;
+    GetPosition(position);
+    INuvSkinningItem* spawn = nullptr;
+    INuvSkinningPlacement* placement = nullptr;
+    if (m_source && m_source->FindItem(L"Advanced Spawn Point", spawn) && spawn && spawn->GetPlacement(placement) &&
+        placement)
+    {
+        const NuvSkinRect rect = placement->GetRect();
+        position.x += rect.x;
+        position.y += rect.y;
+    }
+    m_advanced->SetPosition(position);
+    if (!IsOpaque())
+        m_advanced->Invalidate();
+}
+
+bool NuvAuSoundMainPanel::HandleEvent(NuvSkinEvent* event)
+{
+    if (event)
+    {
+        if (event->type == SkinEventPaint && !IsLowFrameRate())
+            RefreshMeters();
+        else if (event->type == SkinEventControlChanged)
+            Invalidate();
+    }
+    return NuvSkinnableWindow::HandleEvent(event);
+}
+
+// ---- The window procedure.
+
+LRESULT NuvAuSoundMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    // "NuvOASShowWindow" is answered here alone; the rest of the shared
+    // messages are handled and then go on to the base.
+    if (m_messages.Handle(message, wParam, lParam, result))
+        return result;
+
+    const bool trayIcon = NuvShellState::Instance().m_trayIcon;
+    switch (message)
+    {
+    case WM_HELP:
+        ShowHelp();
+        break;
+    case WM_COMMAND:
+    {
+        const UINT command = LOWORD(wParam);
+        if (command >= kNuvPresetCommandFirst && command <= kNuvPresetCommandLast)
+        {
+            if (SelectPreset(GetPresetKey(), static_cast<int32_t>(command - kNuvPresetCommandFirst)))
+                SavePresetSelections();
+        }
+        else
+            OnMenuCommand(command);
+        break;
+    }
+    case WM_SYSCOMMAND:
+        if (wParam == kNuvSysCommandHelp)
+            ShowHelp();
+        else if (wParam == kNuvSysCommandAbout)
+            ShowAbout();
+        else if (wParam == SC_CLOSE && trayIcon)
+        {
+            Show(false, 0);
+            NuvCloseOwnDialog(m_window);
+            return 0;
+        }
+        else if (wParam == SC_MINIMIZE && trayIcon)
+            NuvCloseOwnDialog(m_window);
+        else
+            SelectDeviceCommand(static_cast<int32_t>(wParam));
+        break;
+    case NUVPM_REAPPLYSETTINGS:
+        ApplySettings(true);
+        break;
+    case NUVPM_WATCHDOGSTANDBY:
+    case NUVPM_DEVICESTANDBY:
+        SetStandby(wParam != 0);
+        break;
+    case NUVPM_DEVICESCHANGED:
+        OnDevicesChanged();
+        break;
+    case NUVPM_LOCKINTERNALSPEAKERS:
+    case NUVPM_LOCKEXTERNALSPEAKERS:
+    case NUVPM_LOCKGAMECONTENT:
+        OnLockMessage(message, wParam != 0);
+        break;
+    default:
+        break;
+    }
+
+    result = NuvSkinnableWindow::WindowProc(message, wParam, lParam);
+
+    switch (message)
+    {
+    case WM_DISPLAYCHANGE:
+    case WM_EXITSIZEMOVE:
+        Invalidate();
+        if (m_window && IsOpaque() && !g_placingWindow)
+        {
+            g_placingWindow = true;
+            RECT rect{};
+            ::GetWindowRect(m_window, &rect);
+            SetPosition(NuvSkinPoint{rect.left, rect.top});
+            g_placingWindow = false;
+        }
+        break;
+    case WM_TIMER:
+        if (wParam == kNuvMeterTimerId)
+            OnMeterTimer();
+        break;
+    case WM_LBUTTONDOWN:
+        // No skinned control took the mouse: the window is dragged from any
+        // free spot.
+        if (m_window && !NuvCapture::Instance().captured)
+        {
+            ::ReleaseCapture();
+            ::PostMessageW(m_window, WM_NCLBUTTONDOWN, HTCAPTION, lParam);
+        }
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
+void NuvAuSoundMainPanel::SelectDeviceCommand(int32_t command)
+{
+    // Every listed device has its command, also at index 50 and beyond
+    // (above the 2100-2149 range): a menu item that did nothing would be a
+    // device the user cannot choose.
+    if (!m_audioSystem)
+        return;
+    const auto found = m_deviceCommands.find(command);
+    if (found != m_deviceCommands.end())
+        m_audioSystem->SetProperty(NuvAudioProperty::CurrentDevice, found->second.m_id);
+}
+
+// ---- Buttons.
+
+void NuvAuSoundMainPanel::SendValue(const NuvUTSControlValue& value, const void* sender)
+{
+    NuvUTSControlSettings batch;
+    batch.push_back(value);
+    NuvUTSControlHive::Instance().SetControlValues(batch, sender);
+}
+
+bool NuvAuSoundMainPanel::OnButtonClicked(NuvSkinnableButton* button)
+{
+    if (!button)
+        return false;
+    const int32_t id = button->GetControlId();
+    NuvPanelSelection selection{m_currentSpeaker, m_currentContent};
+    GetSelection(selection);
+
+    if (m_standby.IsInStandby() && id != kSoundOptions && id != kSoundClose && id != kSoundMinimize &&
+        id != kSoundHelp)
+    {
+        ShowStandbyWarning();
+        return false;
+    }
+
+    switch (id)
+    {
+    case kSoundPower:
+        SendValue(NuvUTSControlValue(kGlobalEnable, (m_power.GetState() & SkinStateOn) ? 0 : 1), HiveFace());
+        break;
+    case kSoundHeadphones:
+    case kSoundExternal:
+    case kSoundInternal:
+        m_speakerGroup.Select(id);
+        selection.first = id == kSoundHeadphones ? kHeadphone
+                          : id == kSoundExternal ? kExternal
+                          : m_internalSurroundAllowed ? kInternalSurround
+                                                      : kInternal;
+        if (m_speakerUnlockMode == 2)
+            RememberSpeakerOverride(selection.first);
+        OnSpeakerChanged(selection);
+        if (SetSelection(selection))
+        {
+            PostCurrentPreset();
+            SelectTechnology();
+        }
+        break;
+    case kSoundMusic:
+    case kSoundMovie:
+    case kSoundGame:
+    case kSound3D:
+        m_contentGroup.Select(id);
+        selection.second = id == kSoundMusic ? "AURGLOB-Music"
+                           : id == kSoundMovie ? "AURGLOB-Movie"
+                           : id == kSoundGame  ? "AURGLOB-Game"
+                                               : "AURGLOB-3D";
+        OnContentChanged(selection);
+        if (SetSelection(selection))
+        {
+            PostCurrentPreset();
+            SelectTechnology();
+        }
+        break;
+    case kSoundOptions:
+    {
+        INuvSkinningItem* item = nullptr;
+        INuvSkinningPlacement* placement = nullptr;
+        POINT corner{};
+        if (m_options.GetItem(item) && item && item->GetPlacement(placement) && placement)
+            corner = POINT{placement->GetRect().x, placement->GetRect().y};
+        ::ClientToScreen(m_window, &corner);
+        // Each half keeps its own sign: a window on a monitor left of the
+        // primary one has a negative x.
+        ::PostMessageW(m_window, kNuvWmPopupSystemMenu, 0,
+                       MAKELPARAM(LOWORD(corner.x), LOWORD(corner.y)));
+        break;
+    }
+    case kSoundPresets:
+        ShowPresetsMenu();
+        break;
+    case kSoundClose:
+        if (NuvShellState::Instance().m_minimizeOnClose)
+            ::SendMessageW(m_window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        else
+            ::PostMessageW(m_window, WM_CLOSE, 0, 0);
+        break;
+    case kSoundMinimize:
+        ::SendMessageW(m_window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        break;
+    case kSoundHelp:
+        ShowHelp();
+        break;
+    case kSoundAdvanced:
+        m_advanced->ToggleDrawer();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+NuvSkinnableButton* NuvAuSoundMainPanel::FindBoundButton(int32_t id)
+{
+    for (const ButtonRow& row : kSoundPanelButtonTable)
+        if (row.id == id && row.button != &NuvAuSoundMainPanel::m_normal && FindLocator(&(this->*row.button)))
+            return &(this->*row.button);
+    return nullptr;
+}
+
+NuvAuSoundMainPanel::NuvButtonLocator* NuvAuSoundMainPanel::FindLocator(NuvSkinnableButton* button)
+{
+    const auto found = m_locators.find(button);
+    return found == m_locators.end() ? nullptr : found->second.get();
+}
+
+// ---- Menus.
+
+void NuvAuSoundMainPanel::BuildSystemMenu()
+{
+    HMENU menu = ::GetSystemMenu(m_window, FALSE);
+    if (!menu)
+        return;
+    const NuvStringHandler& strings = NuvStringHandler::Instance();
+    strings.SetMenuDirection(menu);
+    const int count = ::GetMenuItemCount(menu);
+    const UINT position = count > 0 ? UINT(count - 1) : UINT(-1);
+    ::InsertMenuW(menu, position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    BuildDevicesMenu();
+    ::InsertMenuW(menu, position, MF_BYPOSITION | MF_STRING, kNuvSysCommandAbout, strings.GetString(L"Menu About"));
+    const std::wstring help = std::wstring(strings.GetString(L"Menu Help")) + L"\tF1";
+    ::InsertMenuW(menu, position, MF_BYPOSITION | MF_STRING, kNuvSysCommandHelp, help.c_str());
+}
+
+void NuvAuSoundMainPanel::RemoveDevicesMenu()
+{
+    if (!m_devicesMenu)
+        return;
+    while (::GetMenuItemCount(m_devicesMenu) > 0)
+        ::RemoveMenu(m_devicesMenu, 0, MF_BYPOSITION);
+    if (HMENU menu = m_window ? ::GetSystemMenu(m_window, FALSE) : nullptr)
+    {
+        const int count = ::GetMenuItemCount(menu);
+        for (int i = 0; i < count; ++i)
+            if (::GetSubMenu(menu, i) == m_devicesMenu)
+            {
+                ::RemoveMenu(menu, UINT(i), MF_BYPOSITION);
+                break;
+            }
+    }
+    ::DestroyMenu(m_devicesMenu);
+    m_devicesMenu = nullptr;
+}
+
+void NuvAuSoundMainPanel::BuildDevicesMenu()
+{
+    std::map<int32_t, NuvAudioDeviceEntry> commands;
+    if (m_audioSystem)
+    {
+        std::vector<NuvAudioDeviceEntry> devices;
+        m_audioSystem->GetDevices(devices, false);
+        for (size_t i = 0; i < devices.size(); ++i)
+            if (devices[i].m_usable && !devices[i].m_name.empty())
+                commands.emplace(static_cast<int32_t>(kNuvDeviceCommandFirst + i), devices[i]);
+        // An unchanged list leaves the popup and the standby alone. A list
+        // that stays empty is reported again, so a panel that starts without
+        // any usable device stands by as one that lost its last.
+        const bool same = !commands.empty() && commands.size() == m_deviceCommands.size() &&
+                          std::equal(commands.begin(), commands.end(), m_deviceCommands.begin(),
+                                     [](const auto& a, const auto& b)
+                                     { return a.first == b.first && DeviceEntryEquals(a.second, b.second); });
+        if (same)
+            return;
+    }
+    RemoveDevicesMenu();
+    m_deviceCommands.clear();
+    if (!commands.empty() && m_window)
+    {
+        m_deviceCommands = commands;
+        m_devicesMenu = ::CreatePopupMenu();
+        // Each at the top: the items stand in the reverse order of the list.
+        for (const auto& [command, entry] : m_deviceCommands)
+            ::InsertMenuW(m_devicesMenu, 0, MF_BYPOSITION | MF_STRING, UINT_PTR(command), entry.m_name.c_str());
+        HMENU menu = ::GetSystemMenu(m_window, FALSE);
+        const int count = ::GetMenuItemCount(menu);
+        ::InsertMenuW(menu, count > 0 ? UINT(count - 1) : UINT(-1), MF_BYPOSITION | MF_POPUP | MF_STRING,
+                      reinterpret_cast<UINT_PTR>(m_devicesMenu), NuvStringHandler::Instance().GetString(L"Menu Devices"));
+        NuvStringHandler::Instance().SetMenuDirection(m_devicesMenu);
+        OnCurrentDeviceChecked();
+    }
+    if (m_window)
+        ::PostMessageW(m_window, NUVPM_DEVICESTANDBY, commands.empty() ? 1 : 0, 0);
+}
+
+void NuvAuSoundMainPanel::ShowPresetsMenu()
+{
+    NuvPresetList* list = CurrentPresetList();
+    if (!list || !m_window)
+        return;
+    HMENU popup = ::CreatePopupMenu();
+    if (!popup)
+        return;
+    for (int32_t i = 0; i < list->GetCount(); ++i)
+    {
+        const std::wstring text = list->GetDisplayName(i);
+        ::AppendMenuW(popup, MF_STRING | (i == list->GetCurrentIndex() ? MF_CHECKED : 0),
+                      kNuvPresetCommandFirst + UINT(i), text.c_str());
+    }
+    NuvStringHandler::Instance().SetMenuDirection(popup);
+    POINT corner{};
+    INuvSkinningItem* item = nullptr;
+    INuvSkinningPlacement* placement = nullptr;
+    if (m_presets.GetItem(item) && item && item->GetPlacement(placement) && placement)
+    {
+        const NuvSkinRect rect = placement->GetRect();
+        corner = POINT{rect.x, rect.y + rect.height};
+    }
+    ::ClientToScreen(m_window, &corner);
+    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, corner.x, corner.y, 0, m_window, nullptr);
+    // The choice arrives as a posted WM_COMMAND; the menu is done with.
+    ::DestroyMenu(popup);
+}
+
+// ---- Reading and changing the selection.
+
+int32_t NuvAuSoundMainPanel::GetSpeakerType(std::string& speaker)
+{
+    NuvUTSControlValue value;
+    value.m_name = kSpeakerType;
+    int32_t index = 3;
+    speaker.clear();
+    if (NuvUTSControlHive::Instance().GetControl(value))
+    {
+        speaker = value.m_textValue;
+        index = IndexOf(value, SpeakerIndexFromText);
+    }
+    NuvUTSControlValue rule = value;
+    if (ResolveJackSpeaker(rule))
+    {
+        speaker = rule.m_textValue;
+        index = IndexOf(rule, SpeakerIndexFromText);
+    }
+    if (m_usbDevice && IsInternalText(speaker))
+    {
+        speaker = kExternal;
+        index = 3;
+    }
+    else if (m_internalSurroundAllowed && speaker == kInternal)
+    {
+        speaker = kInternalSurround;
+        index = 4;
+    }
+    return index;
+}
+
+int32_t NuvAuSoundMainPanel::GetSpeakerIndex()
+{
+    std::string speaker;
+    return GetSpeakerType(speaker);
+}
+
+int32_t NuvAuSoundMainPanel::GetContentType(std::string& content)
+{
+    NuvUTSControlValue value;
+    value.m_name = kContentType;
+    content.clear();
+    if (!NuvUTSControlHive::Instance().GetControl(value))
+        return 2;
+    content = value.m_textValue;
+    return IndexOf(value, ContentIndexFromText);
+}
+
+int32_t NuvAuSoundMainPanel::GetContentIndex()
+{
+    std::string content;
+    return GetContentType(content);
+}
+
+int32_t NuvAuSoundMainPanel::GetPresetKey()
+{
+    return PresetKey(GetSpeakerIndex(), GetContentIndex());
+}
+
+void NuvAuSoundMainPanel::GetSelection(NuvPanelSelection& selection)
+{
+    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
+    NuvUTSControlValue speaker;
+    speaker.m_name = kSpeakerType;
+    if (hive.GetControl(speaker))
+        selection.first = speaker.m_textValue;
+    NuvUTSControlValue content;
+    content.m_name = kContentType;
+    if (hive.GetControl(content))
+        selection.second = content.m_textValue;
+}
+
+void NuvAuSoundMainPanel::SendSelection(const NuvPanelSelection& selection, const void* sender)
+{
+    NuvUTSControlSettings batch;
+    batch.emplace_back(kContentType, selection.second);
+    batch.emplace_back(kSpeakerType, selection.first);
+    NuvUTSControlHive::Instance().SetControlValues(batch, sender);
+}
+
+bool NuvAuSoundMainPanel::SetSelection(const NuvPanelSelection& selection)
+{
+    const bool speakerChanged = selection.first != m_currentSpeaker;
+    const bool contentChanged = selection.second != m_currentContent;
+    NuvPanelSelection stored = selection;
+    if (speakerChanged)
+        OnSpeakerChanged(stored);
+    if (contentChanged)
+        OnContentChanged(stored);
+    m_currentSpeaker = stored.first;
+    m_currentContent = stored.second;
+    if (speakerChanged || contentChanged)
+        SendSelection(stored, nullptr);
+    return speakerChanged || contentChanged;
+}
+
+bool NuvAuSoundMainPanel::OnSpeakerChanged(NuvPanelSelection& selection)
+{
+    bool changed = false;
+    if (m_usbDevice && selection.first == kExternal)
+    {
+        selection.first = kInternal;
+        changed = true;
+    }
+    NuvUTSControlValue rule(kSpeakerType, selection.first);
+    if (ResolveJackSpeaker(rule) && rule.m_textValue != selection.first)
+    {
+        selection.first = rule.m_textValue;
+        changed = true;
+    }
+    return changed;
+}
+
+bool NuvAuSoundMainPanel::OnContentChanged(NuvPanelSelection&)
+{
+    return false;
+}
+
+void NuvAuSoundMainPanel::ShowSpeaker(const NuvPanelSelection& selection)
+{
+    int32_t id = -1;
+    if (IsInternalText(selection.first))
+        id = m_usbDevice ? kSoundExternal : kSoundInternal;
+    else if (selection.first == kExternal)
+        id = kSoundExternal;
+    else if (selection.first == kHeadphone)
+        id = kSoundHeadphones;
+    m_speakerGroup.Select(id);
+    ApplySpeakerUnlock();
+}
+
+void NuvAuSoundMainPanel::ShowContent(const NuvPanelSelection& selection)
+{
+    const std::string& content = selection.second;
+    const int32_t id = content == "AURGLOB-Music"   ? kSoundMusic
+                       : content == "AURGLOB-Movie" ? kSoundMovie
+                       : content == "AURGLOB-Game"  ? kSoundGame
+                       : content == "AURGLOB-3D"    ? kSound3D
+                                                    : -1;
+    m_contentGroup.Select(id);
+}
+
+void NuvAuSoundMainPanel::SelectTechnology()
+{
+    if (!m_audioSystem)
+        return;
+    SendValue(NuvUTSControlValue(kTechnologyType, TechnologyBySelection(GetSpeakerIndex(), GetContentIndex())),
+              HiveFace());
+}
+
+void NuvAuSoundMainPanel::SetItemDisabled(const wchar_t* itemName, bool disabled)
+{
+    if (!itemName || !m_source)
+        return;
+    INuvSkinningItem* item = nullptr;
+    if (!m_source->FindItem(itemName, item) || !item)
+        return;
+    const auto found = m_disabledColours.find(itemName);
+    if (found != m_disabledColours.end())
+    {
+        item->SetColor(disabled ? &found->second.second : &found->second.first);
+        return;
+    }
+    if (!disabled)
+        return;
+    INuvSkinningProperty* property = nullptr;
+    if (!m_source->FindProperty(L"DisableFontColor", property) || !property || property->GetValue()->text.empty())
+        return;
+    std::pair<NuvSkinningColor, NuvSkinningColor> colours;
+    INuvSkinningColor* current = nullptr;
+    if (item->GetColor(current) && current)
+    {
+        colours.first.CopyFrom(current);
+        colours.second.CopyFrom(current);
+    }
+    colours.second.Parse(property->GetValue()->text.c_str());
+    auto& stored = m_disabledColours[itemName];
+    stored = colours;
+    item->SetColor(&stored.second);
+}
+
+// ---- Presets.
+
+NuvPresetList* NuvAuSoundMainPanel::CurrentPresetList()
+{
+    const auto found = m_presetLists.find(GetPresetKey());
+    return found == m_presetLists.end() ? nullptr : &found->second;
+}
+
+bool NuvAuSoundMainPanel::SelectPreset(int32_t key, int32_t index)
+{
+    const auto found = m_presetLists.find(key);
+    if (found == m_presetLists.end() || !m_tuningTable)
+        return false;
+    NuvPresetList& list = found->second;
+    const std::string name = list.GetPresetId(index);
+    if (index < 0 || name.empty())
+        return false;
+    const bool result = m_tuningTable->ApplyPreset(name, m_presetControlNames);
+    list.Select(index);
+    m_advanced->SelectSettingsButton(index == list.GetDefaultIndex() ? 2 : index == list.GetUserIndex() ? 1 : 0);
+    return result;
+}
+
+void NuvAuSoundMainPanel::PostCurrentPreset()
+{
+    const NuvPresetList* list = CurrentPresetList();
+    if (list && list->GetCurrentIndex() != -1 && m_window)
+        ::PostMessageW(m_window, WM_COMMAND, kNuvPresetCommandFirst + UINT(list->GetCurrentIndex()), 0);
+}
+
+void NuvAuSoundMainPanel::SavePresetSelections()
+{
+    NuvUserPreferences* preferences = Preferences();
+    if (!preferences)
+        return;
+    for (int32_t key = 0; key < kNuvPresetKeyCount; ++key)
+    {
+        const auto found = m_presetLists.find(key);
+        const wchar_t* name = SoundSelectionName(key);
+        if (found != m_presetLists.end() && found->second.GetCurrentIndex() != -1 && name)
+            preferences->SetInt(name, found->second.GetCurrentIndex());
+    }
+}
+
+void NuvAuSoundMainPanel::OnUserSettingsSelected()
+{
+    if (NuvPresetList* list = CurrentPresetList(); list && list->GetUserIndex() != -1)
+        list->Select(list->GetUserIndex());
+    SavePresetSelections();
+    PostCurrentPreset();
+}
+
+void NuvAuSoundMainPanel::OnDefaultSettingsSelected()
+{
+    if (m_contentSpeakerDefaults)
+    {
+        if (NuvPresetList* list = CurrentPresetList(); list && list->GetDefaultIndex() != -1)
+            list->Select(list->GetDefaultIndex());
+    }
+    else
+    {
+        for (auto& [key, list] : m_presetLists)
+            if (list.GetDefaultIndex() != -1)
+                list.Select(list.GetDefaultIndex());
+    }
+    SavePresetSelections();
+    PostCurrentPreset();
+}
+
+void NuvAuSoundMainPanel::RefreshAll()
+{
+    if (m_audioSystem)
+    {
+        NuvStringList names;
+        m_advanced->GetControlNames(names, true);
+        names.emplace_back(kGlobalEnable);
+        names.emplace_back(kSpeakerType);
+        names.emplace_back(kContentType);
+        names.emplace_back(kTechnologyType);
+        m_audioSystem->RefreshControls(names);
+        NuvPanelSelection selection{m_currentSpeaker, m_currentContent};
+        GetSelection(selection);
+        ShowSpeaker(selection);
+        ShowContent(selection);
+    }
+    NuvUserPreferences* preferences = Preferences();
+    for (int32_t key = 0; key < kNuvPresetKeyCount; ++key)
+    {
+        const wchar_t* name = SoundSelectionName(key);
+        const auto found = m_presetLists.find(key);
+        if (!name || found == m_presetLists.end())
+            continue;
+        int stored = -1;
+        if (preferences)
+            preferences->GetInt(name, stored, -1);
+        // A stored index the list no longer has falls back to the default.
+        if (stored == -1 || !found->second.Select(stored))
+            found->second.Select(found->second.GetDefaultIndex());
+    }
+}
+
+void NuvAuSoundMainPanel::ApplySettings(bool refreshAll)
+{
+    LoadConfiguration();
+    if (refreshAll)
+        RefreshAll();
+    SelectTechnology();
+    if (m_window)
+    {
+        PostCurrentPreset();
+        return;
+    }
+    // The windowless modes apply the preset at once: nothing would handle a
+    // posted command.
+    if (NuvPresetList* list = CurrentPresetList(); list && list->GetCurrentIndex() != -1)
+        SelectPreset(GetPresetKey(), list->GetCurrentIndex());
+}
+
+bool NuvAuSoundMainPanel::OnAdvancedValueChanged(const NuvUTSControlValue* value)
+{
+    if (!m_audioSystem || !m_tuningTable)
+        return false;
+    NuvPresetList* list = CurrentPresetList();
+    int32_t previous = -1;
+    if (list)
+    {
+        previous = list->GetCurrentIndex();
+        list->Select(-1);
+    }
+    if (!m_userPresetsEnabled)
+        return true;
+    if (!list)
+        return false;
+
+    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
+    const int32_t user = list->GetUserIndex();
+    if (user != -1)
+    {
+        list->Select(user);
+        const std::string name = list->GetPresetId(user);
+        if (value && previous == user)
+        {
+            NuvUTSControlValue current;
+            current.m_name = value->m_name;
+            if (hive.GetControl(current))
+                m_tuningTable->SetPresetControl(name, current);
+        }
+        else
+        {
+            NuvStringList names;
+            m_advanced->GetControlNames(names, true);
+            for (const std::string& control : names)
+            {
+                NuvUTSControlValue current(control, 0);
+                if (hive.GetControl(current))
+                    m_tuningTable->SetPresetControl(name, current);
+            }
+        }
+        SavePresetSelections();
+        m_advanced->SelectSettingsButton(1);
+        return true;
+    }
+    if (!g_creatingUserPreset)
+    {
+        std::string name;
+        MakeUserPresetName(GetSpeakerIndex(), GetContentIndex(), name);
+        std::wstring display;
+        GetPresetDisplayName(name, display, m_source);
+        list->Add(name, display, true, false);
+        g_creatingUserPreset = true;
+        OnAdvancedValueChanged(nullptr);
+        g_creatingUserPreset = false;
+    }
+    return false;
+}
+
+bool NuvAuSoundMainPanel::IsAdvancedSender(const void* sender)
+{
+    INuvUTSControlHandler* face = m_advanced->GetHandlerFace();
+    return face && sender == face;
+}
+
+bool NuvAuSoundMainPanel::OnSetValues(const NuvUTSControlSettings& batch, const void* sender)
+{
+    bool speakerSeen = false;
+    bool contentSeen = false;
+    NuvPanelSelection selection{m_currentSpeaker, m_currentContent};
+    for (const NuvUTSControlValue& value : batch)
+    {
+        if (value.m_name == kGlobalEnable)
+        {
+            const bool enabled = value.m_intValue == 1;
+            m_power.SetStateFlag(enabled ? SkinStateOn : SkinStateOff, true);
+            if (NuvShellState::Instance().m_trayIcon)
+                Update(false, enabled);
+        }
+        else if (value.m_name == kSpeakerType)
+        {
+            GetSelection(selection);
+            selection.first = value.m_textValue;
+            speakerSeen = true;
+        }
+        else if (value.m_name == kContentType)
+        {
+            GetSelection(selection);
+            selection.second = value.m_textValue;
+            contentSeen = true;
+        }
+        else if (value.m_name == kDefaultSettings)
+        {
+            if (sender != HiveFace())
+                OnDefaultSettingsSelected();
+            continue;
+        }
+        else if (value.m_name == kUserSettings)
+        {
+            if (sender != HiveFace())
+                OnUserSettingsSelected();
+            continue;
+        }
+        if (IsAdvancedSender(sender))
+            OnAdvancedValueChanged(batch.size() == 1 ? &batch.front() : nullptr);
+    }
+    if (speakerSeen)
+        ShowSpeaker(selection);
+    if (contentSeen)
+        ShowContent(selection);
+    return true;
+}
+
+// ---- Standby and the tray.
+
+void NuvAuSoundMainPanel::SaveStandbyState()
+{
+    NuvUTSControlValue enable(kGlobalEnable, 0);
+    NuvUTSControlHive::Instance().GetControl(enable);
+    m_standby.SetSavedEnable(enable.m_intValue != 0);
+    if (m_window)
+        m_standby.SetSavedVisibility(::IsWindowVisible(m_window) == TRUE);
+    if (NuvUserPreferences* preferences = Preferences())
+    {
+        preferences->SetInt(kPrefStandbyEnableState, m_standby.GetSavedEnable() ? 1 : 0);
+        preferences->SetInt(kPrefStandbyShowState, m_standby.GetSavedVisibility() ? 1 : 0);
+    }
+}
+
+void NuvAuSoundMainPanel::ToggleProcessing()
+{
+    if (FindLocator(&m_power))
+        OnButtonClicked(&m_power);
+}
+
+void NuvAuSoundMainPanel::Quit()
+{
+    NuvQuitMainPanel(*this, *this);
+}
+
+void NuvAuSoundMainPanel::RestorePanel()
+{
+    NuvRestoreMainPanel(m_window);
+}
+
+const NuvUTSControlSettings& NuvAuSoundMainPanel::GetConfiguration(bool reload)
+{
+    if (reload)
+        LoadConfiguration();
+    return m_configuration;
+}
+
+// ---- Configuration and the speaker rules.
+
+bool NuvAuSoundMainPanel::FindConfigurationValue(const char* name, int32_t& value) const
+{
+    for (const NuvUTSControlValue& entry : m_configuration)
+        if (entry.m_name == name)
+        {
+            value = entry.m_intValue;
+            return true;
+        }
+    return false;
+}
+
+int32_t NuvAuSoundMainPanel::ConfigurationInt(const char* name) const
+{
+    int32_t value = 0;
+    FindConfigurationValue(name, value);
+    return value;
+}
+
+void NuvAuSoundMainPanel::LoadConfiguration()
+{
+    m_internalSurroundAllowed = false;
+    m_speakerUnlockMode = 0;
+    m_defaultJackSpeaker.clear();
+    m_configuration.clear();
+    if (!m_tuningTable || !m_tuningTable->GetPreset(kConfigurationPreset, m_configuration))
+    {
+        m_configuration.clear();
+        return;
+    }
+
+    int32_t value = 0;
+    if (FindConfigurationValue(kConfigUnlockSpeakers, value))
+    {
+        m_speakerUnlockMode = value == 1 || value == 2 ? value : 0;
+        WriteUnlockSpeakersFlag();
+        ApplySpeakerUnlock();
+    }
+    for (const NuvUTSControlValue& entry : m_configuration)
+        if (entry.m_name == kConfigDefaultJackSpeaker)
+            m_defaultJackSpeaker = entry.m_textValue;
+    if (FindConfigurationValue(kConfigSteadvolInternal, value))
+        m_advanced->SetSteadvolInternalAllowed(value == 1);
+    if (FindConfigurationValue(kConfigInternalSurround, value))
+        m_internalSurroundAllowed = value != 0;
+
+    m_tuningTable->PublishPropertyPageOptions();
+    if (!m_window)
+        return;
+
+    HideMeters(ConfigurationInt(kConfigDisableMeters) != 0);
+    const int32_t korvia = ConfigurationInt(kConfigKorvia);
+    const bool desktop = ConfigurationInt(kConfigDesktopSystem) != 0;
+    ::PostMessageW(m_window, NUVPM_LOCKGAMECONTENT, korvia != 0 && korvia != 2 ? 1 : 0, 0);
+    if (desktop)
+        ::PostMessageW(m_window, NUVPM_LOCKINTERNALSPEAKERS, 1, 0);
+    if (ConfigurationInt(kConfigHideExternal) != 0 || (!desktop && korvia != 0))
+        ::PostMessageW(m_window, NUVPM_LOCKEXTERNALSPEAKERS, 1, 0);
+}
+
+void NuvAuSoundMainPanel::WriteUnlockSpeakersFlag()
+{
+    if (m_currentDevice.m_id.vt == VT_EMPTY)
+        return;
+    // The switch lies in the APO's own tree; through the one writer, so the
+    // back end's watcher knows the write as ours. A missing value, or one of
+    // another type, counts as different; a key that does not open is the
+    // writer's failure, and nothing is reported.
+    const DWORD wanted = m_speakerUnlockMode == 2 ? 1 : 0;
+    DWORD stored = 0;
+    if (ReadApoRootValue(kUnlockSpeakersIndex, stored) && stored == wanted)
+        return;
+    (void)WriteApoRootValue(kUnlockSpeakersIndex, wanted);
+}
+
+void NuvAuSoundMainPanel::ApplySpeakerUnlock()
+{
+    if (m_speakerUnlockMode == 1)
+    {
+        for (NuvSkinnableButton* button : {&m_headphones, &m_external, &m_internal})
+            button->ClearStateFlag(SkinStateDisabled, true);
+        return;
+    }
+    if (m_speakerUnlockMode != 2)
+        return;
+    m_internal.SetStateFlag(SkinStateDisabled, true);
+    NuvUTSControlValue speaker;
+    speaker.m_name = kSpeakerType;
+    if (!NuvUTSControlHive::Instance().GetControl(speaker))
+        return;
+    for (NuvSkinnableButton* button : {&m_headphones, &m_external})
+    {
+        if (IsInternalText(speaker.m_textValue))
+            button->SetStateFlag(SkinStateDisabled, true);
+        else
+            button->ClearStateFlag(SkinStateDisabled, true);
+    }
+}
+
+bool NuvAuSoundMainPanel::RememberSpeakerOverride(const std::string& speaker)
+{
+    NuvUTSControlValue current;
+    current.m_name = kSpeakerType;
+    if (!NuvUTSControlHive::Instance().GetControl(current))
+        return false;
+    const std::string& text = current.m_textValue;
+    if (text != kExternal && text != kHeadphone && text != kExternalSurround)
+        return false;
+    NuvUTSApplicationControls& controls = NuvUTSApplicationControls::Instance();
+    const NuvUTSControlValue override(kOverrideSpeakerType, speaker);
+    controls.AddControl(override);
+    return controls.SetControl(override);
+}
+
+bool NuvAuSoundMainPanel::ResolveJackSpeaker(NuvUTSControlValue& speaker)
+{
+    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
+    int32_t jack = 0;
+    if (m_speakerUnlockMode == 2)
+    {
+        NuvUTSControlValue plugged(kJackPlugged, 0);
+        if (hive.GetControl(plugged))
+            jack = plugged.m_intValue;
+    }
+
+    bool result = false;
+    if (jack == 0)
+    {
+        speaker = NuvUTSControlValue(kSpeakerType, m_internalSurroundAllowed ? kInternalSurround : kInternal);
+        result = m_speakerUnlockMode == 2;
+    }
+    else
+    {
+        std::string candidate;
+        if (jack == 1)
+            candidate = ConfigurationInt(kConfigHideExternal) != 0 ? kHeadphone
+                        : !m_defaultJackSpeaker.empty()         ? m_defaultJackSpeaker
+                                                                 : kExternal;
+        else
+        {
+            NuvUTSControlValue stored;
+            stored.m_name = kSpeakerType;
+            if (hive.GetControl(stored))
+                candidate = stored.m_textValue;
+        }
+        if (m_speakerUnlockMode == 2 && !IsInternalText(candidate))
+        {
+            NuvUTSControlValue override;
+            override.m_name = kOverrideSpeakerType;
+            if (NuvUTSApplicationControls::Instance().GetControl(override))
+            {
+                speaker = override;
+                speaker.m_name = kSpeakerType;
+            }
+            else
+                speaker = NuvUTSControlValue(kSpeakerType, candidate);
+            result = speaker.m_textValue == kExternal || speaker.m_textValue == kHeadphone ||
+                     candidate == kExternalSurround;
+        }
+    }
+    SetSpeakerIndexFromText(speaker);
+    return result;
+}
+
+void NuvAuSoundMainPanel::SetSpeakerIndexFromText(NuvUTSControlValue& speaker)
+{
+    const int32_t index = SpeakerIndexFromText(speaker.m_textValue);
+    if (index < 0)
+        return;
+    speaker.m_intValue = index;
+    speaker.m_kind = NuvUTSControlValue::kInteger;
+}
+
+void NuvAuSoundMainPanel::OnLockMessage(UINT message, bool lock)
+{
+    NuvUTSControlValue current;
+    if (message == NUVPM_LOCKGAMECONTENT)
+    {
+        current.m_name = kContentType;
+        if (lock && NuvUTSControlHive::Instance().GetControl(current) && current.m_textValue == "AURGLOB-Game")
+            SendValue(NuvUTSControlValue(kContentType, "AURGLOB-Movie"), nullptr);
+        for (NuvSkinnableButton* button : {&m_3d, &m_game, &m_music, &m_movie})
+            if (NuvButtonLocator* locator = FindLocator(button))
+                locator->Apply(lock ? 1 : 0);
+    }
+    else
+    {
+        current.m_name = kSpeakerType;
+        const bool known = lock && NuvUTSControlHive::Instance().GetControl(current);
+        if (message == NUVPM_LOCKINTERNALSPEAKERS && known && IsInternalText(current.m_textValue))
+            SendValue(NuvUTSControlValue(kSpeakerType, m_usbDevice ? kInternal : kExternal), nullptr);
+        else if (message == NUVPM_LOCKEXTERNALSPEAKERS && known && current.m_textValue == kExternal)
+            SendValue(NuvUTSControlValue(kSpeakerType, kHeadphone), nullptr);
+        const int32_t state = !lock ? 0 : message == NUVPM_LOCKINTERNALSPEAKERS ? 2 : 3;
+        for (NuvSkinnableButton* button : {&m_external, &m_internal, &m_headphones})
+            if (NuvButtonLocator* locator = FindLocator(button))
+                locator->Apply(state);
+        if (message == NUVPM_LOCKINTERNALSPEAKERS && m_internalLabel)
+        {
+            INuvSkinningDrawer* drawer = nullptr;
+            if (m_internalLabel->GetDrawer(drawer) && drawer)
+            {
+                if (lock)
+                    drawer->Hide();
+                else
+                    drawer->Show();
+            }
+        }
+    }
+    RefreshToolTips(nullptr);
+}
+
+// ---- The audio system's events and the devices.
+
+void NuvAuSoundMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t value)
+{
+    switch (event)
+    {
+    case NuvAudioSystemEvent::DeviceRemoved:
+        if (m_window)
+            ::PostMessageW(m_window, NUVPM_DEVICESCHANGED, 0, 0);
+        break;
+    case NuvAudioSystemEvent::DeviceActivated:
+        BuildDevicesMenu();
+        break;
+    case NuvAudioSystemEvent::CurrentDeviceChanged:
+        OnCurrentDeviceChanged(value);
+        break;
+    case NuvAudioSystemEvent::DeviceSettingsChanged:
+        OnSettingsChangedOutside();
+        break;
+    default:
+        break;
+    }
+}
+
+void NuvAuSoundMainPanel::OnCurrentDeviceChanged(int32_t index)
+{
+    if (!m_audioSystem)
+        return;
+    std::vector<NuvAudioDeviceEntry> devices;
+    m_audioSystem->GetDevices(devices, false);
+    if (index < 0 || static_cast<size_t>(index) >= devices.size())
+        return;
+    if (DeviceEntryEquals(devices[size_t(index)], m_currentDevice))
+        return;
+    m_currentDevice = devices[size_t(index)];
+    if (m_tuningTable)
+    {
+        // A kernel device path is no GUID: the table's default device serves it.
+        NuvGuidText device;
+        if (m_currentDevice.m_id.vt == VT_BSTR && m_currentDevice.m_id.bstrVal)
+            device.SetText(m_currentDevice.m_id.bstrVal);
+        m_tuningTable->SelectDevice(device);
+    }
+    OnCurrentDeviceChecked();
+    ApplySettings(m_window != nullptr);
+}
+
+void NuvAuSoundMainPanel::OnSettingsChangedOutside()
+{
+    NuvUTSControlValue jack(kJackPlugged, -1);
+    NuvUTSControlHive::Instance().GetControl(jack);
+    const bool jackChanged = jack.m_intValue != m_lastJackState;
+    m_lastJackState = jack.m_intValue;
+
+    NuvPanelSelection selection{m_currentSpeaker, m_currentContent};
+    GetSelection(selection);
+    if (jackChanged)
+    {
+        // The cleared speaker is for the jack rule to fill; where the rule
+        // gives none (outside the jack-driven mode, or an internal override)
+        // the hive's own text stays, so no empty speaker type is ever sent.
+        const std::string stored = selection.first;
+        selection.first.clear();
+        OnSpeakerChanged(selection);
+        if (selection.first.empty())
+            selection.first = stored;
+    }
+    SetSelection(selection);
+    if (m_window)
+        ::PostMessageW(m_window, NUVPM_REAPPLYSETTINGS, 0, 0);
+}
+
+void NuvAuSoundMainPanel::OnDevicesChanged()
+{
+    if (m_audioSystem)
+    {
+        std::vector<NuvAudioDeviceEntry> devices;
+        m_audioSystem->GetDevices(devices, false);
+        const bool currentListed = std::any_of(devices.begin(), devices.end(), [this](const NuvAudioDeviceEntry& entry)
+                                               { return DeviceEntryEquals(entry, m_currentDevice); });
+        if (!devices.empty() && !currentListed)
+            m_audioSystem->SetProperty(NuvAudioProperty::CurrentDevice, devices.front().m_id);
+    }
+    BuildDevicesMenu();
+}
+
+void NuvAuSoundMainPanel::OnCurrentDeviceChecked()
+{
+    if (!m_devicesMenu || m_currentDevice.m_id.vt == VT_EMPTY)
+        return;
+    for (const auto& [command, entry] : m_deviceCommands)
+    {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_STATE;
+        info.fState = DeviceIdsEqual(entry.m_id, m_currentDevice.m_id) ? MFS_CHECKED : MFS_UNCHECKED;
+        ::SetMenuItemInfoW(m_devicesMenu, UINT(command), FALSE, &info);
+    }
+
+    NuvGuidText current;
+    if (m_currentDevice.m_id.vt == VT_BSTR && m_currentDevice.m_id.bstrVal)
+        current.SetText(m_currentDevice.m_id.bstrVal);
+    std::vector<NuvEndpointInfo> endpoints;
+    NuvListPanelEndpoints(endpoints, true, NuvGuidText());
+    for (const NuvEndpointInfo& endpoint : endpoints)
+    {
+        if (!current.IsSet() || !(endpoint.m_endpointGuid == current))
+            continue;
+        m_usbDevice = endpoint.m_secondInterfaceName.find(L"USB\\") != std::wstring::npos;
+        if (m_window)
+        {
+            ::PostMessageW(m_window, NUVPM_LOCKINTERNALSPEAKERS, m_usbDevice ? 1 : 0, 0);
+            ::PostMessageW(m_window, NUVPM_LOCKGAMECONTENT, 0, 0);
+        }
+        break;
+    }
+    ApplySettings(m_window != nullptr);
+}
+
+// ---- Standby.
+
+void NuvAuSoundMainPanel::SetStandby(bool on)
+{
+    const bool trayIcon = NuvShellState::Instance().m_trayIcon;
+    if (on && !m_standby.IsInStandby())
+    {
+        SaveStandbyState();
+        SendValue(NuvUTSControlValue(kGlobalEnable, 0), nullptr);
+        if (m_standby.IsStartedHidden())
+        {
+            Show(false, 0);
+            if (trayIcon)
+                Remove();
+        }
+        m_standby.SetInStandby(true);
+    }
+    else if (!on && m_standby.IsInStandby())
+    {
+        SendValue(NuvUTSControlValue(kGlobalEnable, m_standby.GetSavedEnable() ? 1 : 0), nullptr);
+        if (m_standby.IsStartedHidden())
+        {
+            Show(m_standby.GetSavedVisibility(), 0);
+            if (trayIcon)
+                Add();
+        }
+        m_standby.SetInStandby(false);
+    }
+}
+
+void NuvAuSoundMainPanel::ShowStandbyWarning()
+{
+    const std::wstring text = m_standby.GetWarningText(0);
+    if (text.empty())
+        return;
+    wchar_t title[254] = {};
+    if (m_window)
+        ::GetWindowTextW(m_window, title, 254);
+    ::MessageBoxW(m_window, text.c_str(), title, MB_ICONWARNING);
+}
+
+// ---- Meters.
+
+void NuvAuSoundMainPanel::RefreshMeters()
+{
+    if (!m_audioSystem)
+        return;
+    VARIANT levels;
+    ::VariantInit(&levels);
+    // The second meter group: the APO's output levels.
+    m_audioSystem->GetProperty(NuvAudioProperty::MeterLevels2, levels);
+    uint64_t word = 0;
+    VARIANT number;
+    ::VariantInit(&number);
+    if (levels.vt != VT_EMPTY && SUCCEEDED(::VariantChangeType(&number, &levels, 0, VT_UI8)))
+        word = number.ullVal;
+    ::VariantClear(&number);
+    ::VariantClear(&levels);
+    // Integer maths: l * 100 / 255 equals the truncated float for all 256 levels.
+    m_leftMeter.SetValue(int32_t((word & 0xFF) * 100 / 255));
+    m_rightMeter.SetValue(int32_t(((word >> 8) & 0xFF) * 100 / 255));
+}
+
+void NuvAuSoundMainPanel::OnMeterTimer()
+{
+    RefreshMeters();
+    if (!m_window || ::IsIconic(m_window) || !::IsWindowVisible(m_window))
+        return;
+    HDC dc = ::GetDC(m_window);
+    if (!dc)
+        return;
+    for (NuvSkinnableMeter* meter : {&m_leftMeter, &m_rightMeter})
+    {
+        INuvSkinningItem* item = nullptr;
+        INuvSkinningPlacement* placement = nullptr;
+        if (!meter->GetItem(item) || !item || !item->GetPlacement(placement) || !placement)
+            continue;
+        const NuvSkinRect r = placement->GetRect();
+        const RECT rect{r.x, r.y, r.x + r.width, r.y + r.height};
+        ::InvalidateRect(m_window, &rect, FALSE);
+        NuvSkinEvent paint;
+        paint.sender = static_cast<INuvEventHandler*>(this);
+        paint.type = SkinEventPaint;
+        paint.data = &dc;
+        meter->HandleEvent(&paint);
+        ::ValidateRect(m_window, &rect);
+    }
+    ::ReleaseDC(m_window, dc);
+}
+
+void NuvAuSoundMainPanel::HideMeters(bool hide)
+{
+    for (NuvSkinnableMeter* meter : {&m_leftMeter, &m_rightMeter})
+    {
+        if (hide)
+            meter->SetStateFlag(SkinStateHidden, true);
+        else
+            meter->ClearStateFlag(SkinStateHidden, true);
+    }
+    if (m_source)
+        for (const wchar_t* name : {L"Left Meter Label", L"Right Meter Label", L"Meter Background"})
+        {
+            INuvSkinningItem* item = nullptr;
+            INuvSkinningDrawer* drawer = nullptr;
+            if (!m_source->FindItem(name, item) || !item || !item->GetDrawer(drawer) || !drawer)
+                continue;
+            if (hide)
+                drawer->Hide();
+            else
+                drawer->Show();
+        }
+    if (m_window && IsLowFrameRate() && IsOpaque() && m_leftMeterBound)
+    {
+        if (hide)
+            ::KillTimer(m_window, kNuvMeterTimerId);
+        else
+            ::SetTimer(m_window, kNuvMeterTimerId, 66, nullptr);
+    }
+}
+
+// ---- Help and About.
+
+void NuvAuSoundMainPanel::ShowHelp()
+{
+    std::wstring path = NuvShellState::Instance().m_helpFile;
+    const std::wstring topic = ItemText(L"Help Topic");
+    if (!topic.empty())
+        path += L"::/" + topic + L">Main";
+    NuvShowHelpPath(path);
+}
+
+std::wstring NuvAuSoundMainPanel::ItemText(const wchar_t* name, bool* found) const
+{
+    INuvSkinningItem* item = nullptr;
+    const bool exists = m_source && m_source->FindItem(name, item) && item;
+    if (found)
+        *found = exists;
+    const wchar_t* text = exists ? item->GetText() : nullptr;
+    return text ? text : L"";
+}
+
+BOOL CALLBACK NuvAuSoundMainPanel::DisableEnabledWindow(HWND window, LPARAM lParam)
+{
+    auto* disabled = reinterpret_cast<std::vector<HWND>*>(lParam);
+    if (::IsWindowEnabled(window))
+    {
+        ::EnableWindow(window, FALSE);
+        disabled->push_back(window);
+    }
+    return TRUE;
+}
+
+void NuvAuSoundMainPanel::OpenAboutLink(void* panel)
+{
+    auto* self = static_cast<NuvAuSoundMainPanel*>(panel);
+    if (!self || !self->m_source)
+        return;
+    const std::wstring target = self->ItemText(L"About Link URL");
+    // Only a web address: the skin (chosen by "f=" or the stored command
+    // line) would otherwise name any program to run.
+    if (!target.empty() && NuvIsWebAddress(target))
+        NuvOpenLink(target);
+}
+
+void NuvAuSoundMainPanel::ShowAbout()
+{
+    std::wstring info = kAboutNotice;
+    std::wstring link = kAboutAddress;
+    std::wstring title;
+    if (m_source)
+    {
+        bool found = false;
+        std::wstring text = ItemText(L"About Info", &found);
+        if (found)
+            info = text;
+        text = ItemText(L"About Link", &found);
+        if (found)
+            link = text;
+        if (m_window)
+        {
+            wchar_t buffer[1023] = {};
+            ::GetWindowTextW(m_window, buffer, 1023);
+            title = buffer;
+        }
+    }
+    const NuvShellState& shell = NuvShellState::Instance();
+    std::wstring body = info + L"\n\r\n\r";
+    if (!shell.m_versionText2.empty())
+        body += shell.m_versionText2 + L"\n\r";
+    body += shell.m_versionText;
+
+    std::vector<HWND> disabled;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &DisableEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
+    {
+        NuvAurelAboutBox box(m_instance, m_window, &OpenAboutLink, this);
+        box.Show(title, body, link);
+    }
+    for (HWND window : disabled)
+        if (::IsWindow(window))
+            ::EnableWindow(window, TRUE);
+}

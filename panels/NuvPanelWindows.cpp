@@ -1,0 +1,36 @@
+#include "NuvPanelWindows.h"
+
+#include <string>
+
+HWND NuvCloseOwnDialog(HWND panel)
+{
+    wchar_t title[1023] = {};
+    ::GetWindowTextW(panel, title, 1023);
+    const DWORD ownProcess = ::GetCurrentProcessId();
+    HWND dialog = nullptr;
+    while ((dialog = ::FindWindowExW(nullptr, dialog, L"#32770", title)) != nullptr)
+    {
+        DWORD process = 0;
+        ::GetWindowThreadProcessId(dialog, &process);
+        if (dialog == panel || process != ownProcess)
+            continue;
+        ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+        return dialog;
+    }
+    return nullptr;
+}
+
+bool DeviceIdsEqual(const VARIANT& a, const VARIANT& b)
+{
+    if (a.vt == VT_NULL && b.vt == VT_NULL)
+        return true;
+    if (a.vt != b.vt)
+        return false;
+    return ::VarCmp(const_cast<VARIANT*>(&a), const_cast<VARIANT*>(&b), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
+}
+
+bool DeviceEntryEquals(const NuvAudioDeviceEntry& a, const NuvAudioDeviceEntry& b)
+{
+    return DeviceIdsEqual(a.m_id, b.m_id) && a.m_name == b.m_name && a.m_usable == b.m_usable &&
+           a.m_carriesApo == b.m_carriesApo;
+}

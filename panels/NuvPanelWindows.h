@@ -1,0 +1,22 @@
+#pragma once
+// Small window helpers the main panels share: closing the panel's own
+// message box or About box when the panel goes to the tray, and the equality
+// of two listed audio devices.
+
+#include <windows.h>
+
+#include "NuvAudioSystem.h"
+
+// Posts WM_CLOSE to the first dialog ("#32770") titled like the panel's
+// window (at most 1022 characters) that belongs to this process and is not
+// the panel. Another program's dialog of the same title is left alone.
+// Returns the dialog closed, or null.
+HWND NuvCloseOwnDialog(HWND panel);
+
+// Both ids VT_NULL, or of one type and equal by VarCmp (the user's locale,
+// no flags).
+bool DeviceIdsEqual(const VARIANT& a, const VARIANT& b);
+
+// Both ids VT_NULL, or of one type and equal by VarCmp; the names and both
+// flags equal.
+bool DeviceEntryEquals(const NuvAudioDeviceEntry& a, const NuvAudioDeviceEntry& b);
