@@ -20,6 +20,9 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -235,6 +238,8 @@ int Select(const std::wstring& path)
 
 int wmain(int argc, wchar_t** argv)
 {
+    // LF line ends, as the lines are written.
+    _setmode(_fileno(stdout), _O_BINARY);
     Options options;
     if (!ParseOptions(argc, argv, options) ||
         (options.command != L"devices" && options.command != L"meters" && options.command != L"watch" &&
