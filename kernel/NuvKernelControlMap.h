@@ -6,7 +6,7 @@
 // name fails every operation. Nothing about the driver is cached: every set
 // and every read is a request. The device handle is the one the record holds.
 
-#include <windows.h>
+#include "NuvKernelTypes.h"
 
 #include <cstdint>
 #include <span>

@@ -13,6 +13,8 @@
 // (NuvAtomicFileNative.cpp); errors there are errno values.
 #include <cstdint>
 using DWORD = std::uint32_t;
+// Windows' own limit, so the native tests check the same path lengths.
+#define MAX_PATH 260
 #endif
 
 #include <string>
