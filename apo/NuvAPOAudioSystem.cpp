@@ -92,7 +92,7 @@ void SetEndpointVolumeActivatorForTesting(NuvEndpointVolumeActivator activator)
 
 NuvAPOAudioSystem::NuvAPOAudioSystem()
 {
-    NuvSetApoWriteObserver(this);
+    NuvAddApoWriteObserver(this);
     // Nobody listens yet: its event reaches no one.
     (void)SelectInitialDevice();
     (void)CreateHiddenWindow();
@@ -119,7 +119,7 @@ NuvAPOAudioSystem::~NuvAPOAudioSystem()
         (void)m_notificationSource->UnregisterEndpointNotificationCallback(static_cast<IMMNotificationClient*>(this));
     m_notificationSource.Reset();
     UnregisterVolumeCallback();
-    NuvResetApoWriteObserver(this);
+    NuvRemoveApoWriteObserver(this);
     m_settingsWatcher.reset();
     if (window)
     {

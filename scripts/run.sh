@@ -23,7 +23,7 @@ if [ "$*" = "/d" ]; then
   exit $rc
 fi
 echo "run: NuvPanel.exe $*"
-# warn+seh shows the program's OutputDebugString traces on stderr.
-WINEDEBUG=-all,warn+seh "$NUV_WINE64" "$root/build/x86_64/bin/NuvPanel.exe" "$@" </dev/null 2>&1 |
-  sed -n 's/.*OutputDebugString[AW] *"\(.*\)"$/\1/p'
-echo "run: NuvPanel.exe exited with ${PIPESTATUS[0]}"
+# panelctl prints and answers the message boxes (they block under the null
+# driver), then the exit code.
+"$NUV_WINE64" "$root/build/x86_64/tools/panelctl.exe" run --timeout 60000 -- \
+  "$root/build/x86_64/bin/NuvPanel.exe" "$@" </dev/null 2>/dev/null | tr -d '\r'
