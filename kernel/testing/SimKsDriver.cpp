@@ -635,3 +635,12 @@ void SimKsDriver::Parameter(Call& call, const SimKsKey& key, const std::string& 
     call.request.value = stored->second;
     call.Answer(true, "get " + what, Format(" -> %ld", static_cast<long>(stored->second)));
 }
+
+bool SimKsDriver::ListDirectSoundDescriptions(std::vector<NuvDirectSoundDescription>& pairs)
+{
+    ++m_dsoundListings;
+    if (m_dsoundUnavailable)
+        return false;
+    pairs.insert(pairs.end(), m_dsoundPairs.begin(), m_dsoundPairs.end());
+    return true;
+}

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "KsDeviceIo.h"
+#include "NuvKernelDirectSound.h"
 #include "SimKsMedia.h"
 
 struct SimKsRange
@@ -115,7 +116,9 @@ struct SimKsRequest
     std::string line;
 };
 
-class SimKsDriver final : public IKsDeviceIo
+// It also serves DirectSound's description pairs (INuvDirectSoundList), which
+// name the render devices.
+class SimKsDriver final : public IKsDeviceIo, public INuvDirectSoundList
 {
 public:
     SimKsDriver() = default;
@@ -167,6 +170,13 @@ public:
     // of such handles.
     std::vector<std::string> Faults() const { return m_faults; }
 
+    // DirectSound's {interface path, description} pairs, in its enumeration
+    // order; while unavailable, a listing fails and gives none.
+    std::vector<NuvDirectSoundDescription>& DirectSoundPairs() { return m_dsoundPairs; }
+    void SetDirectSoundUnavailable(bool unavailable) { m_dsoundUnavailable = unavailable; }
+    // How often DirectSound was asked for its pairs.
+    int DirectSoundListings() const { return m_dsoundListings; }
+
     // Adds the scene's devices; on an error ("line N: ...") nothing is added.
     bool LoadScene(const std::string& text, std::string& error);
 
@@ -176,6 +186,9 @@ public:
     void Close(HANDLE handle) override;
     bool Control(HANDLE handle, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
                  DWORD* returned) override;
+
+    // INuvDirectSoundList
+    bool ListDirectSoundDescriptions(std::vector<NuvDirectSoundDescription>& pairs) override;
 
 private:
     struct State
@@ -210,6 +223,9 @@ private:
     std::set<HANDLE> m_closed;
     uintptr_t m_nextHandle = 0x5100;
     bool m_failEnumeration = false;
+    std::vector<NuvDirectSoundDescription> m_dsoundPairs;
+    bool m_dsoundUnavailable = false;
+    int m_dsoundListings = 0;
     std::vector<SimKsRequest> m_requests;
     std::vector<std::string> m_faults;
     // Each media line with the number of requests made before it.
