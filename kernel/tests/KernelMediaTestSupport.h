@@ -48,4 +48,5 @@ protected:
         ~ComScope() { ::CoUninitialize(); }
     } m_com;
     SimKsMedia::Scope m_media{m_driver.Media()};
+    ScopedDirectSoundList m_dsound{m_driver};
 };
