@@ -139,7 +139,6 @@ bool NuvUTSControllerKernel::GetControlNames(NuvStringList& names)
 
 void NuvUTSControllerKernel::GetDevicePaths(std::vector<std::wstring>& paths, int32_t& index)
 {
-    const size_t first = paths.size();
     (void)FindKernelRenderDevices(paths, nullptr);
     index = -1;
     if (!Opened())
@@ -152,7 +151,8 @@ void NuvUTSControllerKernel::GetDevicePaths(std::vector<std::wstring>& paths, in
                                static_cast<DWORD>(request.size()), served.data(),
                                static_cast<DWORD>(kDevicePathUnits * sizeof(wchar_t)), &returned);
     const std::wstring text(served.data());
-    for (size_t i = first; i < paths.size(); ++i)
+    // The position in the caller's whole list; callers pass an empty one.
+    for (size_t i = 0; i < paths.size(); ++i)
     {
         if (NuvKernelTextEqualsNoCase(paths[i], text))
         {

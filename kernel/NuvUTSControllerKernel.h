@@ -40,7 +40,7 @@ public:
     bool GetControlNames(NuvStringList& names) override;
 
     // Appends the present render devices to paths; index is the position in
-    // paths of the one the driver serves (its path compared ignoring case),
+    // the whole of paths of the first entry naming the one the driver serves (its path compared ignoring case),
     // -1 when none or when the driver cannot say.
     virtual void GetDevicePaths(std::vector<std::wstring>& paths, int32_t& index);
     // Tells the driver which render device to serve; true when it took it.
