@@ -254,8 +254,14 @@ size_t SimKsDriver::OpenHandles(size_t device) const
 std::vector<std::string> SimKsDriver::Lines() const
 {
     std::vector<std::string> lines;
-    for (const SimKsRequest& request : m_requests)
-        lines.push_back(request.line);
+    size_t media = 0;
+    for (size_t i = 0; i <= m_requests.size(); ++i)
+    {
+        for (; media < m_mediaLines.size() && m_mediaLines[media].first == i; ++media)
+            lines.push_back(m_mediaLines[media].second);
+        if (i < m_requests.size())
+            lines.push_back(m_requests[i].line);
+    }
     return lines;
 }
 

@@ -20,6 +20,7 @@
 
 #include "KsDeviceIo.h"
 #include "NuvKernelDirectSound.h"
+#include "SimKsMedia.h"
 
 struct SimKsRange
 {
@@ -120,6 +121,14 @@ struct SimKsRequest
 class SimKsDriver final : public IKsDeviceIo, public INuvDirectSoundList
 {
 public:
+    SimKsDriver() = default;
+    SimKsDriver(const SimKsDriver&) = delete;
+    SimKsDriver& operator=(const SimKsDriver&) = delete;
+
+    // The waveOut devices, endpoints and mixers of the scene; its calls are
+    // lines of Lines() among the driver's requests.
+    SimKsMedia& Media() { return m_media; }
+
     // Devices, in enumeration order.
     size_t AddDevice(SimKsDevice device);
     SimKsDevice& Device(size_t index);
@@ -151,7 +160,11 @@ public:
 
     // The request log.
     const std::vector<SimKsRequest>& Requests() const { return m_requests; }
-    void ClearRequests() { m_requests.clear(); }
+    void ClearRequests()
+    {
+        m_requests.clear();
+        m_mediaLines.clear();
+    }
     std::vector<std::string> Lines() const;
     // Malformed requests, requests on unknown or closed handles, and closes
     // of such handles.
@@ -215,6 +228,9 @@ private:
     int m_dsoundListings = 0;
     std::vector<SimKsRequest> m_requests;
     std::vector<std::string> m_faults;
+    // Each media line with the number of requests made before it.
+    std::vector<std::pair<size_t, std::string>> m_mediaLines;
+    SimKsMedia m_media{[this](const std::string& line) { m_mediaLines.emplace_back(m_requests.size(), line); }};
 };
 
 // The standard scene: two render devices a user chooses from, a capture

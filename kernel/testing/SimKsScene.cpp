@@ -14,6 +14,9 @@
 //   dsound <interface path> <description...>   a DirectSound pair, in order;
 //                            global, allowed anywhere, before any device too
 //
+// and the media statements of SimKsMedia.h (waveout, endpoint, mixer,
+// version), which belong to no device.
+//
 // '#' starts a comment line; blank lines are ignored.
 #include <algorithm>
 #include <cerrno>
@@ -268,6 +271,7 @@ bool SimKsDriver::LoadScene(const std::string& text, std::string& error)
     std::vector<size_t> valueOwners, peakOwners;
     std::vector<NuvDirectSoundDescription> dsound;
     std::vector<std::pair<size_t, std::wstring>> served;
+    SimKsMediaScene media;
     std::istringstream lines(text);
     std::string line;
     for (size_t number = 1; std::getline(lines, line); ++number)
@@ -279,7 +283,9 @@ bool SimKsDriver::LoadScene(const std::string& text, std::string& error)
         const std::string word = line.substr(0, space);
         const std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space));
         std::vector<size_t>& owners = word == "value" ? valueOwners : peakOwners;
-        const std::string problem = Statement(word, rest, devices, values, peaks, owners, dsound, served);
+        const std::string problem = SimKsMedia::IsStatement(word)
+                                        ? SimKsMedia::ParseStatement(word, rest, media)
+                                        : Statement(word, rest, devices, values, peaks, owners, dsound, served);
         if (!problem.empty())
         {
             error = "line " + std::to_string(number) + ": " + problem;
@@ -296,6 +302,7 @@ bool SimKsDriver::LoadScene(const std::string& text, std::string& error)
     for (auto& [owner, path] : served)
         ServedPath(first + owner) = std::move(path);
     m_dsoundPairs.insert(m_dsoundPairs.end(), dsound.begin(), dsound.end());
+    m_media.Add(std::move(media));
     error.clear();
     return true;
 }
@@ -332,5 +339,16 @@ device \\?\ROOT#MEDIA#0001#{65e8773e-8f56-11d0-a3b9-00a0c9223196}\wave
 friendly Aurel Voice
 pin in sink pcm
 product {2B363ABE-5059-45FE-B2C2-F49BC6E5E5FE}
+
+# The media of one selection: waveOut 1 plays through the Sound device; the
+# endpoints carry their devices' paths in another category, as Windows has
+# them; the first device's endpoint is low and muted, the second's is not;
+# the mixer is named like the first device.
+waveout -
+waveout {63BC331B-0DC7-441F-8590-2EA9319629B3}
+endpoint {0.0.0.00000000}.{5E0A0000-0000-4000-8000-000000000004} 1.00 0 {2}.\\?\root#media#0000#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\wave
+endpoint {0.0.0.00000000}.{5E0A0000-0000-4000-8000-000000000001} 0.50 1 {2}.\\?\hdaudio#func_01&ven_0f0f&dev_0001#4&2a7e&0&0001#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\speaker
+endpoint {0.0.0.00000000}.{5E0A0000-0000-4000-8000-000000000002} 0.90 0 {2}.\\?\usb#vid_0f0f&pid_0002&mi_00#6&1c2d&0&0000#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\global
+mixer 0x1000 1 Speakers (HD Audio)
 )";
 }
