@@ -8,6 +8,7 @@
 #include <wtypes.h>
 #else
 #include <cstdint>
+#include <cstring>
 
 struct GUID
 {
@@ -16,6 +17,16 @@ struct GUID
     std::uint16_t Data3;
     std::uint8_t Data4[8];
 };
+// As the SDK's C++ operators: the 16 bytes compared.
+inline bool operator==(const GUID& a, const GUID& b)
+{
+    return a.Data1 == b.Data1 && a.Data2 == b.Data2 && a.Data3 == b.Data3 &&
+           std::memcmp(a.Data4, b.Data4, sizeof(a.Data4)) == 0;
+}
+inline bool operator!=(const GUID& a, const GUID& b)
+{
+    return !(a == b);
+}
 struct PROPERTYKEY
 {
     GUID fmtid;

@@ -61,6 +61,21 @@ target_link_libraries(nuv_native_apo PUBLIC nuv_native_control)
 add_library(nuv_native_launcher STATIC ${src}/launcher/NuvLauncherArguments.cpp)
 target_include_directories(nuv_native_launcher PUBLIC ${src}/launcher)
 
+# The kernel back end's request images, value converters and control
+# translation; KsDeviceIoNative.cpp is a layer with no devices, which the tests
+# and fuzz targets replace with their own driver.
+add_library(nuv_native_kernel STATIC
+  ${src}/kernel/KsDeviceIoNative.cpp
+  ${src}/kernel/NuvKernelGuids.cpp
+  ${src}/kernel/NuvKernelStreaming.cpp
+  ${src}/kernel/NuvKernelTechnologyTable.cpp
+  ${src}/kernel/NuvKernelEnumTable.cpp
+  ${src}/kernel/NuvKernelValueConverters.cpp
+  ${src}/kernel/NuvKernelControlMap.cpp)
+target_include_directories(nuv_native_kernel PUBLIC ${src}/kernel ${src}/apo)
+target_link_libraries(nuv_native_kernel PUBLIC nuv_native_control)
+
+# The control panel's command-line text rules.
 add_library(nuv_native_shell STATIC ${src}/shell/NuvCommandLineText.cpp ${src}/shell/NuvPresetControls.cpp)
 target_include_directories(nuv_native_shell PUBLIC ${src}/shell)
 target_link_libraries(nuv_native_shell PUBLIC nuv_native_control)
@@ -93,7 +108,8 @@ nuv_add_native_gtest(native_control_tests control LIBS nuv_native_control
   SOURCES ControlValueTests.cpp ControlHandlerTests.cpp ControlHiveTests.cpp TechCatalogueTests.cpp
     PresetListFileTests.cpp PresetNamesTests.cpp LegacyPresetsTests.cpp)
 nuv_add_native_gtest(native_apo_tests apo LIBS nuv_native_apo SOURCES GuidTextTests.cpp)
-nuv_add_native_gtest(native_launcher_tests launcher LIBS nuv_native_launcher SOURCES LauncherArgumentsTests.cpp)
+nuv_add_native_gtest(native_kernel_tests kernel LIBS nuv_native_kernel SOURCES KernelTechnologyTableTests.cpp)
 nuv_add_native_gtest(native_shell_tests shell LIBS nuv_native_shell SOURCES CommandLineTests.cpp PresetControlsTests.cpp)
+nuv_add_native_gtest(native_launcher_tests launcher LIBS nuv_native_launcher SOURCES LauncherArgumentsTests.cpp)
 
 add_subdirectory(fuzz)

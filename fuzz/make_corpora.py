@@ -88,8 +88,6 @@ def main(root, out):
     add("fuzz_guid_text", "key", utf16("{00000000-0000-0000-0000-000000000000}", "{1DA5D803-D492-4EDD-8C23-E0C0FFEE7F0E},-2"))
     add("fuzz_launcher_arguments", "args", word(9) + utf16("C:\\Temp\\x\\setup.exe", "/s", "/f2C:\\log.txt", "a b", "q\"\\", "-F2"))
     add("fuzz_launcher_arguments", "empty", word(0) + utf16("C:\\T\\", "", "\\\\\"", "\t"))
-    add("fuzz_command_line", "startup", utf16('/h /f="Z:\\my skins\\Demo.zip" /l=de-DE //t=Z:\\home\\t.xml', "Skin.zip"))
-    add("fuzz_command_line", "windowless", utf16('/korvia_model= K1 /p="Music" /r={A}/codec_option=x', "\\a\\"))
     add("fuzz_preset_controls", "names", "Headphone_Movie_Cinema_Default".encode() + b"\0" + "Internal_Music_M\u00e9lodie_Default".encode("utf-8"))
     add("fuzz_preset_controls", "odd", b"InternalSurround_Music_\\x_Default\0Voice_\xc3\x28")
     add("fuzz_utf8", "mixed", "Kopfh\u00f6rer_\u6f22 \U0001F3B5".encode("utf-8") + b"\0" + "A\u00e9\u6f22".encode("utf-16-le"))
@@ -100,6 +98,24 @@ def main(root, out):
         add("fuzz_value_converters", "seed%d" % i,
             bytes([pick, tech, index]) + word(raw) + word(1) + b"Music\0" + bytes([4, 3, 1]) + word(7) + bytes([0]) +
             b"\x01\0\0\0\x64\0\0\0\x02\0\0\0")
+
+    # Kernel targets: numbers first, then the driver's answers (a verdict byte
+    # and a word each; see fuzz/KernelFuzzSupport.h).
+    answer = lambda v, refuse=False: bytes([1 if refuse else 0]) + word(v)
+    for i, (tech, pid, value, w, first, second, s) in enumerate([(1, 4, 1, 3, 0, 0, 0), (10, 13, -12, 0, 1, 5, 1),
+                                                                 (4, 21, 100, 9, 2, 3, 0), (15, 8, 0, 0, 0, 0, 1)]):
+        add("fuzz_kernel_requests", "seed%d" % i,
+            bytes([tech, 1, pid]) + word(value) + word(w) + word(first) + word(second) + bytes([s]) +
+            answer(1) + answer(7) + answer(3, True) + answer(2) + answer(1) + answer(1) + answer(1))
+    for i, (pick, text) in enumerate([(0, "Music"), (3, "-12dB"), (7, "  +2147483648"), (12, "Headphone"),
+                                      (20, "7"), (40, "x1"), (255, "1")]):
+        add("fuzz_kernel_translation", "seed%d" % i, bytes([pick]) + text.encode() + b"\0" + answer(2) + answer(10))
+    for i, (a, b, s) in enumerate([(0, 1, 0), (2, 3, 1), (100, -6, 0), (-1, 2147483647, 0), (-2147483648, 30, 1)]):
+        add("fuzz_kernel_converters", "seed%d" % i,
+            word(a) + word(b) + answer(7) + answer(10) + bytes([s, 9]) + answer(1) + answer(5) + answer(10) + answer(0))
+    add("fuzz_command_line_text", "switches",
+        bytes([3]) + utf16('/s="Z:\\a b\\Skin.zip" /h /t=Z:\\home\\t.xml//p=x ', "Z:\\a b\\Skin.v2.zip"))
+    add("fuzz_command_line_text", "plain", bytes([0]) + utf16(' h ', "C:Skin"))
 
     regressions = os.path.join(root, "fuzz/regressions")
     if os.path.isdir(regressions):

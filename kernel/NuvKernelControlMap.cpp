@@ -287,6 +287,7 @@ bool Transfer(HANDLE device, bool set, const std::string& name, const KernelCont
     }
     return false;
 }
+} // namespace
 
 // White space, a sign and at least one digit; the number saturates at the
 // 32-bit limits, as the preset reader's does. Whatever follows the digits is
@@ -310,7 +311,6 @@ bool ReadLeadingInteger(const std::string& text, int32_t& value)
     value = number;
     return true;
 }
-} // namespace
 
 void AddKernelControls(NuvStringControlDriverMap& map, std::span<const KernelControlEntry> entries,
                        void (*init)(TechnologyInfo& info))

@@ -6,7 +6,7 @@
 // name fails every operation. Nothing about the driver is cached: every set
 // and every read is a request. The device handle is the one the record holds.
 
-#include <windows.h>
+#include "NuvKernelTypes.h"
 
 #include <cstdint>
 #include <span>
@@ -50,6 +50,9 @@ KernelRequestForm GetKernelRequestForm(const std::string& name, const KernelCont
 // ("-12dB" is -12). Any other text is refused and nothing is sent.
 [[nodiscard]] bool SetKernelControlText(const NuvStringControlDriverMap& map, HANDLE device,
                                         const std::string& name, const std::string& text);
+// The number rule of SetKernelControlText: value is written only when text has
+// white space, a sign and at least one digit.
+bool ReadLeadingInteger(const std::string& text, int32_t& value);
 // True when the driver answered and the answer has a control value; value is
 // written only then.
 [[nodiscard]] bool GetKernelControlInt(const NuvStringControlDriverMap& map, HANDLE device, const std::string& name,

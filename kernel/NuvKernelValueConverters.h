@@ -2,7 +2,7 @@
 // The kernel controls whose driver value is not their control value, and the
 // three controls that take more than one request.
 
-#include <windows.h>
+#include "NuvKernelTypes.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // The kernel controller owns one per device and fills the identity fields;
 // the translation (NuvKernelControlMap.h) fills the control map and reads it.
 
-#include <windows.h>
+#include "NuvKernelTypes.h"
 
 #include <cstdint>
 #include <map>
