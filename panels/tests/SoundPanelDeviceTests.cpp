@@ -392,9 +392,9 @@ TEST_F(SoundPanelTest, UnlockFlagIsWrittenOnlyWhenItDiffers)
         store(c.stored, c.text);
         Configure({{"CONFIG-Unlock Speakers", c.mode}});
         WriteCounter counter;
-        NuvSetApoWriteObserver(&counter);
+        NuvAddApoWriteObserver(&counter);
         panel.LoadConfiguration();
-        NuvResetApoWriteObserver(&counter);
+        NuvRemoveApoWriteObserver(&counter);
         EXPECT_EQ(counter.writes, c.writes);
         DWORD value = 9;
         EXPECT_TRUE(ReadApoRootValue(3, value));
@@ -408,9 +408,9 @@ TEST_F(SoundPanelTest, UnlockFlagIsWrittenOnlyWhenItDiffers)
     store(0, false);
     Configure({{"CONFIG-Unlock Speakers", 2}});
     WriteCounter counter;
-    NuvSetApoWriteObserver(&counter);
+    NuvAddApoWriteObserver(&counter);
     fresh->LoadConfiguration();
-    NuvResetApoWriteObserver(&counter);
+    NuvRemoveApoWriteObserver(&counter);
     EXPECT_EQ(counter.writes, 0);
 }
 
@@ -648,8 +648,12 @@ TEST_F(SoundPanelTest, ButtonsInStandbyShowTheWarningOnly)
     m_audio.ClearRecords();
     DialogRecorder boxes(IDOK);
     for (int32_t id : {kSoundPower, kSoundHeadphones, kSoundMusic, kSoundPresets, kSoundAdvanced})
+    {
         if (NuvSkinnableButton* button = panel.FindBoundButton(id))
+        {
             EXPECT_FALSE(panel.OnButtonClicked(button)) << id;
+        }
+    }
     EXPECT_FALSE(boxes.Dialogs().empty());
     for (const auto& box : boxes.Dialogs())
         EXPECT_EQ(box.text.substr(0, 16), L"Watchdog Warning");
