@@ -6,9 +6,12 @@
 #include "NuvAPODiagnosticReport.h"
 #include "NuvAurelMainWindow.h"
 #include "NuvAurelPreferences.h"
+#include "NuvDeviceSelectDlg.h"
+#include "NuvDeviceSelectIds.h"
 #include "NuvEditionSelection.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvGdiplus.h"
+#include "NuvKernelAudioSystem.h"
 #include "NuvMainWindowMessages.h"
 #include "NuvModelIdentification.h"
 #include "NuvPanelResources.h"
@@ -118,6 +121,16 @@ std::unique_ptr<INuvAudioSystem> MakeApoBackEnd()
 {
     auto backEnd = std::make_unique<NuvAPOAudioSystem>();
     if (!backEnd->SelectInitialDevice())
+        return nullptr;
+    return backEnd;
+}
+
+std::unique_ptr<INuvAudioSystem> MakeKernelBackEnd(const GUID& deviceType)
+{
+    if (::IsEqualGUID(deviceType, GUID_NULL))
+        return nullptr;
+    auto backEnd = std::make_unique<NuvKernelAudioSystem>();
+    if (!backEnd->Open(deviceType))
         return nullptr;
     return backEnd;
 }
@@ -271,8 +284,8 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
         const GUID* deviceType = edition == kEditionVoice   ? &kAurelVoiceDeviceType
                                  : edition == kEditionSound ? &kAurelSoundDeviceType
                                                             : nullptr;
-        if (deviceType && hooks.kernel)
-            objects.backEnd = hooks.kernel(*deviceType);
+        if (deviceType)
+            objects.backEnd = hooks.kernel ? hooks.kernel(*deviceType) : MakeKernelBackEnd(*deviceType);
         BuildKernelVersionText();
     }
     if (objects.backEnd)
@@ -445,7 +458,14 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
         (void)objects.tuning->ApplyPreset(name, NuvStringList());
     }
 
-    // With the kernel back end the device selection dialog runs here.
+    // The kernel back end lets the user choose the device to play through
+    // (the dialog shows itself only when there is a choice and the user has
+    // not turned it off).
+    if (kernel && objects.backEnd)
+    {
+        NuvDeviceSelectDlg dialog(objects.backEnd.get());
+        (void)dialog.Run(nullptr, IDD_NUV_DEVICE_SELECT);
+    }
 
     // The window and the message loop.
     if (!objects.panel->Create(instance, nullptr, kPanelWindowStyle, 0, IDI_NUV_APPLICATION))

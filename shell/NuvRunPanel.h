@@ -12,14 +12,13 @@
 #include <memory>
 
 #include "NuvAudioSystem.h"
+// The driver's device types (kAurelSoundDeviceType, kAurelVoiceDeviceType).
+#include "NuvDeviceTypeTable.h"
 #include "NuvEditionPanels.h"
 #include "NuvPanelAgent.h"
 
 inline constexpr const wchar_t* kAppMutexName = L"Local\\NuvAurelAppMutex";
 
-// The driver's device types by edition.
-inline constexpr GUID kAurelVoiceDeviceType = {0x2B363ABE, 0x5059, 0x45FE, {0xB2, 0xC2, 0xF4, 0x9B, 0xC6, 0xE5, 0xE5, 0xFE}};
-inline constexpr GUID kAurelSoundDeviceType = {0x63BC331B, 0x0DC7, 0x441F, {0x85, 0x90, 0x2E, 0xA9, 0x31, 0x96, 0x29, 0xB3}};
 
 // The kernel back end opened on that device type, or null when no device of
 // it can be opened. It must also be the hive's process controller.
@@ -31,10 +30,9 @@ using NuvApoBackEndFactory = std::function<std::unique_ptr<INuvAudioSystem>()>;
 struct NuvPanelHooks
 {
     NuvEditionPanelFactories panels;
-    // Empty: a kernel skin runs without a back end.
-    NuvKernelBackEndFactory kernel;
 
     // Left as they are by the program; tests set their own.
+    NuvKernelBackEndFactory kernel;            // MakeKernelBackEnd when empty
     NuvApoBackEndFactory apo;                  // NuvAPOAudioSystem when empty
     // The windowless modes' own back end, made after the endpoints' keys.
     NuvApoBackEndFactory temporaryApo;         // NuvAPOAudioSystem when empty
@@ -46,6 +44,9 @@ struct NuvPanelHooks
 
 // NuvAPOAudioSystem when it selects an initial device, else null.
 std::unique_ptr<INuvAudioSystem> MakeApoBackEnd();
+// NuvKernelAudioSystem when the driver serves a device of that type, else
+// null (always for the null GUID).
+std::unique_ptr<INuvAudioSystem> MakeKernelBackEnd(const GUID& deviceType);
 
 // The exit code of the start: 0 the report was written or another instance
 // runs (or no back end and the start was handed to a new one), 1 the agent
