@@ -76,32 +76,11 @@ void SetI4(VARIANT& value, LONG number)
     V_I4(&value) = number;
 }
 
-bool SetText(VARIANT& value, const std::wstring& text)
-{
-    BSTR copy = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    if (!copy)
-        return false;
-    ::VariantClear(&value);
-    V_VT(&value) = VT_BSTR;
-    V_BSTR(&value) = copy;
-    return true;
-}
-
 std::wstring TextOf(const VARIANT& value)
 {
     return V_VT(&value) == VT_BSTR && V_BSTR(&value) ? std::wstring(V_BSTR(&value), ::SysStringLen(V_BSTR(&value)))
                                                      : std::wstring();
 }
-
-// An owned VARIANT.
-struct Variant
-{
-    Variant() { ::VariantInit(&v); }
-    ~Variant() { ::VariantClear(&v); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-    VARIANT v;
-};
 
 bool g_classRegistered = false;
 } // namespace
@@ -113,7 +92,7 @@ void SetEndpointVolumeActivatorForTesting(NuvEndpointVolumeActivator activator)
 
 NuvAPOAudioSystem::NuvAPOAudioSystem()
 {
-    NuvSetApoWriteObserver(this);
+    NuvAddApoWriteObserver(this);
     // Nobody listens yet: its event reaches no one.
     (void)SelectInitialDevice();
     (void)CreateHiddenWindow();
@@ -140,7 +119,7 @@ NuvAPOAudioSystem::~NuvAPOAudioSystem()
         (void)m_notificationSource->UnregisterEndpointNotificationCallback(static_cast<IMMNotificationClient*>(this));
     m_notificationSource.Reset();
     UnregisterVolumeCallback();
-    NuvResetApoWriteObserver(this);
+    NuvRemoveApoWriteObserver(this);
     m_settingsWatcher.reset();
     if (window)
     {
@@ -161,12 +140,12 @@ bool NuvAPOAudioSystem::SelectInitialDevice()
 {
     std::vector<std::wstring> names;
     (void)m_controllerEnumerator.Enumerate(names, false);
-    Variant defaultId;
+    NuvVariant defaultId;
     (void)GetProperty(NuvAudioProperty::DefaultDevice, defaultId.v);
     std::vector<NuvAudioDeviceEntry> list;
     GetDevices(list, false);
 
-    Variant candidate;
+    NuvVariant candidate;
     for (size_t i = 0; i < list.size(); ++i)
     {
         if (!list[i].m_carriesApo)
@@ -196,7 +175,7 @@ bool NuvAPOAudioSystem::SetProperty(NuvAudioProperty property, const VARIANT& va
         // A number of another type is taken by its value; what is no number
         // is no volume. The range is checked here: whatever implements the
         // interface need not refuse a fraction outside 0 to 1.
-        Variant percent;
+        NuvVariant percent;
         if (FAILED(::VariantChangeType(&percent.v, const_cast<VARIANT*>(&value), 0, VT_UI4)) ||
             V_UI4(&percent.v) > 100)
             return false;
@@ -273,7 +252,7 @@ bool NuvAPOAudioSystem::GetDefaultDevice(VARIANT& value)
     NuvGuidText guid;
     guid.SetText(EndpointGuidPart(id).c_str());
     ::CoTaskMemFree(id);
-    return SetText(value, guid.IsSet() ? guid.GetText() : std::wstring());
+    return NuvSetVariantText(value, guid.IsSet() ? guid.GetText() : std::wstring());
 }
 
 bool NuvAPOAudioSystem::SetDefaultDevice(const VARIANT& value)
@@ -755,16 +734,11 @@ LRESULT NuvAPOAudioSystem::OnCopyData(HWND window, WPARAM wParam, LPARAM lParam)
         return ::DefWindowProcW(window, WM_COPYDATA, wParam, lParam);
     std::vector<NuvAudioDeviceEntry> scratch;
     GetDevices(scratch, false);
-    // Outside data: the id must end within the bytes that were sent.
-    const auto* text = static_cast<const wchar_t*>(data->lpData);
-    const size_t count = text ? data->cbData / sizeof(wchar_t) : 0;
-    size_t length = 0;
-    while (length < count && text[length] != L'\0')
-        ++length;
-    if (length == count)
+    std::wstring text;
+    if (!NuvReadCopiedDeviceId(data->lpData, data->cbData, text))
         return 0;
-    Variant id;
-    if (!SetText(id.v, std::wstring(text, length)))
+    NuvVariant id;
+    if (!NuvSetVariantText(id.v, text))
         return 0;
     if (NuvFindDeviceEntry(scratch, id.v) < 0)
         return 0;

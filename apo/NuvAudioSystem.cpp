@@ -81,3 +81,27 @@ int NuvFindDeviceEntry(const std::vector<NuvAudioDeviceEntry>& list, const VARIA
     }
     return -1;
 }
+
+bool NuvSetVariantText(VARIANT& value, const std::wstring& text)
+{
+    BSTR copy = ::SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    if (!copy)
+        return false;
+    ::VariantClear(&value);
+    V_VT(&value) = VT_BSTR;
+    V_BSTR(&value) = copy;
+    return true;
+}
+
+bool NuvReadCopiedDeviceId(const void* data, DWORD size, std::wstring& id)
+{
+    const auto* text = static_cast<const wchar_t*>(data);
+    const size_t count = text ? size / sizeof(wchar_t) : 0;
+    size_t length = 0;
+    while (length < count && text[length] != L'\0')
+        ++length;
+    if (length == count)
+        return false;
+    id.assign(text, length);
+    return true;
+}

@@ -71,6 +71,25 @@ bool NuvDeviceEntryMatches(const NuvAudioDeviceEntry& entry, uint32_t index, con
 // The first entry of list that matches value, or -1.
 int NuvFindDeviceEntry(const std::vector<NuvAudioDeviceEntry>& list, const VARIANT& value);
 
+// An owned VARIANT, cleared when it goes.
+struct NuvVariant
+{
+    NuvVariant() { ::VariantInit(&v); }
+    ~NuvVariant() { ::VariantClear(&v); }
+    NuvVariant(const NuvVariant&) = delete;
+    NuvVariant& operator=(const NuvVariant&) = delete;
+    VARIANT v;
+};
+
+// Makes value the VT_BSTR text, clearing what it held (a BSTR the caller
+// held is freed, not leaked); false, value untouched, when out of memory.
+bool NuvSetVariantText(VARIANT& value, const std::wstring& text);
+
+// The device id of a selection message: the copied data is another process's
+// and is trusted for nothing, so the UTF-16 text must end with a NUL within
+// cbData bytes. False when it does not.
+bool NuvReadCopiedDeviceId(const void* data, DWORD size, std::wstring& id);
+
 class INuvAudioSystemNotify
 {
 public:

@@ -290,6 +290,11 @@ void InitializeEndpointKey(const NuvGuidText& endpointGuid, DWORD technologyValu
 
 void CopyMissingValues(HKEY destination, const std::wstring& destinationPath, HKEY source)
 {
+    CopyRegistryValues(destination, destinationPath, source, g_overwrite);
+}
+
+void CopyRegistryValues(HKEY destination, const std::wstring& destinationPath, HKEY source, bool overwrite)
+{
     // Sized from the key itself: every value is copied, however long its
     // name or data.
     DWORD longestName = 0, longestData = 0;
@@ -313,12 +318,16 @@ void CopyMissingValues(HKEY destination, const std::wstring& destinationPath, HK
             data.resize(std::max<size_t>(data.size() * 2, dataSize));
             continue;
         }
-        if (status != ERROR_SUCCESS)
-            return;
+        regrown = 0;
         ++index;
+        if (status == ERROR_NO_MORE_ITEMS)
+            return;
+        // One value that still cannot be read costs only itself.
+        if (status != ERROR_SUCCESS)
+            continue;
         const bool present =
             ::RegQueryValueExW(destination, name.data(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
-        if (!present || g_overwrite)
+        if (!present || overwrite)
             (void)NuvWriteApoValue(destination, destinationPath, name.data(), type, data.data(), dataSize);
     }
 }

@@ -58,6 +58,11 @@ void InitializeEndpointKey(const NuvGuidText& endpointGuid, DWORD technologyValu
 // below HKLM is destinationPath: those destination lacks, or all of them
 // while the overwrite flag is set.
 void CopyMissingValues(HKEY destination, const std::wstring& destinationPath, HKEY source);
+// The same with the choice made by the caller: provisioning copies templates
+// into preset folders and never overwrites, whatever the flag above says.
+// destination needs KEY_QUERY_VALUE as well as KEY_SET_VALUE: without it
+// every value looks missing.
+void CopyRegistryValues(HKEY destination, const std::wstring& destinationPath, HKEY source, bool overwrite);
 
 // The product version of the panel's own file, one byte per part (1.2.300.4
 // is 0x01022C04); 0 without a readable version. Set by InitializeAPOEndpoints.

@@ -1,7 +1,5 @@
 #include "NuvGuidText.h"
 
-#include <objbase.h>
-
 #include <cstring>
 #include <cwctype>
 
@@ -88,12 +86,31 @@ uint32_t ReadPid(const wchar_t* text)
 }
 } // namespace
 
+// StringFromGUID2's braced upper-case form, written here so the texts need no COM.
 std::wstring NuvGuidToText(const GUID& guid)
 {
-    wchar_t buffer[64];
-    if (::StringFromGUID2(guid, buffer, 64) <= 0)
-        return std::wstring();
-    return buffer;
+    static constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
+    std::wstring text;
+    text.reserve(kBracedGuidLength);
+    auto put = [&](uint64_t value, int digits) {
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
+            text.push_back(kDigits[(value >> shift) & 0xF]);
+    };
+    text.push_back(L'{');
+    put(guid.Data1, 8);
+    text.push_back(L'-');
+    put(guid.Data2, 4);
+    text.push_back(L'-');
+    put(guid.Data3, 4);
+    text.push_back(L'-');
+    for (int i = 0; i < 8; ++i)
+    {
+        if (i == 2)
+            text.push_back(L'-');
+        put(guid.Data4[i], 2);
+    }
+    text.push_back(L'}');
+    return text;
 }
 
 void NuvGuidText::SetGuid(const GUID& guid)

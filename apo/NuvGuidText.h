@@ -5,8 +5,7 @@
 // values, device ids and shared objects, so each is needed both as a value and
 // as text. These two small values compute the text once and keep both in step.
 
-#include <windows.h>
-#include <wtypes.h>
+#include "NuvGuidTypes.h"
 
 #include <cstdint>
 #include <string>

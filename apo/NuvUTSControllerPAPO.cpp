@@ -106,6 +106,31 @@ bool NuvUTSControllerPAPO::CanNotifyEndpoint()
     return m_device && m_device->notifySupported;
 }
 
+namespace
+{
+// The store of an active endpoint whose endpoint GUID is deviceId exactly;
+// null for any other.
+ComPtr<IPropertyStore> OpenStoreOfDevice(IMMDevice* endpoint, const std::wstring& deviceId)
+{
+    DWORD state = 0;
+    if (FAILED(endpoint->GetState(&state)) || state != DEVICE_STATE_ACTIVE)
+        return nullptr;
+    ComPtr<IPropertyStore> store;
+    // Read and write: the endpoint GUID is read from the same store, and
+    // a write-only store refuses reads (STG_E_ACCESSDENIED under Wine).
+    if (FAILED(endpoint->OpenPropertyStore(STGM_READWRITE, &store)))
+        return nullptr;
+    NuvScopedPropVariant guid;
+    if (FAILED(store->GetValue(kEndpointGuidKey, guid.Receive())) || guid.Get().vt != VT_LPWSTR ||
+        !guid.Get().pwszVal)
+        return nullptr;
+    // Exactly: the device id is the upper-case text Windows gives.
+    if (std::wcscmp(guid.Get().pwszVal, deviceId.c_str()) != 0)
+        return nullptr;
+    return store;
+}
+} // namespace
+
 bool NuvUTSControllerPAPO::NotifyEndpoint()
 {
     if (!CanNotifyEndpoint())
@@ -115,36 +140,43 @@ bool NuvUTSControllerPAPO::NotifyEndpoint()
     if (FAILED(::CoCreateInstance(kMMDeviceEnumerator, nullptr, CLSCTX_ALL, kIMMDeviceEnumerator,
                                   reinterpret_cast<void**>(enumerator.GetAddressOf()))))
         return false;
-    ComPtr<IMMDeviceCollection> endpoints;
-    if (FAILED(enumerator->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, &endpoints)))
-        return false;
-    UINT count = 0;
-    if (FAILED(endpoints->GetCount(&count)))
-        return false;
-    for (UINT index = 0; index < count; ++index)
+    PROPVARIANT reload{};
+    reload.vt = VT_UI4;
+    reload.ulVal = 0;
+
+    // Every control change notifies: the endpoint found last time is tried
+    // first, and only when it no longer fits are all endpoints searched.
+    ComPtr<IPropertyStore> store;
+    if (!m_device->notifiedEndpointId.empty())
     {
         ComPtr<IMMDevice> endpoint;
-        if (FAILED(endpoints->Item(index, &endpoint)))
-            return false;
-        ComPtr<IPropertyStore> store;
-        // Read and write: the endpoint GUID is read from the same store, and
-        // a write-only store refuses reads (STG_E_ACCESSDENIED under Wine).
-        if (FAILED(endpoint->OpenPropertyStore(STGM_READWRITE, &store)))
-            continue;
-        NuvScopedPropVariant guid;
-        if (FAILED(store->GetValue(kEndpointGuidKey, guid.Receive())) || guid.Get().vt != VT_LPWSTR ||
-            !guid.Get().pwszVal)
-            continue;
-        // Exactly: the device id is the upper-case text Windows gives.
-        if (std::wcscmp(guid.Get().pwszVal, m_device->deviceId.c_str()) != 0)
-            continue;
-        PROPVARIANT reload{};
-        reload.vt = VT_UI4;
-        reload.ulVal = 0;
-        // No Commit: the endpoint's store saves the value as it is set.
-        return SUCCEEDED(store->SetValue(ReloadNotificationKey().GetKey(), reload));
+        if (SUCCEEDED(enumerator->GetDevice(m_device->notifiedEndpointId.c_str(), &endpoint)))
+            store = OpenStoreOfDevice(endpoint.Get(), m_device->deviceId);
+        if (!store)
+            m_device->notifiedEndpointId.clear();
     }
-    return false;
+    if (!store)
+    {
+        ComPtr<IMMDeviceCollection> endpoints;
+        if (FAILED(enumerator->EnumAudioEndpoints(eRender, DEVICE_STATE_ACTIVE, &endpoints)))
+            return false;
+        UINT count = 0;
+        if (FAILED(endpoints->GetCount(&count)))
+            return false;
+        for (UINT index = 0; index < count && !store; ++index)
+        {
+            ComPtr<IMMDevice> endpoint;
+            if (FAILED(endpoints->Item(index, &endpoint)))
+                return false;
+            store = OpenStoreOfDevice(endpoint.Get(), m_device->deviceId);
+            LPWSTR id = nullptr;
+            if (store && SUCCEEDED(endpoint->GetId(&id)) && id)
+                m_device->notifiedEndpointId = id;
+            ::CoTaskMemFree(id);
+        }
+    }
+    // No Commit: the endpoint's store saves the value as it is set.
+    return store && SUCCEEDED(store->SetValue(ReloadNotificationKey().GetKey(), reload));
 }
 
 void NuvUTSControllerPAPO::SetNotifyEnabled(bool enable)

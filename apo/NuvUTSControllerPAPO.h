@@ -41,6 +41,9 @@ struct NuvPAPODevice : NuvPAPODeviceInfo
     ~NuvPAPODevice() { meterBlock.Close(); }
 
     bool notifyEnabled = false;
+    // The Core Audio id of the endpoint the last notification went to: the
+    // next one opens that store alone instead of every endpoint's.
+    std::wstring notifiedEndpointId;
     NuvPAPOParameterStore parameterStore;
     NuvSharedMeterBlock meterBlock;
     bool meterBlockOpen = false;

@@ -7,7 +7,7 @@
 // Tests replace it with a simulated driver, since Wine lists no
 // kernel-streaming device at all.
 
-#include <windows.h>
+#include "NuvKernelTypes.h"
 
 #include <optional>
 #include <string>

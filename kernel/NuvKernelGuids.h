@@ -6,7 +6,7 @@
 // Every GUID here is written in its usual memory form; the driver compares
 // them as 16 bytes.
 
-#include <windows.h>
+#include "NuvKernelTypes.h"
 
 #include <cstdint>
 

@@ -7,7 +7,7 @@
 // driver only through KsDeviceIo(). A failed request is only a false result:
 // no retry, nothing logged.
 
-#include <windows.h>
+#include "NuvKernelTypes.h"
 
 #include <cstdint>
 #include <string>

@@ -7,6 +7,11 @@
 #include <wtsapi32.h>
 
 #include "INuvSkinningDrawer.h"
+#include "NuvApoRootValues.h"
+#include "NuvAurelAboutBox.h"
+#include "NuvListPanelEndpoints.h"
+#include "NuvPanelShellCalls.h"
+#include "NuvUTSApplicationControls.h"
 #include "NuvAurelPreferences.h"
 #include "NuvGuidText.h"
 #include "NuvPanelMessages.h"
@@ -33,6 +38,26 @@ constexpr const char* kInternal = "AURGLOB-Internal";
 constexpr const char* kInternalSurround = "AURGLOB-Internal Surround";
 constexpr const char* kExternal = "AURGLOB-External";
 constexpr const char* kHeadphone = "AURGLOB-Headphone";
+constexpr const char* kExternalSurround = "AURGLOB-External Surround";
+constexpr const char* kJackPlugged = "GPAPO-Jack Plugged";
+constexpr const char* kOverrideSpeakerType = "CUSTOAS-Override Speaker Type";
+
+// The device's machine configuration, a preset of the tuning table.
+constexpr const char* kConfigurationPreset = "Configuration";
+constexpr const char* kConfigHideExternal = "CONFIG-Hide External Speakers";
+constexpr const char* kConfigDisableMeters = "CONFIG-Disable Meters";
+constexpr const char* kConfigDesktopSystem = "CONFIG-Desktop System";
+constexpr const char* kConfigKorvia = "CONFIG-Korvia";
+constexpr const char* kConfigUnlockSpeakers = "CONFIG-Unlock Speakers";
+constexpr const char* kConfigDefaultJackSpeaker = "CONFIG-Default Jack Speaker";
+constexpr const char* kConfigSteadvolInternal = "CONFIG-Steadvol Internal Button";
+constexpr const char* kConfigInternalSurround = "CONFIG-Internal Surround";
+// The APO's root switch that says the jack drives the speaker choice.
+constexpr DWORD kUnlockSpeakersIndex = 3;
+
+// What the About box says when the skin has no text of its own.
+constexpr const wchar_t* kAboutNotice = L"Copyright (C) Nuv Labs.";
+constexpr const wchar_t* kAboutAddress = L"www.example.com";
 
 // A position update after WM_DISPLAYCHANGE or WM_EXITSIZEMOVE moves the
 // window, which may bring another such message: that one is skipped.
@@ -583,6 +608,14 @@ LRESULT NuvAuSoundMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     case NUVPM_DEVICESTANDBY:
         SetStandby(wParam != 0);
         break;
+    case NUVPM_DEVICESCHANGED:
+        OnDevicesChanged();
+        break;
+    case NUVPM_LOCKINTERNALSPEAKERS:
+    case NUVPM_LOCKEXTERNALSPEAKERS:
+    case NUVPM_LOCKGAMECONTENT:
+        OnLockMessage(message, wParam != 0);
+        break;
     default:
         break;
     }
@@ -605,7 +638,7 @@ LRESULT NuvAuSoundMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         break;
     case WM_TIMER:
         if (wParam == kNuvMeterTimerId)
-            RefreshMeters();
+            OnMeterTimer();
         break;
     case WM_LBUTTONDOWN:
         // No skinned control took the mouse: the window is dragged from any
@@ -1306,19 +1339,536 @@ const NuvUTSControlSettings& NuvAuSoundMainPanel::GetConfiguration(bool reload)
     return m_configuration;
 }
 
-// ---- Devices, standby, meters, help, About and the speaker rules: their
-// behaviour comes with the panel's device handling; until then they leave
-// the panel as it is.
+// ---- Configuration and the speaker rules.
 
-void NuvAuSoundMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent, int32_t) {}
-void NuvAuSoundMainPanel::SetStandby(bool) {}
-void NuvAuSoundMainPanel::ShowAbout() {}
-void NuvAuSoundMainPanel::ShowHelp() {}
-void NuvAuSoundMainPanel::ShowStandbyWarning() {}
-void NuvAuSoundMainPanel::RefreshMeters() {}
-void NuvAuSoundMainPanel::HideMeters(bool) {}
-void NuvAuSoundMainPanel::OnCurrentDeviceChecked() {}
-void NuvAuSoundMainPanel::LoadConfiguration() {}
-void NuvAuSoundMainPanel::ApplySpeakerUnlock() {}
-bool NuvAuSoundMainPanel::RememberSpeakerOverride(const std::string&) { return false; }
-bool NuvAuSoundMainPanel::ResolveJackSpeaker(NuvUTSControlValue&) { return false; }
+bool NuvAuSoundMainPanel::FindConfigurationValue(const char* name, int32_t& value) const
+{
+    for (const NuvUTSControlValue& entry : m_configuration)
+        if (entry.m_name == name)
+        {
+            value = entry.m_intValue;
+            return true;
+        }
+    return false;
+}
+
+int32_t NuvAuSoundMainPanel::ConfigurationInt(const char* name) const
+{
+    int32_t value = 0;
+    FindConfigurationValue(name, value);
+    return value;
+}
+
+void NuvAuSoundMainPanel::LoadConfiguration()
+{
+    m_internalSurroundAllowed = false;
+    m_speakerUnlockMode = 0;
+    m_defaultJackSpeaker.clear();
+    m_configuration.clear();
+    if (!m_tuningTable || !m_tuningTable->GetPreset(kConfigurationPreset, m_configuration))
+    {
+        m_configuration.clear();
+        return;
+    }
+
+    int32_t value = 0;
+    if (FindConfigurationValue(kConfigUnlockSpeakers, value))
+    {
+        m_speakerUnlockMode = value == 1 || value == 2 ? value : 0;
+        WriteUnlockSpeakersFlag();
+        ApplySpeakerUnlock();
+    }
+    for (const NuvUTSControlValue& entry : m_configuration)
+        if (entry.m_name == kConfigDefaultJackSpeaker)
+            m_defaultJackSpeaker = entry.m_textValue;
+    if (FindConfigurationValue(kConfigSteadvolInternal, value))
+        m_advanced->SetSteadvolInternalAllowed(value == 1);
+    if (FindConfigurationValue(kConfigInternalSurround, value))
+        m_internalSurroundAllowed = value != 0;
+
+    m_tuningTable->PublishPropertyPageOptions();
+    if (!m_window)
+        return;
+
+    HideMeters(ConfigurationInt(kConfigDisableMeters) != 0);
+    const int32_t korvia = ConfigurationInt(kConfigKorvia);
+    const bool desktop = ConfigurationInt(kConfigDesktopSystem) != 0;
+    ::PostMessageW(m_window, NUVPM_LOCKGAMECONTENT, korvia != 0 && korvia != 2 ? 1 : 0, 0);
+    if (desktop)
+        ::PostMessageW(m_window, NUVPM_LOCKINTERNALSPEAKERS, 1, 0);
+    if (ConfigurationInt(kConfigHideExternal) != 0 || (!desktop && korvia != 0))
+        ::PostMessageW(m_window, NUVPM_LOCKEXTERNALSPEAKERS, 1, 0);
+}
+
+void NuvAuSoundMainPanel::WriteUnlockSpeakersFlag()
+{
+    if (m_currentDevice.m_id.vt == VT_EMPTY)
+        return;
+    // The switch lies in the APO's own tree; through the one writer, so the
+    // back end's watcher knows the write as ours. A missing value, or one of
+    // another type, counts as different; a key that does not open is the
+    // writer's failure, and nothing is reported.
+    const DWORD wanted = m_speakerUnlockMode == 2 ? 1 : 0;
+    DWORD stored = 0;
+    if (ReadApoRootValue(kUnlockSpeakersIndex, stored) && stored == wanted)
+        return;
+    (void)WriteApoRootValue(kUnlockSpeakersIndex, wanted);
+}
+
+void NuvAuSoundMainPanel::ApplySpeakerUnlock()
+{
+    if (m_speakerUnlockMode == 1)
+    {
+        for (NuvSkinnableButton* button : {&m_headphones, &m_external, &m_internal})
+            button->ClearStateFlag(SkinStateDisabled, true);
+        return;
+    }
+    if (m_speakerUnlockMode != 2)
+        return;
+    m_internal.SetStateFlag(SkinStateDisabled, true);
+    NuvUTSControlValue speaker;
+    speaker.m_name = kSpeakerType;
+    if (!NuvUTSControlHive::Instance().GetControl(speaker))
+        return;
+    for (NuvSkinnableButton* button : {&m_headphones, &m_external})
+    {
+        if (IsInternalText(speaker.m_textValue))
+            button->SetStateFlag(SkinStateDisabled, true);
+        else
+            button->ClearStateFlag(SkinStateDisabled, true);
+    }
+}
+
+bool NuvAuSoundMainPanel::RememberSpeakerOverride(const std::string& speaker)
+{
+    NuvUTSControlValue current;
+    current.m_name = kSpeakerType;
+    if (!NuvUTSControlHive::Instance().GetControl(current))
+        return false;
+    const std::string& text = current.m_textValue;
+    if (text != kExternal && text != kHeadphone && text != kExternalSurround)
+        return false;
+    NuvUTSApplicationControls& controls = NuvUTSApplicationControls::Instance();
+    const NuvUTSControlValue override(kOverrideSpeakerType, speaker);
+    controls.AddControl(override);
+    return controls.SetControl(override);
+}
+
+bool NuvAuSoundMainPanel::ResolveJackSpeaker(NuvUTSControlValue& speaker)
+{
+    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
+    int32_t jack = 0;
+    if (m_speakerUnlockMode == 2)
+    {
+        NuvUTSControlValue plugged(kJackPlugged, 0);
+        if (hive.GetControl(plugged))
+            jack = plugged.m_intValue;
+    }
+
+    bool result = false;
+    if (jack == 0)
+    {
+        speaker = NuvUTSControlValue(kSpeakerType, m_internalSurroundAllowed ? kInternalSurround : kInternal);
+        result = m_speakerUnlockMode == 2;
+    }
+    else
+    {
+        std::string candidate;
+        if (jack == 1)
+            candidate = ConfigurationInt(kConfigHideExternal) != 0 ? kHeadphone
+                        : !m_defaultJackSpeaker.empty()         ? m_defaultJackSpeaker
+                                                                 : kExternal;
+        else
+        {
+            NuvUTSControlValue stored;
+            stored.m_name = kSpeakerType;
+            if (hive.GetControl(stored))
+                candidate = stored.m_textValue;
+        }
+        if (m_speakerUnlockMode == 2 && !IsInternalText(candidate))
+        {
+            NuvUTSControlValue override;
+            override.m_name = kOverrideSpeakerType;
+            if (NuvUTSApplicationControls::Instance().GetControl(override))
+            {
+                speaker = override;
+                speaker.m_name = kSpeakerType;
+            }
+            else
+                speaker = NuvUTSControlValue(kSpeakerType, candidate);
+            result = speaker.m_textValue == kExternal || speaker.m_textValue == kHeadphone ||
+                     candidate == kExternalSurround;
+        }
+    }
+    SetSpeakerIndexFromText(speaker);
+    return result;
+}
+
+void NuvAuSoundMainPanel::SetSpeakerIndexFromText(NuvUTSControlValue& speaker)
+{
+    const int32_t index = SpeakerIndexFromText(speaker.m_textValue);
+    if (index < 0)
+        return;
+    speaker.m_intValue = index;
+    speaker.m_kind = NuvUTSControlValue::kInteger;
+}
+
+void NuvAuSoundMainPanel::OnLockMessage(UINT message, bool lock)
+{
+    NuvUTSControlValue current;
+    if (message == NUVPM_LOCKGAMECONTENT)
+    {
+        current.m_name = kContentType;
+        if (lock && NuvUTSControlHive::Instance().GetControl(current) && current.m_textValue == "AURGLOB-Game")
+            SendValue(NuvUTSControlValue(kContentType, "AURGLOB-Movie"), nullptr);
+        for (NuvSkinnableButton* button : {&m_3d, &m_game, &m_music, &m_movie})
+            if (NuvButtonLocator* locator = FindLocator(button))
+                locator->Apply(lock ? 1 : 0);
+    }
+    else
+    {
+        current.m_name = kSpeakerType;
+        const bool known = lock && NuvUTSControlHive::Instance().GetControl(current);
+        if (message == NUVPM_LOCKINTERNALSPEAKERS && known && IsInternalText(current.m_textValue))
+            SendValue(NuvUTSControlValue(kSpeakerType, m_usbDevice ? kInternal : kExternal), nullptr);
+        else if (message == NUVPM_LOCKEXTERNALSPEAKERS && known && current.m_textValue == kExternal)
+            SendValue(NuvUTSControlValue(kSpeakerType, kHeadphone), nullptr);
+        const int32_t state = !lock ? 0 : message == NUVPM_LOCKINTERNALSPEAKERS ? 2 : 3;
+        for (NuvSkinnableButton* button : {&m_external, &m_internal, &m_headphones})
+            if (NuvButtonLocator* locator = FindLocator(button))
+                locator->Apply(state);
+        if (message == NUVPM_LOCKINTERNALSPEAKERS && m_internalLabel)
+        {
+            INuvSkinningDrawer* drawer = nullptr;
+            if (m_internalLabel->GetDrawer(drawer) && drawer)
+            {
+                if (lock)
+                    drawer->Hide();
+                else
+                    drawer->Show();
+            }
+        }
+    }
+    RefreshToolTips(nullptr);
+}
+
+// ---- The audio system's events and the devices.
+
+void NuvAuSoundMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t value)
+{
+    switch (event)
+    {
+    case NuvAudioSystemEvent::DeviceRemoved:
+        if (m_window)
+            ::PostMessageW(m_window, NUVPM_DEVICESCHANGED, 0, 0);
+        break;
+    case NuvAudioSystemEvent::DeviceActivated:
+        BuildDevicesMenu();
+        break;
+    case NuvAudioSystemEvent::CurrentDeviceChanged:
+        OnCurrentDeviceChanged(value);
+        break;
+    case NuvAudioSystemEvent::DeviceSettingsChanged:
+        OnSettingsChangedOutside();
+        break;
+    default:
+        break;
+    }
+}
+
+void NuvAuSoundMainPanel::OnCurrentDeviceChanged(int32_t index)
+{
+    if (!m_audioSystem)
+        return;
+    std::vector<NuvAudioDeviceEntry> devices;
+    m_audioSystem->GetDevices(devices, false);
+    if (index < 0 || static_cast<size_t>(index) >= devices.size())
+        return;
+    if (DeviceEntryEquals(devices[size_t(index)], m_currentDevice))
+        return;
+    m_currentDevice = devices[size_t(index)];
+    if (m_tuningTable)
+    {
+        // A kernel device path is no GUID: the table's default device serves it.
+        NuvGuidText device;
+        if (m_currentDevice.m_id.vt == VT_BSTR && m_currentDevice.m_id.bstrVal)
+            device.SetText(m_currentDevice.m_id.bstrVal);
+        m_tuningTable->SelectDevice(device);
+    }
+    OnCurrentDeviceChecked();
+    ApplySettings(m_window != nullptr);
+}
+
+void NuvAuSoundMainPanel::OnSettingsChangedOutside()
+{
+    NuvUTSControlValue jack(kJackPlugged, -1);
+    NuvUTSControlHive::Instance().GetControl(jack);
+    const bool jackChanged = jack.m_intValue != m_lastJackState;
+    m_lastJackState = jack.m_intValue;
+
+    NuvPanelSelection selection{m_currentSpeaker, m_currentContent};
+    GetSelection(selection);
+    if (jackChanged)
+    {
+        // The cleared speaker is for the jack rule to fill; where the rule
+        // gives none (outside the jack-driven mode, or an internal override)
+        // the hive's own text stays, so no empty speaker type is ever sent.
+        const std::string stored = selection.first;
+        selection.first.clear();
+        OnSpeakerChanged(selection);
+        if (selection.first.empty())
+            selection.first = stored;
+    }
+    SetSelection(selection);
+    if (m_window)
+        ::PostMessageW(m_window, NUVPM_REAPPLYSETTINGS, 0, 0);
+}
+
+void NuvAuSoundMainPanel::OnDevicesChanged()
+{
+    if (m_audioSystem)
+    {
+        std::vector<NuvAudioDeviceEntry> devices;
+        m_audioSystem->GetDevices(devices, false);
+        const bool currentListed = std::any_of(devices.begin(), devices.end(), [this](const NuvAudioDeviceEntry& entry)
+                                               { return DeviceEntryEquals(entry, m_currentDevice); });
+        if (!devices.empty() && !currentListed)
+            m_audioSystem->SetProperty(NuvAudioProperty::CurrentDevice, devices.front().m_id);
+    }
+    BuildDevicesMenu();
+}
+
+void NuvAuSoundMainPanel::OnCurrentDeviceChecked()
+{
+    if (!m_devicesMenu || m_currentDevice.m_id.vt == VT_EMPTY)
+        return;
+    for (const auto& [command, entry] : m_deviceCommands)
+    {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_STATE;
+        info.fState = DeviceIdsEqual(entry.m_id, m_currentDevice.m_id) ? MFS_CHECKED : MFS_UNCHECKED;
+        ::SetMenuItemInfoW(m_devicesMenu, UINT(command), FALSE, &info);
+    }
+
+    NuvGuidText current;
+    if (m_currentDevice.m_id.vt == VT_BSTR && m_currentDevice.m_id.bstrVal)
+        current.SetText(m_currentDevice.m_id.bstrVal);
+    std::vector<NuvEndpointInfo> endpoints;
+    NuvListPanelEndpoints(endpoints, true, NuvGuidText());
+    for (const NuvEndpointInfo& endpoint : endpoints)
+    {
+        if (!current.IsSet() || !(endpoint.m_endpointGuid == current))
+            continue;
+        m_usbDevice = endpoint.m_secondInterfaceName.find(L"USB\\") != std::wstring::npos;
+        if (m_window)
+        {
+            ::PostMessageW(m_window, NUVPM_LOCKINTERNALSPEAKERS, m_usbDevice ? 1 : 0, 0);
+            ::PostMessageW(m_window, NUVPM_LOCKGAMECONTENT, 0, 0);
+        }
+        break;
+    }
+    ApplySettings(m_window != nullptr);
+}
+
+// ---- Standby.
+
+void NuvAuSoundMainPanel::SetStandby(bool on)
+{
+    const bool trayIcon = NuvShellState::Instance().m_trayIcon;
+    if (on && !m_standby.IsInStandby())
+    {
+        SaveStandbyState();
+        SendValue(NuvUTSControlValue(kGlobalEnable, 0), nullptr);
+        if (m_standby.IsStartedHidden())
+        {
+            Show(false, 0);
+            if (trayIcon)
+                Remove();
+        }
+        m_standby.SetInStandby(true);
+    }
+    else if (!on && m_standby.IsInStandby())
+    {
+        SendValue(NuvUTSControlValue(kGlobalEnable, m_standby.GetSavedEnable() ? 1 : 0), nullptr);
+        if (m_standby.IsStartedHidden())
+        {
+            Show(m_standby.GetSavedVisibility(), 0);
+            if (trayIcon)
+                Add();
+        }
+        m_standby.SetInStandby(false);
+    }
+}
+
+void NuvAuSoundMainPanel::ShowStandbyWarning()
+{
+    const std::wstring text = m_standby.GetWarningText(0);
+    if (text.empty())
+        return;
+    wchar_t title[254] = {};
+    if (m_window)
+        ::GetWindowTextW(m_window, title, 254);
+    ::MessageBoxW(m_window, text.c_str(), title, MB_ICONWARNING);
+}
+
+// ---- Meters.
+
+void NuvAuSoundMainPanel::RefreshMeters()
+{
+    if (!m_audioSystem)
+        return;
+    VARIANT levels;
+    ::VariantInit(&levels);
+    // The second meter group: the APO's output levels.
+    m_audioSystem->GetProperty(NuvAudioProperty::MeterLevels2, levels);
+    uint64_t word = 0;
+    VARIANT number;
+    ::VariantInit(&number);
+    if (levels.vt != VT_EMPTY && SUCCEEDED(::VariantChangeType(&number, &levels, 0, VT_UI8)))
+        word = number.ullVal;
+    ::VariantClear(&number);
+    ::VariantClear(&levels);
+    // Integer maths: l * 100 / 255 equals the truncated float for all 256 levels.
+    m_leftMeter.SetValue(int32_t((word & 0xFF) * 100 / 255));
+    m_rightMeter.SetValue(int32_t(((word >> 8) & 0xFF) * 100 / 255));
+}
+
+void NuvAuSoundMainPanel::OnMeterTimer()
+{
+    RefreshMeters();
+    if (!m_window || ::IsIconic(m_window) || !::IsWindowVisible(m_window))
+        return;
+    HDC dc = ::GetDC(m_window);
+    if (!dc)
+        return;
+    for (NuvSkinnableMeter* meter : {&m_leftMeter, &m_rightMeter})
+    {
+        INuvSkinningItem* item = nullptr;
+        INuvSkinningPlacement* placement = nullptr;
+        if (!meter->GetItem(item) || !item || !item->GetPlacement(placement) || !placement)
+            continue;
+        const NuvSkinRect r = placement->GetRect();
+        const RECT rect{r.x, r.y, r.x + r.width, r.y + r.height};
+        ::InvalidateRect(m_window, &rect, FALSE);
+        NuvSkinEvent paint;
+        paint.sender = static_cast<INuvEventHandler*>(this);
+        paint.type = SkinEventPaint;
+        paint.data = &dc;
+        meter->HandleEvent(&paint);
+        ::ValidateRect(m_window, &rect);
+    }
+    ::ReleaseDC(m_window, dc);
+}
+
+void NuvAuSoundMainPanel::HideMeters(bool hide)
+{
+    for (NuvSkinnableMeter* meter : {&m_leftMeter, &m_rightMeter})
+    {
+        if (hide)
+            meter->SetStateFlag(SkinStateHidden, true);
+        else
+            meter->ClearStateFlag(SkinStateHidden, true);
+    }
+    if (m_source)
+        for (const wchar_t* name : {L"Left Meter Label", L"Right Meter Label", L"Meter Background"})
+        {
+            INuvSkinningItem* item = nullptr;
+            INuvSkinningDrawer* drawer = nullptr;
+            if (!m_source->FindItem(name, item) || !item || !item->GetDrawer(drawer) || !drawer)
+                continue;
+            if (hide)
+                drawer->Hide();
+            else
+                drawer->Show();
+        }
+    if (m_window && IsLowFrameRate() && IsOpaque() && m_leftMeterBound)
+    {
+        if (hide)
+            ::KillTimer(m_window, kNuvMeterTimerId);
+        else
+            ::SetTimer(m_window, kNuvMeterTimerId, 66, nullptr);
+    }
+}
+
+// ---- Help and About.
+
+void NuvAuSoundMainPanel::ShowHelp()
+{
+    std::wstring path = NuvShellState::Instance().m_helpFile;
+    const std::wstring topic = ItemText(L"Help Topic");
+    if (!topic.empty())
+        path += L"::/" + topic + L">Main";
+    NuvShowHelpPath(path);
+}
+
+std::wstring NuvAuSoundMainPanel::ItemText(const wchar_t* name, bool* found) const
+{
+    INuvSkinningItem* item = nullptr;
+    const bool exists = m_source && m_source->FindItem(name, item) && item;
+    if (found)
+        *found = exists;
+    const wchar_t* text = exists ? item->GetText() : nullptr;
+    return text ? text : L"";
+}
+
+BOOL CALLBACK NuvAuSoundMainPanel::DisableEnabledWindow(HWND window, LPARAM lParam)
+{
+    auto* disabled = reinterpret_cast<std::vector<HWND>*>(lParam);
+    if (::IsWindowEnabled(window))
+    {
+        ::EnableWindow(window, FALSE);
+        disabled->push_back(window);
+    }
+    return TRUE;
+}
+
+void NuvAuSoundMainPanel::OpenAboutLink(void* panel)
+{
+    auto* self = static_cast<NuvAuSoundMainPanel*>(panel);
+    if (!self || !self->m_source)
+        return;
+    const std::wstring target = self->ItemText(L"About Link URL");
+    // Only a web address: the skin (chosen by "f=" or the stored command
+    // line) would otherwise name any program to run.
+    if (!target.empty() && NuvIsWebAddress(target))
+        NuvOpenLink(target);
+}
+
+void NuvAuSoundMainPanel::ShowAbout()
+{
+    std::wstring info = kAboutNotice;
+    std::wstring link = kAboutAddress;
+    std::wstring title;
+    if (m_source)
+    {
+        bool found = false;
+        std::wstring text = ItemText(L"About Info", &found);
+        if (found)
+            info = text;
+        text = ItemText(L"About Link", &found);
+        if (found)
+            link = text;
+        if (m_window)
+        {
+            wchar_t buffer[1023] = {};
+            ::GetWindowTextW(m_window, buffer, 1023);
+            title = buffer;
+        }
+    }
+    const NuvShellState& shell = NuvShellState::Instance();
+    std::wstring body = info + L"\n\r\n\r";
+    if (!shell.m_versionText2.empty())
+        body += shell.m_versionText2 + L"\n\r";
+    body += shell.m_versionText;
+
+    std::vector<HWND> disabled;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &DisableEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
+    {
+        NuvAurelAboutBox box(m_instance, m_window, &OpenAboutLink, this);
+        box.Show(title, body, link);
+    }
+    for (HWND window : disabled)
+        if (::IsWindow(window))
+            ::EnableWindow(window, TRUE);
+}

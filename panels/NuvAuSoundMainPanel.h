@@ -184,6 +184,24 @@ public:
     virtual void ApplySpeakerUnlock();
     virtual bool RememberSpeakerOverride(const std::string& speaker);
     virtual bool ResolveJackSpeaker(NuvUTSControlValue& speaker);
+    // ",3" of the APO's root: 1 in the jack-driven mode, else 0; written only
+    // when it differs, and only while a current device is recorded.
+    virtual void WriteUnlockSpeakersFlag();
+    // The integer of a speaker text (Internal 1 ... External Surround 5),
+    // the value's kind becoming integer; another text leaves it as it is.
+    static void SetSpeakerIndexFromText(NuvUTSControlValue& speaker);
+    // The About box's link routine; panel is the NuvAuSoundMainPanel.
+    static void OpenAboutLink(void* panel);
+    // ShowAbout's thread-window enumeration: lParam a std::vector<HWND>* of
+    // the windows it disabled.
+    static BOOL CALLBACK DisableEnabledWindow(HWND window, LPARAM lParam);
+    bool IsUsbDevice() const { return m_usbDevice; }
+    int32_t GetSpeakerUnlockMode() const { return m_speakerUnlockMode; }
+    const std::string& GetDefaultJackSpeaker() const { return m_defaultJackSpeaker; }
+    bool IsInternalSurroundAllowed() const { return m_internalSurroundAllowed; }
+    const NuvAudioDeviceEntry& CurrentDevice() const { return m_currentDevice; }
+    NuvSkinnableMeter& LeftMeter() { return m_leftMeter; }
+    NuvSkinnableMeter& RightMeter() { return m_rightMeter; }
 
     // The panel's hive face, as the shell registers it and as it sends.
     INuvUTSControlHandler* HiveFace() { return NuvPanelHiveFace(this); }
@@ -226,6 +244,19 @@ protected:
     bool IsAdvancedSender(const void* sender);
     void SelectDeviceCommand(int32_t command);
     void RemoveDevicesMenu();
+    // The configuration value's integer; false when the preset lacks it.
+    bool FindConfigurationValue(const char* name, int32_t& value) const;
+    int32_t ConfigurationInt(const char* name) const;
+    // The lock messages 1128, 1130 and 1131.
+    void OnLockMessage(UINT message, bool lock);
+    // Events 4 and 5, and the re-check of NUVPM_DEVICESCHANGED.
+    void OnCurrentDeviceChanged(int32_t index);
+    void OnSettingsChangedOutside();
+    void OnDevicesChanged();
+    // Timer 3001: the levels, then the two meters drawn straight to the window.
+    void OnMeterTimer();
+    // The skin item's text; empty when the item or its text is missing.
+    std::wstring ItemText(const wchar_t* name, bool* found = nullptr) const;
 
     NuvPanelStandby m_standby;
     NuvMainWindowMessages m_messages;

@@ -16,3 +16,9 @@
 #define IDM_NUV_TRAY_TOGGLE 32771
 #define IDM_NUV_TRAY_RESTORE 32772
 #define IDM_NUV_TRAY_EXIT 32773
+
+// The About box and its two statics: the information text (the template's
+// -1) and the link text.
+#define IDD_NUV_ABOUT 103
+#define IDC_NUV_ABOUT_INFO -1
+#define IDC_NUV_ABOUT_LINK 1000

@@ -20,9 +20,7 @@ HWND NuvCloseOwnDialog(HWND panel)
     return nullptr;
 }
 
-namespace
-{
-bool IdsEqual(const VARIANT& a, const VARIANT& b)
+bool DeviceIdsEqual(const VARIANT& a, const VARIANT& b)
 {
     if (a.vt == VT_NULL && b.vt == VT_NULL)
         return true;
@@ -30,10 +28,9 @@ bool IdsEqual(const VARIANT& a, const VARIANT& b)
         return false;
     return ::VarCmp(const_cast<VARIANT*>(&a), const_cast<VARIANT*>(&b), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
 }
-} // namespace
 
 bool DeviceEntryEquals(const NuvAudioDeviceEntry& a, const NuvAudioDeviceEntry& b)
 {
-    return IdsEqual(a.m_id, b.m_id) && a.m_name == b.m_name && a.m_usable == b.m_usable &&
+    return DeviceIdsEqual(a.m_id, b.m_id) && a.m_name == b.m_name && a.m_usable == b.m_usable &&
            a.m_carriesApo == b.m_carriesApo;
 }

@@ -13,6 +13,10 @@
 // Returns the dialog closed, or null.
 HWND NuvCloseOwnDialog(HWND panel);
 
+// Both ids VT_NULL, or of one type and equal by VarCmp (the user's locale,
+// no flags).
+bool DeviceIdsEqual(const VARIANT& a, const VARIANT& b);
+
 // Both ids VT_NULL, or of one type and equal by VarCmp; the names and both
 // flags equal.
 bool DeviceEntryEquals(const NuvAudioDeviceEntry& a, const NuvAudioDeviceEntry& b);

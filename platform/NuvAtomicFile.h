@@ -6,7 +6,18 @@
 // they go value by value through WritePrivateProfileStringW, in place, as
 // Windows programs have always kept them.
 
+#ifdef _WIN32
 #include <windows.h>
+#else
+// The native sanitizer build reads the tests' fixtures through the same calls
+// (NuvAtomicFileNative.cpp); errors there are errno values.
+#include <cstdint>
+using DWORD = std::uint32_t;
+// The rule below is Windows' path limit wherever the code runs.
+#ifndef MAX_PATH
+#define MAX_PATH 260
+#endif
+#endif
 
 #include <string>
 

@@ -1,19 +1,24 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the control panel under Wine, showing its trace
-# output and exit code. "scripts/run.sh /d" prints the diagnostic report: Wine's
-# console cannot be reached from a Unix shell, so the panel writes it into a
-# file ("/d=FILE") and the script shows that.
+# Sets up, builds and starts the control panel under Wine.
+#
+# scripts/run.sh [ARGS...]: NuvPanel.exe with its bundled skin (and ARGS)
+#   under Xvfb, in the rig's x11 prefix, whose endpoints A and B carry the
+#   APO. Once the main window is up its picture is saved as
+#   build/shots/NuvPanel.png and the panel is asked to end ("show 2"). Prints
+#   the message boxes the panel showed, the shot and the exit code.
+# scripts/run.sh /d: the diagnostic report. Wine's console cannot be reached
+#   from a Unix shell, so the panel writes it into a file ("/d=FILE") and the
+#   script shows that.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" || exit 1
 bash "$root/scripts/build.sh" || exit 1
-# The skin viewer's shots of the sample skins, until the edition panels show them.
-[ "$*" = "/d" ] || bash "$root/scripts/skin-shots.sh"
 source "$root/scripts/wine-env.sh"
-nuv_wine_prefix prefix-null null
-trap nuv_wine_stop EXIT
-nuv_wine_start
+
 if [ "$*" = "/d" ]; then
+  nuv_wine_prefix prefix-null null
+  trap nuv_wine_stop EXIT
+  nuv_wine_start
   report="$root/build/x86_64/diagnostic-report.txt"
   rm -f "$report"
   (cd "$(dirname "$report")" && "$NUV_WINE64" "$root/build/x86_64/bin/NuvPanel.exe" "/d=$(basename "$report")" </dev/null)
@@ -22,8 +27,28 @@ if [ "$*" = "/d" ]; then
   echo "run: NuvPanel.exe /d=$(basename "$report") exited with $rc"
   exit $rc
 fi
-echo "run: NuvPanel.exe $*"
-# warn+seh shows the program's OutputDebugString traces on stderr.
-WINEDEBUG=-all,warn+seh "$NUV_WINE64" "$root/build/x86_64/bin/NuvPanel.exe" "$@" </dev/null 2>&1 |
-  sed -n 's/.*OutputDebugString[AW] *"\(.*\)"$/\1/p'
-echo "run: NuvPanel.exe exited with ${PIPESTATUS[0]}"
+
+# xvfb-run is a /bin/sh script, which drops exported bash functions: the inner
+# shell sources the rig itself.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  root=$1; shift
+  source "$root/scripts/wine-env.sh"
+  nuv_wine_prefix prefix-x11 x11
+  nuv_wine_start >/dev/null || { echo "run: the Wine prefix is not ready" >&2; exit 1; }
+  trap nuv_wine_stop EXIT
+  ctl() { "$NUV_WINE64" "$root/build/x86_64/tools/panelctl.exe" "$@" </dev/null 2>/dev/null | tr -d "\r"; }
+  shots="$root/build/shots"
+  mkdir -p "$shots"
+  echo "run: NuvPanel.exe $*"
+  # panelctl run prints and answers the message boxes, then the exit code.
+  ctl run --timeout 120000 -- "$root/build/x86_64/bin/NuvPanel.exe" "$@" &
+  runner=$!
+  if ctl --timeout 60000 wait >/dev/null; then
+    # The first frames are drawn on the frame timer.
+    sleep 2
+    ctl shot "$shots/NuvPanel.png"
+    ctl show 2 >/dev/null
+  else
+    echo "run: no main window within 60 s"
+  fi
+  wait $runner' run "$root" "$@"

@@ -10,6 +10,9 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools
   wine wine64 xvfb xauth x11-apps fonts-liberation fonts-wine
   libz-mingw-w64-dev libboost-dev googletest
+  # The native sanitizer and fuzzing tree: clang with its ASan, UBSan and
+  # libFuzzer runtimes, llvm-symbolizer for the reports, the host libraries.
+  clang-14 libclang-rt-14-dev llvm-14 libexpat1-dev zlib1g-dev libminizip-dev
 )
 
 missing=()

@@ -43,8 +43,25 @@ if ctest --test-dir "$tree" -N -L display 2>/dev/null | grep -q 'Total Tests: [1
   [ "${PIPESTATUS[0]}" = 0 ] || status=1
 fi
 
+# ---- The native tree: the pure tests under ASan/UBSan (each fuzz target's
+# seeds and kept regression inputs included), then a short slice of every
+# fuzz target, so the targets keep building and shallow faults show in CI;
+# then one quick round of the benchmarks.
+echo "native: sanitizer tests"
+ctest --test-dir "$root/build/native" -j "$jobs" --output-on-failure --no-tests=error -L native 2>&1 \
+  | tee "$root/build/native/ctest-native.log"
+[ "${PIPESTATUS[0]}" = 0 ] || status=1
+echo "native: fuzz slices"
+bash "$root/scripts/fuzz.sh" 5 --runs 20000 2>&1 | tee "$root/build/native/fuzz-slices.log"
+[ "${PIPESTATUS[0]}" = 0 ] || status=1
+# The benchmarks, one round each: they keep building and running; no time is judged.
+echo "bench: one round of every figure"
+bash "$root/scripts/bench.sh" --quick || status=1
+# ---- end of the native tree
+
 echo
-grep -h 'tests passed' "$tree"/ctest-*.log 2>/dev/null | sed 's/^/summary: /'
+grep -h 'tests passed' "$tree"/ctest-*.log "$root/build/native/ctest-native.log" 2>/dev/null | sed 's/^/summary: /'
+grep -h '^fuzz: ' "$root/build/native/fuzz-slices.log" 2>/dev/null | sed 's/^/summary: /'
 # ctest prints "Test #N: NAME ....***Timeout" for the run that timed out and
 # runs it again; the names of those tests, whatever their second run gave.
 rerun=$(sed -n 's/^.*Test *#[0-9]*: \([^ ]*\) \.*\*\*\*Timeout.*$/\1/p' "$tree"/ctest-*.log 2>/dev/null | sort -u | tr '\n' ' ')

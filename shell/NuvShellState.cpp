@@ -39,6 +39,7 @@ void NuvShellState::SetCaptureApoPresent(bool present)
 
 void NuvShellState::Reset()
 {
+    m_moduleInstance = nullptr;
     m_agent = true;
     m_startHidden.store(false);
     m_kernelController = false;

@@ -14,6 +14,8 @@
 #include <atomic>
 #include <string>
 
+#include <windows.h>
+
 #include "NuvScopedWin.h"
 
 class NuvShellState
@@ -30,6 +32,10 @@ public:
 
     bool IsStartHidden() const { return m_startHidden.load(); }
     void SetStartHidden(bool hidden) { m_startHidden.store(hidden); }
+
+    // The program's module: window creation, the relaunch, the version
+    // resource. Stored by the start-up.
+    HINSTANCE m_moduleInstance = nullptr;
 
     // Skin properties of the start-up.
     bool m_kernelController = false;

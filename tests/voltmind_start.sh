@@ -34,13 +34,7 @@ if [ -z "${WINEPREFIX:-}" ]; then
   own_server=1
 fi
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-check() { # <description> <command...>
-  local what=$1; shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
+source "$root/tests/rig/e2e-checks.sh"
 vp() { "$wine" "$probe" "$@" </dev/null 2>>"$out/voltprobe.stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 
 rm -rf "$out"
@@ -92,8 +86,4 @@ else
   pass "no crash"
 fi
 
-if [ "$failures" -gt 0 ]; then
-  echo "voltmind_start: $failures check(s) failed; output in $out"
-  exit 1
-fi
-echo "voltmind_start: all checks passed"
+finish_checks voltmind_start "output in $out"

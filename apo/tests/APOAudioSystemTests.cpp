@@ -22,6 +22,7 @@
 #include "ApoTestScene.h"
 #include "NuvAPOAudioSystem.h"
 #include "NuvDazediAPOUtilities.h"
+#include "NuvFakePolicyConfig.h"
 #include "NuvPolicyConfig.h"
 #include "NuvUTSControlHive.h"
 #include "NuvUTSControllerEnumeratorPAPO.h"
@@ -145,67 +146,6 @@ HRESULT ActivateFake(IMMDevice*, IAudioEndpointVolume** out)
         return E_NOINTERFACE;
     *out = g_volume;
     return S_OK;
-}
-
-// The slots every fake policy object leaves unused.
-template <typename Face>
-class UnusedPolicySlots : public Face
-{
-public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
-    {
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-    ULONG STDMETHODCALLTYPE Release() override { return 1; }
-    HRESULT STDMETHODCALLTYPE Slot3() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot4() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot5() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot6() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot7() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot8() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot9() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot10() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Slot11() override { return E_NOTIMPL; }
-};
-
-class FakePolicyConfig : public UnusedPolicySlots<INuvPolicyConfigVista>
-{
-public:
-    HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(LPCWSTR id, ERole role) override
-    {
-        m_ids.push_back(id);
-        m_roles.push_back(role);
-        return m_result;
-    }
-
-    std::vector<std::wstring> m_ids;
-    std::vector<int> m_roles;
-    HRESULT m_result = S_OK;
-};
-
-// The later form, for the layer's own test.
-class FakeLaterPolicyConfig : public UnusedPolicySlots<INuvPolicyConfig>
-{
-public:
-    HRESULT STDMETHODCALLTYPE Slot12() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetDefaultEndpoint(LPCWSTR id, ERole role) override
-    {
-        m_id = id;
-        m_role = role;
-        return S_FALSE;
-    }
-    std::wstring m_id;
-    int m_role = -1;
-};
-
-// What Windows' object would see: the operation in that vtable slot.
-using RawSetter = HRESULT(STDMETHODCALLTYPE*)(void* self, LPCWSTR id, ERole role);
-HRESULT CallSlot(void* object, size_t slot, LPCWSTR id, ERole role)
-{
-    void** table = *static_cast<void***>(object);
-    return reinterpret_cast<RawSetter>(table[slot])(object, id, role);
 }
 
 FakePolicyConfig* g_policy = nullptr;
@@ -1119,12 +1059,15 @@ TEST_F(ApoAudioSystem, ComFacesAnswerForThemselvesOnly)
 TEST(PolicyConfigLayout, SettersSitInTheSlotsWindowsHasThem)
 {
     FakePolicyConfig vista;
-    EXPECT_EQ(CallSlot(static_cast<INuvPolicyConfigVista*>(&vista), 12, L"{0.0.0.00000000}.{V}", eConsole), S_OK);
+    EXPECT_EQ(NuvCallPolicySlot(static_cast<INuvPolicyConfigVista*>(&vista), 12, L"{0.0.0.00000000}.{V}", eConsole),
+              S_OK);
     EXPECT_EQ(vista.m_ids, std::vector<std::wstring>{L"{0.0.0.00000000}.{V}"});
     FakeLaterPolicyConfig later;
-    EXPECT_EQ(CallSlot(static_cast<INuvPolicyConfig*>(&later), 13, L"{0.0.0.00000000}.{L}", eMultimedia), S_FALSE);
-    EXPECT_EQ(later.m_id, L"{0.0.0.00000000}.{L}");
-    EXPECT_EQ(later.m_role, eMultimedia);
+    later.m_result = S_FALSE;
+    EXPECT_EQ(NuvCallPolicySlot(static_cast<INuvPolicyConfig*>(&later), 13, L"{0.0.0.00000000}.{L}", eMultimedia),
+              S_FALSE);
+    EXPECT_EQ(later.m_ids, std::vector<std::wstring>{L"{0.0.0.00000000}.{L}"});
+    EXPECT_EQ(later.m_roles, std::vector<int>{eMultimedia});
 }
 
 TEST(PolicyConfigLayout, WithoutTheClassNothingIsSet)

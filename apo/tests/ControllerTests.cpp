@@ -195,6 +195,23 @@ TEST_F(ApoController, NotifiesTheEndpointAfterEachStoredControl)
     EXPECT_EQ(value.m_intValue, 0);
 }
 
+// The endpoint found by the first notification is the one every later one
+// goes to, without searching again.
+TEST_F(ApoController, EveryLaterNotificationReachesTheSameEndpoint)
+{
+    const NuvPAPODeviceInfo info = DeviceOf(kNuvSceneGuidA, true);
+    NuvUTSControllerPAPO controller;
+    controller.Initialize(&info);
+    controller.SetNotifyEnabled(true);
+    for (int32_t value : {1, 0, 1})
+    {
+        DeleteValue(Properties(kNuvSceneGuidA), kReload);
+        EXPECT_TRUE(controller.SetControl(NuvUTSControlValue("GPAPO-Process Enable", value)));
+        EXPECT_TRUE(Reloaded()) << "after writing " << value;
+        EXPECT_FALSE(apotest::Read(Properties(kNuvSceneGuidB), kReload).IsDword(0));
+    }
+}
+
 TEST_F(ApoController, NeverNotifiesWhereUnsupported)
 {
     const NuvPAPODeviceInfo info = DeviceOf(kNuvSceneGuidA, false);

@@ -209,12 +209,12 @@ TEST_F(RegistryWatcher, SnapshotReadsTheKeyAsTheWriterRecordsIt)
     nuv::ScopedRegKey key;
     ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Receive()),
               ERROR_SUCCESS);
-    NuvSetApoWriteObserver(&recorder);
+    NuvAddApoWriteObserver(&recorder);
     const DWORD value = 9;
     const LSTATUS written = NuvWriteApoValue(key.Get(), m_path, L"New", REG_DWORD, &value, sizeof value);
     // A refused write is no write.
     const LSTATUS refused = NuvWriteApoValue(nullptr, m_path, L"Lost", REG_DWORD, &value, sizeof value);
-    NuvResetApoWriteObserver(&recorder);
+    NuvRemoveApoWriteObserver(&recorder);
     ASSERT_EQ(written, ERROR_SUCCESS);
     EXPECT_NE(refused, ERROR_SUCCESS);
     EXPECT_EQ(recorder.calls, 1);
@@ -237,9 +237,9 @@ TEST(ApoWriteObserver, ResetLeavesANewerObserver)
         void OnApoValueWritten(const NuvApoValueWrite&) override { ++calls; }
         int calls = 0;
     } older, newer;
-    NuvSetApoWriteObserver(&older);
-    NuvSetApoWriteObserver(&newer);
-    NuvResetApoWriteObserver(&older);
+    NuvAddApoWriteObserver(&older);
+    NuvAddApoWriteObserver(&newer);
+    NuvRemoveApoWriteObserver(&older);
     const std::wstring path = L"Software\\Nuv Tests Observer";
     nuv::ScopedRegKey key;
     ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -247,7 +247,7 @@ TEST(ApoWriteObserver, ResetLeavesANewerObserver)
               ERROR_SUCCESS);
     const DWORD value = 1;
     EXPECT_EQ(NuvWriteApoValue(key.Get(), path, L"V", REG_DWORD, &value, sizeof value), ERROR_SUCCESS);
-    NuvResetApoWriteObserver(&newer);
+    NuvRemoveApoWriteObserver(&newer);
     EXPECT_EQ(NuvWriteApoValue(key.Get(), path, L"V", REG_DWORD, &value, sizeof value), ERROR_SUCCESS);
     key.Reset();
     ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str());
@@ -301,13 +301,13 @@ TEST(ApoWriteObserver, ResetReturnsOnlyWhenNoWriteIsInsideTheObserver)
     for (; rounds < 50; ++rounds)
     {
         auto slow = std::make_unique<Slow>();
-        NuvSetApoWriteObserver(slow.get());
+        NuvAddApoWriteObserver(slow.get());
         const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
         while (slow->calls.load() == 0 && ::GetTickCount64() < end)
             ::Sleep(0);
         if (slow->calls.load() == 0)
             break;
-        NuvResetApoWriteObserver(slow.get());
+        NuvRemoveApoWriteObserver(slow.get());
         insideAtReset += slow->inside.load() ? 1 : 0;
         const int calls = slow->calls.load();
         ::Sleep(5);

@@ -8,9 +8,14 @@
 //                               current device is sent through the hive again,
 //                               "GPAPO-Bypass Gain" changed so that even Wine
 //                               reports those writes.
-//   apoback select {GUID}       asks a watching process (any running back end)
-//                               to make that endpoint current, by copied data
-//                               949, and prints its answer.
+//   apoback select {GUID}       asks every running back end (a panel holds two:
+//                               the agent's and the shell's) to make that
+//                               endpoint current, by copied data 949, and
+//                               prints each answer.
+//   apoback meter {GUID} LEFT RIGHT [SECONDS]
+//                               writes the endpoint's second meter group (levels
+//                               8 and 9, full scale 32767) every 20 ms for the
+//                               given time (5 s by default), as the APO does.
 #include <windows.h>
 
 #include <cstdio>
@@ -18,8 +23,10 @@
 #include <string>
 
 #include "NuvAPOAudioSystem.h"
+#include "NuvDazediAPOUtilities.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvScopedWin.h"
+#include "NuvSharedMeterBlock.h"
 #include "NuvUTSControlHive.h"
 
 namespace
@@ -120,27 +127,93 @@ int Watch(bool reapply)
     return 0;
 }
 
-int Select(const wchar_t* id)
+struct SelectRequest
 {
-    HWND window = ::FindWindowW(kNuvAPOAudioSystemClass, nullptr);
-    if (!window)
-    {
-        std::fprintf(stderr, "apoback: no running back end\n");
-        return 2;
-    }
+    const wchar_t* id;
+    int windows = 0;
+    int accepted = 0;
+};
+
+BOOL CALLBACK SelectAt(HWND window, LPARAM lParam)
+{
+    wchar_t className[64] = {};
+    ::GetClassNameW(window, className, 64);
+    if (std::wcscmp(className, kNuvAPOAudioSystemClass) != 0)
+        return TRUE;
+    auto& request = *reinterpret_cast<SelectRequest*>(lParam);
+    ++request.windows;
     COPYDATASTRUCT data{};
     data.dwData = kNuvSelectDeviceCopyDataId;
-    data.cbData = static_cast<DWORD>((std::wcslen(id) + 1) * sizeof(wchar_t));
-    data.lpData = const_cast<wchar_t*>(id);
+    data.cbData = static_cast<DWORD>((std::wcslen(request.id) + 1) * sizeof(wchar_t));
+    data.lpData = const_cast<wchar_t*>(request.id);
     DWORD_PTR answer = 0;
     if (!::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000,
                                &answer))
     {
-        std::fprintf(stderr, "apoback: the back end did not answer\n");
-        return 2;
+        std::fprintf(stderr, "apoback: a back end did not answer\n");
+        return TRUE;
     }
     std::printf("answer %lu\n", static_cast<unsigned long>(answer));
-    return answer == 1 ? 0 : 1;
+    if (answer == 1)
+        ++request.accepted;
+    return TRUE;
+}
+
+int Select(const wchar_t* id)
+{
+    // Every back end's hidden top-level window, not only the first found.
+    SelectRequest request{id};
+    ::EnumWindows(&SelectAt, reinterpret_cast<LPARAM>(&request));
+    if (request.windows == 0)
+    {
+        std::fprintf(stderr, "apoback: no running back end\n");
+        return 2;
+    }
+    return request.accepted > 0 ? 0 : 1;
+}
+
+int Meter(int argc, wchar_t** argv)
+{
+    if (argc < 3)
+        return 2;
+    NuvDazediAPOUtilities utilities;
+    utilities.Init(NuvGuidText(argv[0]), NuvGuidText());
+    std::wstring blockName;
+    std::wstring mutexName;
+    NuvSharedMeterBlock block;
+    if (!utilities.GetMeterBlockNames(blockName, mutexName) || !block.Open(blockName, mutexName))
+    {
+        std::fprintf(stderr, "apoback: no meter block for %ls\n", argv[0]);
+        return 2;
+    }
+    const auto left = static_cast<uint32_t>(std::wcstoul(argv[1], nullptr, 0));
+    const auto right = static_cast<uint32_t>(std::wcstoul(argv[2], nullptr, 0));
+    const DWORD seconds = argc >= 4 ? static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 0)) : 5;
+    nuv::ScopedHandle mapping(::OpenFileMappingW(FILE_MAP_WRITE, FALSE, blockName.c_str()));
+    nuv::ScopedMappedView view(mapping ? ::MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 0) : nullptr);
+    nuv::ScopedHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, mutexName.c_str()));
+    if (!view || !mutex)
+    {
+        std::fprintf(stderr, "apoback: the meter block of %ls does not open\n", argv[0]);
+        return 2;
+    }
+    auto* levels = static_cast<uint32_t*>(view.Get());
+    std::printf("writing %lu / %lu for %lu s\n", static_cast<unsigned long>(left), static_cast<unsigned long>(right),
+                static_cast<unsigned long>(seconds));
+    std::fflush(stdout);
+    const ULONGLONG end = ::GetTickCount64() + ULONGLONG(seconds) * 1000;
+    while (::GetTickCount64() < end)
+    {
+        // The reader zeroes the block at each take: the levels go in again.
+        if (::WaitForSingleObject(mutex.Get(), 100) == WAIT_OBJECT_0)
+        {
+            levels[8] = left;
+            levels[9] = right;
+            ::ReleaseMutex(mutex.Get());
+        }
+        ::Sleep(20);
+    }
+    return 0;
 }
 } // namespace
 
@@ -150,6 +223,9 @@ int wmain(int argc, wchar_t** argv)
         return Watch(argc >= 3 && std::wcscmp(argv[2], L"--reapply") == 0);
     if (argc == 3 && std::wcscmp(argv[1], L"select") == 0)
         return Select(argv[2]);
-    std::fprintf(stderr, "usage: apoback watch [--reapply] | apoback select {ENDPOINT-GUID}\n");
+    if (argc >= 5 && std::wcscmp(argv[1], L"meter") == 0)
+        return Meter(argc - 2, argv + 2);
+    std::fprintf(stderr, "usage: apoback watch [--reapply] | apoback select {ENDPOINT-GUID} |\n"
+                         "       apoback meter {ENDPOINT-GUID} LEFT RIGHT [SECONDS]\n");
     return 2;
 }

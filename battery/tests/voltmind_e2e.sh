@@ -43,13 +43,7 @@ if [ -z "${WINEPREFIX:-}" ]; then
   own_server=1
 fi
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-check() { # <description> <command...>
-  local what=$1; shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
+source "$root/tests/rig/e2e-checks.sh"
 vp() { "$wine" "$probe" "$@" </dev/null 2>>"$out/voltprobe.stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 winpath() { echo "Z:$1"; }
 ini_status() { sed -n 's/^Status=\(.*\)\r\?$/\1/p' "$ini" 2>/dev/null | tr -d '\r'; }
@@ -169,8 +163,4 @@ for kind in bare noexport; do
 done
 
 echo
-if [ "$failures" -gt 0 ]; then
-  echo "voltmind_e2e: $failures check(s) failed; output in $out"
-  exit 1
-fi
-echo "voltmind_e2e: all checks passed; screenshots in $out"
+finish_checks voltmind_e2e "screenshots in $out"

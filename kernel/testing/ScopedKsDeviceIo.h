@@ -3,6 +3,7 @@
 // served before (the real layer, or an outer scope's driver).
 
 #include "KsDeviceIo.h"
+#include "NuvKernelDirectSound.h"
 
 class ScopedKsDeviceIo
 {
@@ -14,4 +15,20 @@ public:
 
 private:
     IKsDeviceIo* m_previous;
+};
+
+// The same for DirectSound's description pairs.
+class ScopedDirectSoundList
+{
+public:
+    explicit ScopedDirectSoundList(INuvDirectSoundList& list) : m_previous(&DirectSoundList())
+    {
+        SetDirectSoundListForTesting(&list);
+    }
+    ~ScopedDirectSoundList() { SetDirectSoundListForTesting(m_previous); }
+    ScopedDirectSoundList(const ScopedDirectSoundList&) = delete;
+    ScopedDirectSoundList& operator=(const ScopedDirectSoundList&) = delete;
+
+private:
+    INuvDirectSoundList* m_previous;
 };

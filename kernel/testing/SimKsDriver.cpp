@@ -254,8 +254,14 @@ size_t SimKsDriver::OpenHandles(size_t device) const
 std::vector<std::string> SimKsDriver::Lines() const
 {
     std::vector<std::string> lines;
-    for (const SimKsRequest& request : m_requests)
-        lines.push_back(request.line);
+    size_t media = 0;
+    for (size_t i = 0; i <= m_requests.size(); ++i)
+    {
+        for (; media < m_mediaLines.size() && m_mediaLines[media].first == i; ++media)
+            lines.push_back(m_mediaLines[media].second);
+        if (i < m_requests.size())
+            lines.push_back(m_requests[i].line);
+    }
     return lines;
 }
 
@@ -628,4 +634,13 @@ void SimKsDriver::Parameter(Call& call, const SimKsKey& key, const std::string& 
     call.written = 4;
     call.request.value = stored->second;
     call.Answer(true, "get " + what, Format(" -> %ld", static_cast<long>(stored->second)));
+}
+
+bool SimKsDriver::ListDirectSoundDescriptions(std::vector<NuvDirectSoundDescription>& pairs)
+{
+    ++m_dsoundListings;
+    if (m_dsoundUnavailable)
+        return false;
+    pairs.insert(pairs.end(), m_dsoundPairs.begin(), m_dsoundPairs.end());
+    return true;
 }

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "KsDeviceIo.h"
+#include "NuvKernelDirectSound.h"
+#include "SimKsMedia.h"
 
 struct SimKsRange
 {
@@ -114,9 +116,19 @@ struct SimKsRequest
     std::string line;
 };
 
-class SimKsDriver final : public IKsDeviceIo
+// It also serves DirectSound's description pairs (INuvDirectSoundList), which
+// name the render devices.
+class SimKsDriver final : public IKsDeviceIo, public INuvDirectSoundList
 {
 public:
+    SimKsDriver() = default;
+    SimKsDriver(const SimKsDriver&) = delete;
+    SimKsDriver& operator=(const SimKsDriver&) = delete;
+
+    // The waveOut devices, endpoints and mixers of the scene; its calls are
+    // lines of Lines() among the driver's requests.
+    SimKsMedia& Media() { return m_media; }
+
     // Devices, in enumeration order.
     size_t AddDevice(SimKsDevice device);
     SimKsDevice& Device(size_t index);
@@ -148,11 +160,22 @@ public:
 
     // The request log.
     const std::vector<SimKsRequest>& Requests() const { return m_requests; }
-    void ClearRequests() { m_requests.clear(); }
+    void ClearRequests()
+    {
+        m_requests.clear();
+        m_mediaLines.clear();
+    }
     std::vector<std::string> Lines() const;
     // Malformed requests, requests on unknown or closed handles, and closes
     // of such handles.
     std::vector<std::string> Faults() const { return m_faults; }
+
+    // DirectSound's {interface path, description} pairs, in its enumeration
+    // order; while unavailable, a listing fails and gives none.
+    std::vector<NuvDirectSoundDescription>& DirectSoundPairs() { return m_dsoundPairs; }
+    void SetDirectSoundUnavailable(bool unavailable) { m_dsoundUnavailable = unavailable; }
+    // How often DirectSound was asked for its pairs.
+    int DirectSoundListings() const { return m_dsoundListings; }
 
     // Adds the scene's devices; on an error ("line N: ...") nothing is added.
     bool LoadScene(const std::string& text, std::string& error);
@@ -163,6 +186,9 @@ public:
     void Close(HANDLE handle) override;
     bool Control(HANDLE handle, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
                  DWORD* returned) override;
+
+    // INuvDirectSoundList
+    bool ListDirectSoundDescriptions(std::vector<NuvDirectSoundDescription>& pairs) override;
 
 private:
     struct State
@@ -197,8 +223,14 @@ private:
     std::set<HANDLE> m_closed;
     uintptr_t m_nextHandle = 0x5100;
     bool m_failEnumeration = false;
+    std::vector<NuvDirectSoundDescription> m_dsoundPairs;
+    bool m_dsoundUnavailable = false;
+    int m_dsoundListings = 0;
     std::vector<SimKsRequest> m_requests;
     std::vector<std::string> m_faults;
+    // Each media line with the number of requests made before it.
+    std::vector<std::pair<size_t, std::string>> m_mediaLines;
+    SimKsMedia m_media{[this](const std::string& line) { m_mediaLines.emplace_back(m_requests.size(), line); }};
 };
 
 // The standard scene: two render devices a user chooses from, a capture

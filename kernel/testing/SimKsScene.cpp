@@ -10,6 +10,12 @@
 //                            word fail (the data-ranges request fails)
 //   value <set 0-12> <id> <value>  a stored plain property
 //   peak <node> <level>...   peak levels of channels 0 to n-1
+//   served <path>            the render device path the driver serves
+//   dsound <interface path> <description...>   a DirectSound pair, in order;
+//                            global, allowed anywhere, before any device too
+//
+// and the media statements of SimKsMedia.h (waveout, endpoint, mixer,
+// version), which belong to no device.
 //
 // '#' starts a comment line; blank lines are ignored.
 #include <algorithm>
@@ -95,8 +101,19 @@ bool ParseRange(const std::string& word, SimKsRange& range)
 std::string Statement(const std::string& word, const std::string& rest, std::vector<SimKsDevice>& devices,
                       std::vector<std::pair<SimKsKey, int32_t>>& values,
                       std::vector<std::pair<uint32_t, std::vector<int32_t>>>& peaks,
-                      std::vector<size_t>& owners)
+                      std::vector<size_t>& owners, std::vector<NuvDirectSoundDescription>& dsound,
+                      std::vector<std::pair<size_t, std::wstring>>& served)
 {
+    if (word == "dsound")
+    {
+        const size_t space = rest.find_first_of(" \t");
+        if (rest.empty())
+            return "dsound needs an interface path";
+        const std::string path = rest.substr(0, space);
+        const std::string description = space == std::string::npos ? std::string() : Trim(rest.substr(space));
+        dsound.push_back({Utf8ToWide(path), Utf8ToWide(description)});
+        return std::string();
+    }
     if (word == "device")
     {
         if (rest.empty())
@@ -106,7 +123,7 @@ std::string Statement(const std::string& word, const std::string& rest, std::vec
         devices.push_back(std::move(device));
         return std::string();
     }
-    static const char* const kKnown[] = {"friendly", "description", "product", "open-fails", "pin", "value", "peak"};
+    static const char* const kKnown[] = {"friendly", "description", "product", "open-fails", "pin", "value", "peak", "served"};
     if (std::find(std::begin(kKnown), std::end(kKnown), word) == std::end(kKnown))
         return "unknown statement \"" + word + "\"";
     if (devices.empty())
@@ -123,6 +140,12 @@ std::string Statement(const std::string& word, const std::string& rest, std::vec
         if (!SimParseGuid(rest, product))
             return "bad GUID \"" + rest + "\"";
         device.product = product;
+    }
+    else if (word == "served")
+    {
+        if (rest.empty())
+            return "served needs a path";
+        served.emplace_back(devices.size() - 1, Utf8ToWide(rest));
     }
     else if (word == "open-fails")
     {
@@ -246,6 +269,9 @@ bool SimKsDriver::LoadScene(const std::string& text, std::string& error)
     std::vector<std::pair<SimKsKey, int32_t>> values;
     std::vector<std::pair<uint32_t, std::vector<int32_t>>> peaks;
     std::vector<size_t> valueOwners, peakOwners;
+    std::vector<NuvDirectSoundDescription> dsound;
+    std::vector<std::pair<size_t, std::wstring>> served;
+    SimKsMediaScene media;
     std::istringstream lines(text);
     std::string line;
     for (size_t number = 1; std::getline(lines, line); ++number)
@@ -257,7 +283,9 @@ bool SimKsDriver::LoadScene(const std::string& text, std::string& error)
         const std::string word = line.substr(0, space);
         const std::string rest = space == std::string::npos ? std::string() : Trim(line.substr(space));
         std::vector<size_t>& owners = word == "value" ? valueOwners : peakOwners;
-        const std::string problem = Statement(word, rest, devices, values, peaks, owners);
+        const std::string problem = SimKsMedia::IsStatement(word)
+                                        ? SimKsMedia::ParseStatement(word, rest, media)
+                                        : Statement(word, rest, devices, values, peaks, owners, dsound, served);
         if (!problem.empty())
         {
             error = "line " + std::to_string(number) + ": " + problem;
@@ -271,6 +299,10 @@ bool SimKsDriver::LoadScene(const std::string& text, std::string& error)
         Seed(first + valueOwners[i], values[i].first, values[i].second);
     for (size_t i = 0; i < peaks.size(); ++i)
         SetPeakLevels(first + peakOwners[i], peaks[i].first, std::move(peaks[i].second));
+    for (auto& [owner, path] : served)
+        ServedPath(first + owner) = std::move(path);
+    m_dsoundPairs.insert(m_dsoundPairs.end(), dsound.begin(), dsound.end());
+    m_media.Add(std::move(media));
     error.clear();
     return true;
 }
@@ -288,6 +320,10 @@ device \\?\usb#vid_0f0f&pid_0002&mi_00#6&1c2d&0&0000#{65e8773e-8f56-11d0-a3b9-00
 description USB Audio Device
 pin in sink pcm:88
 
+# DirectSound names the two through their audio-category paths, in lower case.
+dsound \\?\hdaudio#func_01&ven_0f0f&dev_0001#4&2a7e&0&0001#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\speaker Speakers (HD Audio)
+dsound \\?\USB#VID_0F0F&PID_0002&MI_00#6&1C2D&0&0000#{6994AD04-93EF-11D0-A3CC-00A0C9223196}\GLOBAL USB Audio Device
+
 device \\?\HDAUDIO#FUNC_01&VEN_0F0F&DEV_0001#4&2A7E&0&0001#{65e8773e-8f56-11d0-a3b9-00a0c9223196}\mic
 friendly Microphone
 pin out sink pcm
@@ -303,5 +339,16 @@ device \\?\ROOT#MEDIA#0001#{65e8773e-8f56-11d0-a3b9-00a0c9223196}\wave
 friendly Aurel Voice
 pin in sink pcm
 product {2B363ABE-5059-45FE-B2C2-F49BC6E5E5FE}
+
+# The media of one selection: waveOut 1 plays through the Sound device; the
+# endpoints carry their devices' paths in another category, as Windows has
+# them; the first device's endpoint is low and muted, the second's is not;
+# the mixer is named like the first device.
+waveout -
+waveout {63BC331B-0DC7-441F-8590-2EA9319629B3}
+endpoint {0.0.0.00000000}.{5E0A0000-0000-4000-8000-000000000004} 1.00 0 {2}.\\?\root#media#0000#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\wave
+endpoint {0.0.0.00000000}.{5E0A0000-0000-4000-8000-000000000001} 0.50 1 {2}.\\?\hdaudio#func_01&ven_0f0f&dev_0001#4&2a7e&0&0001#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\speaker
+endpoint {0.0.0.00000000}.{5E0A0000-0000-4000-8000-000000000002} 0.90 0 {2}.\\?\usb#vid_0f0f&pid_0002&mi_00#6&1c2d&0&0000#{6994ad04-93ef-11d0-a3cc-00a0c9223196}\global
+mixer 0x1000 1 Speakers (HD Audio)
 )";
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A simulated driver routed in for each test; every test ends with no fault.
+// A simulated driver (and its DirectSound pairs) routed in for each test;
+// every test ends with no fault.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ protected:
 
     SimKsDriver m_driver;
     ScopedKsDeviceIo m_io{m_driver};
+    ScopedDirectSoundList m_dsound{m_driver};
 };
 
 inline GUID GuidFrom(const wchar_t* text)

@@ -3,12 +3,22 @@
 //   ksprobe.exe               over the real layer
 //   ksprobe.exe --sim         over the simulated driver's standard scene
 //   ksprobe.exe --scene FILE  over a scene file (see kernel/testing/SimKsScene.cpp)
+//   ksprobe.exe (--sim | --scene FILE) [--voice] (--set NAME VALUE | --get NAME)...
+//                             controls by name on the scene's Sound device
+//                             (--voice: its Voice device)
 //
 // Prints, as UTF-8 with LF line ends: "render <path>\t<name>" for each listed
 // render device and "render devices: <n>"; over a scene, "not opened <path>"
 // for each device the listing never opened; "type <name>\t<GUID>\t<path or
 // none>" for each device type, its device closed at once; over a scene,
 // "open handles: <n>" last.
+//
+// With actions it prints no listing: it opens the device type's device, builds
+// its control map with an empty filter and runs the actions in order, printing
+// "set <NAME> = <VALUE>: true|false" or "get <NAME>: <integer>[ "<value
+// name>"]" (or ": false"), each followed by the simulator's lines of the
+// requests it caused, indented by two spaces; "open handles: <n>" once the
+// device is closed. Without the device it exits 1.
 #include <windows.h>
 #include <objbase.h>
 
@@ -24,7 +34,9 @@
 
 #include "KsDeviceIo.h"
 #include "NuvDeviceTypeTable.h"
+#include "NuvKernelControlMap.h"
 #include "NuvKernelStreaming.h"
+#include "NuvStringControlDriverMap.h"
 #include "NuvUTSControl.h"
 #include "ScopedKsDeviceIo.h"
 #include "SimKsDriver.h"
@@ -77,6 +89,60 @@ void Probe(SimKsDriver* driver)
         Print("open handles: " + std::to_string(driver->OpenHandles()));
 }
 
+struct Action
+{
+    bool set = false;
+    std::string name;
+    std::string value;
+};
+
+void PrintRequests(SimKsDriver& driver)
+{
+    for (const std::string& line : driver.Lines())
+        Print("  " + line);
+    driver.ClearRequests();
+}
+
+int RunActions(SimKsDriver& driver, const GUID& type, const std::vector<Action>& actions)
+{
+    NuvStringControlDriverMap record;
+    record.m_device = OpenKernelDevice(type, ReceivePath, &record.m_devicePath);
+    if (record.m_device == INVALID_HANDLE_VALUE)
+    {
+        std::fprintf(stderr, "ksprobe: the scene has no device of the type %s\n", GuidText(type).c_str());
+        return 1;
+    }
+    record.m_deviceType = type;
+    record.BuildControlMap(NuvStringList());
+    driver.ClearRequests();
+    for (const Action& action : actions)
+    {
+        if (action.set)
+        {
+            const bool ok = SetKernelControlText(record, record.m_device, action.name, action.value);
+            Print("set " + action.name + " = " + action.value + ": " + (ok ? "true" : "false"));
+        }
+        else
+        {
+            NuvUTSControlValue value;
+            value.m_name = action.name;
+            std::string shown = "false";
+            if (GetKernelControl(record, record.m_device, value))
+            {
+                shown = std::to_string(value.m_intValue);
+                if (value.IsText())
+                    shown += " \"" + value.m_textValue + "\"";
+            }
+            Print("get " + action.name + ": " + shown);
+        }
+        PrintRequests(driver);
+    }
+    KsDeviceIo().Close(record.m_device);
+    record.m_device = INVALID_HANDLE_VALUE;
+    Print("open handles: " + std::to_string(driver.OpenHandles()));
+    return 0;
+}
+
 std::optional<std::string> ReadFile(const wchar_t* path)
 {
     std::ifstream file(path, std::ios::binary);
@@ -89,7 +155,7 @@ std::optional<std::string> ReadFile(const wchar_t* path)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: ksprobe [--sim | --scene FILE]\n");
+    std::fprintf(stderr, "usage: ksprobe [--sim | --scene FILE] [--voice] [--set NAME VALUE | --get NAME]...\n");
     return 2;
 }
 } // namespace
@@ -104,13 +170,15 @@ int wmain(int argc, wchar_t** argv)
     }
     std::string scene;
     std::string source;
-    if (argc == 2 && std::wstring(argv[1]) == L"--sim")
+    int next = 2;
+    if (std::wstring(argv[1]) == L"--sim")
     {
         scene = SimKsStandardScene();
         source = "the standard scene";
     }
-    else if (argc == 3 && std::wstring(argv[1]) == L"--scene")
+    else if (argc >= 3 && std::wstring(argv[1]) == L"--scene")
     {
+        next = 3;
         const std::optional<std::string> text = ReadFile(argv[2]);
         if (!text)
         {
@@ -123,6 +191,29 @@ int wmain(int argc, wchar_t** argv)
     else
         return Usage();
 
+    const GUID* type = &kAurelSoundDeviceType;
+    std::vector<Action> actions;
+    for (int i = next; i < argc; ++i)
+    {
+        const std::wstring word(argv[i]);
+        if (word == L"--voice" && i == next)
+            type = &kAurelVoiceDeviceType;
+        else if (word == L"--set" && i + 2 < argc)
+        {
+            actions.push_back({true, WideToUtf8(std::wstring(argv[i + 1])), WideToUtf8(std::wstring(argv[i + 2]))});
+            i += 2;
+        }
+        else if (word == L"--get" && i + 1 < argc)
+        {
+            actions.push_back({false, WideToUtf8(std::wstring(argv[i + 1])), std::string()});
+            i += 1;
+        }
+        else
+            return Usage();
+    }
+    if (next < argc && actions.empty())
+        return Usage();
+
     SimKsDriver driver;
     std::string error;
     if (!driver.LoadScene(scene, error))
@@ -131,6 +222,8 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     }
     ScopedKsDeviceIo io(driver);
+    if (!actions.empty())
+        return RunActions(driver, *type, actions);
     Probe(&driver);
     return 0;
 }

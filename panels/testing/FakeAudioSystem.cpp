@@ -214,7 +214,11 @@ bool FakeAudioSystem::TakeDeviceTestFailed(bool clear)
 
 bool FakeAudioSystem::SetControl(const NuvUTSControlValue& value)
 {
-    m_writes.push_back({value.m_name, value.m_kind, value.m_intValue, value.m_textValue, ::GetCurrentThreadId()});
+    std::wstring device;
+    if (m_current >= 0 && m_current < int(m_devices.size()) && m_devices[size_t(m_current)].m_id.vt == VT_BSTR)
+        device = m_devices[size_t(m_current)].m_id.bstrVal;
+    m_writes.push_back(
+        {value.m_name, value.m_kind, value.m_intValue, value.m_textValue, ::GetCurrentThreadId(), device});
     if (value.m_kind == NuvUTSControlValue::kInteger)
         SetValue(value.m_name, value.m_intValue);
     else if (value.m_kind == NuvUTSControlValue::kText)

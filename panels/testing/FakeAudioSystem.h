@@ -26,6 +26,8 @@ public:
         int32_t intValue = 0;
         std::string text;
         DWORD threadId = 0;
+        // The id text of the device current at the write; empty without one.
+        std::wstring device;
     };
     struct PropertySet
     {

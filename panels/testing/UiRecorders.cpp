@@ -61,6 +61,8 @@ MenuRecorder::~MenuRecorder()
 {
     if (m_hook)
         ::UnhookWindowsHookEx(m_hook);
+    if (m_endTimer)
+        ::KillTimer(nullptr, m_endTimer);
     g_menuRecorder = nullptr;
 }
 
@@ -77,15 +79,35 @@ LRESULT CALLBACK MenuRecorder::HookProc(int code, WPARAM wParam, LPARAM lParam)
             const bool systemMenu = HIWORD(message.lParam) != 0 || menu == ::GetSystemMenu(message.hwnd, FALSE);
             self.m_systemMenuOpen = systemMenu;
             self.m_menus.push_back(ReadMenu(menu, systemMenu));
+            self.m_owner = message.hwnd;
+            // The menu loop sends WM_ENTERIDLE only when its queue runs dry. A
+            // panel whose frame timer is due again before a frame is drawn
+            // (a loaded machine) never lets it, so a timer of the thread, which
+            // the menu loop dispatches, ends the menu as well.
+            if (!self.m_endTimer)
+                self.m_endTimer = ::SetTimer(nullptr, 0, 20, &MenuRecorder::EndTimerProc);
         }
         else if (message.message == WM_ENTERIDLE && message.wParam == MSGF_MENU)
         {
-            ::EndMenu();
-            if (const UINT choice = std::exchange(self.m_choice, 0))
-                ::PostMessageW(message.hwnd, self.m_systemMenuOpen ? WM_SYSCOMMAND : WM_COMMAND, choice, 0);
+            self.EndOpenMenu(message.hwnd);
         }
     }
     return ::CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+void CALLBACK MenuRecorder::EndTimerProc(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (g_menuRecorder)
+        g_menuRecorder->EndOpenMenu(g_menuRecorder->m_owner);
+}
+
+void MenuRecorder::EndOpenMenu(HWND owner)
+{
+    if (m_endTimer)
+        ::KillTimer(nullptr, std::exchange(m_endTimer, 0));
+    ::EndMenu();
+    if (const UINT choice = std::exchange(m_choice, 0))
+        ::PostMessageW(owner, m_systemMenuOpen ? WM_SYSCOMMAND : WM_COMMAND, choice, 0);
 }
 
 DialogRecorder::DialogRecorder(int answer) : m_answer(answer)

@@ -43,10 +43,14 @@ public:
 
 private:
     static LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam);
+    static void CALLBACK EndTimerProc(HWND, UINT, UINT_PTR, DWORD);
+    void EndOpenMenu(HWND owner);
     HHOOK m_hook = nullptr;
     std::vector<Menu> m_menus;
     UINT m_choice = 0;
     bool m_systemMenuOpen = false;
+    HWND m_owner = nullptr;
+    UINT_PTR m_endTimer = 0;
 };
 
 // Records every dialog the thread opens, after WM_INITDIALOG, and answers it

@@ -156,9 +156,9 @@ public:
 TEST(ApoRootValues, WrittenThroughTheApoDoorThenRead)
 {
     WriteCounter counter;
-    NuvSetApoWriteObserver(&counter);
+    NuvAddApoWriteObserver(&counter);
     EXPECT_EQ(WriteApoRootValue(3, 0x12345678), ERROR_SUCCESS);
-    NuvResetApoWriteObserver(&counter);
+    NuvRemoveApoWriteObserver(&counter);
     EXPECT_EQ(counter.writes, 1);
     EXPECT_EQ(counter.lastName, L"{57575026-BA8B-4E5D-A621-8C4BE1AAA21D},3");
     DWORD value = 0;

@@ -40,13 +40,7 @@ if [ -z "${WINEPREFIX:-}" ]; then
   own_server=1
 fi
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-check() { # <description> <command...>
-  local what=$1; shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
+source "$root/tests/rig/e2e-checks.sh"
 winpath() { echo "Z:$1"; }
 class=NuvSkinTestPanelWindow
 pc() { "$wine" "$ctl" --class "$class" "$@" </dev/null 2>>"$out/panelctl.stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
@@ -148,8 +142,4 @@ check "timeout exits 3" test "$rc" = 3
 check "bad command line exits 2" bash -c "'$wine' '$ctl' frobnicate </dev/null >/dev/null 2>&1; test \$? = 2"
 
 echo
-if [ "$failures" -gt 0 ]; then
-  echo "panelctl_e2e: $failures check(s) failed; output in $out"
-  exit 1
-fi
-echo "panelctl_e2e: all checks passed; output in $out"
+finish_checks panelctl_e2e "output in $out"

@@ -1,17 +1,13 @@
 // NuvPanel: the skinned control panel of the audio enhancement.
 #include <windows.h>
 
-#include "NuvAPODiagnosticReport.h"
-#include "NuvUTSControlHive.h"
+#include "NuvEditionPanels.h"
+#include "NuvRunPanel.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int)
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
 {
-    // "/d" or "/d=FILE": the report, before anything else is created.
-    if (RunDiagnosticSwitch(commandLine))
-        return 0;
-
-    std::wstring name;
-    NuvUTSControlHive::Instance().GetName(name);
-    OutputDebugStringW((name + L": started\n").c_str());
-    return 0;
+    NuvPanelProcessScope process;
+    NuvPanelHooks hooks;
+    hooks.panels = MakeEditionPanelFactories();
+    return RunNuvPanel(instance, commandLine, hooks);
 }

@@ -155,6 +155,10 @@ private:
         ::GetWindowThreadProcessId(window, &pid);
         if (pid != self.m_pid || ClassName(window) != L"#32770" || self.m_seen.count(window))
             return TRUE;
+        // A box is read once it is shown: before that its dialog procedure
+        // may not have set the caption and the text yet.
+        if (!::IsWindowVisible(window))
+            return TRUE;
         self.m_seen.insert(window);
         ++self.m_new;
         const DialogRecorder::Dialog dialog = DialogRecorder::Read(window);

@@ -911,7 +911,7 @@ def speaker_word(edition, speaker):
 
 
 def data_items(edition):
-    items = [Item("Help Topic", text="/html/%s.htm" % edition["base"].lower()),
+    items = [Item("Help Topic", text="html/%s.htm" % edition["base"].lower()),
              Item("About Info", text="Audio enhancement for notebooks.\nCopyright (C) Nuv Labs. All rights reserved."),
              Item("About Link", text="www.example.com"),
              Item("About Link URL", text="https://www.example.com/")]

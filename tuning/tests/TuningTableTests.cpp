@@ -343,9 +343,9 @@ TEST_F(TuningTable, PublishedOptionIsReportedAsTheProgramsOwnWrite)
     ASSERT_TRUE(SetDword(endpointKey, L"other", 0));
     m_table.Load();
     ASSERT_TRUE(m_table.SelectDevice(kDevice));
-    NuvSetApoWriteObserver(&recorder);
+    NuvAddApoWriteObserver(&recorder);
     const bool published = m_table.PublishPropertyPageOptions();
-    NuvResetApoWriteObserver(&recorder);
+    NuvRemoveApoWriteObserver(&recorder);
     EXPECT_TRUE(published);
     EXPECT_EQ(recorder.seen,
               std::vector<std::wstring>{endpointKey + L"|{66E88EA2-A239-4e1f-82FF-2F45359AEC94},10|3|time"});

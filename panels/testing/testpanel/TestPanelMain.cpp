@@ -11,13 +11,13 @@
 #include "FakeAudioSystem.h"
 #include "NuvGdiplus.h"
 #include "NuvPanelResources.h"
-#include "NuvPrintText.h"
 #include "NuvScopedWin.h"
 #include "NuvShellState.h"
 #include "NuvSkinningXMLSource.h"
 #include "NuvStringHandler.h"
 #include "NuvTestMainPanel.h"
 #include "NuvUTSControlHive.h"
+#include "PanelLogFile.h"
 #include "PanelTestSupport.h"
 #include "SkinToolShared.h"
 
@@ -33,31 +33,6 @@ struct Options
     std::wstring box;
     bool hasExit = false;
     int exitCode = 0;
-};
-
-class LogFile
-{
-public:
-    explicit LogFile(const std::wstring& path) : m_file(path.empty() ? nullptr : ::_wfopen(path.c_str(), L"ab")) {}
-    ~LogFile()
-    {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    LogFile(const LogFile&) = delete;
-    LogFile& operator=(const LogFile&) = delete;
-    // Flushed at once: the scripts read the log while the panel runs.
-    void Write(const std::wstring& line)
-    {
-        if (!m_file)
-            return;
-        const std::string bytes = nuv::ToUtf8(line) + "\n";
-        std::fwrite(bytes.data(), 1, bytes.size(), m_file);
-        std::fflush(m_file);
-    }
-
-private:
-    FILE* m_file;
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options)
@@ -89,7 +64,7 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
     return options.hasExit || !options.skin.empty();
 }
 
-int Run(const Options& options, LogFile& log)
+int Run(const Options& options, PanelLogFile& log)
 {
     nuv::ScopedCom com;
     nuv::ScopedGdiplus gdiplus;
@@ -158,7 +133,7 @@ int wmain(int argc, wchar_t** argv)
                              "[--box TEXT] [--exit N]\n");
         return 2;
     }
-    LogFile log(options.log);
+    PanelLogFile log(options.log);
     const int exitCode = options.hasExit ? options.exitCode : Run(options, log);
     log.Write(L"exit " + std::to_wstring(exitCode));
     return exitCode;

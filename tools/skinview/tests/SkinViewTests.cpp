@@ -63,8 +63,10 @@ public:
         }
     }
     bool Started() const { return m_process.IsValid(); }
-    // The exit status, or -1 when it did not end in time.
-    int Wait(DWORD milliseconds = 60000)
+    // The exit status, or -1 when it did not end in time. A viewer shows,
+    // shoots and ends in seconds; the bound is for a machine under heavy load,
+    // where one run was seen to take over a minute.
+    int Wait(DWORD milliseconds = 240000)
     {
         if (::WaitForSingleObject(m_process.Get(), milliseconds) != WAIT_OBJECT_0)
         {

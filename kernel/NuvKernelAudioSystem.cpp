@@ -1,0 +1,392 @@
+#include "NuvKernelAudioSystem.h"
+
+#include <cmath>
+
+#include "NuvDeviceTypeTable.h"
+#include "NuvKernelActivation.h"
+#include "NuvUTSControlHive.h"
+
+namespace
+{
+bool g_classRegistered = false;
+
+bool IsNullGuid(const GUID& guid)
+{
+    static const GUID kNull{};
+    return ::IsEqualGUID(guid, kNull) != FALSE;
+}
+
+// 0 to 255, linear in dB from -50 dB to 0 dB of the driver's full scale.
+uint32_t MeterByte(int32_t percent)
+{
+    float dB = -50.0f;
+    if (percent > 0)
+        dB = 20.0f * std::log10(static_cast<float>(percent) / 100.0f);
+    if (dB < -50.0f)
+        dB = -50.0f;
+    if (dB > 0.0f)
+        dB = 0.0f;
+    return static_cast<uint32_t>(dB / 50.0f * 255.0f + 255.0f);
+}
+
+std::wstring TextOf(const VARIANT& value)
+{
+    return V_VT(&value) == VT_BSTR && V_BSTR(&value) ? std::wstring(V_BSTR(&value), ::SysStringLen(V_BSTR(&value)))
+                                                     : std::wstring();
+}
+} // namespace
+
+NuvKernelAudioSystem::NuvKernelAudioSystem()
+{
+    (void)Open(GUID{});
+    (void)CreateHiddenWindow();
+}
+
+NuvKernelAudioSystem::~NuvKernelAudioSystem()
+{
+    // As the APO back end: detached first, so that what the window still
+    // receives while it goes finds no back end.
+    if (m_window)
+    {
+        ::SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+        ::DestroyWindow(m_window);
+        m_window = nullptr;
+    }
+    m_currentController = nullptr;
+    // The enumerator, a member, then closes every driver device (method 1
+    // to each); the locks go last.
+}
+
+bool NuvKernelAudioSystem::Open(GUID type)
+{
+    if (IsNullGuid(type))
+        type = kAurelSoundDeviceType;
+    std::vector<std::wstring> names;
+    (void)m_controllerEnumerator.Enumerate(names, false);
+    NuvUTSControllerKernel* found = nullptr;
+    if (!m_controllerEnumerator.FindById(type, found))
+    {
+        m_currentController = nullptr;
+        return false;
+    }
+    m_controllerEnumerator.StartAll();
+    m_currentController = found;
+    NuvVariant served;
+    (void)GetProperty(NuvAudioProperty::CurrentDevice, served.v);
+    return V_VT(&served.v) != VT_EMPTY;
+}
+
+// --- INuvAudioSystem ---------------------------------------------------------
+
+bool NuvKernelAudioSystem::SetProperty(NuvAudioProperty property, const VARIANT& value)
+{
+    return property == NuvAudioProperty::CurrentDevice && SelectDevice(value);
+}
+
+bool NuvKernelAudioSystem::SelectDevice(const VARIANT& value)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    const int index = NuvFindDeviceEntry(m_devices, value);
+    if (index < 0)
+        return false;
+    nuv::ScopedLock listeners(m_listenerLock);
+    if (!m_currentController)
+        return true;
+    // The entry is copied: a listener may list the devices again meanwhile.
+    const NuvAudioDeviceEntry entry = m_devices[static_cast<size_t>(index)];
+    (void)m_currentController->SetDevicePath(TextOf(entry.m_id));
+    INuvKernelActivation& activation = KernelActivation();
+    const int result = activation.GetWindowsVersionClass() != 0
+                           ? activation.ApplyDeviceSelection(*m_currentController)
+                           : activation.ApplyDeviceSelectionLegacy(*m_currentController);
+    // The selection stands either way: the driver already serves the device.
+    if (result == INuvKernelActivation::kPlaybackTestFailed)
+        m_testFailed = 1;
+    m_currentDevice = entry;
+    FireEvent(NuvAudioSystemEvent::CurrentDeviceChanged, index);
+    return true;
+}
+
+bool NuvKernelAudioSystem::GetProperty(NuvAudioProperty property, VARIANT& value)
+{
+    switch (property)
+    {
+    case NuvAudioProperty::CurrentDevice:
+        return GetServedDevice(value);
+    case NuvAudioProperty::CurrentDeviceHasApo:
+    {
+        nuv::ScopedLock device(m_deviceLock);
+        return m_currentController != nullptr;
+    }
+    case NuvAudioProperty::MeterLevels:
+        return GetMeterPair(false, value);
+    case NuvAudioProperty::MeterLevels2:
+        return GetMeterPair(true, value);
+    default:
+        return false;
+    }
+}
+
+bool NuvKernelAudioSystem::GetServedDevice(VARIANT& value)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    if (!m_currentController)
+        return false;
+    std::vector<std::wstring> paths;
+    int32_t index = -1;
+    m_currentController->GetDevicePaths(paths, index);
+    if (index >= 0 && static_cast<size_t>(index) < paths.size())
+        return NuvSetVariantText(value, paths[static_cast<size_t>(index)]);
+    // The driver serves none of them: the first is offered, and false says
+    // it is no choice. Open counts on the value.
+    if (!paths.empty())
+        (void)NuvSetVariantText(value, paths.front());
+    return false;
+}
+
+bool NuvKernelAudioSystem::GetMeterPair(bool secondGroup, VARIANT& value)
+{
+    if (!m_currentController)
+        return false;
+    std::vector<int32_t> node0, node3;
+    (void)m_currentController->GetMeterLevels(node0, node3);
+    const std::vector<int32_t>& source = !secondGroup && node0.size() >= 2 ? node0 : node3;
+    uint64_t packed = 0;
+    if (source.size() >= 2)
+        packed = MeterByte(source[0]) | (static_cast<uint64_t>(MeterByte(source[1])) << 8);
+    ::VariantClear(&value);
+    V_VT(&value) = VT_UI8;
+    V_UI8(&value) = packed;
+    return true;
+}
+
+void NuvKernelAudioSystem::RefreshControls(const NuvStringList& names)
+{
+    NuvUTSControlSettings batch;
+    for (const std::string& name : names)
+    {
+        NuvUTSControlValue value;
+        value.m_name = name;
+        if (GetControl(value))
+            batch.push_back(value);
+    }
+    // Restored however the hive leaves: a listener may throw.
+    struct OwnRefresh
+    {
+        explicit OwnRefresh(bool& flag) : flag(flag), previous(flag) { flag = true; }
+        ~OwnRefresh() { flag = previous; }
+        bool& flag;
+        bool previous;
+    } own(m_inOwnRefresh);
+    NuvUTSControlHive::Instance().SetControlValues(batch, this);
+}
+
+void NuvKernelAudioSystem::GetDevices(std::vector<NuvAudioDeviceEntry>& list, bool)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    m_devices.clear();
+    if (!m_currentController)
+        return;
+    std::vector<std::wstring> paths;
+    int32_t served = -1;
+    m_currentController->GetDevicePaths(paths, served);
+    for (const std::wstring& path : paths)
+    {
+        NuvAudioDeviceEntry entry;
+        entry.SetId(path);
+        m_currentController->GetDisplayName(path, entry.m_name);
+        entry.m_usable = true;
+        entry.m_carriesApo = false;
+        list.push_back(entry);
+        m_devices.push_back(std::move(entry));
+    }
+}
+
+uint32_t NuvKernelAudioSystem::GetWaveOutDeviceId()
+{
+    return KernelActivation().GetDriverWaveOutId(m_currentController);
+}
+
+void NuvKernelAudioSystem::Advise(INuvAudioSystemNotify* listener)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    nuv::ScopedLock listeners(m_listenerLock);
+    m_listeners[listener] = true;
+    const VARIANT& current = m_currentDevice.m_id;
+    if (V_VT(&current) == VT_EMPTY)
+        return;
+    // Every Advise tells every enabled listener again, the new one included.
+    for (size_t i = 0; i < m_devices.size(); ++i)
+    {
+        if (V_VT(&m_devices[i].m_id) == V_VT(&current) &&
+            NuvDeviceEntryMatches(m_devices[i], static_cast<uint32_t>(i), current))
+            FireEvent(NuvAudioSystemEvent::CurrentDeviceChanged, static_cast<int32_t>(i));
+    }
+}
+
+void NuvKernelAudioSystem::Unadvise(INuvAudioSystemNotify* listener)
+{
+    nuv::ScopedLock listeners(m_listenerLock);
+    m_listeners[listener] = false;
+}
+
+bool NuvKernelAudioSystem::TakeDeviceTestFailed(bool clear)
+{
+    const bool failed = m_testFailed != 0;
+    if (clear)
+        m_testFailed = 0;
+    return failed;
+}
+
+void NuvKernelAudioSystem::FireEvent(NuvAudioSystemEvent event, int32_t value)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    nuv::ScopedLock listeners(m_listenerLock);
+    // A listener may Advise another from inside its event: map insertion
+    // keeps the walk's iterator valid.
+    for (const auto& [listener, enabled] : m_listeners)
+    {
+        if (enabled && listener)
+            listener->OnAudioSystemEvent(event, value);
+    }
+}
+
+// --- Control handler and process controller faces ----------------------------
+
+bool NuvKernelAudioSystem::OnSetValues(const NuvUTSControlSettings& batch, const void* source)
+{
+    if (source == static_cast<const void*>(this))
+        return true;
+    for (const NuvUTSControlValue& value : batch)
+        (void)SetControl(value);
+    return true;
+}
+
+void NuvKernelAudioSystem::GetName(std::wstring& name)
+{
+    name.clear();
+    if (m_currentController)
+        m_currentController->GetName(name);
+}
+
+bool NuvKernelAudioSystem::SetControl(const NuvUTSControlValue& value)
+{
+    if (m_inOwnRefresh)
+        return true;
+    return m_currentController && m_currentController->SetControl(value);
+}
+
+bool NuvKernelAudioSystem::GetControl(NuvUTSControlValue& value)
+{
+    return m_currentController && m_currentController->GetControl(value);
+}
+
+bool NuvKernelAudioSystem::GetControlNames(NuvStringList& names)
+{
+    return m_currentController && m_currentController->GetControlNames(names);
+}
+
+// --- Hidden window ------------------------------------------------------------
+
+bool NuvKernelAudioSystem::CreateHiddenWindow()
+{
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    // Once per process, as the APO back end; a failed registration is tried
+    // again by the next back end.
+    if (!g_classRegistered)
+    {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &NuvKernelAudioSystem::WindowProc;
+        windowClass.hInstance = instance;
+        windowClass.lpszClassName = kNuvKernelAudioSystemClass;
+        g_classRegistered = ::RegisterClassExW(&windowClass) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+        if (!g_classRegistered)
+            return false;
+    }
+    m_window = ::CreateWindowExW(0, kNuvKernelAudioSystemClass, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, instance,
+                                 this);
+    return m_window != nullptr;
+}
+
+LRESULT CALLBACK NuvKernelAudioSystem::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // The listeners (the panels) run inside: nothing they throw may unwind
+    // into user32.
+    try
+    {
+        return HandleMessage(window, message, wParam, lParam);
+    }
+    catch (...)
+    {
+        return ::DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+LRESULT NuvKernelAudioSystem::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    auto* self = reinterpret_cast<NuvKernelAudioSystem*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    switch (message)
+    {
+    case WM_NCCREATE:
+        ::SetWindowLongPtrW(window, GWLP_USERDATA,
+                            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+        return TRUE;
+    case WM_CREATE:
+        ::SetWindowLongPtrW(window, GWLP_USERDATA,
+                            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
+        return 0;
+    case WM_QUERYENDSESSION:
+        // Never hold up logging off.
+        return TRUE;
+    case WM_ENDSESSION:
+        return 0;
+    case WM_DEVICECHANGE:
+        return self && (wParam == 0x8000 || wParam == 0x8003 || wParam == 0x8004) ? TRUE : FALSE;
+    case kNuvKernelMsgSelectByIndex:
+    {
+        if (!self)
+            break;
+        std::wstring path;
+        {
+            nuv::ScopedLock device(self->m_deviceLock);
+            if (wParam >= self->m_devices.size())
+                return 0;
+            path = TextOf(self->m_devices[wParam].m_id);
+        }
+        std::vector<NuvAudioDeviceEntry> scratch;
+        self->GetDevices(scratch, false);
+        return self->SelectByText(path);
+    }
+    case WM_COPYDATA:
+    {
+        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (!self || !data || data->dwData != kNuvSelectDeviceCopyDataId)
+            break;
+        // Listed afresh first, as the APO back end does: the sender names a
+        // device by what it sees now.
+        std::vector<NuvAudioDeviceEntry> scratch;
+        self->GetDevices(scratch, false);
+        std::wstring text;
+        if (!NuvReadCopiedDeviceId(data->lpData, data->cbData, text))
+            return 0;
+        return self->SelectByText(text);
+    }
+    default:
+        break;
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT NuvKernelAudioSystem::SelectByText(const std::wstring& text)
+{
+    NuvVariant id;
+    if (!NuvSetVariantText(id.v, text))
+        return 0;
+    {
+        nuv::ScopedLock device(m_deviceLock);
+        if (NuvFindDeviceEntry(m_devices, id.v) < 0)
+            return 0;
+    }
+    return SetProperty(NuvAudioProperty::CurrentDevice, id.v) ? 1 : 0;
+}

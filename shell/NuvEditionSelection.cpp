@@ -1,0 +1,300 @@
+#include "NuvEditionSelection.h"
+
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "CVerInfo.h"
+#include "NuvAPOAudioSystem.h"
+#include "NuvAurelPreferences.h"
+#include "NuvDazediAPOUtilities.h"
+#include "NuvEndpointStore.h"
+#include "NuvFirstRun.h"
+#include "NuvShellState.h"
+#include "NuvShellValues.h"
+#include "NuvSkinningProperty.h"
+#include "NuvStartOptions.h"
+#include "NuvStringHandler.h"
+#include "NuvUTSControlHive.h"
+
+namespace
+{
+const NuvEditionInfo kEditions[] = {
+    {kEditionVoice, L"Nuv Aurel Voice APO.ini", L"Nuv Aurel Voice.ini", L"\\Nuv Labs\\Nuv Aurel Voice",
+     L"Software\\Nuv Labs\\APO\\Nuv Aurel Voice", L"Software\\Nuv Labs\\Nuv Aurel Voice", L"NuvSkinVoiceWindow",
+     {L"AURGLOB-AURVOICE"}, L"AURGLOB-AURVOICE"},
+    {kEditionZyraHd, L"Nuv Zyra HD APO.ini", L"Nuv Zyra HD.ini", L"\\Nuv Labs\\Nuv Zyra HD",
+     L"Software\\Nuv Labs\\APO\\Nuv Aurel Sound", L"Software\\Nuv Labs\\Nuv Zyra HD", L"NuvSkinZYRAHDWindow",
+     {L"AURGLOB-ZYRAHD"}, L"AURGLOB-ZYRAHD"},
+    {kEditionSound, L"Nuv Aurel Sound APO.ini", L"Nuv Aurel Sound.ini", L"\\Nuv Labs\\Nuv Aurel Sound",
+     L"Software\\Nuv Labs\\APO\\Nuv Aurel Sound", L"Software\\Nuv Labs\\Nuv Aurel Sound", L"NuvSkinAuSoundWindow",
+     {L"AURGLOB-AMHD", L"AURGLOB-ZYRAHD", L"AURGLOB-RDHP"}, L"AURGLOB-ZYRAHD"},
+    {kEditionVoicePro, L"Nuv Aurel Voice Pro APO.ini", L"Nuv Aurel Voice Pro.ini", L"\\Nuv Labs\\Nuv Aurel Voice Pro",
+     L"Software\\Nuv Labs\\APO\\Nuv Aurel Voice Pro", L"Software\\Nuv Labs\\Nuv Aurel Voice Pro",
+     L"NuvSkinAuVoiceProWindow", {L"AURGLOB-ZYRAHD", L"AURGLOB-AURVOICE"}, L"AURGLOB-AURVOICE"},
+};
+
+constexpr const wchar_t* kApoLibraryName = L"kvxapo64.dll";
+
+NuvSoundDeviceLister& SoundDeviceLister()
+{
+    static NuvSoundDeviceLister lister;
+    return lister;
+}
+
+std::function<bool()>& FirstRunCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+
+NuvShellLauncher& ShellLauncher()
+{
+    static NuvShellLauncher launcher;
+    return launcher;
+}
+
+std::wstring& ApoDataFolderOverride()
+{
+    static std::wstring folder;
+    return folder;
+}
+
+std::string Narrow(const std::wstring& text)
+{
+    return std::string(text.begin(), text.end());
+}
+
+// Configures what every edition shares; false for another edition.
+const NuvEditionInfo* BeginSelection(const wchar_t* name, INuvSkinningSource* layout)
+{
+    NuvShellState& state = NuvShellState::Instance();
+    if (state.GetEditionName() != name)
+        return nullptr;
+    const NuvEditionInfo* edition = FindEditionInfo(name);
+    const bool kernel = state.m_kernelController;
+    NuvAurelPreferences::Instance().Configure(kernel ? edition->iniKernel : edition->iniApo, edition->subFolder,
+                                              state.m_moduleInstance);
+    EditionRegistryKey = kernel ? edition->rootKernel : edition->rootApo;
+    INuvSkinningProperty* help = nullptr;
+    if (layout && layout->FindProperty(L"Help", help) && help)
+        state.m_helpFile = ResolveHelpFile(help->GetValue()->text);
+    return edition;
+}
+
+bool FinishSelection(INuvSkinningSource* layout, std::unique_ptr<NuvSkinnableWindow>& panel)
+{
+    if (!panel)
+        return false;
+    (void)panel->Initialize(layout, L"Application Window");
+    return true;
+}
+
+// The file version of a module as "a.b.c.d" (zeros without one).
+std::wstring FileVersionOf(HINSTANCE module)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;)
+    {
+        const DWORD length = ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+        {
+            path.clear();
+            break;
+        }
+        if (length < path.size())
+        {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    DWORD productMs = 0, productLs = 0, fileMs = 0, fileLs = 0;
+    if (!path.empty())
+    {
+        CVerInfo info;
+        info.Load(path);
+        if (!info.GetFixedVersion(productMs, productLs, fileMs, fileLs))
+            fileMs = fileLs = 0;
+    }
+    wchar_t text[64];
+    std::swprintf(text, 64, L"%u.%u.%u.%u", HIWORD(fileMs), LOWORD(fileMs), HIWORD(fileLs), LOWORD(fileLs));
+    return text;
+}
+
+void BuildPanelVersionText()
+{
+    NuvShellState& state = NuvShellState::Instance();
+    state.m_versionText = std::wstring(NuvStringHandler::Instance().GetString(L"About Panel Version")) + L": " +
+                          FileVersionOf(state.m_moduleInstance);
+}
+} // namespace
+
+const NuvEditionInfo* FindEditionInfo(const std::wstring& name)
+{
+    for (const NuvEditionInfo& edition : kEditions)
+    {
+        if (name == edition.name)
+            return &edition;
+    }
+    return nullptr;
+}
+
+bool CreateVoiceEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
+                             std::unique_ptr<NuvSkinnableWindow>& panel)
+{
+    if (!BeginSelection(kEditionVoice, layout))
+        return false;
+    panel = factories.voice ? factories.voice() : nullptr;
+    return FinishSelection(layout, panel);
+}
+
+bool CreateZyraHDEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
+                              std::unique_ptr<NuvSkinnableWindow>& panel)
+{
+    if (!BeginSelection(kEditionZyraHd, layout))
+        return false;
+    panel = factories.zyraHd ? factories.zyraHd() : nullptr;
+    const bool built = FinishSelection(layout, panel);
+    NuvShellState::Instance().m_defaultSettingEnabled = FirstRunCheck() ? FirstRunCheck()() : IsFirstRunSinceInstall();
+    return built;
+}
+
+bool CreateSoundEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
+                             std::unique_ptr<NuvSkinnableWindow>& panel)
+{
+    if (!BeginSelection(kEditionSound, layout))
+        return false;
+    // The panel class follows the endpoints that carry the APO, whichever
+    // back end the start drives.
+    std::vector<NuvAudioDeviceEntry> devices;
+    if (SoundDeviceLister())
+        SoundDeviceLister()(devices);
+    else
+    {
+        NuvAPOAudioSystem lister;
+        lister.GetDevices(devices, false);
+    }
+    panel = factories.sound ? factories.sound(devices) : nullptr;
+    return FinishSelection(layout, panel);
+}
+
+bool CreateVoiceProEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
+                                std::unique_ptr<NuvSkinnableWindow>& panel)
+{
+    if (!BeginSelection(kEditionVoicePro, layout))
+        return false;
+    panel = factories.voicePro ? factories.voicePro() : nullptr;
+    return FinishSelection(layout, panel);
+}
+
+const NuvEditionInfo* SelectEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
+                                         std::unique_ptr<NuvSkinnableWindow>& panel)
+{
+    using Selector = bool (*)(INuvSkinningSource*, const NuvEditionPanelFactories&,
+                              std::unique_ptr<NuvSkinnableWindow>&);
+    static const Selector selectors[] = {&CreateVoiceEditionPanel, &CreateZyraHDEditionPanel,
+                                         &CreateSoundEditionPanel, &CreateVoiceProEditionPanel};
+    for (Selector selector : selectors)
+    {
+        if (selector(layout, factories, panel))
+            return FindEditionInfo(NuvShellState::Instance().GetEditionName());
+    }
+    return nullptr;
+}
+
+void EnforceEditionTechnology(const NuvEditionInfo& edition)
+{
+    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
+    NuvUTSControlValue technology("AURGLOB-Technology Type", std::string());
+    (void)hive.GetControl(technology);
+    const std::string now = technology.IsText() ? technology.m_textValue : std::string();
+    for (const std::wstring& allowed : edition.allowedTechnologies)
+    {
+        if (now == Narrow(allowed))
+            return;
+    }
+    NuvUTSControlSettings batch;
+    batch.push_back(NuvUTSControlValue("AURGLOB-Technology Type", Narrow(edition.technology)));
+    (void)hive.SetControlValues(batch, nullptr);
+}
+
+void SetSoundDeviceListerForTesting(NuvSoundDeviceLister lister)
+{
+    SoundDeviceLister() = std::move(lister);
+}
+
+void SetFirstRunCheckForTesting(std::function<bool()> check)
+{
+    FirstRunCheck() = std::move(check);
+}
+
+std::wstring ResolveHelpFile(const std::wstring& text)
+{
+    // Opened by HTML Help from the program folder: a name that reaches
+    // elsewhere ("..\x.chm", "C:\x.chm", "\\host\x.chm") is no help file.
+    if (text.empty() || text.find_first_of(L"\\/:") != std::wstring::npos || text.find(L"..") != std::wstring::npos)
+        return std::wstring();
+    return GetShellProgramFolder() + L"\\" + text;
+}
+
+void RelaunchSelfMinimized()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    const DWORD length =
+        ::GetModuleFileNameW(NuvShellState::Instance().m_moduleInstance, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size())
+        return;
+    path.resize(length);
+    if (ShellLauncher())
+    {
+        ShellLauncher()(path, SW_MINIMIZE);
+        return;
+    }
+    (void)::ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_MINIMIZE);
+}
+
+void SetShellLauncherForTesting(NuvShellLauncher launcher)
+{
+    ShellLauncher() = std::move(launcher);
+}
+
+void BuildAPOVersionText()
+{
+    BuildPanelVersionText();
+    std::wstring folder = ApoDataFolderOverride();
+    if (folder.empty())
+    {
+        NuvDazediAPOUtilities utilities;
+        (void)utilities.Init(NuvGuidText(), NuvGuidText(kNuvDazediApoClsid));
+        if (!utilities.GetDataFolder(folder))
+            return;
+    }
+    CVerInfo library;
+    library.Load(folder + kApoLibraryName);
+    std::wstring text;
+    DWORD productMs = 0, productLs = 0, fileMs = 0, fileLs = 0;
+    if (!library.GetVersionText(text) || !library.GetFixedVersion(productMs, productLs, fileMs, fileLs))
+        return;
+    NuvShellState::Instance().m_versionText += L"  APO: " + text;
+    ApoProductVersion = productMs;
+}
+
+void BuildKernelVersionText()
+{
+    BuildPanelVersionText();
+    NuvShellState& state = NuvShellState::Instance();
+    const std::wstring key = L"Software\\Nuv Labs\\" + state.GetEditionName();
+    if (!NuvRegistryKeyExists(HKEY_LOCAL_MACHINE, key))
+        return;
+    std::wstring version;
+    if (!NuvReadRegistryString(HKEY_LOCAL_MACHINE, key, L"Version", 100, version))
+        version.clear();
+    state.m_versionText2 = std::wstring(NuvStringHandler::Instance().GetString(L"About Product Version")) + L": " +
+                           version;
+}
+
+void SetApoDataFolderForTesting(const std::wstring& folder)
+{
+    ApoDataFolderOverride() = folder;
+}

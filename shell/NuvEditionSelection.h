@@ -1,0 +1,88 @@
+#pragma once
+// The four editions one program serves, chosen by the skin's "Application"
+// property: what each configures (preferences file and folder, the registry
+// key the tuning table reads, the help file) and which main panel it builds
+// from the layout's "Application Window". Also the program's restart of
+// itself and the version texts of the About box.
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "INuvSkinningSource.h"
+#include "NuvEditionPanels.h"
+#include "NuvSkinnableWindow.h"
+
+struct NuvEditionInfo
+{
+    const wchar_t* name;           // the "Application" text, exact and case-sensitive
+    const wchar_t* iniApo;         // preferences file with the APO back end
+    const wchar_t* iniKernel;      // ... with the kernel back end
+    const wchar_t* subFolder;      // below the local application data
+    const wchar_t* rootApo;        // the registry root, below HKEY_LOCAL_MACHINE
+    const wchar_t* rootKernel;
+    const wchar_t* windowClass;    // the main panel's window class
+    std::vector<std::wstring> allowedTechnologies;
+    const wchar_t* technology;     // what any other "AURGLOB-Technology Type" becomes
+};
+
+inline constexpr const wchar_t* kEditionVoice = L"Aurel Voice";
+inline constexpr const wchar_t* kEditionZyraHd = L"Zyra HD";
+inline constexpr const wchar_t* kEditionSound = L"Aurel Sound";
+inline constexpr const wchar_t* kEditionVoicePro = L"Aurel Voice Pro";
+
+// The edition of that exact name, or null.
+const NuvEditionInfo* FindEditionInfo(const std::wstring& name);
+
+// Each selector, for the shell's edition name: false at once for another
+// edition; else it configures the preferences, the registry root and the
+// help file, builds the panel through its factory slot and binds it to
+// "Application Window". True when a panel exists.
+bool CreateVoiceEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
+                             std::unique_ptr<NuvSkinnableWindow>& panel);
+bool CreateZyraHDEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
+                              std::unique_ptr<NuvSkinnableWindow>& panel);
+bool CreateSoundEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
+                             std::unique_ptr<NuvSkinnableWindow>& panel);
+bool CreateVoiceProEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
+                                std::unique_ptr<NuvSkinnableWindow>& panel);
+// In the start's order (Voice, Zyra HD, Sound, Voice Pro); the edition that
+// matched, or null when none built a panel.
+const NuvEditionInfo* SelectEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
+                                         std::unique_ptr<NuvSkinnableWindow>& panel);
+
+// Makes "AURGLOB-Technology Type" one the edition allows: read from the hive,
+// and corrected through it (no sender) when it is not.
+void EnforceEditionTechnology(const NuvEditionInfo& edition);
+
+// The Sound selector lists the endpoints through a temporary APO back end;
+// tests script that list.
+using NuvSoundDeviceLister = std::function<void(std::vector<NuvAudioDeviceEntry>& devices)>;
+void SetSoundDeviceListerForTesting(NuvSoundDeviceLister lister);
+// The Zyra HD selector's first-run check; tests script it.
+void SetFirstRunCheckForTesting(std::function<bool()> check);
+
+// The skin's "Help" as the help file: the program folder + "\" + the text,
+// for a bare file name only; empty for anything else.
+std::wstring ResolveHelpFile(const std::wstring& text);
+
+// Starts the program again, minimised, with no parameters, so that it takes
+// the stored command line.
+void RelaunchSelfMinimized();
+// How RelaunchSelfMinimized starts a program; ShellExecuteW "open" by default.
+using NuvShellLauncher = std::function<void(const std::wstring& path, int show)>;
+void SetShellLauncherForTesting(NuvShellLauncher launcher);
+
+// The version texts: "<About Panel Version>: a.b.c.d" of the program's own
+// file version, then "  APO: " and the APO library's product version when it
+// can be read (also its major and minor as ApoProductVersion).
+void BuildAPOVersionText();
+// The first text as above; the second "<About Product Version>: " and the
+// edition key's "Version".
+void BuildKernelVersionText();
+// Where the APO library is looked for; tests point it elsewhere. Empty
+// restores the APO's data folder.
+void SetApoDataFolderForTesting(const std::wstring& folder);

@@ -1,0 +1,149 @@
+#include "NuvWindowlessModes.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "NuvAPOAudioSystem.h"
+#include "NuvAurelMainWindow.h"
+#include "NuvEndpointInitialization.h"
+#include "NuvMainWindowMessages.h"
+#include "NuvPAPOParameterStore.h"
+#include "NuvScopedWin.h"
+#include "NuvSettingsManager.h"
+#include "NuvStartActions.h"
+#include "NuvTuningTable.h"
+#include "NuvUTSControl.h"
+
+namespace
+{
+constexpr const char* kSpeakerMode = "GPAPO-Speaker Mode";
+constexpr const char* kContentType = "GPAPO-Content Type";
+constexpr const char* kProcessEnable = "GPAPO-Process Enable";
+
+void LoadTuning(const NuvWindowlessStart& start)
+{
+    if (!start.settings || !start.tuning)
+        return;
+    (void)ExtractArchiveEntry(start.layout, start.settingsEntry, *start.settings);
+    start.tuning->SetSettings(*start.settings);
+    start.tuning->Load();
+}
+
+// The panel applies all its settings through backEnd, then lets go of it.
+void ApplyPanelSettingsThrough(const NuvWindowlessPanel& panel, INuvAudioSystem* backEnd, NuvTuningTable* tuning)
+{
+    panel.mainWindow->SetAudioSystem(backEnd);
+    if (tuning)
+        panel.mainWindow->SetTuningTable(tuning);
+    panel.actions->ApplySettings(true);
+    panel.mainWindow->SetAudioSystem(nullptr);
+    if (tuning)
+        panel.mainWindow->SetTuningTable(nullptr);
+}
+
+bool SelectDevice(INuvAudioSystem& backEnd, const std::wstring& id)
+{
+    VARIANT value;
+    ::VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = ::SysAllocString(id.c_str());
+    const bool selected = value.bstrVal && backEnd.SetProperty(NuvAudioProperty::CurrentDevice, value);
+    (void)::VariantClear(&value);
+    return selected;
+}
+
+void WriteUtf8Line(FILE* file, const std::wstring& name, const char* suffix, const std::wstring& text)
+{
+    if (!text.empty())
+        (void)std::fprintf(file, "%s%s\t%s\n", WideToUtf8(name).c_str(), suffix, WideToUtf8(text).c_str());
+}
+} // namespace
+
+void ApplyCodecOptionToEndpoint(const std::wstring& keyPath)
+{
+    NuvPAPOParameterStore store;
+    store.Open(HKEY_LOCAL_MACHINE, keyPath);
+    if (!store.ControlMap())
+        return;
+    NuvUTSControlValue speaker(kSpeakerMode, "");
+    NuvUTSControlValue content(kContentType, "");
+    (void)store.GetControl(kSpeakerMode, speaker);
+    (void)store.GetControl(kContentType, content);
+    const bool headphone = speaker.m_textValue == "GPAPO-Headphone";
+    const bool game = content.m_textValue == "GPAPO-Game";
+    if (headphone && !game)
+    {
+        content.SetText("GPAPO-Game");
+        (void)store.SetControl(kContentType, content);
+    }
+    const bool off = headphone || (content.m_textValue == "GPAPO-Game" && speaker.m_textValue == "GPAPO-External Stereo");
+    (void)store.SetControl(kProcessEnable, NuvUTSControlValue(kProcessEnable, off ? 0 : 1));
+}
+
+int CodecOptionMode(const NuvWindowlessStart& start)
+{
+    LoadTuning(start);
+    auto* backEnd = dynamic_cast<NuvAPOAudioSystem*>(start.backEnd);
+    if (!backEnd || !start.panel.IsSet() || !backEnd->SelectInitialDevice())
+        return -1;
+    std::vector<NuvAudioDeviceEntry> devices;
+    backEnd->GetDevices(devices, true);
+    for (const NuvAudioDeviceEntry& device : devices)
+    {
+        if (!device.m_carriesApo || device.m_id.vt != VT_BSTR || !device.m_id.bstrVal)
+            continue;
+        const std::wstring id = device.m_id.bstrVal;
+        ApplyCodecOptionToEndpoint(std::wstring(kNuvApoSettingsRoot) + L"\\" + id);
+        if (SelectDevice(*backEnd, id))
+            ApplyPanelSettingsThrough(start.panel, backEnd, start.tuning);
+    }
+    return -1;
+}
+
+int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset)
+{
+    LoadTuning(start);
+    if (start.tuning)
+        InstallTuningToRegistry(*start.tuning, kNuvSoundPresetBase, defaultPreset);
+    (void)InitializeAPOEndpoints(true, true);
+    if (start.panel.mainWindow && start.tuning)
+        ApplyDefaultPresetToDevices(defaultPreset, *start.tuning, start.makeTemporaryBackEnd, start.controller,
+                                    start.pause);
+    CopyInstallInfo();
+    return -1;
+}
+
+void ResetDeviceThroughPanel(const std::wstring& endpointId, const NuvWindowlessPanel& panel,
+                             const NuvTemporaryBackEndFactory& makeBackEnd,
+                             INuvUTSProcessController* startController)
+{
+    std::unique_ptr<INuvAudioSystem> backEnd = makeBackEnd ? makeBackEnd() : nullptr;
+    if (!backEnd)
+        return;
+    const NuvTemporaryController swap(startController, backEnd.get());
+    if (SelectDevice(*backEnd, endpointId) && panel.IsSet())
+        ApplyPanelSettingsThrough(panel, backEnd.get(), nullptr);
+}
+
+void DumpSkinStrings(INuvSkinningSource* source, const std::wstring& path, bool append)
+{
+    FILE* raw = path.empty() ? nullptr : ::_wfopen(path.c_str(), append ? L"at" : L"wt");
+    if (!raw)
+        return;
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(raw, &std::fclose);
+    if (!append)
+        (void)std::fputs("\xEF\xBB\xBF", raw);
+    INuvSkinningItemCollection* items = nullptr;
+    if (!source || !source->GetItems(items) || !items)
+        return;
+    for (int32_t i = 0; i < items->GetCount(); ++i)
+    {
+        INuvSkinningItem* item = nullptr;
+        if (!items->GetItem(i, item) || !item)
+            continue;
+        const std::wstring name = item->GetName() ? item->GetName() : L"";
+        WriteUtf8Line(raw, name, "", item->GetText() ? item->GetText() : L"");
+        WriteUtf8Line(raw, name, " (Tip)", item->GetToolTip() ? item->GetToolTip() : L"");
+    }
+}

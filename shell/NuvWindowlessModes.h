@@ -1,0 +1,76 @@
+#pragma once
+// The panel's starts that never show a window, and the translator's dump:
+// the codec option (one notebook series' speaker, content and enable values
+// rewritten on every endpoint), apply-and-exit ("r=": the panel's settings
+// pushed to one endpoint), provisioning ("p=") and the skin-string dump
+// ("x="). Each failure is silent and skips only its own step.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+#include "INuvSkinningSource.h"
+#include "NuvAudioSystem.h"
+#include "NuvProvisioning.h"
+
+class NuvAurelMainWindow;
+class INuvMainPanelActions;
+class NuvSettingsManager;
+class NuvTuningTable;
+class INuvUTSProcessController;
+
+// The main panel as the windowless modes use it: its main-window face and
+// its actions. Both null when the start has no Sound panel, the only one
+// these modes drive.
+struct NuvWindowlessPanel
+{
+    NuvAurelMainWindow* mainWindow = nullptr;
+    INuvMainPanelActions* actions = nullptr;
+    bool IsSet() const { return mainWindow && actions; }
+};
+
+// The notebook series whose codec option applies.
+inline constexpr const wchar_t* kCodecOptionSeries = L"quillbook_U_series";
+
+// The codec option's rule on one endpoint settings key (a path below HKLM):
+// a headphone endpoint plays "GPAPO-Game" content, and processing is off on
+// headphones and for games on external stereo speakers, on otherwise. A key
+// without the APO's values is left alone.
+void ApplyCodecOptionToEndpoint(const std::wstring& keyPath);
+
+// What the codec option and provisioning need of the start.
+struct NuvWindowlessStart
+{
+    INuvSkinningSource* layout = nullptr;
+    std::wstring settingsEntry;
+    NuvSettingsManager* settings = nullptr;
+    NuvTuningTable* tuning = nullptr;
+    INuvAudioSystem* backEnd = nullptr;          // the start's own, may be null
+    INuvUTSProcessController* controller = nullptr;
+    NuvWindowlessPanel panel;
+    NuvTemporaryBackEndFactory makeTemporaryBackEnd; // empty: no temporary back end
+    std::function<void(DWORD)> pause;               // Sleep when empty
+};
+
+// The settings loaded, then with the start's own APO back end and a Sound
+// panel every endpoint carrying the APO gets the rule above and the panel's
+// settings again. Returns -1.
+int CodecOptionMode(const NuvWindowlessStart& start);
+
+// The settings loaded, the preset trees written, the endpoints initialised
+// (overwriting), with a panel the preset applied to every device, then the
+// install records. Returns -1.
+int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset);
+
+// A temporary back end, while it is the hive's only process controller,
+// selects the endpoint and the Sound panel applies its settings through it.
+void ResetDeviceThroughPanel(const std::wstring& endpointId, const NuvWindowlessPanel& panel,
+                             const NuvTemporaryBackEndFactory& makeBackEnd,
+                             INuvUTSProcessController* startController);
+
+// Every item's text and tooltip (UTF-8, "name\ttext", "name (Tip)\ttip"), in
+// a text-mode file: every line feed, also one inside a text, ends CR LF. A new
+// file starts with the UTF-8 byte-order mark; append adds to what is there.
+// A file that cannot be opened writes nothing.
+void DumpSkinStrings(INuvSkinningSource* source, const std::wstring& path, bool append);

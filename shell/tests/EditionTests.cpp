@@ -1,0 +1,466 @@
+// The edition selectors, the technology each allows, the help file, the
+// version texts, the settings copy, the right-to-left rule and the relaunch
+// of a start without a back end.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+
+#include "FakeAudioSystem.h"
+#include "NuvAurelPreferences.h"
+#include "NuvEditionSelection.h"
+#include "NuvRunPanel.h"
+#include "NuvScopedWin.h"
+#include "NuvScratchFolder.h"
+#include "NuvSettingsManager.h"
+#include "NuvShellState.h"
+#include "NuvShellValues.h"
+#include "NuvSkinningXMLSource.h"
+#include "NuvStartActions.h"
+#include "NuvStartOptions.h"
+#include "NuvStringHandler.h"
+#include "NuvTestMainPanel.h"
+#include "NuvUTSControlHive.h"
+#include "NuvWriteApoValue.h"
+#include "PanelTestSupport.h"
+
+namespace
+{
+std::wstring SamplePath(const wchar_t* name)
+{
+    return std::wstring(NUV_SKINS_DIR L"/") + name;
+}
+
+class EditionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetPanelProcessState();
+        ASSERT_TRUE(m_layout.OpenFile(SamplePath(L"AurelSound.zip").c_str(), L"AurelSound.xml"));
+        ASSERT_TRUE(m_folder.IsReady());
+        SetShellProgramFolder(m_folder.Path());
+        SetSoundDeviceListerForTesting([this](std::vector<NuvAudioDeviceEntry>& devices) { devices = m_devices; });
+        SetFirstRunCheckForTesting([this] { return m_firstRun; });
+    }
+    void TearDown() override
+    {
+        SetSoundDeviceListerForTesting(nullptr);
+        SetFirstRunCheckForTesting(nullptr);
+        SetShellProgramFolder(L"");
+        ResetPanelProcessState();
+    }
+
+    // Every slot a test panel of its edition's class; records what the
+    // factories were asked.
+    NuvEditionPanelFactories Factories()
+    {
+        NuvEditionPanelFactories factories;
+        auto make = [this](const wchar_t* windowClass) {
+            return [this, windowClass]() -> std::unique_ptr<NuvSkinnableWindow> {
+                m_built.push_back(windowClass);
+                return std::make_unique<NuvTestMainPanel>(windowClass);
+            };
+        };
+        factories.voice = make(L"NuvSkinVoiceWindow");
+        factories.zyraHd = make(L"NuvSkinZYRAHDWindow");
+        factories.voicePro = make(L"NuvSkinAuVoiceProWindow");
+        auto sound = make(L"NuvSkinAuSoundWindow");
+        factories.sound = [this, sound](const std::vector<NuvAudioDeviceEntry>& devices) {
+            m_soundDevices.clear();
+            for (const NuvAudioDeviceEntry& device : devices)
+                m_soundDevices.push_back(device.m_name);
+            return sound();
+        };
+        return factories;
+    }
+
+    NuvSkinningXMLSource m_layout;
+    nuv::testing::ScratchFolder m_folder{L"shell-edition"};
+    std::vector<NuvAudioDeviceEntry> m_devices;
+    bool m_firstRun = false;
+    std::vector<std::wstring> m_built;
+    std::vector<std::wstring> m_soundDevices;
+};
+
+struct SelectorCase
+{
+    const wchar_t* edition;
+    bool kernel;
+    const wchar_t* ini;
+    const wchar_t* subFolder;
+    const wchar_t* root;
+    const wchar_t* windowClass;
+};
+
+TEST_F(EditionTest, EachSelectorConfiguresItsEditionAndBindsItsPanel)
+{
+    const SelectorCase cases[] = {
+        {L"Aurel Voice", false, L"Nuv Aurel Voice APO.ini", L"Nuv Aurel Voice", L"Software\\Nuv Labs\\APO\\Nuv Aurel Voice",
+         L"NuvSkinVoiceWindow"},
+        {L"Aurel Voice", true, L"Nuv Aurel Voice.ini", L"Nuv Aurel Voice", L"Software\\Nuv Labs\\Nuv Aurel Voice",
+         L"NuvSkinVoiceWindow"},
+        {L"Zyra HD", false, L"Nuv Zyra HD APO.ini", L"Nuv Zyra HD", L"Software\\Nuv Labs\\APO\\Nuv Aurel Sound",
+         L"NuvSkinZYRAHDWindow"},
+        {L"Zyra HD", true, L"Nuv Zyra HD.ini", L"Nuv Zyra HD", L"Software\\Nuv Labs\\Nuv Zyra HD",
+         L"NuvSkinZYRAHDWindow"},
+        {L"Aurel Sound", false, L"Nuv Aurel Sound APO.ini", L"Nuv Aurel Sound",
+         L"Software\\Nuv Labs\\APO\\Nuv Aurel Sound", L"NuvSkinAuSoundWindow"},
+        {L"Aurel Sound", true, L"Nuv Aurel Sound.ini", L"Nuv Aurel Sound", L"Software\\Nuv Labs\\Nuv Aurel Sound",
+         L"NuvSkinAuSoundWindow"},
+        {L"Aurel Voice Pro", false, L"Nuv Aurel Voice Pro APO.ini", L"Nuv Aurel Voice Pro",
+         L"Software\\Nuv Labs\\APO\\Nuv Aurel Voice Pro", L"NuvSkinAuVoiceProWindow"},
+        {L"Aurel Voice Pro", true, L"Nuv Aurel Voice Pro.ini", L"Nuv Aurel Voice Pro",
+         L"Software\\Nuv Labs\\Nuv Aurel Voice Pro", L"NuvSkinAuVoiceProWindow"},
+    };
+    for (const SelectorCase& c : cases)
+    {
+        ResetPanelProcessState();
+        m_built.clear();
+        NuvShellState::Instance().SetEditionName(c.edition);
+        NuvShellState::Instance().m_kernelController = c.kernel;
+        std::unique_ptr<NuvSkinnableWindow> panel;
+        const NuvEditionInfo* edition = SelectEditionPanel(&m_layout, Factories(), panel);
+        ASSERT_NE(edition, nullptr) << c.edition;
+        EXPECT_STREQ(edition->name, c.edition);
+        EXPECT_EQ(m_built, std::vector<std::wstring>{c.windowClass}) << c.edition;
+        INuvSkinningItem* item = nullptr;
+        ASSERT_TRUE(panel && panel->GetWindowItem(item)) << c.edition;
+        EXPECT_STREQ(item->GetName(), L"Application Window");
+        EXPECT_EQ(EditionRegistryKey, c.root) << c.edition;
+        NuvUserPreferences* user = NuvAurelPreferences::Instance().GetUserPreferences();
+        ASSERT_NE(user, nullptr);
+        const std::wstring expected = std::wstring(L"\\") + c.subFolder + L"\\" + c.ini;
+        const std::wstring& path = user->GetFilePath();
+        ASSERT_GE(path.size(), expected.size());
+        EXPECT_EQ(path.substr(path.size() - expected.size()), expected) << c.edition;
+    }
+}
+
+TEST_F(EditionTest, EditionNamesAreExact)
+{
+    for (const wchar_t* name : {L"aurel sound", L"Aurel Sound ", L"", L"Aurel"})
+    {
+        NuvShellState::Instance().SetEditionName(name);
+        std::unique_ptr<NuvSkinnableWindow> panel;
+        EXPECT_EQ(SelectEditionPanel(&m_layout, Factories(), panel), nullptr) << name;
+        EXPECT_EQ(panel, nullptr);
+    }
+    EXPECT_TRUE(m_built.empty());
+    EXPECT_EQ(NuvAurelPreferences::Instance().GetUserPreferences() != nullptr &&
+                  NuvAurelPreferences::Instance().GetUserPreferences()->GetFilePath().find(L"Nuv Aurel") !=
+                      std::wstring::npos,
+              false);
+}
+
+TEST_F(EditionTest, SoundGetsTheApoEndpointsAndZyraFollowsTheFirstRun)
+{
+    m_devices = {MakeFakeDevice(L"{A}", L"A"), MakeFakeDevice(L"{B}", L"B")};
+    for (const bool kernel : {false, true})
+    {
+        NuvShellState::Instance().SetEditionName(L"Aurel Sound");
+        NuvShellState::Instance().m_kernelController = kernel;
+        std::unique_ptr<NuvSkinnableWindow> panel;
+        ASSERT_TRUE(CreateSoundEditionPanel(&m_layout, Factories(), panel));
+        EXPECT_EQ(m_soundDevices, (std::vector<std::wstring>{L"A", L"B"}));
+    }
+    for (const bool firstRun : {true, false})
+    {
+        m_firstRun = firstRun;
+        NuvShellState::Instance().SetEditionName(L"Zyra HD");
+        std::unique_ptr<NuvSkinnableWindow> panel;
+        ASSERT_TRUE(CreateZyraHDEditionPanel(&m_layout, Factories(), panel));
+        EXPECT_EQ(NuvShellState::Instance().m_defaultSettingEnabled, firstRun);
+    }
+}
+
+TEST_F(EditionTest, AnEmptySlotBuildsNoPanel)
+{
+    NuvShellState::Instance().SetEditionName(L"Aurel Voice");
+    std::unique_ptr<NuvSkinnableWindow> panel;
+    EXPECT_EQ(SelectEditionPanel(&m_layout, NuvEditionPanelFactories{}, panel), nullptr);
+    EXPECT_EQ(SelectEditionPanel(&m_layout, MakeEditionPanelFactories(), panel), nullptr);
+}
+
+TEST_F(EditionTest, TheHelpFileIsABareNameInTheProgramFolder)
+{
+    EXPECT_EQ(ResolveHelpFile(L"Guide.chm"), m_folder.Path() + L"\\Guide.chm");
+    for (const wchar_t* refused : {L"..\\x.chm", L"C:\\x.chm", L"sub/x.chm", L"\\\\host\\x.chm", L"x..chm", L""})
+        EXPECT_EQ(ResolveHelpFile(refused), L"") << refused;
+}
+
+TEST_F(EditionTest, TheTechnologyIsCorrectedToWhatTheEditionAllows)
+{
+    const std::pair<const wchar_t*, const char*> cases[] = {
+        {L"Aurel Sound", nullptr}, {L"Aurel Voice Pro", "AURGLOB-AURVOICE"}, {L"Zyra HD", "AURGLOB-ZYRAHD"}};
+    for (const auto& [name, corrected] : cases)
+    {
+        FakeAudioSystem fake;
+        fake.SetValue("AURGLOB-Technology Type", std::string("AURGLOB-AMHD"));
+        ScopedHiveController controller(&fake);
+        EnforceEditionTechnology(*FindEditionInfo(name));
+        if (!corrected)
+        {
+            EXPECT_TRUE(fake.Writes().empty()) << name;
+            continue;
+        }
+        ASSERT_EQ(fake.Writes().size(), 1u) << name;
+        EXPECT_EQ(fake.Writes()[0].name, "AURGLOB-Technology Type");
+        EXPECT_EQ(fake.Writes()[0].text, corrected);
+    }
+}
+
+TEST(RightToLeft, ByThePrimarySubtag)
+{
+    EXPECT_TRUE(IsRightToLeftLanguage(L"he-IL"));
+    EXPECT_TRUE(IsRightToLeftLanguage(L"ar-SA"));
+    EXPECT_TRUE(IsRightToLeftLanguage(L"ar"));
+    EXPECT_FALSE(IsRightToLeftLanguage(L"arn-CL"));
+    EXPECT_FALSE(IsRightToLeftLanguage(L"de-DE"));
+    EXPECT_FALSE(IsRightToLeftLanguage(L"ch-he"));
+}
+
+class VersionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetPanelProcessState();
+        NuvShellState::Instance().m_moduleInstance = ::GetModuleHandleW(nullptr);
+        NuvStringHandler::Instance().SetString(L"About Panel Version", L"Panel version");
+        NuvStringHandler::Instance().SetString(L"About Product Version", L"Product version");
+        ASSERT_TRUE(m_library.IsReady());
+    }
+    void TearDown() override
+    {
+        SetApoDataFolderForTesting(L"");
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Nuv Labs\\Aurel Voice");
+        ResetPanelProcessState();
+    }
+    nuv::testing::ScratchFolder m_library{L"shell-apo-data"};
+};
+
+TEST_F(VersionTest, ThePanelsOwnVersionAndTheApoLibrarys)
+{
+    ASSERT_TRUE(::CopyFileW(NUV_APO_FIXTURE_LIBRARY, m_library.File(L"kvxapo64.dll").c_str(), FALSE));
+    SetApoDataFolderForTesting(m_library.Path() + L"\\");
+    BuildAPOVersionText();
+    EXPECT_EQ(NuvShellState::Instance().m_versionText, L"Panel version: " NUV_PANEL_FILE_VERSION L"  APO: 2.0.9.0");
+    EXPECT_EQ(ApoProductVersion, 0x00020000u);
+
+    ResetShellValues();
+    SetApoDataFolderForTesting(m_library.Path() + L"\\none\\");
+    BuildAPOVersionText();
+    EXPECT_EQ(NuvShellState::Instance().m_versionText, L"Panel version: " NUV_PANEL_FILE_VERSION);
+    EXPECT_EQ(ApoProductVersion, 0u);
+
+    NuvStringHandler::Instance().ClearForTesting();
+    BuildAPOVersionText();
+    EXPECT_EQ(NuvShellState::Instance().m_versionText, L": " NUV_PANEL_FILE_VERSION);
+}
+
+TEST_F(VersionTest, TheKernelProductVersionIsReadBounded)
+{
+    NuvShellState::Instance().SetEditionName(L"Aurel Voice");
+    BuildKernelVersionText();
+    EXPECT_EQ(NuvShellState::Instance().m_versionText2, L"");
+
+    const std::wstring key = L"Software\\Nuv Labs\\Aurel Voice";
+    auto store = [&](const std::wstring& text) {
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, key.c_str(), L"Version", REG_SZ, text.c_str(),
+                                    DWORD((text.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    };
+    store(L"3.1.4");
+    BuildKernelVersionText();
+    EXPECT_EQ(NuvShellState::Instance().m_versionText2, L"Product version: 3.1.4");
+    store(std::wstring(150, L'7'));
+    BuildKernelVersionText();
+    EXPECT_EQ(NuvShellState::Instance().m_versionText2, L"Product version: ");
+}
+
+// A skin source that holds one entry of given bytes.
+class OneEntrySource : public INuvSkinningSource
+{
+public:
+    explicit OneEntrySource(std::optional<std::string> bytes) : m_bytes(std::move(bytes)) {}
+    bool OpenResource(const NuvSkinResourceRef*, const wchar_t*) override { return false; }
+    bool OpenFile(const wchar_t*, const wchar_t*) override { return false; }
+    bool ReadFile(const wchar_t*, int32_t& size, void* buffer) override
+    {
+        if (!m_bytes)
+            return false;
+        if (!buffer)
+        {
+            size = int32_t(m_bytes->size());
+            return true;
+        }
+        if (size < int32_t(m_bytes->size()))
+            return false;
+        std::memcpy(buffer, m_bytes->data(), m_bytes->size());
+        size = int32_t(m_bytes->size());
+        return true;
+    }
+    bool FindImage(const wchar_t*, INuvSkinningImage*&) override { return false; }
+    bool FindProperty(const wchar_t*, INuvSkinningProperty*&) override { return false; }
+    bool GetItems(INuvSkinningItemCollection*&) override { return false; }
+    bool FindItem(const wchar_t*, INuvSkinningItem*&) override { return false; }
+
+private:
+    std::optional<std::string> m_bytes;
+};
+
+std::string PresetFile(const std::string& name, const std::string& padding = "")
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!--" + padding + "-->\n<PresetList><Preset Name=\"" + name +
+           "\"><Control Name=\"AURGLOB-Global Enable\" Type=\"int\">1</Control></Preset></PresetList>\n";
+}
+
+std::string ReadAll(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(SettingsCopy, CopiedWholeUpToOneMebibyteAndLoaded)
+{
+    ResetPanelProcessState();
+    std::wstring folder;
+    ASSERT_TRUE(NuvAurelPreferences::Instance().GetFolder(folder));
+    const std::wstring path = folder + L"\\Skin_Settings.xml";
+    ::DeleteFileW(path.c_str());
+
+    const std::string first = PresetFile("First", std::string(2000, 'x'));
+    NuvSettingsManager store;
+    OneEntrySource source(first);
+    (void)ExtractArchiveEntry(&source, L"Skin_Settings.xml", store);
+    EXPECT_EQ(ReadAll(path), first);
+
+    // Too large, or missing: the earlier copy stays and is what loads.
+    OneEntrySource large(std::string(kMaxSettingsEntryBytes + 1, ' '));
+    (void)ExtractArchiveEntry(&large, L"Skin_Settings.xml", store);
+    EXPECT_EQ(ReadAll(path), first);
+    OneEntrySource missing(std::nullopt);
+    (void)ExtractArchiveEntry(&missing, L"Skin_Settings.xml", store);
+    EXPECT_EQ(ReadAll(path), first);
+
+    // Shorter than the earlier copy: nothing of it is left.
+    const std::string second = PresetFile("Second");
+    OneEntrySource shorter(second);
+    (void)ExtractArchiveEntry(&shorter, L"Skin_Settings.xml", store);
+    EXPECT_EQ(ReadAll(path), second);
+
+    NuvAurelPreferences::ResetForTesting();
+    NuvAurelPreferences::Instance().SetLocalAppDataLookup([](std::wstring&) { return false; });
+    EXPECT_FALSE(ExtractArchiveEntry(&shorter, L"Skin_Settings.xml", store));
+    ::DeleteFileW(path.c_str());
+    ResetPanelProcessState();
+}
+
+TEST(ApoWriteObservers, EveryLiveBackEndHearsTheProgramsOwnWrites)
+{
+    struct Counter : INuvApoWriteObserver
+    {
+        void OnApoValueWritten(const NuvApoValueWrite&) override { ++calls; }
+        int calls = 0;
+    } main, temporary;
+    NuvAddApoWriteObserver(&main);
+    NuvAddApoWriteObserver(&temporary);
+    NuvAddApoWriteObserver(&temporary);
+    const std::wstring path = L"Software\\Nuv Tests Observers";
+    nuv::ScopedRegKey key;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                key.Receive(), nullptr),
+              ERROR_SUCCESS);
+    const DWORD value = 1;
+    EXPECT_EQ(NuvWriteApoValue(key.Get(), path, L"V", REG_DWORD, &value, sizeof value), ERROR_SUCCESS);
+    // The temporary one goes; the main one still knows the writes.
+    NuvRemoveApoWriteObserver(&temporary);
+    EXPECT_EQ(NuvWriteApoValue(key.Get(), path, L"V", REG_DWORD, &value, sizeof value), ERROR_SUCCESS);
+    NuvRemoveApoWriteObserver(&main);
+    key.Reset();
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str());
+    EXPECT_EQ(main.calls, 2);
+    EXPECT_EQ(temporary.calls, 1);
+}
+
+class RelaunchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetPanelProcessState();
+        ASSERT_TRUE(m_folder.IsReady());
+        m_skin = m_folder.File(L"AurelSound.zip");
+        ASSERT_TRUE(::CopyFileW(SamplePath(L"AurelSound.zip").c_str(), m_skin.c_str(), FALSE));
+        SetShellMessageSink([this](const std::wstring& text, const std::wstring&, UINT) {
+            m_boxes.push_back(text);
+            return IDOK;
+        });
+        SetShellLauncherForTesting([this](const std::wstring& path, int show) {
+            nuv::ScopedHandle probe(::CreateMutexW(nullptr, TRUE, kAgentMutex));
+            m_launches.push_back({path, show, ::GetLastError() != ERROR_ALREADY_EXISTS});
+        });
+        m_fake.SetDevices({MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000A1}", L"A")});
+    }
+    void TearDown() override
+    {
+        SetShellLauncherForTesting(nullptr);
+        SetShellMessageSink(nullptr);
+        ResetPanelProcessState();
+    }
+
+    struct Launch
+    {
+        std::wstring path;
+        int show;
+        bool agentMutexFree;
+    };
+
+    NuvPanelHooks Hooks()
+    {
+        NuvPanelHooks hooks;
+        hooks.agentMutexName = kAgentMutex;
+        hooks.appMutexName = L"Local\\NuvShellTestsRelaunchApp";
+        hooks.agentAudio = [this]() { return std::make_unique<NuvAgentAudioOf<FakeAudioSystem>>(m_fake); };
+        hooks.apo = [] { return std::unique_ptr<INuvAudioSystem>(); };
+        return hooks;
+    }
+
+    static constexpr const wchar_t* kAgentMutex = L"Local\\NuvShellTestsRelaunchAgent";
+    nuv::testing::ScratchFolder m_folder{L"shell-relaunch"};
+    std::wstring m_skin;
+    FakeAudioSystem m_fake;
+    std::vector<std::wstring> m_boxes;
+    std::vector<Launch> m_launches;
+};
+
+TEST_F(RelaunchTest, AnApoStartWithoutABackEndHandsTheAgentOverAndRelaunches)
+{
+    const std::wstring line = L"/f=" + m_skin;
+    EXPECT_EQ(RunNuvPanel(::GetModuleHandleW(nullptr), line.c_str(), Hooks()), 0);
+    ASSERT_EQ(m_launches.size(), 1u);
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    EXPECT_EQ(m_launches[0].path, self);
+    EXPECT_EQ(m_launches[0].show, SW_MINIMIZE);
+    EXPECT_TRUE(m_launches[0].agentMutexFree);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(RelaunchTest, AWindowlessStartWithoutABackEndDoesNotRelaunch)
+{
+    // "r=" clears the agent flag: no wait, no relaunch; the test panel-less
+    // factories end the start at the missing panel.
+    const std::wstring line = L"/f=" + m_skin + L" /r={00000000-0000-0000-0000-0000000000A1}";
+    EXPECT_EQ(RunNuvPanel(::GetModuleHandleW(nullptr), line.c_str(), Hooks()), -1);
+    EXPECT_TRUE(m_launches.empty());
+    EXPECT_EQ(m_boxes, (std::vector<std::wstring>{
+                           L"Unable to load an appropriate resource.  Please check the path/installation.",
+                           L"The resource/skin for the application is invalid."}));
+}
+} // namespace
