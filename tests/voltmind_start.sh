@@ -27,14 +27,9 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ -z "${WINEPREFIX:-}" ]; then
-  source "$root/scripts/wine-env.sh"
-  nuv_wine_prefix prefix-null null
-  nuv_wine_start
-  own_server=1
-fi
-
 source "$root/tests/rig/e2e-checks.sh"
+e2e_enter_rig null "${BASH_SOURCE[0]}"
+
 vp() { "$wine" "$probe" "$@" </dev/null 2>>"$out/voltprobe.stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
 
 rm -rf "$out"
