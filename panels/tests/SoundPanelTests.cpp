@@ -582,33 +582,26 @@ TEST_F(SoundPanelTest, AdvancedChangesMakeAndFillTheUserPreset)
 TEST_F(SoundPanelTest, DefaultSettingsFromTheAdvancedPanelResetThePresets)
 {
     m_advancedInitialize = true;
-    for (const bool currentPairOnly : {true, false})
-    {
-        SCOPED_TRACE(currentPairOnly);
-        SoundFixtureTable fixture;
-        NuvAuSoundMainPanel& panel = MakePanel();
-        panel.SetTuningTable(&fixture.Table());
-        ASSERT_TRUE(CreatePanel());
-        PumpFor(50);
-        if (!currentPairOnly)
-        {
-            INuvSkinningProperty* property = nullptr;
-            ASSERT_TRUE(m_layout.FindProperty(L"ContentSpeakerDefaults", property));
-        }
-        // The sample skin says false: every pair. The flag is the skin's.
-        panel.PresetLists().at(13).Select(1);
-        panel.PresetLists().at(8).Select(-1);
-        // From the panel itself: ignored.
-        NuvUTSControlSettings reset;
-        reset.emplace_back("NUVCUSTOM-Default Settings", 1);
-        NuvUTSControlHive::Instance().SetControlValues(reset, panel.HiveFace());
-        EXPECT_EQ(panel.PresetLists().at(13).GetCurrentIndex(), 1);
-        m_advanced->SendValue(NuvUTSControlValue("NUVCUSTOM-Default Settings", 1));
-        EXPECT_EQ(panel.PresetLists().at(13).GetCurrentIndex(), 0);
-        EXPECT_EQ(panel.PresetLists().at(8).GetCurrentIndex(), 0);
-        DestroyPanel();
-        break;
-    }
+    SoundFixtureTable fixture;
+    NuvAuSoundMainPanel& panel = MakePanel();
+    panel.SetTuningTable(&fixture.Table());
+    ASSERT_TRUE(CreatePanel());
+    PumpFor(50);
+    // The sample skin's "ContentSpeakerDefaults" is false: every pair goes
+    // back to its default, not only the current one.
+    INuvSkinningProperty* property = nullptr;
+    ASSERT_TRUE(m_layout.FindProperty(L"ContentSpeakerDefaults", property));
+    ASSERT_FALSE(property->GetValue()->boolValue);
+    panel.PresetLists().at(13).Select(1);
+    panel.PresetLists().at(8).Select(-1);
+    // From the panel itself: ignored.
+    NuvUTSControlSettings reset;
+    reset.emplace_back("NUVCUSTOM-Default Settings", 1);
+    NuvUTSControlHive::Instance().SetControlValues(reset, panel.HiveFace());
+    EXPECT_EQ(panel.PresetLists().at(13).GetCurrentIndex(), 1);
+    m_advanced->SendValue(NuvUTSControlValue("NUVCUSTOM-Default Settings", 1));
+    EXPECT_EQ(panel.PresetLists().at(13).GetCurrentIndex(), 0);
+    EXPECT_EQ(panel.PresetLists().at(8).GetCurrentIndex(), 0);
 }
 
 TEST_F(SoundPanelTest, DestroyTwiceSwitchesOffOnceAndKeepsTheSavedState)
