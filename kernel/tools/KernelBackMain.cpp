@@ -269,8 +269,8 @@ int Watch(NuvKernelAudioSystem& system, SimKsDriver& driver, const Options& opti
     return 0;
 }
 
-// Device index through the back end's own selection, as a listener of the
-// panel selects.
+// By list index (VT_UI4), the form the panel's device menu selects with; the
+// devices are listed first, as the panel has them listed.
 int Activate(NuvKernelAudioSystem& system, int index)
 {
     std::vector<NuvAudioDeviceEntry> list;
