@@ -40,6 +40,8 @@ public:
     void RestoreDevice();
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The dialog while it shows (from OnInitDialog on), else null or stale.
+    HWND GetWindow() const { return m_window; }
     const std::vector<NuvAudioDeviceEntry>& GetDeviceList() const { return m_devices; }
     const std::vector<uint8_t>& GetTestSound() const { return m_testSound; }
     int GetSelectedIndex() const { return m_selectedIndex; }

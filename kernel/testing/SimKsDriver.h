@@ -128,6 +128,9 @@ public:
     // The waveOut devices, endpoints and mixers of the scene; its calls are
     // lines of Lines() among the driver's requests.
     SimKsMedia& Media() { return m_media; }
+    // Also hands each media line, as it is made, to sink (null: none); a tool
+    // prints them while a modal loop runs.
+    void SetMediaLineSink(SimKsMedia::LineSink sink) { m_mediaSink = std::move(sink); }
 
     // Devices, in enumeration order.
     size_t AddDevice(SimKsDevice device);
@@ -230,7 +233,12 @@ private:
     std::vector<std::string> m_faults;
     // Each media line with the number of requests made before it.
     std::vector<std::pair<size_t, std::string>> m_mediaLines;
-    SimKsMedia m_media{[this](const std::string& line) { m_mediaLines.emplace_back(m_requests.size(), line); }};
+    SimKsMedia::LineSink m_mediaSink;
+    SimKsMedia m_media{[this](const std::string& line) {
+        m_mediaLines.emplace_back(m_requests.size(), line);
+        if (m_mediaSink)
+            m_mediaSink(line);
+    }};
 };
 
 // The standard scene: two render devices a user chooses from, a capture

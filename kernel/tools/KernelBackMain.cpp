@@ -4,6 +4,8 @@
 //   kernelback.exe meters [--scene FILE]
 //   kernelback.exe watch [--scene FILE] [--seconds N] [--requests]
 //   kernelback.exe select PATH
+//   kernelback.exe activate [--scene FILE] --index N
+//   kernelback.exe dialog [--scene FILE] [--skin ARCHIVE] [--ini FILE] [--do ACTION]...
 //
 // Without --scene the simulated driver's standard scene is used. Prints UTF-8
 // lines with LF ends:
@@ -17,6 +19,20 @@
 //   select:  sends the selection message to the running back end's window and
 //            prints "answer <n>"; exits 0 on 1, 1 otherwise, 2 when no back end
 //            runs.
+// activate and dialog run the real device activation over the scene's media
+// (waveOut devices, endpoints, mixers, version; its clock too, so pauses cost
+// nothing) and print each media call's line as it is made:
+//   activate: selects device N by index, then prints "test-failed <1|0>" and
+//            "current <path|->";
+//   dialog:  the device selection dialog (template 135) with the texts of the
+//            skin's "Nuv_Global_Strings.xml" and the preferences file --ini.
+//            As it shows: "item <i> \"<name>\"" per item, "selected <i|->",
+//            "test <enabled|disabled>". The actions run in order: select:N,
+//            test, use, cancel, close (the close box), enter, wait:MS and
+//            shot:FILE.png (the dialog from the screen), each followed by
+//            "current <path|->". Then "result <n>" and
+//            "show-dev-select <value|->". Without actions a person uses the
+//            dialog. Exits 1 when an action failed or was left unrun.
 #include <windows.h>
 #include <objbase.h>
 
@@ -31,14 +47,14 @@
 #include <string>
 #include <vector>
 
+#include "KernelBack.h"
 #include "NuvKernelAudioSystem.h"
+#include "NuvScopedWin.h"
 #include "NuvUTSControlHive.h"
 #include "ScopedKsDeviceIo.h"
 #include "SimKernelActivation.h"
 #include "SimKsDriver.h"
 
-namespace
-{
 void Print(const std::string& line)
 {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -46,6 +62,28 @@ void Print(const std::string& line)
     std::fflush(stdout);
 }
 
+std::string TextOf(const VARIANT& value)
+{
+    return V_VT(&value) == VT_BSTR && V_BSTR(&value) ? WideToUtf8(V_BSTR(&value)) : std::string("-");
+}
+
+void PrintCurrent(INuvAudioSystem& system)
+{
+    NuvVariant current;
+    (void)system.GetProperty(NuvAudioProperty::CurrentDevice, current.v);
+    Print("current " + TextOf(current.v));
+}
+
+bool ParseNumber(const std::wstring& text, int& value)
+{
+    if (text.empty() || text.find_first_not_of(L"0123456789") != std::wstring::npos || text.size() > 9)
+        return false;
+    value = static_cast<int>(std::wcstol(text.c_str(), nullptr, 10));
+    return true;
+}
+
+namespace
+{
 struct Options
 {
     std::wstring command;
@@ -54,6 +92,8 @@ struct Options
     std::wstring path;
     int seconds = -1;
     bool requests = false;
+    int index = -1;
+    DialogOptions dialog;
 };
 
 bool ParseOptions(int argc, wchar_t** argv, Options& options)
@@ -72,6 +112,22 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
             options.seconds = static_cast<int>(std::wcstol(argv[++i], nullptr, 10));
         else if (arg == L"--requests")
             options.requests = true;
+        else if (arg == L"--index" && i + 1 < argc)
+        {
+            if (!ParseNumber(argv[++i], options.index))
+                return false;
+        }
+        else if (arg == L"--skin" && i + 1 < argc)
+            options.dialog.skin = argv[++i];
+        else if (arg == L"--ini" && i + 1 < argc)
+            options.dialog.ini = argv[++i];
+        else if (arg == L"--do" && i + 1 < argc)
+        {
+            DialogAction action;
+            if (!ParseDialogAction(argv[++i], action))
+                return false;
+            options.dialog.actions.push_back(std::move(action));
+        }
         else if (options.command == L"select" && options.path.empty())
             options.path = arg;
         else
@@ -102,11 +158,6 @@ bool LoadScene(SimKsDriver& driver, const std::wstring& file)
         return false;
     }
     return true;
-}
-
-std::string TextOf(const VARIANT& value)
-{
-    return V_VT(&value) == VT_BSTR && V_BSTR(&value) ? WideToUtf8(V_BSTR(&value)) : std::string("-");
 }
 
 int Devices(NuvKernelAudioSystem& system, const Options& options)
@@ -218,6 +269,25 @@ int Watch(NuvKernelAudioSystem& system, SimKsDriver& driver, const Options& opti
     return 0;
 }
 
+// By list index (VT_UI4), the form the panel's device menu selects with; the
+// devices are listed first, as the panel has them listed.
+int Activate(NuvKernelAudioSystem& system, int index)
+{
+    std::vector<NuvAudioDeviceEntry> list;
+    system.GetDevices(list, false);
+    NuvVariant chosen;
+    V_VT(&chosen.v) = VT_UI4;
+    V_UI4(&chosen.v) = static_cast<ULONG>(index);
+    if (!system.SetProperty(NuvAudioProperty::CurrentDevice, chosen.v))
+    {
+        std::fprintf(stderr, "kernelback: no device %d\n", index);
+        return 1;
+    }
+    Print(std::string("test-failed ") + (system.TakeDeviceTestFailed(false) ? "1" : "0"));
+    PrintCurrent(system);
+    return 0;
+}
+
 int Select(const std::wstring& path)
 {
     HWND window = ::FindWindowW(kNuvKernelAudioSystemClass, nullptr);
@@ -241,16 +311,20 @@ int wmain(int argc, wchar_t** argv)
     // LF line ends, as the lines are written.
     _setmode(_fileno(stdout), _O_BINARY);
     Options options;
+    const std::wstring& command = options.command;
     if (!ParseOptions(argc, argv, options) ||
-        (options.command != L"devices" && options.command != L"meters" && options.command != L"watch" &&
-         options.command != L"select") ||
-        (options.command == L"select" && options.path.empty()))
+        (command != L"devices" && command != L"meters" && command != L"watch" && command != L"select" &&
+         command != L"activate" && command != L"dialog") ||
+        (command == L"select" && options.path.empty()) || (command == L"activate" && options.index < 0))
     {
         std::fprintf(stderr, "usage: kernelback (devices [--scene FILE] [--type {GUID}] | meters [--scene FILE] |\n"
-                             "       watch [--scene FILE] [--seconds N] [--requests] | select PATH)\n");
+                             "       watch [--scene FILE] [--seconds N] [--requests] | select PATH |\n"
+                             "       activate [--scene FILE] --index N |\n"
+                             "       dialog [--scene FILE] [--skin ARCHIVE] [--ini FILE] [--do ACTION]...)\n"
+                             "actions: select:N test use cancel close enter wait:MS shot:FILE.png\n");
         return 2;
     }
-    if (options.command == L"select")
+    if (command == L"select")
         return Select(options.path);
 
     SimKsDriver driver;
@@ -258,12 +332,23 @@ int wmain(int argc, wchar_t** argv)
         return 2;
     ScopedKsDeviceIo io(driver);
     ScopedDirectSoundList dsound(driver);
+    if (command == L"activate" || command == L"dialog")
+    {
+        // The real activation, over the scene's media.
+        const nuv::ScopedCom com;
+        SimKsMedia::Scope media(driver.Media());
+        driver.SetMediaLineSink(&Print);
+        NuvKernelAudioSystem system;
+        const int status = command == L"activate" ? Activate(system, options.index) : RunDialog(system, options.dialog);
+        driver.SetMediaLineSink(nullptr);
+        return status;
+    }
     SimKernelActivation activation;
     ScopedKernelActivation activationScope(activation);
     NuvKernelAudioSystem system;
-    if (options.command == L"devices")
+    if (command == L"devices")
         return Devices(system, options);
-    if (options.command == L"meters")
+    if (command == L"meters")
         return Meters(system);
     return Watch(system, driver, options);
 }

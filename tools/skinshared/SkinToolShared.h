@@ -1,7 +1,7 @@
 #pragma once
 // What the skin tools share: which layout entry of an archive to read, the
-// panels' start-up look (controls Off, one advanced group), and saving drawn
-// frames as PNG.
+// panels' start-up look (controls Off, one advanced group), and the points the
+// mouse is aimed at.
 
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "NuvScreenShot.h"
 #include "NuvSkinTypes.h"
 
 class INuvSkinningItem;
@@ -29,9 +30,10 @@ bool IsAdvancedGroupName(const std::wstring& name);
 // group is hidden (none when group is empty), and so is every named item.
 void HideGroupsAndItems(INuvSkinningSource& source, const std::wstring& group, const std::set<std::wstring>& hidden);
 
-// Pre-multiplied 32-bpp pixels, top-down (a frame as drawn), as a PNG with
-// straight alpha.
-bool SaveFramePng(const uint32_t* bits, int32_t width, int32_t height, const std::wstring& path);
+// PNG files of frames and of what the screen shows (platform/).
+using nuv::CaptureWindowPixels;
+using nuv::CaptureWindowPng;
+using nuv::SaveFramePng;
 
 // Where the tools and the panel rig point the mouse, in window coordinates:
 // an item's placement rectangle (empty without one), and the point along a
@@ -39,9 +41,4 @@ bool SaveFramePng(const uint32_t* bits, int32_t width, int32_t height, const std
 // or from the bottom edge of a vertical slider).
 NuvSkinRect ItemRect(INuvSkinningItem* item);
 int32_t SliderCoordinate(const NuvSkinRect& rect, bool horizontal, int32_t percent);
-
-// What the screen shows of a window (PrintWindow gives black for layered
-// windows): opaque 32-bpp pixels, top-down, straight from the screen DC.
-bool CaptureWindowPixels(HWND window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
-bool CaptureWindowPng(HWND window, const std::wstring& path);
 } // namespace skintool

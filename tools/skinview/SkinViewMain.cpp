@@ -42,6 +42,7 @@
 #include "NuvGdiplus.h"
 #include "NuvMessagePump.h"
 #include "NuvScopedWin.h"
+#include "NuvScreenShot.h"
 #include "NuvSkinnableButton.h"
 #include "NuvSkinnableMeter.h"
 #include "NuvSkinnableSlider.h"
@@ -309,7 +310,7 @@ public:
     int32_t FrameCount() const { return m_frames; }
     bool SaveFrame(const std::wstring& path) const
     {
-        return !m_frame.empty() && skintool::SaveFramePng(m_frame.data(), m_frameWidth, m_frameHeight, path);
+        return !m_frame.empty() && nuv::SaveFramePng(m_frame.data(), m_frameWidth, m_frameHeight, path);
     }
 
     // Posts a mouse message at a point in window coordinates and lets it arrive.
@@ -437,7 +438,7 @@ void Drag(ViewerWindow& window, BoundControl& control, int32_t percent)
 
 bool SaveScreenShot(HWND window, const std::wstring& path)
 {
-    return skintool::CaptureWindowPng(window, path);
+    return nuv::CaptureWindowPng(window, path);
 }
 
 int Fail(const std::string& message)
