@@ -72,6 +72,11 @@ nuv_wine_start() {
     if [ "$NUV_WINE_GRAPHICS" = null ]; then
       nuv_wine_reg 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null
     fi
+    # Without a window manager Wine leaves a dialog's caption to one: the
+    # device selection dialog draws its own frame, as Windows shows it.
+    if [ "$NUV_WINE_GRAPHICS" = x11 ]; then
+      nuv_wine_reg 'HKCU\Software\Wine\AppDefaults\kernelback.exe\X11 Driver' /v Decorated /t REG_SZ /d N
+    fi
     "$NUV_WINESERVER" -k || true
     "$NUV_WINESERVER" -w
     touch "$WINEPREFIX/.nuv-configured-$NUV_WINE_GRAPHICS"
