@@ -40,6 +40,14 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+# The rig's prefix of that name, unless ctest runs this inside one.
+use_rig() { # <prefix> <graphics>
+  [ -n "${WINEPREFIX:-}" ] && return 0
+  source "$root/scripts/wine-env.sh"
+  nuv_wine_prefix "$1" "$2"
+  nuv_wine_start || exit 1
+  own_server=1
+}
 case $part in
   all)
     # By hand: each part in its own rig.
@@ -48,23 +56,12 @@ case $part in
       bash "${BASH_SOURCE[0]}" "${args[@]}" --part "$each" || status=1
     done
     exit $status ;;
-  windowless)
-    if [ -z "${WINEPREFIX:-}" ]; then
-      source "$root/scripts/wine-env.sh"
-      nuv_wine_prefix prefix-null null
-      nuv_wine_start || exit 1
-      own_server=1
-    fi ;;
+  windowless) use_rig prefix-null null ;;
   display)
     if [ -z "${DISPLAY:-}" ]; then
       exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "${args[@]}"
     fi
-    if [ -z "${WINEPREFIX:-}" ]; then
-      source "$root/scripts/wine-env.sh"
-      nuv_wine_prefix prefix-x11 x11
-      nuv_wine_start || exit 1
-      own_server=1
-    fi ;;
+    use_rig prefix-x11 x11 ;;
   *) echo "unknown part: $part" >&2; exit 2 ;;
 esac
 source "$root/tests/rig/e2e-checks.sh"
