@@ -1,11 +1,12 @@
 # nuv_add_gtest(<name> SOURCES <files...> LIBS <libs...> [DISPLAY] [SERIAL] [TIMEOUT <s>]
-#               [LOCK <resource> LOCK_FILTER <gtest filter>] [PROPERTIES <ctest properties...>])
+#               [LOCK <resource>... LOCK_FILTER <gtest filter>...] [PROPERTIES <ctest properties...>])
 #
 # One GoogleTest program per folder, each test case run by CTest under wine64.
 # DISPLAY marks tests that need a real (Xvfb) display: they carry the label
 # "display" and scripts/test.sh runs them in a prefix with the X11 driver.
 # LOCK gives the tests that LOCK_FILTER selects the CTest RESOURCE_LOCK
-# <resource>, for tests that share something of the whole Wine prefix.
+# <resource>, for tests that share something of the whole Wine prefix. Both
+# take several values, paired in order: each filter gets its own lock.
 # PROPERTIES are added to every case of the program.
 #
 # Each case runs through cmake/wine-gtest.sh and passes only on GoogleTest's
@@ -25,7 +26,7 @@ function(nuv_add_gtest name)
   if(NOT NUV_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "DISPLAY;SERIAL" "TIMEOUT;LOCK;LOCK_FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "DISPLAY;SERIAL" "TIMEOUT" "SOURCES;LIBS;PROPERTIES;LOCK;LOCK_FILTER" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT ${NUV_TEST_TIMEOUT})
   endif()
@@ -51,9 +52,15 @@ function(nuv_add_gtest name)
   endif()
   set(discover DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   if(T_LOCK)
-    gtest_discover_tests(${name} ${discover} TEST_FILTER "-${T_LOCK_FILTER}" PROPERTIES ${props})
-    gtest_discover_tests(${name} ${discover} TEST_FILTER "${T_LOCK_FILTER}"
-      PROPERTIES ${props} RESOURCE_LOCK ${T_LOCK})
+    # One discovery per lock, and one for the cases no filter selects.
+    set(locked "")
+    foreach(lock filter IN ZIP_LISTS T_LOCK T_LOCK_FILTER)
+      gtest_discover_tests(${name} ${discover} TEST_FILTER "${filter}"
+        PROPERTIES ${props} RESOURCE_LOCK ${lock})
+      list(APPEND locked "${filter}")
+    endforeach()
+    list(JOIN locked ":" locked)
+    gtest_discover_tests(${name} ${discover} TEST_FILTER "-${locked}" PROPERTIES ${props})
   else()
     gtest_discover_tests(${name} ${discover} PROPERTIES ${props})
   endif()

@@ -371,7 +371,7 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
                                 !options.Get(kStartOptionProvisioning).empty() ||
                                 !options.Get(kStartOptionCodecOption).empty();
         if (!state.IsStartHidden() && !windowless)
-            (void)BroadcastShowWindow();
+            (void)(hooks.showRunning ? hooks.showRunning() : BroadcastShowWindow());
         return 0;
     }
 

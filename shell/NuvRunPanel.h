@@ -40,6 +40,8 @@ struct NuvPanelHooks
     const wchar_t* agentMutexName = kAgentMutexName;
     const wchar_t* appMutexName = kAppMutexName;
     std::function<void(DWORD)> pause;          // Sleep when empty
+    // Asks a running panel to show itself; BroadcastShowWindow when empty.
+    std::function<bool()> showRunning;
 };
 
 // NuvAPOAudioSystem when it selects an initial device, else null.

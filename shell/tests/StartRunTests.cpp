@@ -1,0 +1,419 @@
+// The whole start in-process over the rig's test panel: the kernel branch,
+// the other edition giving way, and a second start finding a running one.
+// Mutex names are the test's own; boxes, the relaunch and the request to a
+// running panel go to recorders. The skins written here turn the exclusion
+// off, except in the exclusion cases, so no case closes another test's
+// window.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "FakeAudioSystem.h"
+#include "NuvEditionSelection.h"
+#include "NuvPanelMessages.h"
+#include "NuvRunPanel.h"
+#include "NuvScopedWin.h"
+#include "NuvScratchFolder.h"
+#include "NuvStartOptions.h"
+#include "NuvTestMainPanel.h"
+#include "NuvWindowMessageFilter.h"
+#include "PanelTestSupport.h"
+#include "SkinArchiveWriter.h"
+
+namespace
+{
+const wchar_t kApoDeviceId[] = L"{00000000-0000-0000-0000-0000000000A1}";
+
+// The panel the start built, ended with "show 2" once its window shows, as
+// the shell's own message would end it. A guard ends any loop after 10 s.
+NuvTestMainPanel* g_runningPanel = nullptr;
+bool g_panelShown = false;
+bool g_guardFired = false;
+
+VOID CALLBACK QuitShownPanel(HWND, UINT, UINT_PTR, DWORD)
+{
+    if (g_panelShown || !g_runningPanel)
+        return;
+    const HWND window = g_runningPanel->GetWindow();
+    if (window && ::IsWindowVisible(window))
+    {
+        g_panelShown = true;
+        ::PostMessageW(window, NuvShowWindowMessage(), kNuvShowWindowQuit, 0);
+    }
+}
+
+VOID CALLBACK GuardTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    ::KillTimer(nullptr, id);
+    g_guardFired = true;
+    ::PostQuitMessage(0);
+}
+
+// A back end that hands what it was sent to the test when the start
+// deletes it.
+class KeptWritesFake : public FakeAudioSystem
+{
+public:
+    explicit KeptWritesFake(std::vector<FakeAudioSystem::Write>& sink) : m_sink(sink)
+    {
+        SetDevices({MakeFakeDevice(kApoDeviceId, L"A")});
+        SetCurrent(0);
+    }
+    ~KeptWritesFake() override { m_sink = Writes(); }
+
+private:
+    std::vector<FakeAudioSystem::Write>& m_sink;
+};
+
+using SkinProperties = std::vector<std::pair<std::wstring, std::wstring>>;
+
+class StartRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetPanelProcessState();
+        ASSERT_TRUE(m_folder.IsReady());
+        SetShellProgramFolder(m_folder.Path());
+        SetShellMessageSink([this](const std::wstring& text, const std::wstring&, UINT) {
+            m_boxes.push_back(text);
+            return IDOK;
+        });
+        SetShellLauncherForTesting([this](const std::wstring& path, int) { m_launches.push_back(path); });
+        SetSoundDeviceListerForTesting([](std::vector<NuvAudioDeviceEntry>& devices) {
+            devices = {MakeFakeDevice(kApoDeviceId, L"A")};
+        });
+        SetFirstRunCheckForTesting([] { return false; });
+        g_runningPanel = nullptr;
+        g_panelShown = false;
+        g_guardFired = false;
+        m_quitTimer = ::SetTimer(nullptr, 0, 50, &QuitShownPanel);
+        m_guard = ::SetTimer(nullptr, 0, 10000, &GuardTimer);
+        m_agentFake.SetDevices({MakeFakeDevice(kApoDeviceId, L"A")});
+    }
+    void TearDown() override
+    {
+        ::KillTimer(nullptr, m_guard);
+        ::KillTimer(nullptr, m_quitTimer);
+        EXPECT_FALSE(g_guardFired) << "a loop did not end";
+        g_runningPanel = nullptr;
+        SetFirstRunCheckForTesting(nullptr);
+        SetSoundDeviceListerForTesting(nullptr);
+        SetShellLauncherForTesting(nullptr);
+        SetShellMessageSink(nullptr);
+        SetShellProgramFolder(L"");
+        ResetPanelProcessState();
+    }
+
+    // An archive "<base>.zip" in the scratch folder whose layout "<base>.xml"
+    // has these global properties and a plain "Application Window".
+    std::wstring WriteSkin(const std::wstring& base, const SkinProperties& properties)
+    {
+        std::wstring application;
+        for (const auto& [name, value] : properties)
+            application += L"<Property Name=\"" + name + L"\">" + value + L"</Property>";
+        const std::wstring window =
+            L"<Item Name=\"Application Window\"><Position><Horizontal>0</Horizontal><Vertical>0</Vertical>"
+            L"</Position><Dimensions><Horizontal>120</Horizontal><Vertical>80</Vertical></Dimensions>"
+            L"<Image>back.png</Image></Item>";
+        const std::string archive = MakeStoredZip({{Utf8(base) + ".xml", Layout(application, window)},
+                                                   {"back.png", SolidPng(120, 80, 0xFF203040)}});
+        const std::wstring path = m_folder.File(base + L".zip");
+        nuv::ScopedHandle file(
+            ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        EXPECT_TRUE(file && ::WriteFile(file.Get(), archive.data(), DWORD(archive.size()), &written, nullptr) &&
+                    written == archive.size());
+        return path;
+    }
+
+    // Every slot a test panel of its edition's class, the back ends scripted,
+    // and the start's named objects the test's own.
+    NuvPanelHooks Hooks()
+    {
+        NuvPanelHooks hooks;
+        auto make = [this](const wchar_t* windowClass) {
+            return [this, windowClass]() -> std::unique_ptr<NuvSkinnableWindow> {
+                auto panel = std::make_unique<NuvTestMainPanel>(windowClass);
+                g_runningPanel = panel.get();
+                return panel;
+            };
+        };
+        hooks.panels.voice = make(L"NuvSkinVoiceWindow");
+        hooks.panels.zyraHd = make(L"NuvSkinZYRAHDWindow");
+        hooks.panels.voicePro = make(L"NuvSkinAuVoiceProWindow");
+        auto sound = make(L"NuvSkinAuSoundWindow");
+        hooks.panels.sound = [sound](const std::vector<NuvAudioDeviceEntry>&) { return sound(); };
+        hooks.agentMutexName = m_agentMutex.c_str();
+        hooks.appMutexName = m_appMutex.c_str();
+        hooks.agentAudio = [this]() {
+            ++m_agentStarts;
+            return std::make_unique<NuvAgentAudioOf<FakeAudioSystem>>(m_agentFake);
+        };
+        hooks.apo = [this]() -> std::unique_ptr<INuvAudioSystem> {
+            ++m_apoStarts;
+            return std::make_unique<KeptWritesFake>(m_apoWrites);
+        };
+        hooks.kernel = [](const GUID&) -> std::unique_ptr<INuvAudioSystem> {
+            ADD_FAILURE() << "a kernel back end for an APO start";
+            return nullptr;
+        };
+        hooks.showRunning = [this]() {
+            ++m_showRequests;
+            return true;
+        };
+        return hooks;
+    }
+
+    // After a wait that did not pump: the guard counts from now.
+    void RestartGuard()
+    {
+        ::KillTimer(nullptr, m_guard);
+        m_guard = ::SetTimer(nullptr, 0, 10000, &GuardTimer);
+    }
+
+    int Run(const std::wstring& line, const NuvPanelHooks& hooks)
+    {
+        const int exitCode = RunNuvPanel(::GetModuleHandleW(nullptr), line.c_str(), hooks);
+        g_runningPanel = nullptr;
+        return exitCode;
+    }
+
+    // Of this process alone: the cases run side by side, each holding its
+    // names for the whole case.
+    const std::wstring m_appMutex = L"Local\\NuvShellTestsRunApp-" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring m_agentMutex = L"Local\\NuvShellTestsRunAgent-" + std::to_wstring(::GetCurrentProcessId());
+    nuv::testing::ScratchFolder m_folder{L"shell-run"};
+    FakeAudioSystem m_agentFake;
+    std::vector<FakeAudioSystem::Write> m_apoWrites;
+    std::vector<std::wstring> m_boxes;
+    std::vector<std::wstring> m_launches;
+    int m_agentStarts = 0;
+    int m_apoStarts = 0;
+    int m_showRequests = 0;
+    UINT_PTR m_quitTimer = 0;
+    UINT_PTR m_guard = 0;
+};
+
+bool SameGuid(const GUID& a, const GUID& b)
+{
+    return ::IsEqualGUID(a, b) != FALSE;
+}
+
+TEST_F(StartRunTest, AKernelSkinOpensItsEditionsDeviceTypeWithoutTheAgent)
+{
+    struct Case
+    {
+        const wchar_t* edition;
+        const GUID* deviceType; // null: no back end is asked for
+    };
+    const Case cases[] = {{kEditionVoice, &kAurelVoiceDeviceType},
+                          {kEditionSound, &kAurelSoundDeviceType},
+                          {kEditionZyraHd, nullptr},
+                          {kEditionVoicePro, nullptr}};
+    for (const bool driverHasDevice : {true, false})
+    {
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "edition " << c.edition << (driverHasDevice ? ", device" : ", none"));
+            ResetPanelProcessState();
+            m_agentStarts = m_apoStarts = 0;
+            m_boxes.clear();
+            m_launches.clear();
+            g_panelShown = false;
+            const std::wstring skin = WriteSkin(
+                L"Kernel", {{L"Application", c.edition}, {L"KernelController", L"true"}, {L"ASAVExclusion", L"false"}});
+
+            std::vector<GUID> opened;
+            std::vector<FakeAudioSystem::Write> writes;
+            NuvPanelHooks hooks = Hooks();
+            hooks.kernel = [&](const GUID& type) -> std::unique_ptr<INuvAudioSystem> {
+                opened.push_back(type);
+                if (!driverHasDevice)
+                    return nullptr;
+                return std::make_unique<KeptWritesFake>(writes);
+            };
+
+            // The panel's loop ends with 0 on "show 2": it ran either way.
+            EXPECT_EQ(Run(L"/f=" + skin, hooks), 0);
+            EXPECT_TRUE(g_panelShown);
+            EXPECT_EQ(m_agentStarts, 0) << "the agent waited";
+            EXPECT_EQ(m_apoStarts, 0);
+            EXPECT_TRUE(m_launches.empty()) << "relaunched";
+            EXPECT_TRUE(m_boxes.empty());
+            if (!c.deviceType)
+            {
+                EXPECT_TRUE(opened.empty());
+                continue;
+            }
+            ASSERT_EQ(opened.size(), 1u);
+            EXPECT_TRUE(SameGuid(opened[0], *c.deviceType));
+            if (!driverHasDevice)
+                continue;
+            // Automatic technology off goes out first, before the edition's
+            // technology is enforced.
+            ASSERT_FALSE(writes.empty());
+            EXPECT_EQ(writes[0].name, "GKERN-Enable Auto Technology");
+            EXPECT_EQ(writes[0].kind, NuvUTSControlValue::kInteger);
+            EXPECT_EQ(writes[0].intValue, 0);
+        }
+    }
+}
+
+TEST_F(StartRunTest, OnlyAPlainSecondStartAsksTheRunningPanelToShow)
+{
+    const std::wstring skin =
+        WriteSkin(L"Sound", {{L"Application", kEditionSound}, {L"ASAVExclusion", L"false"}});
+    nuv::ScopedHandle running(::CreateMutexW(nullptr, TRUE, m_appMutex.c_str()));
+    ASSERT_TRUE(running);
+    const std::pair<const wchar_t*, int> cases[] = {{L"", 1},
+                                                    {L" /h", 0},
+                                                    {L" /r={00000000-0000-0000-0000-0000000000A1}", 0},
+                                                    {L" /p=install", 0},
+                                                    {L" /codec_option=quillbook_U_series", 0}};
+    for (const auto& [arguments, requests] : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "arguments \"" << arguments << "\"");
+        ResetPanelProcessState();
+        m_showRequests = 0;
+        EXPECT_EQ(Run(L"/f=" + skin + arguments, Hooks()), 0);
+        EXPECT_EQ(m_showRequests, requests);
+        EXPECT_FALSE(g_panelShown) << "a second panel ran";
+        EXPECT_TRUE(m_boxes.empty());
+    }
+}
+
+// A Sound start with the exclusion on, ended at the single instance by a
+// held app mutex: what the other edition's window went through is known by
+// the time the start asks the running panel to show.
+class StartExclusionTest : public StartRunTest
+{
+protected:
+    void SetUp() override
+    {
+        StartRunTest::SetUp();
+        m_skin = WriteSkin(L"Sound", {{L"Application", kEditionSound}});
+        m_running.Reset(::CreateMutexW(nullptr, TRUE, m_appMutex.c_str()));
+        ASSERT_TRUE(m_running);
+    }
+    std::wstring m_skin;
+    nuv::ScopedHandle m_running;
+};
+
+HWND WaitForTopLevelWindow(const wchar_t* windowClass, DWORD timeoutMs)
+{
+    const ULONGLONG end = ::GetTickCount64() + timeoutMs;
+    for (;;)
+    {
+        if (HWND window = ::FindWindowW(windowClass, nullptr))
+            return window;
+        if (::GetTickCount64() >= end)
+            return nullptr;
+        ::Sleep(50);
+    }
+}
+
+std::string ReadText(const std::wstring& path)
+{
+    nuv::ScopedHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
+    std::string text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (file && ::ReadFile(file.Get(), buffer, sizeof buffer, &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    return text;
+}
+
+TEST_F(StartExclusionTest, TheVoiceWindowOfAnotherProcessClosesAndItsProcessEndsFirst)
+{
+    ASSERT_EQ(::FindWindowW(L"NuvSkinVoiceWindow", nullptr), nullptr) << "a Voice window is already up";
+    const std::wstring log = m_folder.File(L"voice.log");
+    std::wstring commandLine = L"\"" NUV_TESTPANEL_EXE L"\" --skin \"" NUV_SKINS_DIR L"/AurelSound.zip\" --class "
+                               L"NuvSkinVoiceWindow --log \"" + log + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    ASSERT_TRUE(::CreateProcessW(NUV_TESTPANEL_EXE, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &started));
+    nuv::ScopedHandle process(started.hProcess);
+    nuv::ScopedHandle thread(started.hThread);
+    // A loaded machine starts a Wine process slowly; the guard timer is not
+    // running yet, since nothing pumps here.
+    if (!WaitForTopLevelWindow(L"NuvSkinVoiceWindow", 60000))
+    {
+        ::TerminateProcess(process.Get(), 1);
+        FAIL() << "testpanel showed no Voice window";
+    }
+    RestartGuard();
+
+    bool endedFirst = false;
+    NuvPanelHooks hooks = Hooks();
+    hooks.showRunning = [&]() {
+        endedFirst = ::WaitForSingleObject(process.Get(), 0) == WAIT_OBJECT_0;
+        ++m_showRequests;
+        return true;
+    };
+    EXPECT_EQ(Run(L"/f=" + m_skin, hooks), 0);
+    EXPECT_EQ(m_showRequests, 1);
+    EXPECT_TRUE(endedFirst) << "the Voice process still ran at the single-instance step";
+    if (::WaitForSingleObject(process.Get(), 10000) != WAIT_OBJECT_0)
+        ::TerminateProcess(process.Get(), 1);
+    const std::string logged = ReadText(log);
+    EXPECT_NE(logged.find("close"), std::string::npos) << logged;
+}
+
+// Set by the hung window's thread when a message was sent to it.
+std::atomic<bool> g_sendArrived{false};
+
+TEST_F(StartExclusionTest, AHungVoiceWindowHoldsTheStartUpOnlyBriefly)
+{
+    // A window on a thread that does not pump while the start runs: a send
+    // to it would never return.
+    struct Hung
+    {
+        nuv::ScopedHandle ready{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        nuv::ScopedHandle release{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+        HWND window = nullptr;
+    } hung;
+    ASSERT_TRUE(hung.ready && hung.release);
+    ASSERT_EQ(::FindWindowW(L"NuvSkinVoiceWindow", nullptr), nullptr) << "a Voice window is already up";
+    g_sendArrived = false;
+    std::thread owner([&hung] {
+        WNDCLASSW windowClass = {};
+        windowClass.lpfnWndProc = &::DefWindowProcW;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"NuvSkinVoiceWindow";
+        ::RegisterClassW(&windowClass);
+        hung.window = ::CreateWindowExW(0, L"NuvSkinVoiceWindow", L"hung", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                        ::GetModuleHandleW(nullptr), nullptr);
+        ::SetEvent(hung.ready.Get());
+        // Wakes for a sent message without taking it, then stays hung.
+        const HANDLE release = hung.release.Get();
+        if (::MsgWaitForMultipleObjects(1, &release, FALSE, INFINITE, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1)
+            g_sendArrived = true;
+        ::WaitForSingleObject(release, INFINITE);
+        if (hung.window)
+            ::DestroyWindow(hung.window);
+        ::UnregisterClassW(L"NuvSkinVoiceWindow", ::GetModuleHandleW(nullptr));
+    });
+    ::WaitForSingleObject(hung.ready.Get(), INFINITE);
+    EXPECT_NE(hung.window, nullptr);
+
+    const ULONGLONG start = ::GetTickCount64();
+    EXPECT_EQ(Run(L"/f=" + m_skin, Hooks()), 0);
+    const ULONGLONG elapsed = ::GetTickCount64() - start;
+    ::SetEvent(hung.release.Get());
+    owner.join();
+    EXPECT_EQ(m_showRequests, 1) << "the start did not reach the single instance";
+    EXPECT_LT(elapsed, 10000u);
+    EXPECT_TRUE(g_sendArrived) << "the start sent the Voice window nothing";
+}
+} // namespace

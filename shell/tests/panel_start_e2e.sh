@@ -1,0 +1,286 @@
+#!/usr/bin/env bash
+# End to end: the control panel's start, NuvPanel.exe and shellrig.exe (the
+# same start with the rig's test panel in every edition's slot), driven by
+# panelctl.exe, which answers and prints their message boxes and exit codes.
+# Run by ctest in two parts, or by hand:
+#
+#   bash shell/tests/panel_start_e2e.sh [--part windowless|display|all] [--panel EXE] [--rig EXE]
+#        [--testpanel EXE] [--ctl EXE] [--skin ZIP] [--out DIR] [--wine WINE64]
+#
+# "windowless" runs in the rig's headless prefix (the starts that end before
+# a window, and the agent); "display" under Xvfb in the X11 prefix (the
+# panels that show). Without a rig around it, each part starts its own
+# ("all" by hand: both, one after the other). Named objects and the stored
+# command line belong to the whole prefix: ctest runs each part alone among
+# the programs' starts.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+tree=$root/build/x86_64
+part=all
+panel=$tree/bin/NuvPanel.exe
+rig=$tree/bin/shellrig.exe
+testpanel=$tree/panels/testing/testpanel.exe
+ctl=$tree/tools/panelctl.exe
+skin=$tree/bin/AurelSound.zip
+out=$tree/shell/start-e2e
+wine=/usr/lib/wine/wine64
+args=("$@")
+while [ $# -gt 0 ]; do
+  case $1 in
+    --part) part=$2; shift 2 ;;
+    --panel) panel=$2; shift 2 ;;
+    --rig) rig=$2; shift 2 ;;
+    --testpanel) testpanel=$2; shift 2 ;;
+    --ctl) ctl=$2; shift 2 ;;
+    --skin) skin=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --wine) wine=$2; shift 2 ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+done
+
+# The rig's prefix of that name, unless ctest runs this inside one.
+use_rig() { # <prefix> <graphics>
+  [ -n "${WINEPREFIX:-}" ] && return 0
+  source "$root/scripts/wine-env.sh"
+  nuv_wine_prefix "$1" "$2"
+  nuv_wine_start || exit 1
+  own_server=1
+}
+case $part in
+  all)
+    # By hand: each part in its own rig.
+    status=0
+    for each in windowless display; do
+      bash "${BASH_SOURCE[0]}" "${args[@]}" --part "$each" || status=1
+    done
+    exit $status ;;
+  windowless) use_rig prefix-null null ;;
+  display)
+    if [ -z "${DISPLAY:-}" ]; then
+      exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "${args[@]}"
+    fi
+    use_rig prefix-x11 x11 ;;
+  *) echo "unknown part: $part" >&2; exit 2 ;;
+esac
+source "$root/tests/rig/e2e-checks.sh"
+
+out=$out/$part
+rm -rf "$out"
+mkdir -p "$out"
+: > "$out/panelctl.stderr"
+winpath() { echo "Z:${1//\//\\}"; }
+# panelctl [--class NAME] ARGS..., its output without carriage returns.
+pc() { "$wine" "$ctl" "$@" </dev/null 2>>"$out/panelctl.stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+reg() { "$wine" reg "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+# Texts the programs write, UTF-16 or not, as plain lines.
+plain() { tr -d '\0\r' < "$1" 2>/dev/null; }
+has_line() { grep -q -x -F -- "$2" "$1"; }
+lacks_match() { ! grep -q -- "$2" "$1"; }
+boxes_of() { grep -c '^box ' "$1"; }
+show_file() { echo "--- $1"; sed 's/^/    /' "$1"; }
+wait_for() { # <seconds> <command...>
+  local tries=$(( $1 * 10 )); shift
+  while [ $tries -gt 0 ]; do "$@" && return 0; sleep 0.1; tries=$((tries - 1)); done
+  return 1
+}
+
+# A copy of the bundled skin with its layout and global strings changed:
+#   make_skin OUT.zip 'Name=value'... (global properties of the layout, set
+#   or added) [--title TEXT] (the localised "Application Title")
+make_skin() {
+  python3 - "$skin" "$@" <<'EOF'
+import re, sys, zipfile
+source, target, *changes = sys.argv[1:]
+title = None
+properties = []
+while changes:
+    change = changes.pop(0)
+    if change == "--title":
+        title = changes.pop(0)
+    else:
+        properties.append(change.split("=", 1))
+with zipfile.ZipFile(source) as archive:
+    entries = [(info, archive.read(info.filename)) for info in archive.infolist()]
+with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as archive:
+    for info, data in entries:
+        if info.filename == "Nuv_Global_Strings.xml" and title is not None:
+            text = data.decode("utf-8")
+            text = re.sub(r'(<Item Name="Application Title">\s*<Text>)[^<]*(</Text>)',
+                          lambda m: m.group(1) + title + m.group(2), text)
+            data = text.encode("utf-8")
+        elif info.filename.endswith(".xml") and "<Application>" in data.decode("utf-8") and properties:
+            text = data.decode("utf-8")
+            head, rest = text.split("<UserInterface>", 1)
+            for name, value in properties:
+                pattern = r'<Property Name="%s">[^<]*</Property>' % re.escape(name)
+                replacement = '<Property Name="%s">%s</Property>' % (name, value)
+                if re.search(pattern, head):
+                    head = re.sub(pattern, lambda m: replacement, head)
+                else:
+                    head = head.replace("<Application>", "<Application>" + replacement, 1)
+            data = (head + "<UserInterface>" + rest).encode("utf-8")
+        archive.writestr(info.filename, data)
+EOF
+}
+
+run_windowless() {
+  local stored_key='HKLM\Software\Nuv Labs\APO\Nuv Aurel Sound'
+  local alone=$out/alone
+  mkdir -p "$alone"
+  cp "$panel" "$alone/NuvPanel.exe"
+  # The stored line belongs to the prefix: put back as it was.
+  local saved=$out/stored-key.reg
+  reg export "$stored_key" "$(winpath "$saved")" /y >/dev/null || rm -f "$saved"
+  restore_stored() {
+    reg delete "$stored_key" /v ControlPanelArg /f >/dev/null
+    [ -s "$saved" ] && reg import "$(winpath "$saved")" >/dev/null
+    return 0
+  }
+
+  echo "== 1. /d=FILE with \"ControlPanelArg\" stored and no skin: the report, exit 0"
+  reg add "$stored_key" /v ControlPanelArg /t REG_SZ /d '/f=Z:\none\Stored.zip' /f >/dev/null
+  pc run --timeout 60000 -- "$alone/NuvPanel.exe" "/d=$(winpath "$out/report.txt")" > "$out/report.log"
+  restore_stored
+  show_file "$out/report.log"
+  check "exit 0" has_line "$out/report.log" "exit 0"
+  check "no box" lacks_match "$out/report.log" '^box '
+  check "the report written" bash -c "tr -d '\0\r' < '$out/report.txt' | grep -q 'Nuv APO Diagnostic Report'"
+
+  echo "== 2. /f=Z:\\none\\Gone.zip: one box captioned \"Nuv Labs\", exit -1"
+  pc run --timeout 60000 -- "$panel" '/f=Z:\none\Gone.zip' > "$out/gone.log"
+  show_file "$out/gone.log"
+  check "the box" has_line "$out/gone.log" 'box "Nuv Labs" "The specified resource file is invalid.\n"'
+  check "only that box" test "$(boxes_of "$out/gone.log")" = 1
+  check "exit -1" has_line "$out/gone.log" "exit -1"
+
+  echo "== 3. a copy of the program alone, no arguments: no box, exit -1"
+  pc run --timeout 60000 -- "$alone/NuvPanel.exe" > "$out/alone.log"
+  show_file "$out/alone.log"
+  check "no box" lacks_match "$out/alone.log" '^box '
+  check "exit -1" has_line "$out/alone.log" "exit -1"
+
+  echo "== 4. a skin of the unknown edition \"Aurel Phone\": two boxes captioned \"Phone Test\", exit -1"
+  mkdir -p "$out/phone"
+  make_skin "$out/phone/AurelSound.zip" "Application=Aurel Phone" --title "Phone Test"
+  pc run --timeout 60000 -- "$panel" "/f=$(winpath "$out/phone/AurelSound.zip")" > "$out/phone.log"
+  show_file "$out/phone.log"
+  check "no selector knows it" has_line "$out/phone.log" \
+    'box "Phone Test" "Unable to load an appropriate resource.  Please check the path/installation."'
+  check "no panel" has_line "$out/phone.log" 'box "Phone Test" "The resource/skin for the application is invalid."'
+  check "two boxes" test "$(boxes_of "$out/phone.log")" = 2
+  check "exit -1" has_line "$out/phone.log" "exit -1"
+
+  echo "== 5. shellrig with a DisablePanel skin: no box, exit -1"
+  mkdir -p "$out/disabled"
+  make_skin "$out/disabled/AurelSound.zip" "DisablePanel=true" "ASAVExclusion=false"
+  NUV_TEST_PANEL_LOG=$(winpath "$out/disabled.panel.log") \
+    pc run --timeout 60000 -- "$rig" "/f=$(winpath "$out/disabled/AurelSound.zip")" > "$out/disabled.log"
+  show_file "$out/disabled.log"
+  check "no box" lacks_match "$out/disabled.log" '^box '
+  check "exit -1" has_line "$out/disabled.log" "exit -1"
+
+  echo "== 6. no endpoint carries the APO (HOME without .asoundrc): the start waits as the agent"
+  local bare=$out/bare-home
+  mkdir -p "$bare"
+  agent_windows() { pc --class NuvPanelAgent --timeout 1000 find | awk '$1 == "window" { print $2 }'; }
+  HOME=$bare pc run --timeout 120000 -- "$panel" > "$out/agent.log" &
+  local runner=$!
+  has_agent_window() { [ -n "$(agent_windows)" ]; }
+  check "an agent window appears" wait_for 60 has_agent_window
+  sleep 3
+  local first
+  first=$(agent_windows)
+  echo "agent window: ${first:-none}"
+  check "alive after 3 s with one \"NuvPanelAgent\" window" test "$(wc -w <<<"$first")" = 1
+  check "the start has not ended" lacks_match "$out/agent.log" '^exit '
+  pc --class NuvPanelAgent close >/dev/null
+  new_agent_window() { local now; now=$(agent_windows); [ -n "$now" ] && [ "$now" != "$first" ]; }
+  check "close: a new agent window" wait_for 15 new_agent_window
+  HOME=$bare pc run --timeout 60000 -- "$panel" > "$out/agent-second.log"
+  show_file "$out/agent-second.log"
+  check "a second start gives way: exit 1" has_line "$out/agent-second.log" "exit 1"
+  pc --class NuvPanelAgent endsession >/dev/null
+  pc --class NuvPanelAgent close >/dev/null
+  wait "$runner"
+  show_file "$out/agent.log"
+  check "endsession + close: exit 1" has_line "$out/agent.log" "exit 1"
+  check "no box" lacks_match "$out/agent.log" '^box '
+}
+
+run_display() {
+  local class=NuvSkinAuSoundWindow
+  local first_log=$out/first.panel.log
+  ini_file() { find "$WINEPREFIX/drive_c/users" -name "Nuv Aurel Sound APO.ini" 2>/dev/null | head -n 1; }
+  local ini
+  ini=$(ini_file)
+  # The position is saved again at the end: none may be left from before.
+  [ -n "$ini" ] && sed -i '/^AppWindow_[XY]=/d' "$ini"
+
+  echo "== 7. shellrig with the Sound skin; started again; again with /h"
+  NUV_TEST_PANEL_LOG=$(winpath "$first_log") pc run --timeout 120000 -- "$rig" > "$out/first.log" &
+  local runner=$!
+  check "the test panel's window is up" pc --class "$class" --timeout 60000 wait
+  pc --class "$class" find > "$out/first.find"
+  show_file "$out/first.find"
+  check "and shows" grep -q ' visible 1 ' "$out/first.find"
+  NUV_TEST_PANEL_LOG=$(winpath "$out/second.panel.log") pc run --timeout 60000 -- "$rig" > "$out/second.log"
+  show_file "$out/second.log"
+  check "the second start exits 0" has_line "$out/second.log" "exit 0"
+  check "the first panel was asked to show: show 1 0" wait_for 10 has_line "$first_log" "show 1 0"
+  local shows
+  shows=$(grep -c '^show ' "$first_log")
+  NUV_TEST_PANEL_LOG=$(winpath "$out/hidden.panel.log") pc run --timeout 60000 -- "$rig" /h > "$out/hidden.log"
+  show_file "$out/hidden.log"
+  check "the hidden start exits 0" has_line "$out/hidden.log" "exit 0"
+  sleep 1
+  check "no show logged for it" test "$(grep -c '^show ' "$first_log")" = "$shows"
+
+  echo "== 8. the shellrig panel ends on show 2 and saves its position"
+  pc --class "$class" show 2 >/dev/null
+  wait "$runner"
+  show_file "$out/first.log"
+  check "exit 0" has_line "$out/first.log" "exit 0"
+  check "no box" lacks_match "$out/first.log" '^box '
+  ini=$(ini_file)
+  echo "preferences: ${ini:-none}"
+  check "AppWindow_X in \"Nuv Aurel Sound APO.ini\"" bash -c "tr -d '\0\r' < '$ini' | grep -q '^AppWindow_X='"
+  check "AppWindow_Y in \"Nuv Aurel Sound APO.ini\"" bash -c "tr -d '\0\r' < '$ini' | grep -q '^AppWindow_Y='"
+
+  echo "== 9. exclusion: testpanel.exe as the Voice window gives way to shellrig's Sound panel"
+  local voice_log=$out/voice.log
+  "$wine" "$testpanel" --skin "$(winpath "$skin")" --class NuvSkinVoiceWindow --log "$(winpath "$voice_log")" \
+    </dev/null >/dev/null 2>"$out/testpanel.stderr" &
+  local voice=$!
+  check "the Voice window appears" pc --class NuvSkinVoiceWindow --timeout 60000 wait
+  NUV_TEST_PANEL_LOG=$(winpath "$out/exclusion.panel.log") pc run --timeout 120000 -- "$rig" > "$out/exclusion.log" &
+  runner=$!
+  check "shellrig's panel shows" pc --class "$class" --timeout 60000 wait
+  # What the Voice panel had logged when the Sound panel showed.
+  cp "$voice_log" "$out/voice-at-show.log" 2>/dev/null || : > "$out/voice-at-show.log"
+  show_file "$out/voice-at-show.log"
+  check "it logged close" has_line "$out/voice-at-show.log" "close"
+  check "and had ended" grep -q '^exit ' "$out/voice-at-show.log"
+  voice_gone() { local state; state=$(ps -o stat= -p "$voice" 2>/dev/null); [ -z "$state" ] || [ "${state:0:1}" = Z ]; }
+  check "its process is gone" wait_for 10 voice_gone
+  pc --class "$class" show 2 >/dev/null
+  wait "$runner"
+  check "shellrig exit 0" has_line "$out/exclusion.log" "exit 0"
+  kill "$voice" 2>/dev/null
+}
+
+cleanup() {
+  # A panel left by a failed display case (they run alone; the headless
+  # prefix holds other tests' Sound windows).
+  [ "$part" = display ] && pc --class NuvSkinAuSoundWindow --timeout 1000 show 2 >/dev/null 2>&1
+  [ -n "${own_server:-}" ] && nuv_wine_stop
+  return 0
+}
+trap cleanup EXIT
+
+case $part in
+  windowless) run_windowless ;;
+  display) run_display ;;
+esac
+finish_checks "panel_start_e2e ($part)" "output in $out"
