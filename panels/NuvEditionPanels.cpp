@@ -1,8 +1,13 @@
 #include "NuvEditionPanels.h"
 
+#include "NuvAuSoundVariants.h"
+
 NuvEditionPanelFactories MakeEditionPanelFactories()
 {
-    // No edition panel is part of the program yet: every start that reaches
-    // the edition meets "Unable to load an appropriate resource".
-    return NuvEditionPanelFactories{};
+    NuvEditionPanelFactories factories;
+    factories.sound = [](const std::vector<NuvAudioDeviceEntry>& devices) -> std::unique_ptr<NuvSkinnableWindow> {
+        return CreateAuSoundPanel(devices);
+    };
+    factories.zyraHd = []() -> std::unique_ptr<NuvSkinnableWindow> { return std::make_unique<NuvCustomZYRAHDPanel>(); };
+    return factories;
 }
