@@ -290,9 +290,9 @@ bool NuvAdvancedPanelBase::HandleEvent(NuvSkinEvent* event)
             m_windowItem->MoveBy(0, dy);
             AdjustRegion(dy);
             // Nothing else asks a low-frame-rate window for the paint that
-            // notices the stop: ask for it now, drawn after this frame.
+            // notices the stop: EndFrame asks for it.
             if (IsLowFrameRate())
-                Invalidate();
+                m_paintAgain = true;
         }
         else if (m_moving && m_window)
         {
@@ -307,6 +307,22 @@ bool NuvAdvancedPanelBase::HandleEvent(NuvSkinEvent* event)
         Invalidate();
     }
     return NuvSkinnableWindow::HandleEvent(event);
+}
+
+void NuvAdvancedPanelBase::EndFrame(HDC* frameDc)
+{
+    NuvSkinnableWindow::EndFrame(frameDc);
+    // Not through the window's update region: WM_PAINT validates it after
+    // this frame. A paint event asked for while a frame is drawn is drawn
+    // right after it, opaque or layered.
+    if (m_paintAgain && m_window)
+    {
+        m_paintAgain = false;
+        NuvSkinEvent paint;
+        paint.sender = static_cast<INuvEventHandler*>(this);
+        paint.type = SkinEventPaint;
+        DispatchEvent(&paint);
+    }
 }
 
 // ---- Batches.

@@ -102,6 +102,7 @@ public:
     void Destroy() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool HandleEvent(NuvSkinEvent* event) override;
+    void EndFrame(HDC* frameDc) override;
 
     // The hive's batches.
     bool OnSetValues(const NuvUTSControlSettings& batch, const void* sender) override;
@@ -192,6 +193,7 @@ private:
     std::wstring m_openTabText;
     int32_t m_regionOffset = 0;
     bool m_moving = false;
+    bool m_paintAgain = false;
     bool m_hideWhenClosed = false;
 
     std::map<std::wstring, std::pair<NuvSkinningColor, NuvSkinningColor>> m_labelColours;
