@@ -5,6 +5,8 @@
 
 #include <commctrl.h>
 
+#include "NuvAuSoundMainPanel.h"
+#include "NuvPanelResources.h"
 #include "WindowActions.h"
 
 namespace
@@ -517,5 +519,76 @@ TEST_F(SoundDrawerTest, RefreshFromHiveAppliesTheBackEndsValues)
     m_panel->RefreshFromHive();
     EXPECT_EQ(m_panel->FindSlider(4)->GetValue(), 60);
     EXPECT_EQ(m_panel->FindSlider(kSoundAdvancedRdhpSize)->GetValue(), 50);
+}
+// ---- The drawer under the real Sound panel.
+
+class SoundPanelDrawerTest : public AdvancedPanelFixture
+{
+protected:
+    void TearDown() override
+    {
+        if (m_main)
+            NuvUTSControlHive::Instance().UnregisterHandler(m_main->HiveFace());
+        m_main.reset();
+        AdvancedPanelFixture::TearDown();
+    }
+    bool MakeMain()
+    {
+        // A usable device, or the panel stands by and answers clicks with its warning.
+        m_audio.SetDevices({MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000A1}", L"Speakers")});
+        m_audio.SetCurrent(0);
+        m_audio.SetValue("AURGLOB-Global Enable", 1);
+        m_main = std::make_unique<NuvAuSoundMainPanel>();
+        NuvUTSControlHive::Instance().RegisterHandler(m_main->HiveFace());
+        m_main->SetAudioSystem(&m_audio);
+        return m_main->Initialize(&m_skin, L"Application Window") &&
+               m_main->Create(::GetModuleHandleW(nullptr), nullptr, 0x800A0000, 0, IDI_NUV_APPLICATION);
+    }
+    NuvAuSoundAdvancedPanel& Drawer() { return dynamic_cast<NuvAuSoundAdvancedPanel&>(m_main->Advanced()); }
+    int32_t DrawerY()
+    {
+        INuvSkinningItem* item = nullptr;
+        INuvSkinningPlacement* placement = nullptr;
+        return Drawer().GetWindowItem(item) && item->GetPlacement(placement) ? placement->GetRect().y : INT32_MIN;
+    }
+    void DrawerFrames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            NuvSkinEvent paint;
+            paint.type = SkinEventPaint;
+            paint.param = 50;
+            Drawer().DispatchEvent(&paint);
+        }
+    }
+
+    std::unique_ptr<NuvAuSoundMainPanel> m_main;
+};
+
+TEST_F(SoundPanelDrawerTest, TheAdvancedButtonOpensTheDrawerAndItsBatchesComeFromItsFace)
+{
+    ASSERT_TRUE(OpenSample());
+    ASSERT_TRUE(MakeMain());
+    ASSERT_TRUE(Drawer().HasWindow());
+    EXPECT_EQ(::GetWindow(Drawer().GetWindow(), GW_OWNER), m_main->GetWindow());
+    DrawerFrames(2);
+    EXPECT_EQ(DrawerY(), -kTabY);
+
+    ASSERT_TRUE(ClickItem(*m_main, L"Advanced Button"));
+    PumpFor(50);
+    DrawerFrames(40);
+    EXPECT_EQ(DrawerY(), 0);
+
+    m_recorder.batches.clear();
+    Drawer().OnButtonClicked(Drawer().FindButton(kSoundAdvancedDefaults));
+    ASSERT_EQ(m_recorder.batches.size(), 1u);
+    EXPECT_EQ(m_recorder.batches[0].sender, static_cast<const void*>(m_main->Advanced().GetHandlerFace()));
+    EXPECT_EQ(m_main->Advanced().GetHandlerFace(), Drawer().NuvAdvancedPanelBase::GetHandlerFace());
+}
+
+TEST_F(SoundPanelDrawerTest, ADrawerWithoutARequiredGroupFailsTheSoundPanel)
+{
+    ASSERT_TRUE(OpenEdited(WithoutItem(SampleLayout(), "Advanced RDHP Controls")));
+    EXPECT_FALSE(MakeMain());
 }
 } // namespace
