@@ -43,5 +43,7 @@ int32_t SliderCoordinate(const NuvSkinRect& rect, bool horizontal, int32_t perce
 // What the screen shows of a window (PrintWindow gives black for layered
 // windows): opaque 32-bpp pixels, top-down, straight from the screen DC.
 bool CaptureWindowPixels(HWND window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
+// What the screen shows of a rectangle in screen coordinates.
+bool CaptureScreenPixels(const RECT& area, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
 bool CaptureWindowPng(HWND window, const std::wstring& path);
 } // namespace skintool
