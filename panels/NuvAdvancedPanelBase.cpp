@@ -514,31 +514,5 @@ int32_t NuvAdvancedPanelBase::SliderGroup(const NuvAurSoundUTSSlider* slider) co
 
 void NuvAdvancedPanelBase::SetLabelDisabled(const wchar_t* labelName, bool disabled)
 {
-    INuvSkinningItem* label = nullptr;
-    if (!labelName || !m_source || !m_source->FindItem(labelName, label) || !label)
-        return;
-    const auto found = m_labelColours.find(labelName);
-    if (found != m_labelColours.end())
-    {
-        label->SetColor(disabled ? &found->second.second : &found->second.first);
-        return;
-    }
-    if (!disabled)
-        return;
-    INuvSkinningProperty* property = nullptr;
-    if (!m_source->FindProperty(L"DisableFontColor", property) || !property)
-        return;
-    // The colour the label has when first greyed is the one it gets back.
-    std::pair<NuvSkinningColor, NuvSkinningColor> colours;
-    INuvSkinningColor* current = nullptr;
-    if (label->GetColor(current) && current)
-    {
-        colours.first.CopyFrom(current);
-        colours.second.CopyFrom(current);
-    }
-    if (!property->GetValue()->text.empty())
-        colours.second.Parse(property->GetValue()->text.c_str());
-    auto& stored = m_labelColours[labelName];
-    stored = colours;
-    label->SetColor(&stored.second);
+    m_labelColours.SetDisabled(m_source, labelName, disabled);
 }

@@ -13,19 +13,18 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "NuvEventHandlerList.h"
+#include "NuvLabelColours.h"
 #include "NuvPanelMessages.h"
 #include "NuvSkinAnimation.h"
 #include "NuvSkinnableButton.h"
 #include "NuvSkinnableSlider.h"
 #include "NuvSkinnableWindow.h"
-#include "NuvSkinningColor.h"
 #include "NuvUTSControlHandler.h"
 
 // A slider that knows the control it sets.
@@ -196,6 +195,6 @@ private:
     bool m_paintAgain = false;
     bool m_hideWhenClosed = false;
 
-    std::map<std::wstring, std::pair<NuvSkinningColor, NuvSkinningColor>> m_labelColours;
+    NuvLabelColours m_labelColours{NuvLabelColours::EmptyProperty::KeepColour};
     std::vector<std::string> m_speakerSizeNames;
 };
