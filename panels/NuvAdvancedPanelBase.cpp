@@ -74,6 +74,8 @@ bool NuvAdvancedPanelBase::Create(HINSTANCE instance, HWND parent, DWORD style, 
     if (!NuvSkinnableWindow::Create(instance, parent, style, exStyle, iconId))
         return false;
     m_regionOffset = 0;
+    m_moving = false;
+    m_paintAgain = false;
     SetWindowRegion(0, false);
 
     // Only a property that reads true asks for the drawer drawn on change:
@@ -122,7 +124,7 @@ bool NuvAdvancedPanelBase::Create(HINSTANCE instance, HWND parent, DWORD style, 
         slider.SetStateFlag(SkinStateOff, true);
         // Level sliders step by ten; speaker-size sliders keep every
         // position and are snapped to a size when moved.
-        if (!std::wstring(row.item).empty() && std::wstring(row.item).find(L"Basquo Size") == std::wstring::npos)
+        if (std::wstring(row.item).find(L"Basquo Size") == std::wstring::npos)
             slider.SetStepCount(11);
         m_sliderTable.push_back(&slider);
         m_sliderTableGroups.push_back(row.group);
@@ -135,14 +137,8 @@ bool NuvAdvancedPanelBase::Create(HINSTANCE instance, HWND parent, DWORD style, 
     m_closedTabText.clear();
     m_openTabText.clear();
     bool tabClose = false;
-    if (m_source && !m_source->FindItem(L"Tab", m_tabItem))
-    {
-        m_tabItem = nullptr;
-        if (m_tables.acceptsTabClose && m_source->FindItem(L"Tab Close", m_tabItem))
-            tabClose = true;
-        else
-            m_tabItem = nullptr;
-    }
+    if (m_source && !m_source->FindItem(L"Tab", m_tabItem) && m_tables.acceptsTabClose)
+        tabClose = m_source->FindItem(L"Tab Close", m_tabItem) && m_tabItem;
     if (m_tabItem)
     {
         BindControl(m_tabButton, m_tabItem, 0);
