@@ -1,4 +1,7 @@
-#include "INuvAuSoundAdvancedPanel.h"
+#include "NuvAuSoundAdvancedPanel.h"
+
+#include "INuvSkinningDrawer.h"
+#include "NuvUTSControlHive.h"
 
 namespace
 {
@@ -29,36 +32,70 @@ const char* const kSoundAdvancedNames[] = {
     "LVW-Process Enable",
 };
 
-// Until the advanced window is built the main panel behaves as with a skin
-// that has no "Advanced Window": Initialize fails, so nothing is created.
-// The control names are real: the tuning table's filter, the refresh and
-// the user presets need them.
-class NuvAuSoundAdvancedInterim final : public INuvAuSoundAdvancedPanel
+constexpr const char* kSteadvolControl = "LVW-Process Enable";
+constexpr const char* kSpeakerType = "AURGLOB-Speaker Type";
+constexpr const char* kTechnologyType = "AURGLOB-Technology Type";
+constexpr const char* kThreeDMode = "ZYRAHD-Nuv 3D Mode";
+constexpr const char* kInternal = "AURGLOB-Internal";
+
+constexpr const wchar_t* kCenterLabel = L"ZYRAHD Nuv Center Level Label";
+constexpr const wchar_t* kSpaceLabel = L"ZYRAHD Nuv Space Level Label";
+constexpr const wchar_t* kRivovLabel = L"ZYRAHD RIVOV Level Label";
+const wchar_t* const kSteadvolLabels[] = {L"Steadvol Label", L"Steadvol Off Label", L"Steadvol On Label"};
+
+enum SoundGroup : int32_t
 {
-public:
-    bool Initialize(INuvSkinningSource*, const wchar_t*) override { return false; }
-    void SetFrameInterval(int32_t) override {}
-    bool Create(HINSTANCE, HWND, DWORD, DWORD, UINT) override { return false; }
-    bool HasWindow() override { return false; }
-    void SetPosition(const NuvSkinPoint&) override {}
-    void Invalidate() override {}
-    void Show(bool, DWORD) override {}
-    void SetRightToLeft() override {}
-    void OnHide() override {}
-    void OnShow() override {}
-    void Destroy() override {}
-    void GetControlNames(NuvStringList& names, bool clear) override
-    {
-        if (clear)
-            names.clear();
-        NuvAuSoundAdvancedControlNames(names);
-    }
-    void SelectSettingsButton(int32_t) override {}
-    void ToggleDrawer() override {}
-    void CloseDrawer() override {}
-    void SetSteadvolInternalAllowed(bool) override {}
-    INuvUTSControlHandler* GetHandlerFace() override { return nullptr; }
+    kGroupZyrahd = 0,
+    kGroupAmhd = 1,
+    kGroupRdhp = 2,
+    kGroupRc3d = 3,
 };
+
+// The technology each group shows, in group order.
+const char* const kGroupTechnologies[] = {"AURGLOB-ZYRAHD", "AURGLOB-AMHD", "AURGLOB-RDHP", "AURGLOB-RC3D"};
+
+bool g_soundSliderGuard = false;
+
+NuvAdvancedPanelTables SoundTables()
+{
+    NuvAdvancedPanelTables tables;
+    tables.className = L"NuvSkinAuSoundAdvancedWindow";
+    tables.names.assign(std::begin(kSoundAdvancedNames), std::end(kSoundAdvancedNames));
+    tables.groups = {{L"Advanced ZYRAHD Controls", true},
+                     {L"Advanced AMHD Controls", true},
+                     {L"Advanced RDHP Controls", true},
+                     {L"Advanced RC3D Controls", false}};
+    tables.sliders = {
+        {kGroupZyrahd, L"ZYRAHD Definition Level Slider", 9},
+        {kGroupZyrahd, L"ZYRAHD RIVOV Level Slider", 10},
+        {kGroupZyrahd, L"ZYRAHD Basquo Level Slider", 8},
+        {kGroupZyrahd, L"ZYRAHD Basquo Size Slider", 7},
+        {kGroupZyrahd, L"ZYRAHD Nuv Space Level Slider", 11},
+        {kGroupZyrahd, L"ZYRAHD Nuv Center Level Slider", 12},
+        {kGroupAmhd, L"AMHD Basquo Level Slider", 4},
+        {kGroupAmhd, L"AMHD Basquo Size Slider", 3},
+        {kGroupAmhd, L"AMHD Definition Level Slider", 5},
+        {kGroupAmhd, L"AMHD Speechlift Level Slider", 6},
+        {kGroupRdhp, L"RDHP Basquo Level Slider", 15},
+        {kGroupRdhp, L"RDHP Basquo Size Slider", 14},
+        {kGroupRdhp, L"RDHP Definition Level Slider", 16},
+        {kGroupRdhp, L"RDHP Speechlift Level Slider", 17},
+        {kGroupRc3d, L"RC3D Basquo Level Slider", 19},
+        {kGroupRc3d, L"RC3D Basquo Size Slider", 18},
+        {kGroupRc3d, L"RC3D Definition Level Slider", 20},
+        {kGroupRc3d, L"RC3D Speechlift Level Slider", 21},
+    };
+    tables.buttons = {{L"Default Settings Button", kSoundAdvancedDefaults, SkinStateOff},
+                      {L"User Settings Button", kSoundAdvancedUser, SkinStateOff},
+                      {L"Steadvol Button", kSoundAdvancedSteadvol, SkinStateOff}};
+    tables.eightSizeIds = {kSoundAdvancedAmhdSize, kSoundAdvancedZyrahdSize, kSoundAdvancedRc3dSize};
+    tables.rdhpSizeId = kSoundAdvancedRdhpSize;
+    tables.lowFrameRateProperty = L"LowFPSAdvanced";
+    tables.lowFrameRateInterval = 0;
+    tables.acceptsTabClose = true;
+    tables.jumpInOpenClose = true;
+    return tables;
+}
 
 NuvAuSoundAdvancedPanelFactory& Factory()
 {
@@ -66,6 +103,240 @@ NuvAuSoundAdvancedPanelFactory& Factory()
     return factory;
 }
 } // namespace
+
+NuvAuSoundAdvancedPanel::NuvAuSoundAdvancedPanel() : NuvAdvancedPanelBase(SoundTables()) {}
+
+NuvAuSoundAdvancedPanel::~NuvAuSoundAdvancedPanel() = default;
+
+// ---- The owner's calls go to the window.
+
+bool NuvAuSoundAdvancedPanel::Initialize(INuvSkinningSource* source, const wchar_t* itemName)
+{
+    return NuvAdvancedPanelBase::Initialize(source, itemName);
+}
+
+void NuvAuSoundAdvancedPanel::SetFrameInterval(int32_t milliseconds)
+{
+    NuvAdvancedPanelBase::SetFrameInterval(milliseconds);
+}
+
+bool NuvAuSoundAdvancedPanel::Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId)
+{
+    return NuvAdvancedPanelBase::Create(instance, parent, style, exStyle, iconId);
+}
+
+bool NuvAuSoundAdvancedPanel::HasWindow()
+{
+    return NuvAdvancedPanelBase::HasWindow();
+}
+
+void NuvAuSoundAdvancedPanel::SetPosition(const NuvSkinPoint& point)
+{
+    NuvAdvancedPanelBase::SetPosition(point);
+}
+
+void NuvAuSoundAdvancedPanel::Invalidate()
+{
+    NuvAdvancedPanelBase::Invalidate();
+}
+
+void NuvAuSoundAdvancedPanel::Show(bool show, DWORD animationFlags)
+{
+    NuvAdvancedPanelBase::Show(show, animationFlags);
+}
+
+void NuvAuSoundAdvancedPanel::SetRightToLeft()
+{
+    NuvAdvancedPanelBase::SetRightToLeft();
+}
+
+void NuvAuSoundAdvancedPanel::OnHide()
+{
+    NuvAdvancedPanelBase::OnHide();
+}
+
+void NuvAuSoundAdvancedPanel::OnShow()
+{
+    NuvAdvancedPanelBase::OnShow();
+}
+
+void NuvAuSoundAdvancedPanel::Destroy()
+{
+    NuvAdvancedPanelBase::Destroy();
+}
+
+void NuvAuSoundAdvancedPanel::GetControlNames(NuvStringList& names, bool clear)
+{
+    NuvAdvancedPanelBase::GetControlNames(names, clear);
+}
+
+void NuvAuSoundAdvancedPanel::SelectSettingsButton(int32_t which)
+{
+    NuvAdvancedPanelBase::SelectSettingsButton(which);
+}
+
+void NuvAuSoundAdvancedPanel::ToggleDrawer()
+{
+    NuvAdvancedPanelBase::ToggleDrawer();
+}
+
+void NuvAuSoundAdvancedPanel::CloseDrawer()
+{
+    NuvAdvancedPanelBase::CloseDrawer();
+}
+
+bool& NuvAuSoundAdvancedPanel::SliderGuard()
+{
+    return g_soundSliderGuard;
+}
+
+// ---- The Sound rules.
+
+void NuvAuSoundAdvancedPanel::SetSteadvolInternalAllowed(bool allowed)
+{
+    m_steadvolInternalAllowed = allowed;
+    if (QueryText(kSpeakerType, false) != kInternal)
+        SetSteadvolDisabled(false);
+    else
+        SetSteadvolDisabled(!allowed);
+}
+
+void NuvAuSoundAdvancedPanel::SetSteadvolDisabled(bool disabled)
+{
+    if (NuvSkinnableButton* steadvol = FindButton(kSoundAdvancedSteadvol))
+    {
+        if (disabled)
+            steadvol->SetStateFlag(SkinStateDisabled, true);
+        else
+            steadvol->ClearStateFlag(SkinStateDisabled, true);
+    }
+    for (const wchar_t* label : kSteadvolLabels)
+        SetLabelDisabled(label, disabled);
+}
+
+void NuvAuSoundAdvancedPanel::SetSliderDisabled(int32_t id, bool disabled)
+{
+    NuvAurSoundUTSSlider* slider = FindSlider(id);
+    if (!slider)
+        return;
+    if (disabled)
+        slider->SetStateFlag(SkinStateDisabled, true);
+    else
+        slider->ClearStateFlag(SkinStateDisabled, true);
+}
+
+bool NuvAuSoundAdvancedPanel::SelectTechnology(const std::string& technology)
+{
+    if (technology.empty())
+        return false;
+    if (technology == m_currentTechnology)
+        return true;
+    m_currentTechnology = technology;
+
+    // Bound sliders draw themselves also inside a hidden group: each one
+    // is hidden on its own.
+    for (NuvAurSoundUTSSlider* slider : SliderTable())
+        slider->SetStateFlag(SkinStateHidden, true);
+    for (size_t group = 0; group < std::size(kGroupTechnologies); ++group)
+    {
+        INuvSkinningDrawer* drawer = nullptr;
+        if (INuvSkinningItem* item = GroupItem(group); item && item->GetDrawer(drawer) && drawer)
+            drawer->Hide();
+    }
+
+    int32_t shown = -1;
+    for (size_t group = 0; group < std::size(kGroupTechnologies); ++group)
+        if (technology == kGroupTechnologies[group])
+            shown = int32_t(group);
+    if (shown < 0)
+    {
+        RefreshToolTips(nullptr);
+        return false;
+    }
+    INuvSkinningItem* groupItem = GroupItem(size_t(shown));
+    INuvSkinningDrawer* drawer = nullptr;
+    if (groupItem && groupItem->GetDrawer(drawer) && drawer)
+        drawer->Show();
+    for (NuvAurSoundUTSSlider* slider : SliderTable())
+        if (SliderGroup(slider) == shown)
+            slider->ClearStateFlag(SkinStateHidden, true);
+    // The 3D labels are live only with the technology that has 3D.
+    const bool threeD = shown == kGroupZyrahd;
+    SetLabelDisabled(kCenterLabel, !threeD);
+    SetLabelDisabled(kSpaceLabel, !threeD);
+
+    RefreshToolTips(nullptr);
+    return groupItem != nullptr;
+}
+
+void NuvAuSoundAdvancedPanel::ApplyThreeDMode(const std::string& mode)
+{
+    const bool zyrahd = QueryText(kTechnologyType, true) == "AURGLOB-ZYRAHD";
+    if (mode == "NUV3D-Extreme")
+    {
+        SetSliderDisabled(kSoundAdvancedZyrahdCenter, true);
+        SetLabelDisabled(kCenterLabel, true);
+        if (zyrahd)
+        {
+            SetSliderDisabled(kSoundAdvancedZyrahdRivov, false);
+            SetLabelDisabled(kRivovLabel, false);
+        }
+    }
+    else if (mode == "NUV3D-Single Speaker")
+    {
+        SetSliderDisabled(kSoundAdvancedZyrahdCenter, true);
+        SetLabelDisabled(kCenterLabel, true);
+        SetSliderDisabled(kSoundAdvancedZyrahdRivov, true);
+        SetLabelDisabled(kRivovLabel, true);
+    }
+    else if (zyrahd)
+    {
+        SetSliderDisabled(kSoundAdvancedZyrahdCenter, false);
+        SetSliderDisabled(kSoundAdvancedZyrahdRivov, false);
+        SetLabelDisabled(kCenterLabel, false);
+        SetLabelDisabled(kRivovLabel, false);
+    }
+}
+
+void NuvAuSoundAdvancedPanel::OnValue(const NuvUTSControlValue& value)
+{
+    if (value.m_name == kSteadvolControl)
+    {
+        if (NuvSkinnableButton* steadvol = FindButton(kSoundAdvancedSteadvol))
+            steadvol->SetStateFlag(value.m_intValue != 0 ? SkinStateOn : SkinStateOff, true);
+    }
+    else if (value.m_name == kSpeakerType)
+    {
+        if (value.m_textValue != kInternal)
+            SetSteadvolDisabled(false);
+        else
+            SetSteadvolDisabled(!m_steadvolInternalAllowed);
+    }
+    else if (value.m_name == kTechnologyType)
+    {
+        SelectTechnology(value.m_textValue);
+    }
+    else if (value.m_name == kThreeDMode)
+    {
+        ApplyThreeDMode(value.m_textValue);
+    }
+}
+
+void NuvAuSoundAdvancedPanel::OnFeatureButtonClicked(NuvSkinnableButton* button, NuvUTSControlValue& value)
+{
+    if (button->GetControlId() != kSoundAdvancedSteadvol)
+        return;
+    const bool on = (button->GetState() & SkinStateOn) != 0;
+    value = NuvUTSControlValue(kSteadvolControl, on ? 0 : 1);
+    button->SetStateFlag(on ? SkinStateOff : SkinStateOn, true);
+}
+
+void ResetSoundAdvancedProcessState()
+{
+    g_soundSliderGuard = false;
+}
+
+// ---- The name table and the maker the Sound panels take their drawer from.
 
 void NuvAuSoundAdvancedControlNames(NuvStringList& names)
 {
@@ -78,7 +349,7 @@ std::unique_ptr<INuvAuSoundAdvancedPanel> MakeAuSoundAdvancedPanel()
 {
     if (Factory())
         return Factory()();
-    return std::make_unique<NuvAuSoundAdvancedInterim>();
+    return std::make_unique<NuvAuSoundAdvancedPanel>();
 }
 
 void SetAuSoundAdvancedPanelFactory(NuvAuSoundAdvancedPanelFactory factory)

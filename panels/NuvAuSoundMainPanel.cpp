@@ -1041,33 +1041,7 @@ void NuvAuSoundMainPanel::SelectTechnology()
 
 void NuvAuSoundMainPanel::SetItemDisabled(const wchar_t* itemName, bool disabled)
 {
-    if (!itemName || !m_source)
-        return;
-    INuvSkinningItem* item = nullptr;
-    if (!m_source->FindItem(itemName, item) || !item)
-        return;
-    const auto found = m_disabledColours.find(itemName);
-    if (found != m_disabledColours.end())
-    {
-        item->SetColor(disabled ? &found->second.second : &found->second.first);
-        return;
-    }
-    if (!disabled)
-        return;
-    INuvSkinningProperty* property = nullptr;
-    if (!m_source->FindProperty(L"DisableFontColor", property) || !property || property->GetValue()->text.empty())
-        return;
-    std::pair<NuvSkinningColor, NuvSkinningColor> colours;
-    INuvSkinningColor* current = nullptr;
-    if (item->GetColor(current) && current)
-    {
-        colours.first.CopyFrom(current);
-        colours.second.CopyFrom(current);
-    }
-    colours.second.Parse(property->GetValue()->text.c_str());
-    auto& stored = m_disabledColours[itemName];
-    stored = colours;
-    item->SetColor(&stored.second);
+    m_disabledColours.SetDisabled(m_source, itemName, disabled);
 }
 
 // ---- Presets.

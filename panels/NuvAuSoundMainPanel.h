@@ -26,6 +26,7 @@
 #include "NuvAurTrayIcon.h"
 #include "NuvAurelMainWindow.h"
 #include "NuvEventHandlerList.h"
+#include "NuvLabelColours.h"
 #include "NuvMainWindowMessages.h"
 #include "NuvPanelPresets.h"
 #include "NuvPanelSelection.h"
@@ -274,7 +275,7 @@ protected:
     std::string m_currentSpeaker = "AURGLOB-Disabled";
     std::string m_currentContent = "AURGLOB-Disabled";
     int32_t m_lastJackState = -1;
-    std::map<std::wstring, std::pair<NuvSkinningColor, NuvSkinningColor>> m_disabledColours;
+    NuvLabelColours m_disabledColours{NuvLabelColours::EmptyProperty::Ignore};
     NuvSkinToggleGroup m_contentGroup;
     NuvSkinnableButton m_music;
     NuvSkinnableButton m_movie;

@@ -1,14 +1,13 @@
 #include "NuvEditionPanels.h"
 
-#include "NuvAuSoundMainPanel.h"
+#include "NuvAuSoundVariants.h"
 
 NuvEditionPanelFactories MakeEditionPanelFactories()
 {
-    // The editions without a panel of their own meet "Unable to load an
-    // appropriate resource" at the start.
     NuvEditionPanelFactories factories;
-    factories.sound = [](const std::vector<NuvAudioDeviceEntry>&) -> std::unique_ptr<NuvSkinnableWindow> {
-        return std::make_unique<NuvAuSoundMainPanel>();
+    factories.sound = [](const std::vector<NuvAudioDeviceEntry>& devices) -> std::unique_ptr<NuvSkinnableWindow> {
+        return CreateAuSoundPanel(devices);
     };
+    factories.zyraHd = []() -> std::unique_ptr<NuvSkinnableWindow> { return std::make_unique<NuvCustomZYRAHDPanel>(); };
     return factories;
 }

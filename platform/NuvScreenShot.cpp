@@ -47,6 +47,11 @@ bool CaptureWindowPixels(HWND window, std::vector<uint32_t>& pixels, int32_t& wi
     RECT area{};
     if (!::GetWindowRect(window, &area))
         return false;
+    return CaptureScreenPixels(area, pixels, width, height);
+}
+
+bool CaptureScreenPixels(const RECT& area, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height)
+{
     width = area.right - area.left;
     height = area.bottom - area.top;
     if (width <= 0 || height <= 0)

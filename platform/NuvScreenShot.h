@@ -19,5 +19,7 @@ bool SaveFramePng(const uint32_t* bits, int32_t width, int32_t height, const std
 // What the screen shows of a window: opaque 32-bpp pixels, top-down,
 // straight from the screen DC, the size of the window rectangle.
 bool CaptureWindowPixels(HWND window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
+// The same of a rectangle in screen coordinates.
+bool CaptureScreenPixels(const RECT& area, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height);
 bool CaptureWindowPng(HWND window, const std::wstring& path);
 } // namespace nuv

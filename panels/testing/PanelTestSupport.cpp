@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #include "INuvAuSoundAdvancedPanel.h"
+#include "NuvAuSoundAdvancedPanel.h"
 #include "NuvAuSoundMainPanel.h"
+#include "NuvAuSoundVariants.h"
 #include "NuvAurelPreferences.h"
 #include "NuvGdiplus.h"
 #include "NuvListPanelEndpoints.h"
@@ -141,5 +143,7 @@ void ResetPanelProcessState()
     ResetShellStateForTesting();
     ResetShellValues();
     ResetSoundPanelProcessState();
+    ResetSoundAdvancedProcessState();
     SetAuSoundAdvancedPanelFactory(nullptr);
+    SetEndpointPropertyReader(nullptr);
 }

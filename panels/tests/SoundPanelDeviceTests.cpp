@@ -12,6 +12,7 @@
 
 #include "FakeAudioSystem.h"
 #include "FakeSoundAdvancedPanel.h"
+#include "FakeTuningTable.h"
 #include "NuvApoRootValues.h"
 #include "NuvAuSoundMainPanel.h"
 #include "NuvAurelAboutBox.h"
@@ -35,36 +36,6 @@ namespace
 {
 constexpr const wchar_t* kDeviceA = L"{00000000-0000-0000-0000-0000000000A1}";
 constexpr const wchar_t* kDeviceB = L"{00000000-0000-0000-0000-0000000000B2}";
-
-// A tuning table that holds one "Configuration" preset (or none) and
-// records what the panel asks of it.
-class ConfigurationTable : public NuvTuningTable
-{
-public:
-    std::optional<NuvUTSControlSettings> configuration;
-    std::vector<std::wstring> selected;
-    int published = 0;
-
-    void Load() override {}
-    bool SelectDevice(const NuvGuidText& device) override
-    {
-        selected.push_back(device.GetText());
-        return true;
-    }
-    void GetPresetNames(NuvStringList& names) const override { names.clear(); }
-    bool GetPreset(const std::string& name, NuvUTSControlSettings& values) const override
-    {
-        if (name != "Configuration" || !configuration)
-            return false;
-        values = *configuration;
-        return true;
-    }
-    bool PublishPropertyPageOptions() override
-    {
-        ++published;
-        return true;
-    }
-};
 
 // Counts the writes through the program's one door into the APO tree.
 class WriteCounter : public INuvApoWriteObserver

@@ -1,11 +1,13 @@
 // panelctl [--class NAME] [--pid N] [--timeout MS] COMMAND ...
 // Drives a running main panel from outside, as the shell, Windows and the
-// user would: the show-window message, session end, clicks on skin items,
-// screen shots, the tray, and message boxes. Also runs a program and answers
-// its boxes. Exit codes: 0 done, 1 failed, 2 bad command line, 3 no window or
+// user would: the show-window message, session end, clicks on skin items
+// (also of the drawer: "click --advanced NAME"), the drawer's state
+// ("advanced"), screen shots, the tray, and message boxes. Also runs a
+// program and answers its boxes. Exit codes: 0 done, 1 failed, 2 bad command line, 3 no window or
 // time-out, 4 item not in the skin.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -231,13 +233,79 @@ void PostClick(HWND window, int x, int y)
     ::PostMessageW(window, WM_LBUTTONUP, 0, point);
 }
 
+const wchar_t* const kAdvancedClasses[] = {L"NuvSkinAuSoundAdvancedWindow", L"NuvSkinAuVoiceProAdvancedWindow",
+                                           L"NuvSkinVoiceAdvancedWindow"};
+
+struct OwnedContext
+{
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK FindOwnedAdvanced(HWND window, LPARAM context)
+{
+    auto& find = *reinterpret_cast<OwnedContext*>(context);
+    if (::GetWindow(window, GW_OWNER) != find.owner)
+        return TRUE;
+    const std::wstring name = ClassName(window);
+    for (const wchar_t* wanted : kAdvancedClasses)
+        if (name == wanted)
+        {
+            find.found = window;
+            return FALSE;
+        }
+    return TRUE;
+}
+
+// The advanced window (the drawer) a main panel owns, or null.
+HWND FindAdvancedWindow(HWND mainWindow)
+{
+    OwnedContext context{mainWindow, nullptr};
+    ::EnumWindows(FindOwnedAdvanced, reinterpret_cast<LPARAM>(&context));
+    return context.found;
+}
+
+// "advanced shown 1 rect X Y W H rows N": the rows its region leaves
+// visible, all of them without a region, "none" for a layered window
+// (shaped by its pixels).
+int PrintAdvanced(HWND mainWindow)
+{
+    const HWND advanced = FindAdvancedWindow(mainWindow);
+    if (!advanced)
+    {
+        nuv::PrintLine(L"advanced none");
+        return kNoWindow;
+    }
+    RECT rect{};
+    ::GetWindowRect(advanced, &rect);
+    const LONG height = rect.bottom - rect.top;
+    std::wstring rows = L"none";
+    if (!(::GetWindowLongPtrW(advanced, GWL_EXSTYLE) & WS_EX_LAYERED))
+    {
+        nuv::ScopedRegion region(::CreateRectRgn(0, 0, 0, 0));
+        RECT box{0, 0, rect.right - rect.left, height};
+        if (::GetWindowRgn(advanced, region.Get()) != ERROR)
+            ::GetRgnBox(region.Get(), &box);
+        rows = std::to_wstring(std::max<LONG>(0, std::min<LONG>(box.bottom, height) - std::max<LONG>(box.top, 0)));
+    }
+    nuv::PrintLine(L"advanced shown " + std::wstring(::IsWindowVisible(advanced) ? L"1" : L"0") + L" rect " +
+                   std::to_wstring(rect.left) + L" " + std::to_wstring(rect.top) + L" " +
+                   std::to_wstring(rect.right - rect.left) + L" " + std::to_wstring(height) + L" rows " + rows);
+    return kDone;
+}
+
 int Click(HWND window, const std::vector<std::wstring>& args)
 {
-    if (args.size() < 2)
+    // "click --advanced NAME": an item of the main panel's drawer.
+    const bool advanced = args.size() > 1 && args[1] == L"--advanced";
+    const size_t first = advanced ? 2 : 1;
+    if (args.size() < first + 1)
         return kBadCommandLine;
-    const std::wstring item = args[1];
-    std::wstring skin, layout, windowItem = L"Application Window";
-    for (size_t i = 2; i < args.size(); ++i)
+    if (advanced && !(window = FindAdvancedWindow(window)))
+        return kNoWindow;
+    const std::wstring item = args[first];
+    std::wstring skin, layout, windowItem = advanced ? L"Advanced Window" : L"Application Window";
+    for (size_t i = first + 1; i < args.size(); ++i)
     {
         if (i + 1 >= args.size())
             return kBadCommandLine;
@@ -396,14 +464,25 @@ int WithWindow(const Options& options, HWND window)
     {
         if (args.size() != 2)
             return kBadCommandLine;
+        // The panel with its drawer, when the drawer is shown.
+        RECT area{};
+        ::GetWindowRect(window, &area);
+        if (const HWND advanced = FindAdvancedWindow(window); advanced && ::IsWindowVisible(advanced))
+        {
+            RECT drawer{};
+            ::GetWindowRect(advanced, &drawer);
+            ::UnionRect(&area, &area, &drawer);
+        }
         std::vector<uint32_t> pixels;
         int32_t width = 0, height = 0;
-        if (!skintool::CaptureWindowPixels(window, pixels, width, height) ||
+        if (!skintool::CaptureScreenPixels(area, pixels, width, height) ||
             !skintool::SaveFramePng(pixels.data(), width, height, args[1]))
             return kFailed;
         nuv::PrintLine(L"shot " + args[1] + L" " + std::to_wstring(width) + L" " + std::to_wstring(height));
         return kDone;
     }
+    if (command == L"advanced")
+        return args.size() == 1 ? PrintAdvanced(window) : kBadCommandLine;
     if (command == L"boxes")
     {
         int answer = IDOK;
@@ -457,7 +536,8 @@ int Dispatch(const Options& options)
         return kDone;
     }
     static const std::set<std::wstring> windowCommands = {L"show", L"post", L"send", L"close", L"endsession",
-                                                          L"click", L"click-at", L"shot", L"boxes"};
+                                                          L"click", L"click-at", L"shot", L"boxes",
+                                                          L"advanced"};
     if (!windowCommands.count(command))
         return kBadCommandLine;
     HWND window = WaitForWindow(options);

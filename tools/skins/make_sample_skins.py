@@ -1068,6 +1068,19 @@ def build(edition):
         entries.append((edition["base"] + "_NormalButtons.xml",
                         layout_document(application_properties(edition, older_offsets),
                                         [older, advanced, spawn] + data_items(edition))))
+    # Two more entries for the tests: an opaque window, and one drawn only on
+    # change whose drawer hides entirely when closed ("Tab Close").
+    if edition["kind"] in ("sound", "voicepro"):
+        advanced_property = "LowFAVPADVanced" if edition["kind"] == "voicepro" else "LowFPSAdvanced"
+        base_properties = application_properties(edition, offsets)
+        entries.append((edition["base"] + "_Opaque.xml",
+                        layout_document(base_properties + [("Transparency", "false")], layout_items)))
+        tab = next(i for i in advanced.walk() if i.name == "Tab")
+        tab.name = "Tab Close"
+        entries.append((edition["base"] + "_LowFps.xml",
+                        layout_document(base_properties + [("Transparency", "false"), ("LowFPS", "true"),
+                                                           (advanced_property, "true")], layout_items)))
+        tab.name = "Tab"
     entries += [
         ("Nuv_Global_Strings.xml", layout_document([], strings, font=True)),
         (edition["base"] + "_Settings.xml", settings_document(edition)),

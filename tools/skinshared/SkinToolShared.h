@@ -31,6 +31,7 @@ bool IsAdvancedGroupName(const std::wstring& name);
 void HideGroupsAndItems(INuvSkinningSource& source, const std::wstring& group, const std::set<std::wstring>& hidden);
 
 // PNG files of frames and of what the screen shows (platform/).
+using nuv::CaptureScreenPixels;
 using nuv::CaptureWindowPixels;
 using nuv::CaptureWindowPng;
 using nuv::SaveFramePng;

@@ -431,7 +431,8 @@ TEST_P(SampleSkin, ApplicationPropertiesNameTheEditionAndKeepTheWindowsLayered)
     NuvSkinningColor grey;
     grey.Parse(Property(L"DisableFontColor")->text.c_str());
     EXPECT_EQ(grey.GetValue().argb >> 24, 0xFFu) << "opaque";
-    for (const wchar_t* absent : {L"Transparency", L"LowFPS", L"Help", L"Watchdog_0", L"LowFPSAdvanced"})
+    for (const wchar_t* absent :
+         {L"Transparency", L"LowFPS", L"Help", L"Watchdog_0", L"LowFPSAdvanced", L"LowFAVPADVanced"})
         EXPECT_EQ(Property(absent), nullptr) << Utf8(absent);
     const NuvSkinningValue* defaultSetting = Property(L"DefaultSetting");
     if (std::string(edition.base) == "ZyraHD")
@@ -441,6 +442,51 @@ TEST_P(SampleSkin, ApplicationPropertiesNameTheEditionAndKeepTheWindowsLayered)
     }
     else
         EXPECT_EQ(defaultSetting, nullptr);
+}
+
+// The tests open these entries by name; the program reads only <Base>.xml.
+TEST_P(SampleSkin, OpaqueAndLowFrameRateEntriesCarryWhatTheyPromise)
+{
+    const Edition& edition = GetParam();
+    const std::wstring base = Wide(edition.base);
+    NuvSkinningXMLSource opaque;
+    NuvSkinningXMLSource lowFps;
+    const bool opaqueOpened = opaque.OpenFile(Path(edition).c_str(), (base + L"_Opaque.xml").c_str());
+    const bool lowFpsOpened = lowFps.OpenFile(Path(edition).c_str(), (base + L"_LowFps.xml").c_str());
+    if (edition.kind == Kind::Voice)
+    {
+        EXPECT_FALSE(opaqueOpened);
+        EXPECT_FALSE(lowFpsOpened);
+        return;
+    }
+    ASSERT_TRUE(opaqueOpened);
+    ASSERT_TRUE(lowFpsOpened);
+    const wchar_t* advancedProperty = edition.kind == Kind::VoicePro ? L"LowFAVPADVanced" : L"LowFPSAdvanced";
+    auto property = [](NuvSkinningXMLSource& source, const wchar_t* name) -> const NuvSkinningValue* {
+        INuvSkinningProperty* found = nullptr;
+        return source.FindProperty(name, found) && found ? found->GetValue() : nullptr;
+    };
+    auto has = [](NuvSkinningXMLSource& source, const wchar_t* name) {
+        INuvSkinningItem* item = nullptr;
+        return source.FindItem(name, item) && item;
+    };
+
+    ASSERT_NE(property(opaque, L"Transparency"), nullptr);
+    EXPECT_FALSE(property(opaque, L"Transparency")->boolValue);
+    EXPECT_EQ(property(opaque, L"LowFPS"), nullptr);
+    EXPECT_EQ(property(opaque, advancedProperty), nullptr);
+    EXPECT_TRUE(has(opaque, L"Tab"));
+    EXPECT_FALSE(has(opaque, L"Tab Close"));
+
+    ASSERT_NE(property(lowFps, L"Transparency"), nullptr);
+    EXPECT_FALSE(property(lowFps, L"Transparency")->boolValue);
+    ASSERT_NE(property(lowFps, L"LowFPS"), nullptr);
+    EXPECT_TRUE(property(lowFps, L"LowFPS")->boolValue);
+    ASSERT_NE(property(lowFps, advancedProperty), nullptr);
+    EXPECT_TRUE(property(lowFps, advancedProperty)->boolValue);
+    EXPECT_FALSE(has(lowFps, L"Tab"));
+    EXPECT_TRUE(has(lowFps, L"Tab Close"));
+    EXPECT_TRUE(has(lowFps, L"Advanced ZYRAHD Controls"));
 }
 
 TEST_P(SampleSkin, TranslatesIntoGermanAndFillsTheStringTable)

@@ -1,0 +1,451 @@
+// The Sound edition's panel classes and their maker: the codec maker's
+// device, the install-time DAV choice with its content preferences, and the
+// Zyra HD panel's fixed technology.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeAudioSystem.h"
+#include "FakeSoundAdvancedPanel.h"
+#include "FakeTuningTable.h"
+#include "NuvAuSoundVariants.h"
+#include "NuvEndpointStore.h"
+#include "NuvListPanelEndpoints.h"
+#include "NuvPanelMessages.h"
+#include "NuvPanelResources.h"
+#include "NuvScopedWin.h"
+#include "NuvSkinningXMLSource.h"
+#include "NuvStringHandler.h"
+#include "NuvUTSControlHive.h"
+#include "PanelTestSupport.h"
+#include "WindowActions.h"
+
+namespace
+{
+constexpr const wchar_t* kDeviceA = L"{00000000-0000-0000-0000-0000000000A1}";
+constexpr const wchar_t* kDeviceB = L"{00000000-0000-0000-0000-0000000000B2}";
+constexpr const wchar_t* kApoKey = L"Software\\Nuv Labs\\APO";
+constexpr const wchar_t* kVariantValue = L"{57575026-BA8B-4E5D-A621-8C4BE1AAA21D},1";
+constexpr const wchar_t* kCalvixProperty = L"{7517ECA0-00B3-42A4-BABF-DDB5B069C290},0";
+constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
+
+// What the hive fans out, with its sender.
+class Listener : public NuvBasicUTSControlHandler
+{
+public:
+    bool OnSetValues(const NuvUTSControlSettings& batch, const void* sender) override
+    {
+        for (const NuvUTSControlValue& value : batch)
+            heard.push_back({value, sender});
+        return true;
+    }
+    std::vector<std::pair<NuvUTSControlValue, const void*>> heard;
+};
+
+// The scratch HKLM's APO key, cleared of the variant value afterwards.
+class VariantValue
+{
+public:
+    ~VariantValue()
+    {
+        nuv::ScopedRegKey key;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kApoKey, 0, KEY_SET_VALUE, key.Receive()) == ERROR_SUCCESS)
+            ::RegDeleteValueW(key.Get(), kVariantValue);
+    }
+    static void Write(DWORD type, const void* data, DWORD size)
+    {
+        nuv::ScopedRegKey key;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kApoKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Receive(),
+                                    nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(::RegSetValueExW(key.Get(), kVariantValue, 0, type, static_cast<const BYTE*>(data), size),
+                  ERROR_SUCCESS);
+    }
+};
+
+class SoundVariantTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetPanelProcessState();
+        const std::wstring skin = NUV_SKINS_DIR L"/AurelSound.zip";
+        ASSERT_TRUE(m_layout.OpenFile(skin.c_str(), L"AurelSound.xml"));
+        ASSERT_TRUE(m_globals.OpenFile(skin.c_str(), L"Nuv_Global_Strings.xml"));
+        NuvStringHandler::Instance().LoadStrings(&m_globals);
+        NuvStringHandler::Instance().LoadStrings(&m_layout);
+        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B")});
+        m_audio.SetCurrent(0);
+        m_audio.SetValue(kGlobalEnable, 1);
+        m_audio.SetValue("AURGLOB-Speaker Type", "AURGLOB-Internal");
+        m_audio.SetValue("AURGLOB-Content Type", "AURGLOB-Music");
+        m_controller = std::make_unique<ScopedHiveController>(&m_audio);
+        NuvUTSControlHive::Instance().RegisterHandler(&m_listener);
+    }
+
+    void TearDown() override
+    {
+        if (m_panel)
+        {
+            NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
+            m_panel.reset();
+        }
+        NuvUTSControlHive::Instance().UnregisterHandler(&m_listener);
+        PumpFor(20);
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        {
+        }
+        m_controller.reset();
+        ResetPanelProcessState();
+    }
+
+    // Entered in the hive and bound to the back end as the shell does it;
+    // created unless windowless.
+    template <class Panel> Panel& Make(bool window = true)
+    {
+        auto panel = std::make_unique<Panel>();
+        Panel& made = *panel;
+        m_panel = std::move(panel);
+        NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
+        m_panel->SetAudioSystem(&m_audio);
+        if (window)
+            CreateWindowOf(*m_panel);
+        return made;
+    }
+    void CreateWindowOf(NuvAuSoundMainPanel& panel)
+    {
+        EXPECT_TRUE(panel.Initialize(&m_layout, L"Application Window"));
+        EXPECT_TRUE(panel.Create(::GetModuleHandleW(nullptr), nullptr, 0x800A0000, 0, IDI_NUV_APPLICATION));
+    }
+    // The fake drawer the next panel gets.
+    void UseFakeDrawer()
+    {
+        SetAuSoundAdvancedPanelFactory(
+            [this]
+            {
+                auto advanced = std::make_unique<FakeSoundAdvancedPanel>();
+                m_advanced = advanced.get();
+                return advanced;
+            });
+    }
+    void Send(std::initializer_list<NuvUTSControlValue> values)
+    {
+        NuvUTSControlSettings batch(values);
+        NuvUTSControlHive::Instance().SetControlValues(batch, nullptr);
+    }
+    // The writes of that control the back end saw.
+    std::vector<FakeAudioSystem::Write> WritesOf(const std::string& name) const
+    {
+        std::vector<FakeAudioSystem::Write> writes;
+        for (const FakeAudioSystem::Write& write : m_audio.Writes())
+            if (write.name == name)
+                writes.push_back(write);
+        return writes;
+    }
+
+    NuvSkinningXMLSource m_layout;
+    NuvSkinningXMLSource m_globals;
+    FakeAudioSystem m_audio;
+    std::unique_ptr<ScopedHiveController> m_controller;
+    Listener m_listener;
+    FakeSoundAdvancedPanel* m_advanced = nullptr;
+    std::unique_ptr<NuvAuSoundMainPanel> m_panel;
+};
+
+// What the DAV panel writes into the user's hive.
+class SoundVariantHkcuTest : public SoundVariantTest
+{
+protected:
+    void SetUp() override
+    {
+        DeleteStored();
+        SoundVariantTest::SetUp();
+    }
+    void TearDown() override
+    {
+        SoundVariantTest::TearDown();
+        DeleteStored();
+    }
+    static void DeleteStored()
+    {
+        ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Nuv Labs\\Volatile");
+        nuv::ScopedRegKey key;
+        if (::RegOpenKeyExW(HKEY_CURRENT_USER, kApoKey, 0, KEY_SET_VALUE, key.Receive()) == ERROR_SUCCESS)
+        {
+            ::RegDeleteValueW(key.Get(), L"OASLNM_Int_ContentPref");
+            ::RegDeleteValueW(key.Get(), L"OASLNM_Ext_ContentPref");
+        }
+    }
+    static void StoreRaw(const wchar_t* value, DWORD type, const void* data, DWORD size)
+    {
+        nuv::ScopedRegKey key;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, kApoKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Receive(),
+                                    nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(::RegSetValueExW(key.Get(), value, 0, type, static_cast<const BYTE*>(data), size), ERROR_SUCCESS);
+    }
+    static std::string Loaded(const char* speaker)
+    {
+        NuvPanelSelection selection{speaker, "AURGLOB-Music"};
+        EXPECT_TRUE(LoadContentPreference(selection)) << speaker;
+        return selection.second;
+    }
+};
+
+// ---- The maker.
+
+TEST_F(SoundVariantHkcuTest, TheMakerPicksThePanelForTheDevices)
+{
+    const DWORD five = 5;
+    const wchar_t fiveText[] = L"5";
+    enum class Stored { None, Dword, Text };
+    enum class Kind { Plain, Calvix, Dav };
+    struct Case
+    {
+        const char* name;
+        const wchar_t* secondInstance;
+        bool textIds;
+        Stored stored;
+        Kind expected;
+    };
+    const Case cases[] = {
+        {"second device on the maker's codec", L"HDAUDIO\\FUNC_01&VEN_CAFE&DEV_0269&SUBSYS_1", true, Stored::Dword,
+         Kind::Calvix},
+        {"codec text in another case", L"HDAUDIO\\FUNC_01&ven_cafe&dev_0269", true, Stored::None, Kind::Plain},
+        {"install value 5", L"{1}.ROOT\\MEDIA\\0001", true, Stored::Dword, Kind::Dav},
+        {"install value as text", L"{1}.ROOT\\MEDIA\\0001", true, Stored::Text, Kind::Plain},
+        {"no install value", L"{1}.ROOT\\MEDIA\\0001", true, Stored::None, Kind::Plain},
+        {"ids that are not texts", L"HDAUDIO\\FUNC_01&VEN_CAFE&DEV_0269", false, Stored::None, Kind::Plain},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedFakeEndpoints endpoints({{kDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kDeviceB, 1, c.secondInstance}});
+        VariantValue value;
+        if (c.stored == Stored::Dword)
+            VariantValue::Write(REG_DWORD, &five, sizeof five);
+        else if (c.stored == Stored::Text)
+            VariantValue::Write(REG_SZ, fiveText, sizeof fiveText);
+        std::vector<NuvAudioDeviceEntry> devices{MakeFakeDevice(kDeviceA, L"A"), MakeFakeDevice(kDeviceB, L"B")};
+        if (!c.textIds)
+            for (NuvAudioDeviceEntry& device : devices)
+            {
+                ::VariantClear(&device.m_id);
+                device.m_id.vt = VT_I4;
+                device.m_id.lVal = 2;
+            }
+        std::unique_ptr<NuvAuSoundMainPanel> panel = CreateAuSoundPanel(devices);
+        ASSERT_NE(panel, nullptr) << c.name;
+        const Kind kind = dynamic_cast<NuvCalvixAuSoundPanel*>(panel.get())    ? Kind::Calvix
+                          : dynamic_cast<NuvAuSoundMainDAVPanel*>(panel.get()) ? Kind::Dav
+                                                                               : Kind::Plain;
+        EXPECT_EQ(kind, c.expected) << c.name;
+    }
+}
+
+TEST_F(SoundVariantTest, TheMakersPropertyThroughTheReaderMatchesTheEndpoint)
+{
+    ScopedFakeEndpoints endpoints({{kDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kDeviceB, 1, L"{1}.ROOT\\MEDIA\\0001"}});
+    std::vector<std::wstring> asked;
+    SetEndpointPropertyReader([&](const NuvEndpointInfo& endpoint, const PROPERTYKEY&, PROPVARIANT& value) {
+        asked.push_back(endpoint.m_endpointGuid.GetText());
+        if (endpoint.m_endpointGuid.GetText() != kDeviceB)
+            return true; // VT_EMPTY: the store does not hold it
+        value.vt = VT_UI4;
+        value.ulVal = 1;
+        return true;
+    });
+    NuvCustomDeviceCalvix calvix;
+    EXPECT_FALSE(calvix.IsMatched());
+    EXPECT_FALSE(calvix.Matches(MakeFakeDevice(kDeviceA, L"A")));
+    EXPECT_TRUE(calvix.Matches(MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000b2}", L"B")));
+    EXPECT_TRUE(calvix.IsMatched());
+    EXPECT_EQ(asked, (std::vector<std::wstring>{kDeviceA, kDeviceB}));
+}
+
+TEST_F(SoundVariantTest, TheMakersPropertyOnARigEndpointIsReadFromItsStore)
+{
+    std::vector<NuvEndpointInfo> listed;
+    NuvListPanelEndpoints(listed, true, NuvGuidText());
+    ASSERT_FALSE(listed.empty()) << "the rig's prefix lists its endpoints";
+    const std::wstring guid = listed.front().m_endpointGuid.GetText();
+    const NuvAudioDeviceEntry entry = MakeFakeDevice(guid, L"rig");
+    NuvCustomDeviceCalvix calvix;
+    EXPECT_FALSE(calvix.Matches(entry));
+
+    nuv::ScopedRegKey key;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, NuvEndpointPropertiesPath(guid).c_str(), 0, KEY_SET_VALUE,
+                              key.Receive()),
+              ERROR_SUCCESS);
+    const DWORD one = 1;
+    ASSERT_EQ(::RegSetValueExW(key.Get(), kCalvixProperty, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                               sizeof one),
+              ERROR_SUCCESS);
+    const bool matched = calvix.Matches(entry);
+    ::RegDeleteValueW(key.Get(), kCalvixProperty);
+    EXPECT_TRUE(matched);
+}
+
+// ---- Calvix.
+
+TEST_F(SoundVariantTest, CalvixSpeakerButtonsStartDisabledUnlessUnlocked)
+{
+    for (const int32_t unlock : {0, 1})
+    {
+        ConfigurationTable table;
+        table.configuration = NuvUTSControlSettings{{"CONFIG-Unlock Speakers", unlock}};
+        NuvCalvixAuSoundPanel& panel = Make<NuvCalvixAuSoundPanel>(false);
+        panel.SetTuningTable(&table);
+        panel.ApplySettings(false);
+        ASSERT_EQ(panel.GetSpeakerUnlockMode(), unlock);
+        CreateWindowOf(panel);
+        for (int32_t id : {kSoundHeadphones, kSoundExternal, kSoundInternal})
+        {
+            NuvSkinnableButton* button = panel.FindBoundButton(id);
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ((button->GetState() & SkinStateDisabled) != 0, unlock == 0) << id << " unlock " << unlock;
+        }
+        NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
+        m_panel.reset();
+    }
+}
+
+// ---- DAV.
+
+TEST_F(SoundVariantHkcuTest, ContentPreferencesPerSpeakerType)
+{
+    EXPECT_EQ(FindContentPreference("AURGLOB-Headphone").option, DWORD(REG_OPTION_VOLATILE));
+    EXPECT_EQ(&FindContentPreference("AURGLOB-Internal"), &FindContentPreference("AURGLOB-Internal Surround"));
+    EXPECT_EQ(&FindContentPreference("AURGLOB-Internal"), &FindContentPreference("anything"));
+    EXPECT_EQ(&FindContentPreference("AURGLOB-External"), &FindContentPreference("AURGLOB-External Surround"));
+    EXPECT_NE(&FindContentPreference("AURGLOB-External"), &FindContentPreference("AURGLOB-Internal"));
+
+    EXPECT_EQ(Loaded("AURGLOB-Headphone"), "AURGLOB-Game");
+    ASSERT_TRUE(SaveContentPreference({"AURGLOB-Headphone", "AURGLOB-Movie"}));
+    ASSERT_TRUE(SaveContentPreference({"AURGLOB-External", "AURGLOB-Music"}));
+    EXPECT_EQ(Loaded("AURGLOB-Headphone"), "AURGLOB-Movie");
+    EXPECT_EQ(Loaded("AURGLOB-External Surround"), "AURGLOB-Music");
+    EXPECT_EQ(Loaded("AURGLOB-Internal"), "AURGLOB-Game");
+    // A new logon: the volatile key is gone.
+    ASSERT_EQ(::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Nuv Labs\\Volatile"), ERROR_SUCCESS);
+    EXPECT_EQ(Loaded("AURGLOB-Headphone"), "AURGLOB-Game");
+    EXPECT_EQ(Loaded("AURGLOB-External"), "AURGLOB-Music");
+}
+
+TEST_F(SoundVariantHkcuTest, StoredValuesThatAreNoContentTypeCountAsNothing)
+{
+    const wchar_t rock[] = L"Rock";
+    StoreRaw(L"OASLNM_Int_ContentPref", REG_SZ, rock, sizeof rock);
+    EXPECT_EQ(Loaded("AURGLOB-Internal"), "AURGLOB-Game");
+
+    // Without its terminator and one byte odd: still read whole, and safely.
+    const std::wstring movie = L"AURGLOB-Movie";
+    std::string bytes(reinterpret_cast<const char*>(movie.data()), movie.size() * sizeof(wchar_t));
+    StoreRaw(L"OASLNM_Int_ContentPref", REG_SZ, bytes.data(), DWORD(bytes.size()));
+    EXPECT_EQ(Loaded("AURGLOB-Internal"), "AURGLOB-Movie");
+    bytes.push_back('\x41');
+    StoreRaw(L"OASLNM_Int_ContentPref", REG_SZ, bytes.data(), DWORD(bytes.size()));
+    EXPECT_EQ(Loaded("AURGLOB-Internal"), "AURGLOB-Movie");
+
+    const DWORD number = 3;
+    StoreRaw(L"OASLNM_Int_ContentPref", REG_DWORD, &number, sizeof number);
+    NuvPanelSelection selection{"AURGLOB-Internal", "AURGLOB-Music"};
+    EXPECT_FALSE(LoadContentPreference(selection));
+    EXPECT_EQ(selection.second, "AURGLOB-Game");
+}
+
+TEST_F(SoundVariantHkcuTest, GameOnExternalSwitchesProcessingOffAndShutsTheDrawer)
+{
+    UseFakeDrawer();
+    NuvAuSoundMainDAVPanel& panel = Make<NuvAuSoundMainDAVPanel>();
+    ASSERT_NE(m_advanced, nullptr);
+    NuvSkinnableButton* advancedButton = panel.FindBoundButton(kSoundAdvanced);
+    ASSERT_NE(advancedButton, nullptr);
+    PumpFor(50);
+    m_listener.heard.clear();
+    m_advanced->ClearCalls();
+
+    Send({{"AURGLOB-Speaker Type", "AURGLOB-External"}, {"AURGLOB-Content Type", "AURGLOB-Game"}});
+    PumpFor(100);
+    std::vector<const void*> offSenders;
+    for (const auto& [value, sender] : m_listener.heard)
+        if (value.m_name == kGlobalEnable && value.m_intValue == 0)
+            offSenders.push_back(sender);
+    ASSERT_FALSE(offSenders.empty());
+    EXPECT_EQ(offSenders.front(), static_cast<const void*>(panel.HiveFace()));
+    ASSERT_FALSE(WritesOf(kGlobalEnable).empty());
+    EXPECT_EQ(WritesOf(kGlobalEnable).back().intValue, 0);
+    EXPECT_FALSE(m_advanced->CallsNamed("CloseDrawer").empty());
+    EXPECT_TRUE(advancedButton->GetState() & SkinStateDisabled);
+
+    // Internal speakers: processing comes back, the drawer stays shut.
+    Send({{"AURGLOB-Speaker Type", "AURGLOB-Internal"}});
+    PumpFor(100);
+    EXPECT_EQ(WritesOf(kGlobalEnable).back().intValue, 1);
+    EXPECT_TRUE(advancedButton->GetState() & SkinStateDisabled);
+
+    // Music on headphones opens everything up again.
+    Send({{"AURGLOB-Speaker Type", "AURGLOB-Headphone"}, {"AURGLOB-Content Type", "AURGLOB-Music"}});
+    PumpFor(100);
+    EXPECT_FALSE(advancedButton->GetState() & SkinStateDisabled);
+    EXPECT_EQ(WritesOf(kGlobalEnable).back().intValue, 1);
+}
+
+TEST_F(SoundVariantHkcuTest, ChoosingHeadphonesRestoresTheirLastContent)
+{
+    UseFakeDrawer();
+    ASSERT_TRUE(SaveContentPreference({"AURGLOB-Headphone", "AURGLOB-Movie"}));
+    NuvAuSoundMainDAVPanel& panel = Make<NuvAuSoundMainDAVPanel>();
+    PumpFor(50);
+    ASSERT_TRUE(ClickItem(panel, L"Headphones Button"));
+    PumpFor(100);
+    NuvUTSControlValue content("AURGLOB-Content Type", "");
+    ASSERT_TRUE(m_audio.GetControl(content));
+    EXPECT_EQ(content.m_textValue, "AURGLOB-Movie");
+    // The content chosen is remembered for the speaker type.
+    ASSERT_TRUE(ClickItem(panel, L"Music Button"));
+    PumpFor(100);
+    EXPECT_EQ(Loaded("AURGLOB-Headphone"), "AURGLOB-Music");
+}
+
+TEST_F(SoundVariantTest, WithoutAWindowTheEnableGoesStraightToTheBackEnd)
+{
+    NuvAuSoundMainDAVPanel& panel = Make<NuvAuSoundMainDAVPanel>(false);
+    m_audio.ClearRecords();
+    m_listener.heard.clear();
+    panel.UpdateForSelection({"AURGLOB-External", "AURGLOB-Game"});
+    ASSERT_EQ(WritesOf(kGlobalEnable).size(), 1u);
+    EXPECT_EQ(WritesOf(kGlobalEnable)[0].intValue, 0);
+    EXPECT_TRUE(m_listener.heard.empty());
+
+    // Without a back end the value has nowhere to go.
+    panel.SetAudioSystem(nullptr);
+    m_audio.SetValue(kGlobalEnable, 1);
+    m_audio.ClearRecords();
+    panel.UpdateForSelection({"AURGLOB-External", "AURGLOB-Game"});
+    EXPECT_TRUE(WritesOf(kGlobalEnable).empty());
+}
+
+// ---- Zyra HD.
+
+TEST_F(SoundVariantTest, ZyraHdKeepsItsTechnologyWhateverTheContent)
+{
+    UseFakeDrawer();
+    NuvCustomZYRAHDPanel& panel = Make<NuvCustomZYRAHDPanel>();
+    PumpFor(50);
+    for (const wchar_t* button : {L"Movie Button", L"Game Button"})
+    {
+        m_audio.ClearRecords();
+        ASSERT_TRUE(ClickItem(panel, button));
+        PumpFor(100);
+        const auto writes = WritesOf("AURGLOB-Technology Type");
+        ASSERT_FALSE(writes.empty()) << button;
+        for (const FakeAudioSystem::Write& write : writes)
+            EXPECT_EQ(write.text, "AURGLOB-ZYRAHD") << button;
+    }
+}
+} // namespace
