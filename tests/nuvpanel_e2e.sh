@@ -73,8 +73,9 @@ runner=$!
 check "main window within 60 s" pc --timeout 60000 wait
 sleep 2
 shot_line=$(pc shot "$out/NuvPanel.png")
-check "a shot of the skin's window size, 520 x 270 ($shot_line)" \
-  test "$(awk '{ print $3 "x" $4 }' <<<"$shot_line")" = 520x270
+# The main window is 520 x 270; the shot also holds the drawer below it.
+check "a shot of the skin's window width, 520, and at least its height, 270 ($shot_line)" \
+  awk '{ exit !($3 == 520 && $4 >= 270) }' <<<"$shot_line"
 
 echo "== 2. clicks reach the endpoint's key"
 pc click "Headphones Button" --skin "$skin" >/dev/null
