@@ -1,9 +1,10 @@
 #pragma once
 // What the Sound panel tests share: the preset list file of the tests, a
-// tuning table loaded from it over no endpoints, and a hive listener that
-// records every batch with its sender.
+// tuning table loaded from it over no endpoints, a hive listener that
+// records every batch with its sender, and a table that only records.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,4 +66,34 @@ public:
         return found;
     }
     std::vector<Batch> m_batches;
+};
+
+// A tuning table that holds one "Configuration" preset (or none) and
+// records what the panel asks of it.
+class ConfigurationTable : public NuvTuningTable
+{
+public:
+    std::optional<NuvUTSControlSettings> configuration;
+    std::vector<std::wstring> selected;
+    int published = 0;
+
+    void Load() override {}
+    bool SelectDevice(const NuvGuidText& device) override
+    {
+        selected.push_back(device.GetText());
+        return true;
+    }
+    void GetPresetNames(NuvStringList& names) const override { names.clear(); }
+    bool GetPreset(const std::string& name, NuvUTSControlSettings& values) const override
+    {
+        if (name != "Configuration" || !configuration)
+            return false;
+        values = *configuration;
+        return true;
+    }
+    bool PublishPropertyPageOptions() override
+    {
+        ++published;
+        return true;
+    }
 };

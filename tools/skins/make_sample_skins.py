@@ -1068,6 +1068,11 @@ def build(edition):
         entries.append((edition["base"] + "_NormalButtons.xml",
                         layout_document(application_properties(edition, older_offsets),
                                         [older, advanced, spawn] + data_items(edition))))
+        # An opaque window on the frame timer's slow path: the meters are
+        # redrawn by their own timer, not by frames.
+        entries.append((edition["base"] + "_LowFps.xml",
+                        layout_document(application_properties(edition, offsets) +
+                                        [("LowFPS", "true"), ("Transparency", "false")], layout_items)))
     entries += [
         ("Nuv_Global_Strings.xml", layout_document([], strings, font=True)),
         (edition["base"] + "_Settings.xml", settings_document(edition)),
