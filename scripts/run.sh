@@ -4,7 +4,8 @@
 # scripts/run.sh [ARGS...]: NuvPanel.exe with its bundled skin (and ARGS)
 #   under Xvfb, in the rig's x11 prefix, whose endpoints A and B carry the
 #   APO. Once the main window is up its picture is saved as
-#   build/shots/NuvPanel.png and the panel is asked to end ("show 2"). Prints
+#   build/shots/NuvPanel.png, taken while apoback.exe writes meter levels as
+#   the APO would, and the panel is asked to end ("show 2"). Prints
 #   the message boxes the panel showed, the shot and the exit code.
 # scripts/run.sh /d: the diagnostic report. Wine's console cannot be reached
 #   from a Unix shell, so the panel writes it into a file ("/d=FILE") and the
@@ -44,9 +45,15 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   ctl run --timeout 120000 -- "$root/build/x86_64/bin/NuvPanel.exe" "$@" &
   runner=$!
   if ctl --timeout 60000 wait >/dev/null; then
-    # The first frames are drawn on the frame timer.
+    # The meters show the levels the APO writes: apoback writes them for
+    # endpoint A, the current one, while the shot is taken. The first frames
+    # are drawn on the frame timer.
+    "$NUV_WINE64" "$root/build/x86_64/apo/tools/apoback.exe" meter "{AAAAAAAA-0000-0000-0000-000000000001}" \
+      32767 65379 4 </dev/null >/dev/null 2>&1 &
+    meter=$!
     sleep 2
     ctl shot "$shots/NuvPanel.png"
+    wait $meter
     ctl show 2 >/dev/null
   else
     echo "run: no main window within 60 s"

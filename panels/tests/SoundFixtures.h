@@ -1,14 +1,16 @@
 #pragma once
 // What the Sound panel tests share: the preset list file of the tests, a
-// tuning table loaded from it over no endpoints, and a hive listener that
-// records every batch with its sender.
+// tuning table loaded from it over no endpoints, a hive listener that
+// records every batch with its sender, and a table that only records.
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "NuvScratchFolder.h"
 #include "NuvSettingsManager.h"
+#include "FakeTuningTable.h" // ConfigurationTable
 #include "NuvTuningTable.h"
 #include "NuvUTSControlHandler.h"
 

@@ -13,6 +13,7 @@
 #include "FakeAudioSystem.h"
 #include "FakeSoundAdvancedPanel.h"
 #include "FakeTuningTable.h"
+#include "INuvSkinningDrawer.h"
 #include "NuvApoRootValues.h"
 #include "NuvAuSoundMainPanel.h"
 #include "NuvAurelAboutBox.h"
@@ -30,6 +31,7 @@
 #include "NuvUTSControlHive.h"
 #include "NuvWriteApoValue.h"
 #include "PanelTestSupport.h"
+#include "SoundFixtures.h"
 #include "UiRecorders.h"
 
 namespace
@@ -648,16 +650,104 @@ TEST_F(SoundPanelTest, MetersReadTheSecondGroupAsPercent)
     }
 }
 
+// True when the meter timer fires within ms; every message is handled meanwhile.
+bool MeterTimerWithin(HWND window, DWORD ms)
+{
+    bool fired = false;
+    const ULONGLONG end = ::GetTickCount64() + ms;
+    while (!fired && ::GetTickCount64() < end)
+    {
+        MSG message;
+        if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            ::Sleep(5);
+            continue;
+        }
+        fired = message.message == WM_TIMER && message.hwnd == window && message.wParam == kNuvMeterTimerId;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    return fired;
+}
+
+TEST_F(SoundPanelTest, MetersFollowThePaintsOrTheirOwnTimer)
+{
+    const std::wstring skin = NUV_SKINS_DIR L"/AurelSound.zip";
+    const struct
+    {
+        const wchar_t* name;
+        const wchar_t* entry;
+        bool lowFrameRate; // set on a layered window before it is created
+        bool timer;
+        bool paintRefreshes;
+    } cases[] = {
+        {L"layered sample skin", L"AurelSound.xml", false, false, true},
+        {L"opaque LowFPS entry", L"AurelSound_LowFps.xml", false, true, false},
+        {L"layered LowFPS", L"AurelSound.xml", true, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
+        NuvSkinningXMLSource layout;
+        ASSERT_TRUE(layout.OpenFile(skin.c_str(), c.entry));
+        m_panel = std::make_unique<NuvAuSoundMainPanel>();
+        NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
+        m_panel->SetAudioSystem(&m_audio);
+        ASSERT_TRUE(m_panel->Initialize(&layout, L"Application Window"));
+        if (c.lowFrameRate)
+            m_panel->SetLowFrameRate(true);
+        ASSERT_TRUE(m_panel->Create(::GetModuleHandleW(nullptr), nullptr, 0x800A0000, 0, IDI_NUV_APPLICATION));
+        NuvAuSoundMainPanel& panel = *m_panel;
+        EXPECT_EQ(panel.IsOpaque(), c.timer);
+
+        m_audio.SetMeterLevels(0, 0x33FF);
+        EXPECT_EQ(MeterTimerWithin(panel.GetWindow(), 200), c.timer);
+        const int32_t afterTimer = c.timer ? 100 : 0;
+        EXPECT_EQ(panel.LeftMeter().GetValue(), afterTimer);
+        // Paints alone, the timer stopped.
+        ::KillTimer(panel.GetWindow(), kNuvMeterTimerId);
+        m_audio.SetMeterLevels(0, 0x0080);
+        panel.Invalidate();
+        ::UpdateWindow(panel.GetWindow());
+        Settle();
+        EXPECT_EQ(panel.LeftMeter().GetValue(), c.paintRefreshes ? 50 : afterTimer);
+        EXPECT_EQ(panel.RightMeter().GetValue(), c.paintRefreshes ? 0 : (c.timer ? 20 : 0));
+
+        NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
+        m_panel.reset();
+        Settle();
+    }
+}
+
 TEST_F(SoundPanelTest, DisableMetersHidesAndShowsThem)
 {
+    const std::wstring skin = NUV_SKINS_DIR L"/AurelSound.zip";
+    ASSERT_TRUE(m_layout.OpenFile(skin.c_str(), L"AurelSound_LowFps.xml"));
     NuvAuSoundMainPanel& panel = MakePanel();
+    ASSERT_TRUE(panel.IsLowFrameRate() && panel.IsOpaque());
+    auto visible = [&](const wchar_t* name)
+    {
+        INuvSkinningItem* item = nullptr;
+        INuvSkinningDrawer* drawer = nullptr;
+        EXPECT_TRUE(m_layout.FindItem(name, item) && item && item->GetDrawer(drawer) && drawer) << name;
+        return drawer && drawer->IsVisible();
+    };
+    EXPECT_TRUE(MeterTimerWithin(panel.GetWindow(), 200));
+
     Configure({{"CONFIG-Disable Meters", 1}});
     panel.LoadConfiguration();
     EXPECT_TRUE(panel.LeftMeter().GetState() & SkinStateHidden);
     EXPECT_TRUE(panel.RightMeter().GetState() & SkinStateHidden);
+    EXPECT_FALSE(visible(L"Meter Background"));
+    // Killed: no tick comes any more.
+    EXPECT_FALSE(MeterTimerWithin(panel.GetWindow(), 300));
+
     Configure({{"CONFIG-Disable Meters", 0}});
     panel.LoadConfiguration();
     EXPECT_FALSE(panel.LeftMeter().GetState() & SkinStateHidden);
+    EXPECT_FALSE(panel.RightMeter().GetState() & SkinStateHidden);
+    EXPECT_TRUE(visible(L"Meter Background"));
+    EXPECT_TRUE(MeterTimerWithin(panel.GetWindow(), 200));
 }
 
 // ---- Help and About.

@@ -5,6 +5,10 @@
 // ("advanced"), screen shots, the tray, and message boxes. Also runs a
 // program and answers its boxes. Exit codes: 0 done, 1 failed, 2 bad command line, 3 no window or
 // time-out, 4 item not in the skin.
+//
+//   boxes [--answer ID|none | --close]   prints each dialog of the panel's
+//       process ("box CAPTION TEXT", then "box-control 1000 TEXT" where it has
+//       that control) and answers it with WM_COMMAND ID (IDOK) or WM_CLOSE.
 #include <windows.h>
 
 #include <algorithm>
@@ -141,6 +145,10 @@ bool ParseParams(const std::vector<std::wstring>& args, size_t first, WPARAM& wP
 class BoxWatcher
 {
 public:
+    // Answered by WM_CLOSE: a dialog such as the About box ends on nothing
+    // else.
+    static constexpr int kCloseAnswer = -1;
+
     BoxWatcher(DWORD pid, int answer) : m_pid(pid), m_answer(answer) {}
     int Sweep()
     {
@@ -150,6 +158,8 @@ public:
     }
 
 private:
+    static constexpr int kLinkControl = 1000;
+
     static BOOL CALLBACK Visit(HWND window, LPARAM context)
     {
         auto& self = *reinterpret_cast<BoxWatcher*>(context);
@@ -163,9 +173,21 @@ private:
             return TRUE;
         self.m_seen.insert(window);
         ++self.m_new;
-        const DialogRecorder::Dialog dialog = DialogRecorder::Read(window);
+        DialogRecorder::Dialog dialog = DialogRecorder::Read(window);
+        // A message box's text is control 0xFFFF; a DIALOGEX template stores
+        // the same -1 of the panel's own boxes as a 32-bit id.
+        if (dialog.text.empty())
+            for (const DialogRecorder::Child& child : dialog.children)
+                if (child.id == -1)
+                    dialog.text = child.text;
         nuv::PrintLine(L"box " + nuv::QuotePrintText(dialog.caption) + L" " + nuv::QuotePrintText(dialog.text));
-        if (self.m_answer)
+        // The panel's own dialogs put their link in control 1000.
+        for (const DialogRecorder::Child& child : dialog.children)
+            if (child.id == kLinkControl)
+                nuv::PrintLine(L"box-control 1000 " + nuv::QuotePrintText(child.text));
+        if (self.m_answer == kCloseAnswer)
+            ::PostMessageW(window, WM_CLOSE, 0, 0);
+        else if (self.m_answer)
             ::PostMessageW(window, WM_COMMAND, WPARAM(self.m_answer), 0);
         return TRUE;
     }
@@ -487,8 +509,12 @@ int WithWindow(const Options& options, HWND window)
     {
         int answer = IDOK;
         for (size_t i = 1; i < args.size(); ++i)
-            if (args[i] != L"--answer" || !ParseAnswer(args, i, answer))
+        {
+            if (args[i] == L"--close")
+                answer = BoxWatcher::kCloseAnswer;
+            else if (args[i] != L"--answer" || !ParseAnswer(args, i, answer))
                 return kBadCommandLine;
+        }
         DWORD pid = 0;
         ::GetWindowThreadProcessId(window, &pid);
         BoxWatcher(pid, answer).Sweep();

@@ -1,5 +1,6 @@
 #pragma once
-// The audio scene of an apo test process, in its redirected HKLM.
+// The audio scene of a test process over the APO back end, in its
+// redirected HKLM.
 //
 // The rig's prefix lists the pinned endpoints A, B and C. A test fixture
 // derived from ApoSceneTest finds in its scratch HKLM, besides them, the

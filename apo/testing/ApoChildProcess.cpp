@@ -127,4 +127,27 @@ int RunChild(const std::vector<std::wstring>& args, bool pump)
     return nuvtest::RunSelf(kChildSwitch, args, pump);
 }
 
+namespace
+{
+std::wstring g_scratchPath;
+} // namespace
+
+std::wstring ScratchHklmPath()
+{
+    return g_scratchPath;
+}
+
+void ApoHklmEnvironment::SetUp()
+{
+    m_redirect.emplace(m_name);
+    ASSERT_TRUE(m_redirect->IsActive());
+    g_scratchPath = m_redirect->ScratchPath();
+}
+
+void ApoHklmEnvironment::TearDown()
+{
+    m_redirect.reset();
+    g_scratchPath.clear();
+}
+
 } // namespace apotest

@@ -1,6 +1,6 @@
 #pragma once
 // Scratch APO settings trees for the tests. HKEY_LOCAL_MACHINE is this test
-// process's own (see ApoTestEnvironment.cpp), so a tree is just a base key
+// process's own (ApoHklmEnvironment), so a tree is just a base key
 // with the technology subkeys below it.
 
 #include <windows.h>

@@ -1,0 +1,305 @@
+// The Sound panel over the real APO back end, in this process's hermetic HKLM
+// with the standard scene: settings written from outside, device choices by
+// the system menu and by copied data, a device gone, the USB check over the
+// real enumeration, and the meters read from the APO's shared block.
+//
+// The back end reads the prefix's Windows default and opens the endpoints'
+// meter objects, both shared by the whole prefix: CTest runs these cases
+// under the wine-audio-default lock.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ApoChildProcess.h"
+#include "ApoRegistryFixture.h"
+#include "ApoTestScene.h"
+#include "FakeSoundAdvancedPanel.h"
+#include "NuvAPOAudioSystem.h"
+#include "NuvAuSoundMainPanel.h"
+#include "NuvDazediAPOUtilities.h"
+#include "NuvPanelResources.h"
+#include "NuvPanelSelection.h"
+#include "NuvPanelShellCalls.h"
+#include "NuvPanelWindows.h"
+#include "NuvSkinningXMLSource.h"
+#include "NuvStringHandler.h"
+#include "NuvUTSControlHive.h"
+#include "PanelTestSupport.h"
+#include "SoundFixtures.h"
+
+namespace
+{
+[[maybe_unused]] ::testing::Environment* const kHklm =
+    ::testing::AddGlobalTestEnvironment(new apotest::ApoHklmEnvironment(L"panels_apo_tests"));
+[[maybe_unused]] ::testing::Environment* const kPanels =
+    ::testing::AddGlobalTestEnvironment(new PanelTestEnvironment);
+
+const std::wstring kRoot = L"Software\\Nuv Labs\\APO";
+// The endpoint settings key's global values, as the APO names them.
+const std::wstring kJackPluggedValue = L"{66E88EA2-A239-4E1F-82FF-2F45359AEC94},8";
+const std::wstring kSpeakerValue = L"{66E88EA2-A239-4E1F-82FF-2F45359AEC94},9";
+const std::wstring kTechnologyValue = L"{66E88EA2-A239-4E1F-82FF-2F45359AEC94},1";
+// The endpoint's device instance text, which Wine hands back from the
+// registry at every enumeration after the process's first.
+const std::wstring kInstanceValue = L"{B3F8FA53-0004-438E-9003-51A46E139BFC},2";
+// A notification travels from the registry to the window within this even
+// under a loaded Wine.
+constexpr DWORD kArrivalMs = 3000;
+// How long a case watches for an event that must not come.
+constexpr DWORD kQuietMs = 2000;
+
+std::wstring SettingsKey(const wchar_t* guid)
+{
+    return kRoot + L"\\" + guid;
+}
+
+std::wstring OutsidePath(const wchar_t* guid)
+{
+    return apotest::ScratchHklmPath() + L"\\" + SettingsKey(guid);
+}
+
+// Counts the back end's events as the panel hears them.
+class EventCounter : public INuvAudioSystemNotify
+{
+public:
+    void OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t) override { m_events.push_back(event); }
+    size_t Count(NuvAudioSystemEvent event) const
+    {
+        size_t count = 0;
+        for (NuvAudioSystemEvent heard : m_events)
+            count += heard == event ? 1 : 0;
+        return count;
+    }
+    std::vector<NuvAudioSystemEvent> m_events;
+};
+
+class SoundPanelOverApo : public ApoSceneTest
+{
+protected:
+    void SetUp() override
+    {
+        ApoSceneTest::SetUp();
+        CreateKey(L"Software\\Nuv Labs");
+        CreateKey(SettingsKey(kNuvSceneGuidA));
+        CreateKey(SettingsKey(kNuvSceneGuidB));
+        ResetPanelProcessState();
+        const std::wstring skin = NUV_SKINS_DIR L"/AurelSound.zip";
+        ASSERT_TRUE(m_layout.OpenFile(skin.c_str(), L"AurelSound.xml"));
+        ASSERT_TRUE(m_globals.OpenFile(skin.c_str(), L"Nuv_Global_Strings.xml"));
+        NuvStringHandler::Instance().LoadStrings(&m_globals);
+        NuvStringHandler::Instance().LoadStrings(&m_layout);
+        SetAuSoundAdvancedPanelFactory([] { return std::make_unique<FakeSoundAdvancedPanel>(); });
+        SetHelpShowerForTesting([](const std::wstring&) {});
+        SetLinkOpenerForTesting([](const std::wstring&) {});
+
+        m_system = std::make_unique<NuvAPOAudioSystem>();
+        ASSERT_TRUE(m_system->SelectInitialDevice());
+        m_controller = std::make_unique<ScopedHiveController>(m_system.get());
+    }
+
+    void TearDown() override
+    {
+        if (m_panel)
+        {
+            NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
+            m_panel.reset();
+        }
+        if (m_system)
+            m_system->Unadvise(&m_counter);
+        apotest::PumpFor(20);
+        m_controller.reset();
+        m_system.reset();
+        SetHelpShowerForTesting(nullptr);
+        SetLinkOpenerForTesting(nullptr);
+        ResetPanelProcessState();
+        ApoSceneTest::TearDown();
+    }
+
+    NuvAuSoundMainPanel& MakePanel()
+    {
+        m_panel = std::make_unique<NuvAuSoundMainPanel>();
+        NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
+        m_panel->SetAudioSystem(m_system.get());
+        EXPECT_TRUE(m_panel->Initialize(&m_layout, L"Application Window"));
+        EXPECT_TRUE(m_panel->Create(::GetModuleHandleW(nullptr), nullptr, 0x800A0000, 0, IDI_NUV_APPLICATION));
+        m_panel->SetTuningTable(&m_table);
+        m_system->Advise(&m_counter);
+        apotest::PumpFor(100);
+        m_counter.m_events.clear();
+        m_table.selected.clear();
+        return *m_panel;
+    }
+
+    void Configure(const NuvUTSControlSettings& settings)
+    {
+        m_table.configuration = settings;
+        m_panel->LoadConfiguration();
+        apotest::PumpFor(100);
+    }
+
+    // Pumps until the event came count times or kArrivalMs passed.
+    void PumpUntil(NuvAudioSystemEvent event, size_t count)
+    {
+        const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
+        while (m_counter.Count(event) < count && ::GetTickCount64() < end)
+            apotest::PumpFor(20);
+    }
+
+    std::wstring CurrentId() const
+    {
+        const VARIANT& id = m_panel->CurrentDevice().m_id;
+        return id.vt == VT_BSTR && id.bstrVal ? std::wstring(id.bstrVal) : L"(none)";
+    }
+
+    // The devices popup's entries, as GUID texts.
+    std::vector<std::wstring> PopupDevices() const
+    {
+        std::vector<std::wstring> ids;
+        for (const auto& [command, entry] : m_panel->DeviceCommands())
+            ids.push_back(entry.m_id.vt == VT_BSTR ? std::wstring(entry.m_id.bstrVal) : L"(not text)");
+        return ids;
+    }
+
+    int32_t CommandOf(const wchar_t* guid) const
+    {
+        for (const auto& [command, entry] : m_panel->DeviceCommands())
+            if (entry.m_id.vt == VT_BSTR && std::wstring(entry.m_id.bstrVal) == guid)
+                return command;
+        return -1;
+    }
+
+    std::string HiveText(const char* name)
+    {
+        NuvUTSControlValue value(name, "");
+        NuvUTSControlHive::Instance().GetControl(value);
+        return value.m_textValue;
+    }
+
+    bool InternalHidden() { return (m_panel->FindBoundButton(kSoundInternal)->GetState() & SkinStateHidden) != 0; }
+
+    NuvSkinningXMLSource m_layout;
+    NuvSkinningXMLSource m_globals;
+    ConfigurationTable m_table;
+    EventCounter m_counter;
+    std::unique_ptr<NuvAPOAudioSystem> m_system;
+    std::unique_ptr<ScopedHiveController> m_controller;
+    std::unique_ptr<NuvAuSoundMainPanel> m_panel;
+};
+} // namespace
+
+TEST_F(SoundPanelOverApo, OutsideJackWriteGivesOneSettingsEventAndTheHeadphones)
+{
+    NuvAuSoundMainPanel& panel = MakePanel();
+    ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
+    Configure({{"CONFIG-Unlock Speakers", 2}, {"CONFIG-Default Jack Speaker", "AURGLOB-Headphone"}});
+    ASSERT_EQ(panel.GetSpeakerUnlockMode(), 2);
+    ASSERT_EQ(panel.GetDefaultJackSpeaker(), "AURGLOB-Headphone");
+    m_counter.m_events.clear();
+
+    ASSERT_EQ(apotest::RunChild({L"write", OutsidePath(kNuvSceneGuidA), kJackPluggedValue, L"1"}, false), 0);
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+    EXPECT_EQ(m_counter.Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kSpeakerValue).IsDword(2));
+    EXPECT_EQ(HiveText("AURGLOB-Speaker Type"), "AURGLOB-Headphone");
+
+    // The re-apply writes every control again; the back end knows its own
+    // writes, so none of them comes back as another event.
+    apotest::PumpFor(kQuietMs);
+    EXPECT_EQ(m_counter.Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+}
+
+TEST_F(SoundPanelOverApo, SystemMenuAndCopiedDataChooseTheDeviceAndItsTechnology)
+{
+    NuvAuSoundMainPanel& panel = MakePanel();
+    ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
+    ASSERT_EQ(PopupDevices(), (std::vector<std::wstring>{kNuvSceneGuidA, kNuvSceneGuidB}));
+
+    // By the system menu.
+    DeleteValue(SettingsKey(kNuvSceneGuidB), kTechnologyValue);
+    const int32_t commandB = CommandOf(kNuvSceneGuidB);
+    ASSERT_GE(commandB, 0);
+    ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, WPARAM(commandB), 0);
+    apotest::PumpFor(200);
+    EXPECT_EQ(CurrentId(), kNuvSceneGuidB);
+    EXPECT_EQ(m_table.selected, std::vector<std::wstring>{kNuvSceneGuidB});
+    EXPECT_EQ(HiveText("AURGLOB-Technology Type"),
+              TechnologyBySelection(panel.GetSpeakerIndex(), panel.GetContentIndex()));
+    EXPECT_EQ(apotest::Read(SettingsKey(kNuvSceneGuidB), kTechnologyValue).type, REG_DWORD);
+
+    // Back to A by the system menu, then B by copied data from another
+    // program.
+    ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, WPARAM(CommandOf(kNuvSceneGuidA)), 0);
+    apotest::PumpFor(200);
+    ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
+    DeleteValue(SettingsKey(kNuvSceneGuidB), kTechnologyValue);
+    m_table.selected.clear();
+    EXPECT_EQ(apotest::RunChild({L"copydata", L"949", L"terminated", kNuvSceneGuidB}, true), 1);
+    apotest::PumpFor(200);
+    EXPECT_EQ(CurrentId(), kNuvSceneGuidB);
+    EXPECT_EQ(m_table.selected, std::vector<std::wstring>{kNuvSceneGuidB});
+    EXPECT_EQ(HiveText("AURGLOB-Technology Type"),
+              TechnologyBySelection(panel.GetSpeakerIndex(), panel.GetContentIndex()));
+    EXPECT_EQ(apotest::Read(SettingsKey(kNuvSceneGuidB), kTechnologyValue).type, REG_DWORD);
+}
+
+TEST_F(SoundPanelOverApo, CurrentDeviceGoneSelectsTheOtherOne)
+{
+    NuvAuSoundMainPanel& panel = MakePanel();
+    ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
+
+    // A loses its APO, and Core Audio reports it gone (Wine itself never
+    // calls the notification client).
+    DeleteValue(FxProperties(kNuvSceneGuidA), kValueLfx);
+    const std::wstring idA = NuvSceneDeviceId(kNuvSceneGuidA);
+    EXPECT_EQ(m_system->OnDeviceStateChanged(idA.c_str(), DEVICE_STATE_NOTPRESENT), S_OK);
+    PumpUntil(NuvAudioSystemEvent::DeviceRemoved, 1);
+    apotest::PumpFor(300);
+    EXPECT_EQ(m_counter.Count(NuvAudioSystemEvent::DeviceRemoved), 1u);
+    EXPECT_EQ(CurrentId(), kNuvSceneGuidB);
+    EXPECT_EQ(PopupDevices(), std::vector<std::wstring>{kNuvSceneGuidB});
+    EXPECT_TRUE(panel.CurrentDevice().m_id.vt == VT_BSTR);
+}
+
+TEST_F(SoundPanelOverApo, UsbInstanceTextOfTheRealEnumerationLocksInternal)
+{
+    NuvAuSoundMainPanel& panel = MakePanel();
+    ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
+    EXPECT_FALSE(panel.IsUsbDevice());
+
+    SetString(Properties(kNuvSceneGuidB), kInstanceValue, L"USB\\VID_1234&PID_5678\\0001");
+    ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, WPARAM(CommandOf(kNuvSceneGuidB)), 0);
+    apotest::PumpFor(200);
+    ASSERT_EQ(CurrentId(), kNuvSceneGuidB);
+    EXPECT_TRUE(panel.IsUsbDevice());
+    EXPECT_TRUE(InternalHidden());
+
+    ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, WPARAM(CommandOf(kNuvSceneGuidA)), 0);
+    apotest::PumpFor(200);
+    ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
+    EXPECT_FALSE(panel.IsUsbDevice());
+    EXPECT_FALSE(InternalHidden());
+}
+
+TEST_F(SoundPanelOverApo, MetersShowTheApoLevelsOfOneTake)
+{
+    NuvAuSoundMainPanel& panel = MakePanel();
+    NuvDazediAPOUtilities utilities;
+    (void)utilities.Init(NuvGuidText(kNuvSceneGuidA), NuvGuidText(kNuvDazediApoClsid));
+    std::wstring block, mutex;
+    ASSERT_TRUE(utilities.GetMeterBlockNames(block, mutex));
+    // The first read makes the block, as the APO has not.
+    ::SendMessageW(panel.GetWindow(), WM_TIMER, kNuvMeterTimerId, 0);
+
+    ASSERT_EQ(apotest::RunChild({L"meter", block, L"0", L"0", L"32767", L"65379"}, false), 0);
+    ::SendMessageW(panel.GetWindow(), WM_TIMER, kNuvMeterTimerId, 0);
+    EXPECT_EQ(panel.LeftMeter().GetValue(), 83);
+    EXPECT_EQ(panel.RightMeter().GetValue(), 100);
+    // Each take zeroes the block.
+    ::SendMessageW(panel.GetWindow(), WM_TIMER, kNuvMeterTimerId, 0);
+    EXPECT_EQ(panel.LeftMeter().GetValue(), 0);
+    EXPECT_EQ(panel.RightMeter().GetValue(), 0);
+}
