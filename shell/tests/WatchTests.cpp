@@ -245,6 +245,130 @@ TEST_F(WatchdogTest, WatchApplicationIsAListOfOne)
     EXPECT_EQ(Reports().size(), 1u);
 }
 
+// ---- the watchdog over the real process list and windows ----
+
+// A program of the prefix, started for the test and ended by its pid.
+class ChildProgram
+{
+public:
+    ChildProgram(const std::wstring& program, const std::wstring& arguments)
+    {
+        std::wstring line = L"\"" + program + L"\" " + arguments;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                             nullptr, &startup, &process))
+        {
+            m_pid = process.dwProcessId;
+            ::CloseHandle(process.hThread);
+            ::CloseHandle(process.hProcess);
+        }
+    }
+    ~ChildProgram() { End(); }
+    bool IsStarted() const { return m_pid != 0; }
+    void End()
+    {
+        if (!m_pid)
+            return;
+        nuv::ScopedHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, m_pid));
+        if (process)
+        {
+            ::TerminateProcess(process.Get(), 0);
+            ::WaitForSingleObject(process.Get(), 10000);
+        }
+        m_pid = 0;
+    }
+
+private:
+    DWORD m_pid = 0;
+};
+
+struct RealReports
+{
+    std::mutex mutex;
+    std::vector<int> values;
+
+    static void OnRunning(int running, void* user)
+    {
+        auto* self = static_cast<RealReports*>(user);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->values.push_back(running);
+    }
+    static bool OnPresent(int present, void* user)
+    {
+        OnRunning(present, user);
+        return true;
+    }
+    int Last()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return values.empty() ? -1 : values.back();
+    }
+};
+
+TEST(RealWatchdog, ACompanionProcessIsSeenWhenItStartsAndWhenItEnds)
+{
+    // A copy of panelctl holding a mutex stands in for the companion.
+    nuv::testing::ScratchFolder folder(L"shell-companion");
+    const std::wstring companion = folder.File(L"nuvcompanion.exe");
+    ASSERT_TRUE(::CopyFileW(NUV_PANELCTL_EXE, companion.c_str(), FALSE));
+    RealReports reports;
+    NuvAppWatchdog watchdog;
+    ASSERT_TRUE(watchdog.Start({ParseWatchEntry(L"nuvcompanion.exe")}, &RealReports::OnRunning, &reports));
+    EXPECT_EQ(reports.Last(), 0);
+
+    ChildProgram child(companion, L"mutex Local\\NuvCompanionTest 30");
+    ASSERT_TRUE(child.IsStarted());
+    EXPECT_TRUE(WaitFor([&] { return reports.Last() == 1; }, 10000));
+    child.End();
+    EXPECT_TRUE(WaitFor([&] { return reports.Last() == 0; }, 10000));
+
+    const ULONGLONG start = Now();
+    watchdog.Stop();
+    EXPECT_LT(Now() - start, 5000u);
+    EXPECT_FALSE(watchdog.IsThreadRunning());
+}
+
+TEST(RealWatchdog, AWindowOfTheCompanionsClassCountsAsRunning)
+{
+    const std::wstring skin = std::wstring(NUV_SKINS_DIR L"/") + L"AurelSound.zip";
+    RealReports reports;
+    NuvAppWatchdog watchdog;
+    ASSERT_TRUE(watchdog.Start({ParseWatchEntry(L"nuvnosuchcompanion.exe;NuvCompanionWindow")},
+                               &RealReports::OnRunning, &reports));
+    EXPECT_EQ(reports.Last(), 0);
+    ChildProgram panel(NUV_TESTPANEL_EXE, L"--class NuvCompanionWindow --hidden --skin \"" + skin + L"\"");
+    ASSERT_TRUE(panel.IsStarted());
+    EXPECT_TRUE(WaitFor([&] { return reports.Last() == 1; }, 20000));
+    panel.End();
+    EXPECT_TRUE(WaitFor([&] { return reports.Last() == 0; }, 10000));
+}
+
+TEST(RealMutexWatch, AMutexHeldByAnotherProcessWithAnEmptyDaclReadsPresent)
+{
+    const wchar_t* name = L"Local\\NuvShellTestsDeniedByPanelctl";
+    ChildProgram holder(NUV_PANELCTL_EXE, std::wstring(L"mutex ") + name + L" 30 --deny");
+    ASSERT_TRUE(holder.IsStarted());
+    ASSERT_TRUE(WaitFor([&] { return IsNamedMutexPresent(name); }, 10000));
+    nuv::ScopedHandle probe(::OpenMutexW(MUTEX_MODIFY_STATE, FALSE, name));
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+    RealReports reports;
+    NuvFindMutex watcher;
+    NuvMutexWatchRequest request;
+    request.mutexName = name;
+    request.callback = &RealReports::OnPresent;
+    request.userValue = &reports;
+    ASSERT_TRUE(watcher.Start(request));
+    EXPECT_EQ(reports.Last(), 1);
+    holder.End();
+    // Five absent readings, 300 ms apart.
+    EXPECT_TRUE(WaitFor([&] { return reports.Last() == 0; }, 10000));
+    watcher.Stop();
+}
+
 // ---- the named-mutex watcher ----
 
 class MutexWatchTest : public ::testing::Test
