@@ -195,8 +195,10 @@ protected:
     NuvPanelHooks Hooks()
     {
         NuvPanelHooks hooks;
-        hooks.agentMutexName = L"Local\\NuvShellTestsWatchAgent";
-        hooks.appMutexName = L"Local\\NuvShellTestsWatchApp";
+        // Per process: ctest runs these cases side by side, and a second agent
+        // or panel of the same names would give way.
+        hooks.agentMutexName = m_agentMutex.c_str();
+        hooks.appMutexName = m_appMutex.c_str();
         hooks.agentAudio = [this]() { return std::make_unique<NuvAgentAudioOf<FakeAudioSystem>>(m_fake); };
         hooks.apo = [this]() {
             auto backEnd = std::make_unique<FakeAudioSystem>();
@@ -248,6 +250,8 @@ protected:
     }
 
     static inline WatchStartTest* s_self = nullptr;
+    const std::wstring m_agentMutex = L"Local\\NuvShellTestsWatchAgent" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring m_appMutex = L"Local\\NuvShellTestsWatchApp" + std::to_wstring(::GetCurrentProcessId());
     nuv::testing::ScratchFolder m_folder{L"shell-watchstart"};
     std::wstring m_startup;
     DWORD m_gui = 0;
