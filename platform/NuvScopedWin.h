@@ -209,6 +209,9 @@ public:
     CriticalSection& operator=(const CriticalSection&) = delete;
     void Enter() { ::EnterCriticalSection(&m_section); }
     void Leave() { ::LeaveCriticalSection(&m_section); }
+    // True when entered (the caller then leaves it); false when another
+    // thread holds it.
+    bool TryEnter() { return ::TryEnterCriticalSection(&m_section) != FALSE; }
 
 private:
     CRITICAL_SECTION m_section;

@@ -14,6 +14,7 @@
 #include "NuvKernelAudioSystem.h"
 #include "NuvMainWindowMessages.h"
 #include "NuvModelIdentification.h"
+#include "NuvPanelPersistence.h"
 #include "NuvPanelResources.h"
 #include "NuvPresetControls.h"
 #include "NuvSettingsManager.h"
@@ -98,9 +99,15 @@ struct StartObjects
     nuv::ScopedHandle appMutex;
     std::unique_ptr<NuvTuningTable> tuning;
     std::unique_ptr<NuvSettingsManager> settings;
+    // Set once the window is about to exist with the kernel back end.
+    bool saveDevice = false;
 
     ~StartObjects()
     {
+        // The watchdog reports into the panel: it goes first.
+        NuvShellWatchers::Instance().watchdog.Stop();
+        if (saveDevice)
+            SaveDefaultDevice(backEnd.get());
         NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
         if (panelRegistered && mainWindow)
             hive.UnregisterHandler(NuvPanelHiveFace(mainWindow));
@@ -340,6 +347,7 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
                                                              options.Get(kStartOptionAppControls));
     }
 
+    NuvShellWatchers::Instance().watchdogList.clear();
     if (objects.panel)
     {
         ReadSkinFlag(layout, L"MinimizeOnClose", state.m_minimizeOnClose);
@@ -347,6 +355,7 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
         state.m_runAtLogon = state.m_trayIcon && SkinFlag(layout, L"RunOnStatup");
         ReadSkinFlag(layout, L"DisablePanel", state.m_disablePanel);
         ReadSkinFlag(layout, L"ASAVExclusion", state.m_exclusion);
+        NuvShellWatchers::Instance().watchdogList = ReadWatchdogList(&layout);
         if (INuvSkinningProperty* setting = FindSkinProperty(layout, L"DefaultSetting"))
             state.m_defaultSetting = setting->GetValue()->text;
     }
@@ -419,7 +428,8 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
         objects.mainWindow->SetTuningTable(objects.tuning.get());
     }
 
-    // The saved device is restored here with the kernel back end.
+    if (kernel && objects.backEnd)
+        (void)LoadDefaultDevice(objects.backEnd.get());
     if (kernel && objects.backEnd && objects.backEnd->TakeDeviceTestFailed(false))
         (void)ShowShellMessage(strings.GetString(L"Kern_DeviceTestFail"), state.m_applicationTitle, MB_ICONWARNING);
 
@@ -446,7 +456,15 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     }
     objects.panel->SetFrameInterval(SkinFlag(layout, L"LowFPS") ? 0 : kFrameIntervalMs);
 
-    // The watchdog of the companion programs starts here.
+    // The watchdog's first poll runs here, before the window: the panel
+    // takes a standby report directly until its window exists.
+    NuvShellWatchers& watchers = NuvShellWatchers::Instance();
+    if (objects.mainWindow && !watchers.watchdogList.empty())
+    {
+        objects.mainWindow->EnableWatchdog(state.IsStartHidden());
+        (void)watchers.watchdog.Start(watchers.watchdogList, &OnWatchdogCallback, objects.mainWindow);
+        objects.mainWindow->SetWatchdogWarningText(strings.GetString(L"Watchdog Warning"));
+    }
 
     if (state.m_defaultSettingEnabled && !state.m_defaultSetting.empty())
     {
@@ -468,17 +486,14 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     }
 
     // The window and the message loop.
+    objects.saveDevice = kernel;
     if (!objects.panel->Create(instance, nullptr, kPanelWindowStyle, 0, IDI_NUV_APPLICATION))
         return -1;
+    UpdateRunAtLogon(state.m_runAtLogon, archivePath);
+    RestoreWindowPosition(*objects.panel);
     objects.panel->Show(!state.IsStartHidden(), 0);
     const int exitCode = objects.panel->Run();
-    if (NuvUserPreferences* user = preferences.GetUserPreferences())
-    {
-        NuvSkinPoint position{};
-        objects.panel->GetPosition(position);
-        user->SetInt(L"AppWindow_X", position.x);
-        user->SetInt(L"AppWindow_Y", position.y);
-    }
+    SaveWindowPosition(*objects.panel);
     return exitCode;
 }
 
@@ -494,6 +509,7 @@ struct NuvPanelProcessScope::Parts
         // The shell's objects, built now so that none is first made halfway
         // through the start.
         (void)NuvShellState::Instance();
+        (void)NuvShellWatchers::Instance();
         (void)NuvUTSControlHive::Instance();
         (void)NuvStringHandler::Instance();
         (void)NuvAurelPreferences::Instance();
@@ -502,6 +518,7 @@ struct NuvPanelProcessScope::Parts
     ~Parts()
     {
         // Watchers go before COM and the objects they report into.
+        NuvShellWatchers::Instance().watchdog.Stop();
         StopShellCaptureWatch();
     }
 };

@@ -2,8 +2,15 @@
 
 #include <windows.h>
 
+#include "NuvEditionSelection.h"
 #include "NuvScopedWin.h"
 #include "NuvShellState.h"
+
+NuvShellWatchers& NuvShellWatchers::Instance()
+{
+    static NuvShellWatchers* watchers = new NuvShellWatchers();
+    return *watchers;
+}
 
 bool IsNamedMutexPresent(const wchar_t* name)
 {
@@ -15,14 +22,35 @@ bool IsNamedMutexPresent(const wchar_t* name)
 
 bool StartShellCaptureWatch()
 {
-    // One reading, no thread yet: the polling watcher takes over these two
-    // names and keeps the first reading before Start returns.
-    NuvShellState& state = NuvShellState::Instance();
-    nuv::ScopedLock lock(state.ApplicationLock());
-    state.SetCaptureApoPresent(IsNamedMutexPresent(kCaptureApoMutexName));
-    return true;
+    NuvShellWatchers& watchers = NuvShellWatchers::Instance();
+    watchers.captureRequest.mutexName = kCaptureApoMutexName;
+    watchers.captureRequest.callback = &OnCaptureApoMutexChanged;
+    // The relaunch goes through ShellExecuteW, which wants an apartment.
+    return watchers.captureWatcher.Start(watchers.captureRequest, true);
 }
 
 void StopShellCaptureWatch()
 {
+    NuvShellWatchers::Instance().captureWatcher.Stop();
+}
+
+bool OnCaptureApoMutexChanged(int present, void*)
+{
+    bool relaunch = false;
+    {
+        // Only the decision under the lock: the relaunch can take long, and a
+        // thread ended by Stop while it held the lock would leave the lock
+        // owned for good.
+        NuvShellState& state = NuvShellState::Instance();
+        nuv::ScopedLock lock(state.ApplicationLock());
+        state.SetCaptureApoPresent(present != 0);
+        const std::wstring edition = state.GetEditionName();
+        if (edition == kEditionVoice)
+            relaunch = present == 0;
+        else if (edition == kEditionSound)
+            relaunch = present != 0;
+    }
+    if (relaunch)
+        RelaunchSelfMinimized();
+    return true;
 }

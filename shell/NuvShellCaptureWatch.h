@@ -1,15 +1,40 @@
 #pragma once
-// The shell's watch of the capture APO, whose named mutex tells whether it is
-// loaded. The start-up starts it while it chooses the command line and stops
-// it at its end.
+// The shell's two watchers and what they watch: the companion watchdog with
+// the skin's list, and the watch of the capture APO, whose named mutex tells
+// whether it is loaded. The start-up starts the capture watch while it
+// chooses the command line and stops it at its end; the watchdog runs from
+// just before the window to the end of the message loop.
+
+#include <vector>
+
+#include "NuvAppWatchdog.h"
+#include "NuvFindMutex.h"
 
 // The capture APO's mutex.
 inline constexpr const wchar_t* kCaptureApoMutexName = L"Global\\com.nuvlabs.captureapomutex";
 
-// Takes a first reading into the shell's capture-APO presence flag (under the
-// application lock) before it returns. True when the watch runs.
+// One object for the process, built with the shell's other process-wide
+// objects and never destroyed: a callback on a watcher thread never meets
+// it gone. The process scope stops both watchers before COM ends.
+struct NuvShellWatchers
+{
+    static NuvShellWatchers& Instance();
+
+    NuvAppWatchdog watchdog;
+    std::vector<NuvWatchEntry> watchdogList;
+    NuvFindMutex captureWatcher;
+    NuvMutexWatchRequest captureRequest;
+};
+
+// Starts the watch; its first reading is in the shell's capture-APO presence
+// flag before it returns. True when the watch runs.
 bool StartShellCaptureWatch();
 void StopShellCaptureWatch();
+
+// The shell's capture callback. Stores the presence; the Sound edition starts
+// itself again when the capture APO comes, the Voice edition when it goes
+// (the new instance closes this one). Returns true.
+bool OnCaptureApoMutexChanged(int present, void* userValue);
 
 // One reading of a named mutex: present when it opens, or when it exists but
 // belongs to another account (access denied).

@@ -3,13 +3,18 @@
 // user would: the show-window message, session end, clicks on skin items
 // (also of the drawer: "click --advanced NAME"), the drawer's state
 // ("advanced"), screen shots, the tray, and message boxes. Also runs a
-// program and answers its boxes. Exit codes: 0 done, 1 failed, 2 bad command line, 3 no window or
-// time-out, 4 item not in the skin.
+// program and answers its boxes; lists the Startup-folder shortcuts
+// ("startup-links") and holds a named mutex ("mutex NAME SECONDS [--deny]").
+// Exit codes: 0 done, 1 failed, 2 bad command line, 3 no window or time-out,
+// 4 item not in the skin.
 //
 //   boxes [--answer ID|none | --close]   prints each dialog of the panel's
 //       process ("box CAPTION TEXT", then "box-control 1000 TEXT" where it has
 //       that control) and answers it with WM_COMMAND ID (IDOK) or WM_CLOSE.
 #include <windows.h>
+#include <sddl.h>
+#include <shlobj.h>
+#include <wrl/client.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -425,6 +430,76 @@ int RunProgram(const std::vector<std::wstring>& args, DWORD defaultTimeout)
     return kDone;
 }
 
+// Every ".lnk" of the user's Startup folder as the shell reads it back.
+int PrintStartupLinks()
+{
+    nuv::ScopedCom com;
+    wchar_t folder[MAX_PATH] = {};
+    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_STARTUP, nullptr, SHGFP_TYPE_CURRENT, folder)))
+    {
+        std::fprintf(stderr, "panelctl: no Startup folder\n");
+        return kFailed;
+    }
+    WIN32_FIND_DATAW data = {};
+    nuv::ScopedFindFile find(::FindFirstFileW((std::wstring(folder) + L"\\*.lnk").c_str(), &data));
+    if (!find)
+        return kDone;
+    do
+    {
+        using Microsoft::WRL::ComPtr;
+        const std::wstring path = std::wstring(folder) + L"\\" + data.cFileName;
+        ComPtr<IShellLinkW> link;
+        ComPtr<IPersistFile> file;
+        if (FAILED(::CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))) ||
+            FAILED(link.As(&file)) || FAILED(file->Load(path.c_str(), STGM_READ)))
+        {
+            nuv::PrintLine(L"link " + nuv::QuotePrintText(data.cFileName) + L" unreadable");
+            continue;
+        }
+        wchar_t target[32768] = {};
+        wchar_t args[32768] = {};
+        wchar_t work[32768] = {};
+        wchar_t description[32768] = {};
+        (void)link->GetPath(target, 32768, nullptr, SLGP_RAWPATH);
+        (void)link->GetArguments(args, 32768);
+        (void)link->GetWorkingDirectory(work, 32768);
+        (void)link->GetDescription(description, 32768);
+        nuv::PrintLine(L"link " + nuv::QuotePrintText(data.cFileName) + L" target " + nuv::QuotePrintText(target) +
+                       L" args " + nuv::QuotePrintText(args) + L" folder " + nuv::QuotePrintText(work) +
+                       L" description " + nuv::QuotePrintText(description));
+    } while (::FindNextFileW(find.Get(), &data));
+    return kDone;
+}
+
+// mutex NAME SECONDS [--deny]: holds a named mutex, as the component that
+// owns it would; --deny gives it an empty DACL, so others read access denied.
+int HoldMutex(const std::vector<std::wstring>& args)
+{
+    long long seconds = 0;
+    if (args.size() < 3 || args.size() > 4 || !ParseNumber(args[2], seconds) || seconds < 0 ||
+        (args.size() == 4 && args[3] != L"--deny"))
+        return kBadCommandLine;
+    nuv::ScopedLocalMemory descriptor;
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
+    if (args.size() == 4)
+    {
+        PSECURITY_DESCRIPTOR sd = nullptr;
+        if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, &sd, nullptr))
+            return kFailed;
+        descriptor.Reset(sd);
+        attributes.lpSecurityDescriptor = sd;
+    }
+    nuv::ScopedHandle mutex(::CreateMutexW(args.size() == 4 ? &attributes : nullptr, FALSE, args[1].c_str()));
+    if (!mutex)
+    {
+        std::fprintf(stderr, "panelctl: cannot create the mutex (%lu)\n", ::GetLastError());
+        return kFailed;
+    }
+    nuv::PrintLine(L"holding " + args[1]);
+    ::Sleep(static_cast<DWORD>(seconds * 1000));
+    return kDone;
+}
+
 int WithWindow(const Options& options, HWND window)
 {
     const std::vector<std::wstring>& args = options.args;
@@ -536,6 +611,10 @@ int Dispatch(const Options& options)
     }
     if (command == L"run")
         return RunProgram(args, options.timeout);
+    if (command == L"startup-links")
+        return args.size() == 1 ? PrintStartupLinks() : kBadCommandLine;
+    if (command == L"mutex")
+        return HoldMutex(args);
     if (command == L"find")
     {
         if (args.size() != 1)

@@ -890,6 +890,9 @@ def application_properties(edition, offsets):
         props.append(("ContentSpeakerDefaults", "false"))
     if edition["base"] == "ZyraHD":
         props.append(("DefaultSetting", "Internal_Movie_Default"))
+    if edition["base"] == "AurelSound":
+        # With the tray icon: the program's default skin starts at logon.
+        props.append(("RunOnStatup", "true"))
     return props
 
 

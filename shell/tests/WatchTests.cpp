@@ -1,0 +1,594 @@
+// The polling worker, the companion watchdog and the named-mutex watcher with
+// the shell's capture callback: each first over its seams, then over real
+// processes, windows and mutexes of the prefix.
+#include <windows.h>
+#include <sddl.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "NuvAppWatchdog.h"
+#include "NuvEditionSelection.h"
+#include "NuvFindMutex.h"
+#include "NuvScopedWin.h"
+#include "NuvScratchFolder.h"
+#include "NuvShellCaptureWatch.h"
+#include "NuvShellState.h"
+#include "NuvWatchRules.h"
+
+namespace
+{
+ULONGLONG Now()
+{
+    return ::GetTickCount64();
+}
+
+// Waits for the condition, polling every 20 ms; false after the time-out.
+template <class Condition> bool WaitFor(Condition condition, DWORD timeoutMs)
+{
+    const ULONGLONG end = Now() + timeoutMs;
+    while (!condition())
+    {
+        if (Now() >= end)
+            return false;
+        ::Sleep(20);
+    }
+    return true;
+}
+
+// ---- the worker ----
+
+TEST(PollingWorker, StopWhileIdleEndsTheThreadWithoutWaitingForTheInterval)
+{
+    NuvPollingWorker worker;
+    std::atomic<int> polls{0};
+    ASSERT_TRUE(worker.Start(100, [&] { ++polls; }, false));
+    EXPECT_TRUE(WaitFor([&] { return polls.load() >= 2; }, 5000));
+    // A long interval: a Stop that waited for it would take seconds.
+    ASSERT_TRUE(worker.Start(10000, [&] { ++polls; }, false));
+    const ULONGLONG start = Now();
+    EXPECT_EQ(worker.Stop(), NuvPollingWorker::StopResult::Ended);
+    EXPECT_LT(Now() - start, 2000u);
+    EXPECT_EQ(worker.LastExitCode(), 0u);
+    EXPECT_FALSE(worker.IsRunning());
+}
+
+TEST(PollingWorker, APollThatHangsIsTerminatedAtTheLimit)
+{
+    NuvPollingWorker worker;
+    std::atomic<bool> inPoll{false};
+    ASSERT_TRUE(worker.Start(10, [&] {
+        inPoll = true;
+        ::Sleep(2000);
+    }, false));
+    ASSERT_TRUE(WaitFor([&] { return inPoll.load(); }, 5000));
+    const ULONGLONG start = Now();
+    EXPECT_EQ(worker.Stop(200), NuvPollingWorker::StopResult::Terminated);
+    EXPECT_LT(Now() - start, 1500u);
+    EXPECT_EQ(worker.LastExitCode(), static_cast<DWORD>(-1));
+    // The event was reset: the next thread polls again.
+    std::atomic<int> polls{0};
+    ASSERT_TRUE(worker.Start(10, [&] { ++polls; }, false));
+    EXPECT_TRUE(WaitFor([&] { return polls.load() > 0; }, 5000));
+    EXPECT_EQ(worker.Stop(), NuvPollingWorker::StopResult::Ended);
+}
+
+TEST(PollingWorker, StopWithoutStartOrTwiceIsHarmless)
+{
+    NuvPollingWorker worker;
+    EXPECT_EQ(worker.Stop(), NuvPollingWorker::StopResult::NotRunning);
+    ASSERT_TRUE(worker.Start(50, [] {}, false));
+    EXPECT_EQ(worker.Stop(), NuvPollingWorker::StopResult::Ended);
+    EXPECT_EQ(worker.Stop(), NuvPollingWorker::StopResult::NotRunning);
+}
+
+TEST(PollingWorker, WithComThePollRunsInAnApartment)
+{
+    NuvPollingWorker worker;
+    std::atomic<int> answer{0};
+    ASSERT_TRUE(worker.Start(10, [&] {
+        // S_FALSE: this thread already has COM, in the same model.
+        const HRESULT again = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        if (SUCCEEDED(again))
+            ::CoUninitialize();
+        answer = again == S_FALSE ? 1 : 2;
+    }, true));
+    ASSERT_TRUE(WaitFor([&] { return answer.load() != 0; }, 5000));
+    (void)worker.Stop();
+    EXPECT_EQ(answer.load(), 1);
+}
+
+// ---- the watchdog's list and poll ----
+
+struct WatchdogReport
+{
+    int running;
+    DWORD thread;
+};
+
+class WatchdogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_watchdog.SetProcessLister([this](std::vector<std::wstring>& names) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            names = m_processes;
+            return m_listerWorks;
+        });
+        m_watchdog.SetWindowClassFinder([this](const std::wstring& windowClass) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_classesAsked.push_back(windowClass);
+            return windowClass == m_existingClass;
+        });
+    }
+    void TearDown() override { m_watchdog.Stop(); }
+
+    static void Callback(int running, void* user)
+    {
+        auto* self = static_cast<WatchdogTest*>(user);
+        std::lock_guard<std::mutex> lock(self->m_mutex);
+        self->m_reports.push_back({running, ::GetCurrentThreadId()});
+    }
+    void SetProcesses(std::vector<std::wstring> processes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_processes = std::move(processes);
+    }
+    std::vector<WatchdogReport> Reports()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reports;
+    }
+
+    NuvAppWatchdog m_watchdog;
+    std::mutex m_mutex;
+    std::vector<std::wstring> m_processes;
+    bool m_listerWorks = true;
+    std::wstring m_existingClass;
+    std::vector<std::wstring> m_classesAsked;
+    std::vector<WatchdogReport> m_reports;
+};
+
+TEST_F(WatchdogTest, APollFindsByNameByClassAndDespiteAFailedList)
+{
+    struct Case
+    {
+        std::vector<std::wstring> processes;
+        bool listerWorks;
+        std::wstring existingClass;
+        NuvWatchEntry entry;
+        int expected;
+    };
+    const Case cases[] = {
+        {{L"explorer.exe", L"NuvPanel.exe"}, true, L"", {L"", L"pan"}, kWatchPresent},
+        {{L"companion.exe"}, true, L"", {L"", L"Companion.exe"}, kWatchPresent},
+        {{L"explorer.exe"}, true, L"CompanionWindow", {L"CompanionWindow", L"companion.exe"}, kWatchPresent},
+        {{L"companion.exe"}, false, L"CompanionWindow", {L"CompanionWindow", L"companion.exe"}, kWatchPresent},
+        {{L"companion.exe"}, false, L"", {L"OtherWindow", L"companion.exe"}, kWatchAbsent},
+        {{L"explorer.exe"}, true, L"", {L"", L"companion.exe"}, kWatchAbsent},
+    };
+    for (const Case& c : cases)
+    {
+        m_processes = c.processes;
+        m_listerWorks = c.listerWorks;
+        m_existingClass = c.existingClass;
+        m_classesAsked.clear();
+        m_reports.clear();
+        ASSERT_TRUE(m_watchdog.Start({c.entry}, &Callback, this));
+        m_watchdog.Stop();
+        ASSERT_EQ(m_reports.size(), 1u) << c.entry.executableName;
+        EXPECT_EQ(m_reports[0].running, c.expected == kWatchPresent ? 1 : 0) << c.entry.executableName;
+        if (!c.listerWorks)
+            EXPECT_EQ(m_classesAsked, std::vector<std::wstring>{c.entry.windowClass});
+    }
+}
+
+TEST_F(WatchdogTest, TheFirstPollReportsOnTheCallerAndChangesOnTheWorker)
+{
+    SetProcesses({L"explorer.exe"});
+    ASSERT_TRUE(m_watchdog.Start({ParseWatchEntry(L"companion.exe")}, &Callback, this));
+    // Reported before Start returned, on this thread.
+    std::vector<WatchdogReport> reports = Reports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].running, 0);
+    EXPECT_EQ(reports[0].thread, ::GetCurrentThreadId());
+    EXPECT_EQ(m_watchdog.GetState(), kWatchAbsent);
+
+    // The worker's polls of the same reading say nothing.
+    ::Sleep(3 * NuvAppWatchdog::kPollIntervalMs);
+    EXPECT_EQ(Reports().size(), 1u);
+
+    SetProcesses({L"explorer.exe", L"companion.exe"});
+    ASSERT_TRUE(WaitFor([&] { return Reports().size() == 2; }, 5000));
+    reports = Reports();
+    EXPECT_EQ(reports[1].running, 1);
+    EXPECT_EQ(reports[1].thread, m_watchdog.WorkerThreadId());
+    EXPECT_NE(reports[1].thread, ::GetCurrentThreadId());
+
+    m_watchdog.Stop();
+    EXPECT_FALSE(m_watchdog.IsThreadRunning());
+    EXPECT_EQ(m_watchdog.GetState(), kWatchUnknown);
+}
+
+TEST_F(WatchdogTest, PollReturnsNoChangeForTheSameReading)
+{
+    SetProcesses({L"companion.exe"});
+    ASSERT_TRUE(m_watchdog.Start({ParseWatchEntry(L"companion.exe")}, nullptr, nullptr));
+    (void)m_watchdog.StopThread();
+    EXPECT_EQ(m_watchdog.Poll(), kWatchNoChange);
+    SetProcesses({});
+    EXPECT_EQ(m_watchdog.Poll(), kWatchAbsent);
+    EXPECT_EQ(m_watchdog.Poll(), kWatchNoChange);
+}
+
+TEST_F(WatchdogTest, AnEntryWithoutAnExecutableNameRefusesTheWholeList)
+{
+    SetProcesses({L"a.exe"});
+    EXPECT_FALSE(m_watchdog.Start({ParseWatchEntry(L"a.exe"), ParseWatchEntry(L";Cls")}, &Callback, this));
+    EXPECT_FALSE(m_watchdog.IsThreadRunning());
+    EXPECT_TRUE(m_watchdog.Entries().empty());
+    EXPECT_TRUE(Reports().empty());
+    EXPECT_EQ(m_watchdog.GetState(), kWatchUnknown);
+}
+
+TEST_F(WatchdogTest, WatchApplicationIsAListOfOne)
+{
+    SetProcesses({L"a.exe"});
+    ASSERT_TRUE(m_watchdog.WatchApplication(ParseWatchEntry(L"a.exe;Cls"), &Callback, this));
+    ASSERT_EQ(m_watchdog.Entries().size(), 1u);
+    EXPECT_EQ(m_watchdog.Entries()[0].windowClass, L"Cls");
+    EXPECT_EQ(Reports().size(), 1u);
+}
+
+// ---- the watchdog over the real process list and windows ----
+
+// A program of the prefix, started for the test and ended by its pid.
+class ChildProgram
+{
+public:
+    ChildProgram(const std::wstring& program, const std::wstring& arguments)
+    {
+        std::wstring line = L"\"" + program + L"\" " + arguments;
+        STARTUPINFOW startup = {};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process = {};
+        if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                             nullptr, &startup, &process))
+        {
+            m_pid = process.dwProcessId;
+            ::CloseHandle(process.hThread);
+            ::CloseHandle(process.hProcess);
+        }
+    }
+    ~ChildProgram() { End(); }
+    bool IsStarted() const { return m_pid != 0; }
+    void End()
+    {
+        if (!m_pid)
+            return;
+        nuv::ScopedHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, m_pid));
+        if (process)
+        {
+            ::TerminateProcess(process.Get(), 0);
+            ::WaitForSingleObject(process.Get(), 10000);
+        }
+        m_pid = 0;
+    }
+
+private:
+    DWORD m_pid = 0;
+};
+
+struct RealReports
+{
+    std::mutex mutex;
+    std::vector<int> values;
+
+    static void OnRunning(int running, void* user)
+    {
+        auto* self = static_cast<RealReports*>(user);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->values.push_back(running);
+    }
+    static bool OnPresent(int present, void* user)
+    {
+        OnRunning(present, user);
+        return true;
+    }
+    int Last()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return values.empty() ? -1 : values.back();
+    }
+};
+
+TEST(RealWatchdog, ACompanionProcessIsSeenWhenItStartsAndWhenItEnds)
+{
+    // A copy of panelctl holding a mutex stands in for the companion.
+    nuv::testing::ScratchFolder folder(L"shell-companion");
+    const std::wstring companion = folder.File(L"nuvcompanion.exe");
+    ASSERT_TRUE(::CopyFileW(NUV_PANELCTL_EXE, companion.c_str(), FALSE));
+    RealReports reports;
+    NuvAppWatchdog watchdog;
+    ASSERT_TRUE(watchdog.Start({ParseWatchEntry(L"nuvcompanion.exe")}, &RealReports::OnRunning, &reports));
+    EXPECT_EQ(reports.Last(), 0);
+
+    ChildProgram child(companion, L"mutex Local\\NuvCompanionTest 30");
+    ASSERT_TRUE(child.IsStarted());
+    EXPECT_TRUE(WaitFor([&] { return reports.Last() == 1; }, 10000));
+    child.End();
+    EXPECT_TRUE(WaitFor([&] { return reports.Last() == 0; }, 10000));
+
+    const ULONGLONG start = Now();
+    watchdog.Stop();
+    EXPECT_LT(Now() - start, 5000u);
+    EXPECT_FALSE(watchdog.IsThreadRunning());
+}
+
+TEST(RealWatchdog, AWindowOfTheCompanionsClassCountsAsRunning)
+{
+    const std::wstring skin = std::wstring(NUV_SKINS_DIR L"/") + L"AurelSound.zip";
+    RealReports reports;
+    NuvAppWatchdog watchdog;
+    ASSERT_TRUE(watchdog.Start({ParseWatchEntry(L"nuvnosuchcompanion.exe;NuvCompanionWindow")},
+                               &RealReports::OnRunning, &reports));
+    EXPECT_EQ(reports.Last(), 0);
+    ChildProgram panel(NUV_TESTPANEL_EXE, L"--class NuvCompanionWindow --hidden --skin \"" + skin + L"\"");
+    ASSERT_TRUE(panel.IsStarted());
+    EXPECT_TRUE(WaitFor([&] { return reports.Last() == 1; }, 20000));
+    panel.End();
+    EXPECT_TRUE(WaitFor([&] { return reports.Last() == 0; }, 10000));
+}
+
+TEST(RealMutexWatch, AMutexHeldByAnotherProcessWithAnEmptyDaclReadsPresent)
+{
+    const wchar_t* name = L"Local\\NuvShellTestsDeniedByPanelctl";
+    ChildProgram holder(NUV_PANELCTL_EXE, std::wstring(L"mutex ") + name + L" 30 --deny");
+    ASSERT_TRUE(holder.IsStarted());
+    ASSERT_TRUE(WaitFor([&] { return IsNamedMutexPresent(name); }, 10000));
+    nuv::ScopedHandle probe(::OpenMutexW(MUTEX_MODIFY_STATE, FALSE, name));
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+    RealReports reports;
+    NuvFindMutex watcher;
+    NuvMutexWatchRequest request;
+    request.mutexName = name;
+    request.callback = &RealReports::OnPresent;
+    request.userValue = &reports;
+    ASSERT_TRUE(watcher.Start(request));
+    EXPECT_EQ(reports.Last(), 1);
+    holder.End();
+    // Five absent readings, 300 ms apart.
+    EXPECT_TRUE(WaitFor([&] { return reports.Last() == 0; }, 10000));
+    watcher.Stop();
+}
+
+// ---- the named-mutex watcher ----
+
+class MutexWatchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_watcher.SetReader([this](const std::wstring&) { return m_present.load(); });
+    }
+    void TearDown() override { m_watcher.Stop(); }
+
+    static bool Callback(int present, void* user)
+    {
+        auto* self = static_cast<MutexWatchTest*>(user);
+        self->m_reports.push_back(present);
+        return self->m_answer;
+    }
+    // The worker sleeps for an hour: the test polls by hand.
+    NuvMutexWatchRequest Request()
+    {
+        NuvMutexWatchRequest request;
+        request.mutexName = L"Local\\NuvShellTestsNeverRead";
+        request.pollInterval = 3600 * 1000;
+        request.callback = &Callback;
+        request.userValue = this;
+        return request;
+    }
+    // Plays readings ("P" present, "A" absent) into debounced polls; the
+    // index (1-based) of each reported change.
+    std::vector<int> Play(const char* readings)
+    {
+        std::vector<int> changes;
+        for (int i = 0; readings[i]; ++i)
+        {
+            m_present = readings[i] == 'P';
+            if (m_watcher.Poll(true) != kWatchNoChange)
+                changes.push_back(i + 1);
+        }
+        return changes;
+    }
+
+    NuvFindMutex m_watcher;
+    std::atomic<bool> m_present{false};
+    std::vector<int> m_reports;
+    bool m_answer = true;
+};
+
+TEST_F(MutexWatchTest, FiveDifferingReadingsFlipTheStateEvenWhenOthersComeBetween)
+{
+    struct Case
+    {
+        const char* readings;
+        std::vector<int> changes;
+    };
+    const Case cases[] = {
+        {"AAAAA", {5}},
+        {"AAAA", {}},
+        {"APAPAPAPA", {9}},
+        {"AAAAAPPPPP", {5, 10}},
+    };
+    for (const Case& c : cases)
+    {
+        m_present = true;
+        m_reports.clear();
+        ASSERT_TRUE(m_watcher.Start(Request()));
+        // The first reading is known and reported before Start returns.
+        EXPECT_EQ(m_watcher.GetState(), kWatchPresent);
+        EXPECT_EQ(m_reports, std::vector<int>{1});
+        EXPECT_EQ(Play(c.readings), c.changes) << c.readings;
+        m_watcher.Stop();
+        EXPECT_EQ(m_watcher.GetState(), kWatchUnknown);
+    }
+}
+
+TEST_F(MutexWatchTest, ACallbackAnsweringFalseHasTheNextChangeReportedAgain)
+{
+    m_present = false;
+    ASSERT_TRUE(m_watcher.Start(Request()));
+    m_answer = false;
+    EXPECT_EQ(Play("PPPPP"), std::vector<int>{5});
+    // Forgotten: the same reading counts as a change again, after five.
+    EXPECT_EQ(m_watcher.GetState(), kWatchUnknown);
+    m_answer = true;
+    EXPECT_EQ(Play("PPPPP"), std::vector<int>{5});
+    EXPECT_EQ(m_reports, (std::vector<int>{0, 1, 1}));
+    EXPECT_EQ(m_watcher.GetState(), kWatchPresent);
+}
+
+TEST(FindMutex, OwnerModeHoldsTheMutexUntilStop)
+{
+    const wchar_t* name = L"Local\\NuvShellTestsOwnerMode";
+    NuvFindMutex owner;
+    NuvMutexWatchRequest request;
+    request.mutexName = name;
+    ASSERT_TRUE(owner.Start(request));
+    EXPECT_FALSE(owner.IsWatching());
+    EXPECT_TRUE(IsNamedMutexPresent(name));
+    owner.Stop();
+    EXPECT_FALSE(IsNamedMutexPresent(name));
+}
+
+TEST(FindMutex, AMutexOfAnotherAccountReadsPresent)
+{
+    // An empty DACL: the open fails with access denied, as for a mutex of
+    // another account.
+    const wchar_t* name = L"Local\\NuvShellTestsDenied";
+    nuv::ScopedLocalMemory descriptor;
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:", SDDL_REVISION_1, &sd, nullptr));
+    descriptor.Reset(sd);
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, sd, FALSE};
+    nuv::ScopedHandle mutex(::CreateMutexW(&attributes, FALSE, name));
+    ASSERT_TRUE(mutex);
+    nuv::ScopedHandle probe(::OpenMutexW(MUTEX_MODIFY_STATE, FALSE, name));
+    EXPECT_FALSE(probe);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(IsNamedMutexPresent(name));
+    mutex.Reset();
+    EXPECT_FALSE(IsNamedMutexPresent(name));
+}
+
+// ---- the shell's capture callback ----
+
+class CaptureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetShellStateForTesting();
+        SetShellLauncherForTesting([this](const std::wstring& path, int show) {
+            // The application lock must be free while the program starts.
+            NuvShellState& state = NuvShellState::Instance();
+            const bool free = state.ApplicationLock().TryEnter();
+            if (free)
+                state.ApplicationLock().Leave();
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_launches.push_back({path, show, free, ::GetCurrentThreadId()});
+        });
+    }
+    void TearDown() override
+    {
+        StopShellCaptureWatch();
+        SetShellLauncherForTesting(nullptr);
+        ResetShellStateForTesting();
+    }
+
+    struct Launch
+    {
+        std::wstring path;
+        int show;
+        bool lockFree;
+        DWORD thread;
+    };
+    std::vector<Launch> Launches()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_launches;
+    }
+
+    std::mutex m_mutex;
+    std::vector<Launch> m_launches;
+};
+
+TEST_F(CaptureTest, OnlySoundOnArrivalAndVoiceOnDepartureRelaunch)
+{
+    struct Case
+    {
+        const wchar_t* edition;
+        int present;
+        bool relaunch;
+    };
+    const Case cases[] = {
+        {L"Aurel Sound", 1, true},      {L"Aurel Sound", 0, false},   {L"Aurel Voice", 1, false},
+        {L"Aurel Voice", 0, true},      {L"Aurel Voice Pro", 1, false}, {L"Aurel Voice Pro", 0, false},
+        {L"", 1, false},                {L"", 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        m_launches.clear();
+        NuvShellState::Instance().SetEditionName(c.edition);
+        EXPECT_TRUE(OnCaptureApoMutexChanged(c.present, nullptr));
+        EXPECT_EQ(NuvShellState::Instance().IsCaptureApoPresent(), c.present != 0) << c.edition;
+        EXPECT_EQ(m_launches.size(), c.relaunch ? 1u : 0u) << c.edition << " " << c.present;
+        if (c.relaunch && !m_launches.empty())
+            EXPECT_EQ(m_launches[0].show, SW_MINIMIZE);
+    }
+}
+
+TEST_F(CaptureTest, TheLockIsFreeWhileAnotherThreadRelaunches)
+{
+    NuvShellState::Instance().SetEditionName(L"Aurel Sound");
+    nuv::ScopedHandle thread(::CreateThread(
+        nullptr, 0, [](void*) -> DWORD { return OnCaptureApoMutexChanged(1, nullptr) ? 0 : 1; }, nullptr, 0,
+        nullptr));
+    ASSERT_TRUE(thread);
+    ASSERT_EQ(::WaitForSingleObject(thread.Get(), 10000), WAIT_OBJECT_0);
+    const std::vector<Launch> launches = Launches();
+    ASSERT_EQ(launches.size(), 1u);
+    EXPECT_NE(launches[0].thread, ::GetCurrentThreadId());
+    EXPECT_TRUE(launches[0].lockFree);
+}
+
+TEST_F(CaptureTest, TheShellWatcherRelaunchesSoundWhenTheCaptureApoComes)
+{
+    // The real mutex name: this case holds the prefix-wide mutex briefly.
+    ASSERT_TRUE(StartShellCaptureWatch());
+    EXPECT_FALSE(NuvShellState::Instance().IsCaptureApoPresent());
+    NuvShellState::Instance().SetEditionName(L"Aurel Sound");
+    nuv::ScopedHandle mutex(::CreateMutexW(nullptr, FALSE, kCaptureApoMutexName));
+    ASSERT_TRUE(mutex);
+    const ULONGLONG start = Now();
+    ASSERT_TRUE(WaitFor([&] { return !Launches().empty(); }, 10000));
+    const ULONGLONG elapsed = Now() - start;
+    // Five readings 300 ms apart.
+    EXPECT_GE(elapsed, 1200u);
+    EXPECT_TRUE(NuvShellState::Instance().IsCaptureApoPresent());
+    const std::vector<Launch> launches = Launches();
+    EXPECT_EQ(launches[0].thread, NuvShellWatchers::Instance().captureWatcher.WorkerThreadId());
+    EXPECT_TRUE(launches[0].lockFree);
+    StopShellCaptureWatch();
+    EXPECT_FALSE(NuvShellWatchers::Instance().captureWatcher.IsWatching());
+}
+} // namespace

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# End to end: the start's window position and run-at-logon shortcut, seen
+# from outside. shellrig.exe (NuvPanel's start with the rig's test panel in
+# the Sound slot) runs with the Sound sample skin in the rig's X11 prefix:
+# the first run leaves the shortcut and stores the position; with
+# "AppWindow_X=5000" and "AppWindow_Y=-4000" stored, the next window sits at
+# the screen's right edge and top, and that point is stored again when it
+# quits. Run by ctest (label "display", alone), or by hand:
+#
+#   bash shell/tests/watch_e2e.sh [--rig EXE] [--ctl EXE] [--skin ZIP] [--out DIR] [--wine WINE64]
+#
+# Without a display it starts its own Xvfb (1280x1024, as scripts/test.sh).
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+tree=$root/build/x86_64
+rig=$tree/bin/shellrig.exe
+ctl=$tree/tools/panelctl.exe
+skin=$root/build/skins/AurelSound.zip
+out=$tree/shell/watch-e2e
+wine=/usr/lib/wine/wine64
+screen_width=1280
+args=("$@")
+while [ $# -gt 0 ]; do
+  case $1 in
+    --rig) rig=$2; shift 2 ;;
+    --ctl) ctl=$2; shift 2 ;;
+    --skin) skin=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --wine) wine=$2; shift 2 ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+done
+
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "${args[@]}"
+fi
+if [ -z "${WINEPREFIX:-}" ]; then
+  source "$root/scripts/wine-env.sh"
+  nuv_wine_prefix prefix-x11 x11
+  nuv_wine_start
+  own_server=1
+fi
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok: $*"; }
+check() { # <description> <command...>
+  local what=$1; shift
+  if "$@"; then pass "$what"; else fail "$what"; fi
+}
+# The start takes a Windows path only.
+winpath() { echo "Z:$1" | tr / '\\'; }
+class=NuvSkinAuSoundWindow
+pc() { "$wine" "$ctl" --class "$class" "$@" </dev/null 2>>"$out/panelctl.stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+users=$WINEPREFIX/drive_c/users
+link_file() { find "$users" -path '*Start Menu/Programs/StartUp/Aurel Sound.lnk' 2>/dev/null | head -n 1; }
+ini_file() { find "$users" -path '*/Nuv Aurel Sound/Nuv Aurel Sound APO.ini' 2>/dev/null | head -n 1; }
+ini_value() { tr -d '\r' < "$(ini_file)" | sed -n "s/^$1=//p" | head -n 1; }
+
+mkdir -p "$out"
+: > "$out/panelctl.stderr"
+instance=
+cleanup() {
+  [ -n "$instance" ] && pc show 2 >/dev/null 2>&1
+  [ -n "$(link_file)" ] && rm -f "$(link_file)"
+  [ -n "${own_server:-}" ] && nuv_wine_stop
+}
+trap cleanup EXIT
+
+# One start of the rig with the skin; returns once its window is up.
+start_rig() {
+  WINEDEBUG=-all "$wine" "$rig" "/f=$(winpath "$skin")" </dev/null >/dev/null 2>>"$out/shellrig.stderr" &
+  instance=$!
+  pc --timeout 30000 wait
+}
+quit_rig() {
+  pc show 2 >/dev/null
+  local tries=150
+  while kill -0 "$instance" 2>/dev/null && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
+  ! kill -0 "$instance" 2>/dev/null && instance=
+}
+
+[ -n "$(link_file)" ] && rm -f "$(link_file)"
+
+echo "== 1. a first start leaves the shortcut and stores the position"
+check "the window appears" start_rig
+check "it quits" quit_rig
+links=$(pc startup-links)
+echo "$links"
+check "the shortcut is listed" bash -c "echo '$links' | grep -q '^link \"Aurel Sound.lnk\" target '"
+# As panelctl prints it: quotes and backslashes escaped.
+quoted_skin=$(winpath "$skin" | sed 's/\\/\\\\/g')
+has_args() { echo "$links" | grep -F 'Aurel Sound.lnk' | grep -q -F "args \"/h /f=\\\"$quoted_skin\\\"\""; }
+check "it starts the program hidden with the skin" has_args
+check "its description is the title" \
+  bash -c "echo '$links' | grep -F 'Aurel Sound.lnk' | grep -q 'description \"Aurel Sound\"'"
+check "the preferences hold a position" test -n "$(ini_value AppWindow_X)"
+
+echo "== 2. a stored point far off the screen is pulled to its right edge and top"
+ini=$(ini_file)
+sed -i -e 's/^AppWindow_X=[^\r]*/AppWindow_X=5000/' -e 's/^AppWindow_Y=[^\r]*/AppWindow_Y=-4000/' "$ini"
+check "the stored point is written" test "$(ini_value AppWindow_X),$(ini_value AppWindow_Y)" = "5000,-4000"
+check "the window appears again" start_rig
+sleep 1
+found=$(pc find)
+echo "$found"
+read -r x y w h < <(echo "$found" | sed -n 's/.* rect \(-\?[0-9]*\) \(-\?[0-9]*\) \([0-9]*\) \([0-9]*\) .*/\1 \2 \3 \4/p' | head -n 1)
+check "the window sits at the right edge ($x = $screen_width - $w)" test "${x:-x}" = "$((screen_width - ${w:-0}))"
+check "and at the top ($y)" test "${y:-x}" = 0
+check "it quits" quit_rig
+check "the preferences hold that point" test "$(ini_value AppWindow_X),$(ini_value AppWindow_Y)" = "$x,0"
+
+if [ "$failures" -gt 0 ]; then
+  echo "watch_e2e: $failures checks failed; output in $out"
+  exit 1
+fi
+echo "watch_e2e: all checks passed; output in $out"
