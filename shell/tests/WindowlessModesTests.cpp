@@ -147,8 +147,8 @@ protected:
     {
         NuvPanelHooks hooks;
         hooks.panels = MakeEditionPanelFactories();
-        hooks.agentMutexName = L"Local\\NuvShellTestsWindowlessAgent";
-        hooks.appMutexName = L"Local\\NuvShellTestsWindowlessApp";
+        hooks.agentMutexName = m_agentMutex.c_str();
+        hooks.appMutexName = m_appMutex.c_str();
         hooks.agentAudio = [this]() { return std::make_unique<NuvAgentAudioOf<FakeAudioSystem>>(m_agent); };
         hooks.apo = [this] { return MakeFake(m_startWrites); };
         hooks.temporaryApo = [this] {
@@ -168,6 +168,9 @@ protected:
         return byDevice;
     }
 
+    // ctest runs the cases in parallel processes: mutexes of this one's own.
+    const std::wstring m_agentMutex = L"Local\\NuvShellTestsWindowlessAgent" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring m_appMutex = L"Local\\NuvShellTestsWindowlessApp" + std::to_wstring(::GetCurrentProcessId());
     nuv::testing::ScratchFolder m_folder{L"shell-windowless"};
     FakeAudioSystem m_agent;
     std::vector<FakeAudioSystem::Write> m_startWrites, m_temporaryWrites;
