@@ -106,11 +106,14 @@ int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaul
     LoadTuning(start);
     if (start.tuning)
         InstallTuningToRegistry(*start.tuning, kNuvSoundPresetBase, defaultPreset);
+    // The records go into the root before the endpoints are set up from it:
+    // copied after, the next provisioning would carry them into every
+    // endpoint key, and the first run would not leave the final tree.
+    CopyInstallInfo();
     (void)InitializeAPOEndpoints(true, true);
     if (start.panel.mainWindow && start.tuning)
         ApplyDefaultPresetToDevices(defaultPreset, *start.tuning, start.makeTemporaryBackEnd, start.controller,
                                     start.pause);
-    CopyInstallInfo();
     return -1;
 }
 

@@ -58,9 +58,9 @@ struct NuvWindowlessStart
 // settings again. Returns -1.
 int CodecOptionMode(const NuvWindowlessStart& start);
 
-// The settings loaded, the preset trees written, the endpoints initialised
-// (overwriting), with a panel the preset applied to every device, then the
-// install records. Returns -1.
+// The settings loaded, the preset trees written, the install records
+// copied, the endpoints initialised (overwriting), then with a panel the
+// preset applied to every device. Returns -1.
 int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset);
 
 // A temporary back end, while it is the hive's only process controller,

@@ -11,6 +11,7 @@
 #include "NuvTuningTable.h"
 #include "NuvUTSControlHive.h"
 #include "NuvWindowlessModes.h"
+#include "RecordingFake.h"
 
 namespace
 {
@@ -238,17 +239,6 @@ TEST_F(Provisioning, DefaultNameWithoutPresetLeavesTheRoot)
     EXPECT_EQ(SnapshotOf(kRoot + L"\\" + kNuvApoTechnologyKeys[kApoKeyHl].folder), before);
     EXPECT_FALSE(SnapshotOf(kBase + L"\\Internal_Music_Default").empty());
 }
-
-// Hands its records to the test when the mode destroys it.
-class RecordingFake : public FakeAudioSystem
-{
-public:
-    explicit RecordingFake(std::vector<Write>& sink) : m_sink(sink) {}
-    ~RecordingFake() override { m_sink = Writes(); }
-
-private:
-    std::vector<Write>& m_sink;
-};
 
 TEST_F(Provisioning, EachDeviceGetsItsOwnWritesThroughTheTemporaryBackEnd)
 {

@@ -1,0 +1,432 @@
+// The windowless starts in process: the program's own start with the real
+// Sound panel built windowless on the sample skin, fake back ends for the
+// start and the temporary one; the skin-string dump on inline skins; the
+// user presets without a per-user folder.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "FakeAudioSystem.h"
+#include "NuvAurelPreferences.h"
+#include "NuvEditionPanels.h"
+#include "NuvEditionSelection.h"
+#include "NuvPAPOParameterStore.h"
+#include "NuvPAPOUTSRegPath.h"
+#include "NuvPanelAgent.h"
+#include "NuvRunPanel.h"
+#include "NuvScopedWin.h"
+#include "NuvScratchFolder.h"
+#include "NuvShellValues.h"
+#include "NuvSkinningXMLSource.h"
+#include "NuvStartActions.h"
+#include "NuvStartOptions.h"
+#include "NuvTuningTable.h"
+#include "NuvWindowlessModes.h"
+#include "PanelTestSupport.h"
+#include "RecordingFake.h"
+#include "SkinArchiveWriter.h"
+
+namespace
+{
+const std::wstring kApoRoot = L"Software\\Nuv Labs\\APO";
+const std::wstring kA = L"{AAAAAAAA-0000-0000-0000-000000000001}";
+const std::wstring kB = L"{BBBBBBBB-0000-0000-0000-000000000002}";
+const std::wstring kC = L"{CCCCCCCC-0000-0000-0000-000000000003}";
+
+std::string FileBytes(const std::wstring& path)
+{
+    std::ifstream in(path.c_str(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::string Text(const FakeAudioSystem::Write& write)
+{
+    return write.name + "=" + (write.kind == NuvUTSControlValue::kText ? write.text : std::to_string(write.intValue));
+}
+
+std::string ReadControlText(const std::wstring& path, const char* name)
+{
+    NuvPAPOParameterStore store;
+    store.Open(HKEY_LOCAL_MACHINE, path);
+    NuvUTSControlValue value(name, "<missing>");
+    (void)store.GetControl(name, value);
+    return value.IsText() ? value.m_textValue : std::to_string(value.m_intValue);
+}
+
+std::vector<std::wstring> SubKeys(const std::wstring& path)
+{
+    std::vector<std::wstring> names;
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS)
+        return names;
+    wchar_t name[256];
+    for (DWORD i = 0;; ++i)
+    {
+        DWORD length = 256;
+        if (::RegEnumKeyExW(key.Get(), i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        names.push_back(name);
+    }
+    return names;
+}
+
+// Every value below a key as "path|name" and its bytes.
+using RegistryDump = std::map<std::wstring, std::vector<BYTE>>;
+void DumpKey(const std::wstring& path, RegistryDump& out)
+{
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS)
+        return;
+    wchar_t name[512];
+    BYTE data[8192];
+    for (DWORD i = 0;; ++i)
+    {
+        DWORD length = 512, size = sizeof data, type = 0;
+        if (::RegEnumValueW(key.Get(), i, name, &length, nullptr, &type, data, &size) != ERROR_SUCCESS)
+            break;
+        out[path + L"|" + name] = std::vector<BYTE>(data, data + size);
+    }
+    for (const std::wstring& child : SubKeys(path))
+        DumpKey(path + L"\\" + child, out);
+}
+
+// The program's start on a copy of a sample skin, its back ends fakes over
+// endpoints A and B (usable) and C (not), whose records outlive the start.
+class WindowlessStart : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetPanelProcessState();
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Nuv Labs");
+        for (const NuvApoTechnologyKey& key : kNuvApoTechnologyKeys)
+        {
+            const DWORD marker = 7;
+            ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, (kApoRoot + L"\\" + key.folder).c_str(), L"Marker",
+                                        REG_DWORD, &marker, sizeof marker),
+                      ERROR_SUCCESS);
+        }
+        ASSERT_TRUE(m_folder.IsReady());
+        // The agent's wait ends at once: an endpoint carries the APO.
+        m_agent.SetDevices({MakeFakeDevice(kA, L"A")});
+        SetShellMessageSink([this](const std::wstring& text, const std::wstring&, UINT) {
+            m_boxes.push_back(text);
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        SetShellMessageSink(nullptr);
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Nuv Labs");
+        ResetPanelProcessState();
+    }
+
+    std::wstring Skin(const wchar_t* name)
+    {
+        const std::wstring copy = m_folder.File(name);
+        EXPECT_TRUE(::CopyFileW((std::wstring(NUV_SKINS_DIR L"/") + name).c_str(), copy.c_str(), FALSE));
+        return copy;
+    }
+
+    static std::unique_ptr<INuvAudioSystem> MakeFake(std::vector<FakeAudioSystem::Write>& sink)
+    {
+        auto fake = std::make_unique<RecordingFake>(sink);
+        fake->SetDevices({MakeFakeDevice(kA, L"A"), MakeFakeDevice(kB, L"B"), MakeFakeDevice(kC, L"C", false)});
+        (void)fake->SelectInitialDevice();
+        return fake;
+    }
+
+    int Run(const std::wstring& line)
+    {
+        NuvPanelHooks hooks;
+        hooks.panels = MakeEditionPanelFactories();
+        hooks.agentMutexName = m_agentMutex.c_str();
+        hooks.appMutexName = m_appMutex.c_str();
+        hooks.agentAudio = [this]() { return std::make_unique<NuvAgentAudioOf<FakeAudioSystem>>(m_agent); };
+        hooks.apo = [this] { return MakeFake(m_startWrites); };
+        hooks.temporaryApo = [this] {
+            ++m_temporaries;
+            return MakeFake(m_temporaryWrites);
+        };
+        hooks.pause = [this](DWORD ms) { m_pauses.push_back(ms); };
+        return RunNuvPanel(::GetModuleHandleW(nullptr), line.c_str(), hooks);
+    }
+
+    // The temporary back end's writes, by the device current at each.
+    std::map<std::wstring, std::vector<std::string>> TemporaryWritesByDevice() const
+    {
+        std::map<std::wstring, std::vector<std::string>> byDevice;
+        for (const FakeAudioSystem::Write& write : m_temporaryWrites)
+            byDevice[write.device].push_back(Text(write));
+        return byDevice;
+    }
+
+    // ctest runs the cases in parallel processes: mutexes of this one's own.
+    const std::wstring m_agentMutex = L"Local\\NuvShellTestsWindowlessAgent" + std::to_wstring(::GetCurrentProcessId());
+    const std::wstring m_appMutex = L"Local\\NuvShellTestsWindowlessApp" + std::to_wstring(::GetCurrentProcessId());
+    nuv::testing::ScratchFolder m_folder{L"shell-windowless"};
+    FakeAudioSystem m_agent;
+    std::vector<FakeAudioSystem::Write> m_startWrites, m_temporaryWrites;
+    int m_temporaries = 0;
+    std::vector<DWORD> m_pauses;
+    std::vector<std::wstring> m_boxes;
+};
+} // namespace
+
+TEST_F(WindowlessStart, ProvisioningWritesTheTreesAndEachDeviceThroughTheTemporaryBackEnd)
+{
+    EXPECT_EQ(Run(L"/f=" + Skin(L"AurelSound.zip") + L" /p=Internal_Music_Default"), -1);
+
+    const std::wstring base = kApoRoot + L"\\Nuv Aurel Sound";
+    const std::vector<std::wstring> trees = SubKeys(base);
+    EXPECT_NE(std::find(trees.begin(), trees.end(), L"Internal_Music_Default"), trees.end());
+    for (const std::wstring& tree : trees)
+    {
+        EXPECT_EQ(tree.substr(tree.size() - 8), L"_Default") << tree;
+        EXPECT_EQ(SubKeys(base + L"\\" + tree).size(), 10u) << tree;
+    }
+    EXPECT_EQ(ReadControlText(kApoRoot, "AURGLOB-Speaker Type"), "AURGLOB-Internal");
+    EXPECT_EQ(ReadControlText(kApoRoot, "AURGLOB-Content Type"), "AURGLOB-Music");
+    EXPECT_EQ(ReadControlText(kApoRoot, "AURGLOB-Technology Type"), "AURGLOB-ZYRAHD");
+
+    // One temporary back end; after the pause A and B get the preset, C nothing.
+    EXPECT_EQ(m_temporaries, 1);
+    EXPECT_EQ(m_pauses, std::vector<DWORD>{1000});
+    const auto byDevice = TemporaryWritesByDevice();
+    std::set<std::wstring> devices;
+    for (const auto& entry : byDevice)
+        devices.insert(entry.first);
+    EXPECT_EQ(devices, (std::set<std::wstring>{kA, kB}));
+    for (const std::wstring& device : {kA, kB})
+    {
+        const std::vector<std::string>& writes = byDevice.count(device) ? byDevice.at(device) : std::vector<std::string>();
+        EXPECT_NE(std::find(writes.begin(), writes.end(), "AURGLOB-Technology Type=AURGLOB-ZYRAHD"), writes.end())
+            << "device " << std::string(device.begin(), device.end());
+    }
+    // The start's back end hears only the edition's technology, which every
+    // start sends before the modes; none of the preset.
+    std::vector<std::string> start;
+    for (const FakeAudioSystem::Write& write : m_startWrites)
+        start.push_back(Text(write));
+    EXPECT_EQ(start, std::vector<std::string>{"AURGLOB-Technology Type=AURGLOB-ZYRAHD"});
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(WindowlessStart, ApplyAndExitSendsThePanelsSettingsToThatEndpointOnly)
+{
+    // An endpoint that cannot be selected: the panel applies nothing, and the
+    // start's back end gets only what every start sends it.
+    EXPECT_EQ(Run(L"/f=" + Skin(L"AurelSound.zip") + L" /r={DDDDDDDD-0000-0000-0000-000000000004}"), -1);
+    EXPECT_EQ(m_temporaries, 1);
+    EXPECT_TRUE(m_temporaryWrites.empty());
+    const size_t everyStart = m_startWrites.size();
+
+    ResetPanelProcessState();
+    m_startWrites.clear();
+    m_temporaries = 0;
+    EXPECT_EQ(Run(L"/f=" + Skin(L"AurelSound.zip") + L" /r=" + kB), -1);
+    EXPECT_EQ(m_temporaries, 1);
+    ASSERT_FALSE(m_temporaryWrites.empty());
+    for (const FakeAudioSystem::Write& write : m_temporaryWrites)
+        EXPECT_EQ(write.device, kB) << Text(write);
+    EXPECT_EQ(m_startWrites.size(), everyStart);
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(WindowlessStart, TheCodecOptionNeedsTheApoBackEndAndTheSoundPanel)
+{
+    // Endpoint A's settings as the codec option would change them.
+    const std::wstring endpoint = kApoRoot + L"\\" + kA;
+    for (const NuvApoTechnologyKey& key : kNuvApoTechnologyKeys)
+    {
+        const DWORD marker = 1;
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, (endpoint + L"\\" + key.folder).c_str(), L"Marker",
+                                    REG_DWORD, &marker, sizeof marker),
+                  ERROR_SUCCESS);
+    }
+    {
+        NuvPAPOParameterStore store;
+        store.Open(HKEY_LOCAL_MACHINE, endpoint);
+        ASSERT_TRUE(store.SetControl("GPAPO-Speaker Mode", NuvUTSControlValue("GPAPO-Speaker Mode", "GPAPO-Headphone")));
+        ASSERT_TRUE(store.SetControl("GPAPO-Content Type", NuvUTSControlValue("GPAPO-Content Type", "GPAPO-Music")));
+    }
+    RegistryDump before;
+    DumpKey(endpoint, before);
+
+    // The Sound skin over a back end that is no APO back end (as the kernel
+    // one is not), and the Voice skin, which has no Sound panel.
+    for (const wchar_t* skin : {L"AurelSound.zip", L"AurelVoice.zip"})
+    {
+        SCOPED_TRACE(std::string(skin, skin + wcslen(skin)));
+        m_temporaryWrites.clear();
+        m_temporaries = 0;
+        EXPECT_EQ(Run(L"/f=" + Skin(skin) + L" /codec_option=quillbook_U_series"), -1);
+        RegistryDump after;
+        DumpKey(endpoint, after);
+        // Every start but a provisioning one marks the endpoints it sets up.
+        after.erase(endpoint + L"|NuvEndpointIsInitialized");
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(m_temporaries, 0);
+        EXPECT_TRUE(m_temporaryWrites.empty());
+        ResetPanelProcessState();
+    }
+}
+
+namespace
+{
+// A layout of the given items, opened from an archive of its own.
+class InlineSkin
+{
+public:
+    explicit InlineSkin(const std::wstring& items)
+        : m_archive(L"dump.zip", MakeStoredZip({{"Dump.xml", Layout(L"Aurel Sound", items)}}))
+    {
+        m_opened = m_archive.IsReady() && m_source.OpenFile(m_archive.c_str(), L"Dump.xml");
+    }
+    bool IsOpen() const { return m_opened; }
+    INuvSkinningSource* Source() { return &m_source; }
+
+private:
+    ScratchArchive m_archive;
+    NuvSkinningXMLSource m_source;
+    bool m_opened = false;
+};
+} // namespace
+
+TEST(SkinStringDump, EveryTextAndTooltipAsUtf8LinesEndingCrLf)
+{
+    struct Case
+    {
+        const char* what;
+        std::wstring items;
+        std::string lines; // after the byte-order mark
+    };
+    const Case cases[] = {
+        {"text only", L"<Item Name=\"T\"><Text>a</Text></Item>", "T\ta\r\n"},
+        {"tooltip only", L"<Item Name=\"P\"><ToolTip>tip</ToolTip></Item>", "P (Tip)\ttip\r\n"},
+        {"both", L"<Item Name=\"B\"><Text>x</Text><ToolTip>y</ToolTip></Item>", "B\tx\r\nB (Tip)\ty\r\n"},
+        {"neither", L"<Item Name=\"N\"/>", ""},
+        {"a two-line text", L"<Item Name=\"About Info\"><Text>one\ntwo</Text></Item>", "About Info\tone\r\ntwo\r\n"},
+        {"UTF-8", L"<Item Name=\"Gr\u00F6\u00DFe\"><Text>\u03A9</Text></Item>",
+         "Gr\xC3\xB6\xC3\x9F" "e\t\xCE\xA9\r\n"},
+        {"in collection order",
+         L"<Item Name=\"First\"><Text>1</Text></Item><Item Name=\"Second\"><ToolTip>2</ToolTip></Item>",
+         "First\t1\r\nSecond (Tip)\t2\r\n"},
+    };
+    nuv::testing::ScratchFolder folder(L"shell-dump");
+    ASSERT_TRUE(folder.IsReady());
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        InlineSkin skin(c.items);
+        ASSERT_TRUE(skin.IsOpen());
+        const std::wstring path = folder.File(L"dump.txt");
+        DumpSkinStrings(skin.Source(), path, false);
+        EXPECT_EQ(FileBytes(path), "\xEF\xBB\xBF" + c.lines);
+    }
+}
+
+TEST(SkinStringDump, NestedItemsAreDumpedAsTheCollectionHoldsThem)
+{
+    InlineSkin skin(L"<Item Name=\"Outer\"><Text>o</Text><Item Name=\"Inner\"><Text>i</Text></Item></Item>");
+    ASSERT_TRUE(skin.IsOpen());
+    INuvSkinningItemCollection* items = nullptr;
+    ASSERT_TRUE(skin.Source()->GetItems(items));
+    std::string expected = "\xEF\xBB\xBF";
+    for (int32_t i = 0; i < items->GetCount(); ++i)
+    {
+        INuvSkinningItem* item = nullptr;
+        ASSERT_TRUE(items->GetItem(i, item));
+        const std::wstring name = item->GetName();
+        expected += std::string(name.begin(), name.end()) + "\t" + (name == L"Outer" ? "o" : "i") + "\r\n";
+    }
+    EXPECT_GE(items->GetCount(), 1);
+    nuv::testing::ScratchFolder folder(L"shell-dump");
+    DumpSkinStrings(skin.Source(), folder.File(L"dump.txt"), false);
+    EXPECT_EQ(FileBytes(folder.File(L"dump.txt")), expected);
+}
+
+TEST(SkinStringDump, AppendAddsNoSecondMarkAndABadPathWritesNothing)
+{
+    nuv::testing::ScratchFolder folder(L"shell-dump");
+    ASSERT_TRUE(folder.IsReady());
+    InlineSkin layout(L"<Item Name=\"L\"><Text>layout</Text></Item>");
+    InlineSkin globals(L"<Item Name=\"Application Title\"><Text>Aurel Sound</Text></Item>");
+    InlineSkin empty(L"<Item Name=\"Silent\"/>");
+    ASSERT_TRUE(layout.IsOpen() && globals.IsOpen() && empty.IsOpen());
+
+    const std::wstring path = folder.File(L"dump.txt");
+    DumpSkinStrings(layout.Source(), path, false);
+    DumpSkinStrings(globals.Source(), path, true);
+    EXPECT_EQ(FileBytes(path), "\xEF\xBB\xBFL\tlayout\r\nApplication Title\tAurel Sound\r\n");
+
+    // A new dump replaces the file; a skin without texts leaves the mark only.
+    DumpSkinStrings(empty.Source(), path, false);
+    EXPECT_EQ(FileBytes(path), "\xEF\xBB\xBF");
+
+    // Appending to a missing file starts it without the mark.
+    const std::wstring fresh = folder.File(L"appended.txt");
+    DumpSkinStrings(globals.Source(), fresh, true);
+    EXPECT_EQ(FileBytes(fresh), "Application Title\tAurel Sound\r\n");
+
+    // A folder that does not exist, and a path that is a folder.
+    for (const std::wstring& bad : {folder.File(L"missing\\dump.txt"), folder.Path(), std::wstring()})
+    {
+        DumpSkinStrings(layout.Source(), bad, false);
+        DumpSkinStrings(layout.Source(), bad, true);
+    }
+    EXPECT_EQ(nuv::testing::FolderEntries(folder.Path()), (std::vector<std::wstring>{L"appended.txt", L"dump.txt"}));
+    // No source at all: the mark only.
+    DumpSkinStrings(nullptr, path, false);
+    EXPECT_EQ(FileBytes(path), "\xEF\xBB\xBF");
+}
+
+namespace
+{
+// Records the user-file name and the loads.
+class RecordingTuning : public NuvTuningTable
+{
+public:
+    std::vector<std::wstring> userFiles;
+    int loads = 0;
+    void SetUserFileName(const std::wstring& pattern) override
+    {
+        userFiles.push_back(pattern);
+        NuvTuningTable::SetUserFileName(pattern);
+    }
+    void Load() override
+    {
+        ++loads;
+        NuvTuningTable::Load();
+    }
+};
+} // namespace
+
+TEST(UserTuning, WithoutAPreferencesFolderNoUserFileIsSetAndTheTableLoads)
+{
+    // Unconfigured, so no folder found earlier is remembered.
+    NuvAurelPreferences::ResetForTesting();
+    NuvAurelPreferences::Instance().SetLocalAppDataLookup([](std::wstring&) { return false; });
+    RecordingTuning table;
+    EXPECT_TRUE(LoadUserTuning(table, L"AurelSound_User%s.xml"));
+    EXPECT_TRUE(table.userFiles.empty());
+    EXPECT_EQ(table.loads, 1);
+    NuvGuidText current;
+    EXPECT_TRUE(table.GetCurrentDevice(current));
+
+    // With the folder the pattern goes below it.
+    ResetPanelProcessState();
+    RecordingTuning withFolder;
+    EXPECT_TRUE(LoadUserTuning(withFolder, L"AurelSound_User%s.xml"));
+    std::wstring folder;
+    ASSERT_TRUE(NuvAurelPreferences::Instance().GetFolder(folder));
+    EXPECT_EQ(withFolder.userFiles, std::vector<std::wstring>{folder + L"\\AurelSound_User%s.xml"});
+    ResetPanelProcessState();
+}

@@ -1,0 +1,184 @@
+#!/usr/bin/env bash
+# End to end: the installer's windowless starts of NuvPanel.exe on the rig's
+# real HKLM, run by panelctl.exe: provisioning ("p=") twice, the skin-string
+# dump ("x="), apply-and-exit ("r="). Run by ctest inside the rig's headless
+# prefix, whose endpoints A and B carry the APO, or by hand:
+#
+#   bash shell/tests/windowless_e2e.sh [--panel EXE] [--ctl EXE] [--skins DIR] [--out DIR] [--wine WINE64]
+#
+# Without a prefix it starts the rig's headless one. "HKLM\Software\Nuv Labs"
+# is exported first and put back at the end, whatever happened.
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+root=$(cd "$here/../.." && pwd)
+tree=$root/build/x86_64
+panel=$tree/bin/NuvPanel.exe
+ctl=$tree/tools/panelctl.exe
+skins=$root/build/skins
+out=$tree/tests/windowless-e2e
+wine=/usr/lib/wine/wine64
+while [ $# -gt 0 ]; do
+  case $1 in
+    --panel) panel=$2; shift 2 ;;
+    --ctl) ctl=$2; shift 2 ;;
+    --skins) skins=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --wine) wine=$2; shift 2 ;;
+    *) echo "unknown argument: $1" >&2; exit 2 ;;
+  esac
+done
+
+if [ -z "${WINEPREFIX:-}" ]; then
+  source "$root/scripts/wine-env.sh"
+  nuv_wine_prefix prefix-null null
+  nuv_wine_start
+  own_server=1
+fi
+source "$root/tests/rig/e2e-checks.sh"
+
+winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); echo "Z:${p//\//\\}"; }
+skin=$(winpath "$(dirname "$panel")/AurelSound.zip")
+voice=$(winpath "$skins/AurelVoice.zip")
+labs='HKLM\Software\Nuv Labs'
+apo_root="$labs\\APO"
+base="$apo_root\\Nuv Aurel Sound"
+a="$apo_root\\{AAAAAAAA-0000-0000-0000-000000000001}"
+b="$apo_root\\{BBBBBBBB-0000-0000-0000-000000000002}"
+apo='{66E88EA2-A239-4E1F-82FF-2F45359AEC94}'
+folders=("RDHP and Spheron" PeakRa "Ambivo HD" "Zyra HD" "VXL Plus" LevelWise PEQ51 HPF HL RC3D)
+reg() { "$wine" reg "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+# The program under panelctl; its "exit N" line goes to the log named.
+run_panel() { # <log> <arguments...>
+  local log=$1; shift
+  "$wine" "$ctl" --timeout 120000 run -- "$panel" "$@" </dev/null 2>>"$out/panelctl.stderr" | tr -d '\r' >"$log"
+}
+exited() { grep -q -x "exit $2" "$1"; }
+# The subkey names of a key, one a line.
+subkeys() { reg query "$1" | sed -n "s/^HKEY_LOCAL_MACHINE.*\\\\//p" | grep -v -x -F "$(basename "${1//\\//}")"; }
+# A value's data as reg query prints it, or nothing.
+value_of() { reg query "$1" /v "$2" | awk -v n="$2" 'tolower($1) == tolower(n) { print $3 }'; }
+has_no_value() { [ -z "$(value_of "$1" "$2")" ]; }
+value_is() { [ "$(value_of "$1" "$2")" = "$3" ]; }
+# A key's values, sorted, without the key lines: for comparing folders.
+values_of() { reg query "$1" | grep -E '^ +[^ ]' | sort; }
+# Every line feed of the file ends a CR LF, and the file ends with one.
+crlf_only() {
+  [ "$(tail -c 1 "$1" | od -An -tx1 | tr -d ' ')" = 0a ] &&
+    [ "$(tr -cd '\n' <"$1" | wc -c)" = "$(LC_ALL=C grep -c $'\r$' "$1")" ]
+}
+export_to() { rm -f "$2"; reg export "$1" "$(winpath "$2")" /y >/dev/null; }
+
+mkdir -p "$out"
+: > "$out/panelctl.stderr"
+saved=$out/saved.reg
+export_to "$labs" "$saved"
+cleanup() {
+  if [ -s "$saved" ]; then
+    reg delete "$labs" /f >/dev/null
+    reg import "$(winpath "$saved")" >/dev/null
+  fi
+  [ -n "${own_server:-}" ] && nuv_wine_stop
+}
+trap cleanup EXIT
+check "the prefix's tree is saved" test -s "$saved"
+
+# A machine the installer has just filled: templates, records, no endpoint key.
+reg delete "$labs" /f >/dev/null
+reg import "$(winpath "$here/data/apo-seed.reg")" >/dev/null
+long=$(head -c 3000 /dev/zero | tr '\0' 'a')
+"$wine" reg add "$apo_root\\Zyra HD" /v 0Long /t REG_SZ /d "$long" /f </dev/null >/dev/null 2>&1
+check "the seed is in place" value_is "$apo_root\\HL" Marker 0x7
+
+echo "== 1. p=Internal_Music_Default with x=: the trees, the root, the records, the dump"
+dump=$out/dump.txt
+rm -f "$dump"
+run_panel "$out/first.log" "/f=$skin" /p=Internal_Music_Default "/x=$(winpath "$dump")"
+check "the first run ends with -1" exited "$out/first.log" -1
+presets=$(subkeys "$base")
+echo "$presets" | sed 's/^/   tree: /'
+check "the Internal_Music_Default tree is there" grep -q -x Internal_Music_Default <<<"$presets"
+check "every tree is a _Default preset" bash -c '! grep -v -- "_Default$" <<<"$1" | grep -q .' _ "$presets"
+while read -r preset; do
+  [ -n "$preset" ] || continue
+  check "$preset has the ten folders" test "$(subkeys "$base\\$preset" | wc -l)" = 10
+done <<<"$presets"
+for folder in "${folders[@]}"; do
+  check "its $folder folder has the template" value_is "$base\\Internal_Music_Default\\$folder" Marker 0x7
+done
+check "the 3000-byte template is copied too" test "$(value_of "$base\\Internal_Music_Default\\Zyra HD" 0Long)" = "$long"
+check "root: speaker Internal (,9 = 0x1)" value_is "$apo_root" "$apo,9" 0x1
+check "root: content Music (,2 = 0x1)" value_is "$apo_root" "$apo,2" 0x1
+check "root: technology Zyra HD (,1 = 0x1)" value_is "$apo_root" "$apo,1" 0x1
+check "record ,0 copied" value_is "$apo_root" '{57575026-BA8B-4e5d-A621-8C4BE1AAA21D},0' 0x1
+check "record ,1 of the wrong type skipped" has_no_value "$apo_root" '{57575026-BA8B-4e5d-A621-8C4BE1AAA21D},1'
+check "record ,2 copied" value_is "$apo_root" '{57575026-BA8B-4e5d-A621-8C4BE1AAA21D},2' 0x3
+check "Voice gets Sound's VENDOR_MODEL" value_is "$apo_root\\Nuv Aurel Voice" VENDOR_MODEL QB-14
+check "Voice ends with its own ControlPanelArg" value_is "$apo_root\\Nuv Aurel Voice" ControlPanelArg /f=AurelVoice.zip
+# The preset's Zyra HD values reach both endpoints through the temporary back end.
+for endpoint in "$a" "$b"; do
+  check "${endpoint##*\\}: its Zyra HD folder holds the preset's values" \
+    bash -c 'diff <(printf "%s\n" "$1") <(printf "%s\n" "$2") >/dev/null' _ \
+    "$(values_of "$base\\Internal_Music_Default\\Zyra HD")" "$(values_of "$endpoint\\Zyra HD")"
+done
+
+check "the dump starts with one byte-order mark" test "$(head -c 3 "$dump" | od -An -tx1 | tr -d ' ')" = efbbbf
+check "no second byte-order mark" test "$(LC_ALL=C grep -c $'\xEF\xBB\xBF' "$dump")" = 1
+check "every line ends CR LF" crlf_only "$dump"
+title_line=$(LC_ALL=C grep -n -m1 $'^Application Title\tAurel Sound\r$' "$dump" | cut -d: -f1)
+check "\"Application Title<TAB>Aurel Sound\" follows the layout's lines" test "${title_line:-0}" -gt 1
+echo "   dump: $(wc -l <"$dump") lines; $(head -c 48 "$dump" | od -An -c | head -2 | tr -s ' ' | tr '\n' ' ')"
+
+echo "== 2. a value changed by hand, then p= again: the same tree"
+reg add "$base\\Internal_Music_Default\\HL" /v Marker /t REG_DWORD /d 99 /f >/dev/null
+export_to "$labs" "$out/one.reg"
+run_panel "$out/second.log" "/f=$skin" /p=Internal_Music_Default
+check "the second run ends with -1" exited "$out/second.log" -1
+export_to "$labs" "$out/two.reg"
+check "the export after the second run equals the one before it" cmp -s "$out/one.reg" "$out/two.reg"
+check "the changed value is kept" value_is "$base\\Internal_Music_Default\\HL" Marker 0x63
+
+echo "== 3. r={BBBBBBBB-...} with A the default output: B gets the panel's settings again, A nothing"
+zyra_b=$(values_of "$b\\Zyra HD")
+# A value the preset sets: its tree holds it, the seed's templates do not.
+first_b=$(values_of "$base\\Internal_Music_Default\\Zyra HD" |
+  awk '$2 == "REG_DWORD" && $1 != "Marker" { print $1; exit }')
+if [ -n "$first_b" ]; then
+  reg add "$b\\Zyra HD" /v "$first_b" /t REG_DWORD /d 12345 /f >/dev/null
+  reg add "$a\\Zyra HD" /v "$first_b" /t REG_DWORD /d 12345 /f >/dev/null
+fi
+export_to "$a" "$out/a-before.reg"
+run_panel "$out/apply.log" "/f=$skin" "/r={BBBBBBBB-0000-0000-0000-000000000002}"
+check "apply-and-exit ends with -1" exited "$out/apply.log" -1
+check "B's changed value ($first_b) was there to put back" test -n "$first_b"
+check "B's Zyra HD folder holds the preset's values again" test "$(values_of "$b\\Zyra HD")" = "$zyra_b"
+export_to "$a" "$out/a-after.reg"
+check "A's subtree is byte-identical" cmp -s "$out/a-before.reg" "$out/a-after.reg"
+
+echo "== 4. the codec option on A and B, two seedings; with the Voice skin nothing changes"
+seed_endpoint() { # <key> <speaker> <content>
+  reg add "$1" /v "$apo,9" /t REG_DWORD /d "$2" /f >/dev/null
+  reg add "$1" /v "$apo,2" /t REG_DWORD /d "$3" /f >/dev/null
+}
+# Speaker 1 Internal, 2 Headphone, 3 External Stereo; content 1 Music, 4 Game.
+seed_endpoint "$a" 2 1
+seed_endpoint "$b" 3 4
+run_panel "$out/codec1.log" "/f=$skin" /codec_option=quillbook_U_series
+check "the codec option ends with -1" exited "$out/codec1.log" -1
+check "A (Headphone, Music): content Game (,2 = 0x4)" value_is "$a" "$apo,2" 0x4
+check "A: processing off (,0 = 0x0)" value_is "$a" "$apo,0" 0x0
+check "B (External Stereo, Game): processing off (,0 = 0x0)" value_is "$b" "$apo,0" 0x0
+seed_endpoint "$a" 3 1
+seed_endpoint "$b" 1 4
+run_panel "$out/codec2.log" "/f=$skin" /codec_option=quillbook_U_series
+check "the codec option ends with -1 again" exited "$out/codec2.log" -1
+check "A (External Stereo, Music): processing on (,0 = 0x1)" value_is "$a" "$apo,0" 0x1
+check "B (Internal, Game): processing on (,0 = 0x1)" value_is "$b" "$apo,0" 0x1
+seed_endpoint "$a" 2 1
+export_to "$labs" "$out/codec-before.reg"
+run_panel "$out/codec3.log" "/f=$voice" /codec_option=quillbook_U_series
+check "the Voice skin's codec option ends with -1" exited "$out/codec3.log" -1
+export_to "$labs" "$out/codec-after.reg"
+check "and changes nothing" cmp -s "$out/codec-before.reg" "$out/codec-after.reg"
+
+for log in first second apply codec1 codec2 codec3; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
+finish_checks windowless_e2e "output in $out"
