@@ -116,6 +116,11 @@ def main(root, out):
     add("fuzz_command_line_text", "switches",
         bytes([3]) + utf16('/s="Z:\\a b\\Skin.zip" /h /t=Z:\\home\\t.xml//p=x ', "Z:\\a b\\Skin.v2.zip"))
     add("fuzz_command_line_text", "plain", bytes([0]) + utf16(' h ', "C:Skin"))
+    for i, (x, y, entry, title) in enumerate([(5000, -4000, "nuvcompanion.exe;NuvCompanionWindow", "Aurel Sound"),
+                                              (-2147483648, 2147483647, "a.exe;", "..")]):
+        add("fuzz_watch_rules", "seed%d" % i,
+            word(0) + word(0) + word(1280) + word(1024) + word(520) + word(270) + word(x) + word(y) +
+            utf16(entry, title) + bytes([3, 3, 3, 3, 3, 0, 1]))
 
     regressions = os.path.join(root, "fuzz/regressions")
     if os.path.isdir(regressions):

@@ -1,5 +1,6 @@
 #include "NuvWatchRules.h"
 
+#include <cstdint>
 #include <cwctype>
 
 NuvWatchEntry ParseWatchEntry(const std::wstring& text)
@@ -65,14 +66,23 @@ bool IsPlainFileName(const std::wstring& name)
     return true;
 }
 
+namespace
+{
+// One axis in 64 bits: a stored position is any 32-bit number the INI file
+// holds, and at + size must not overflow.
+int32_t ClampAxis(int32_t low, int32_t high, int32_t size, int32_t at)
+{
+    if (int64_t(at) + size >= high)
+    {
+        const int64_t end = int64_t(high) - size;
+        return end < INT32_MIN ? INT32_MIN : end > INT32_MAX ? INT32_MAX : int32_t(end);
+    }
+    return at < low ? low : at;
+}
+} // namespace
+
 void ClampPointToBounds(const NuvPixelRect& bounds, int32_t width, int32_t height, int32_t& x, int32_t& y)
 {
-    if (x + width >= bounds.right)
-        x = bounds.right - width;
-    else if (x < bounds.left)
-        x = bounds.left;
-    if (y + height >= bounds.bottom)
-        y = bounds.bottom - height;
-    else if (y < bounds.top)
-        y = bounds.top;
+    x = ClampAxis(bounds.left, bounds.right, width, x);
+    y = ClampAxis(bounds.top, bounds.bottom, height, y);
 }

@@ -3,6 +3,7 @@
 // clamp of a point to a monitor.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,9 @@ TEST(ClampPoint, EachAxisEndsAtTheFarEdgeOrStartsAtTheNearOne)
         {{0, 0, 1024, 768}, 200, 100, 824, 668, 824, 668},
         {{0, 0, 1024, 768}, 1200, 100, 0, 0, -176, 0},
         {{1024, -200, 2048, 568}, 200, 100, 0, -500, 1024, -200},
+        // Stored positions at the ends of the 32-bit range (an edited INI file).
+        {{0, 0, 1024, 768}, 200, 100, INT32_MAX, INT32_MAX, 824, 668},
+        {{0, 0, 1024, 768}, 200, 100, INT32_MIN, INT32_MIN, 0, 0},
     };
     for (const Case& c : cases)
     {
