@@ -33,16 +33,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "${args[@]}"
-fi
-if [ -z "${WINEPREFIX:-}" ]; then
-  source "$root/scripts/wine-env.sh"
-  nuv_wine_prefix prefix-x11 x11
-  nuv_wine_start
-  own_server=1
-fi
 source "$root/tests/rig/e2e-checks.sh"
+e2e_enter_rig x11 "${BASH_SOURCE[0]}" "${args[@]}"
 
 skin=$(dirname "$panel")/AurelSound.zip
 class=NuvSkinAuSoundWindow

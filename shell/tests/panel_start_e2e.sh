@@ -40,14 +40,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-# The rig's prefix of that name, unless ctest runs this inside one.
-use_rig() { # <prefix> <graphics>
-  [ -n "${WINEPREFIX:-}" ] && return 0
-  source "$root/scripts/wine-env.sh"
-  nuv_wine_prefix "$1" "$2"
-  nuv_wine_start || exit 1
-  own_server=1
-}
+source "$root/tests/rig/e2e-checks.sh"
 case $part in
   all)
     # By hand: each part in its own rig.
@@ -56,15 +49,10 @@ case $part in
       bash "${BASH_SOURCE[0]}" "${args[@]}" --part "$each" || status=1
     done
     exit $status ;;
-  windowless) use_rig prefix-null null ;;
-  display)
-    if [ -z "${DISPLAY:-}" ]; then
-      exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "${args[@]}"
-    fi
-    use_rig prefix-x11 x11 ;;
+  windowless) e2e_enter_rig null "${BASH_SOURCE[0]}" "${args[@]}" ;;
+  display) e2e_enter_rig x11 "${BASH_SOURCE[0]}" "${args[@]}" ;;
   *) echo "unknown part: $part" >&2; exit 2 ;;
 esac
-source "$root/tests/rig/e2e-checks.sh"
 
 out=$out/$part
 rm -rf "$out"

@@ -32,23 +32,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "${BASH_SOURCE[0]}" "${args[@]}"
-fi
-if [ -z "${WINEPREFIX:-}" ]; then
-  source "$root/scripts/wine-env.sh"
-  nuv_wine_prefix prefix-x11 x11
-  nuv_wine_start
-  own_server=1
-fi
-
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok: $*"; }
-check() { # <description> <command...>
-  local what=$1; shift
-  if "$@"; then pass "$what"; else fail "$what"; fi
-}
+source "$root/tests/rig/e2e-checks.sh"
+e2e_enter_rig x11 "${BASH_SOURCE[0]}" "${args[@]}"
 # The start takes a Windows path only.
 winpath() { echo "Z:$1" | tr / '\\'; }
 class=NuvSkinAuSoundWindow
@@ -111,8 +96,4 @@ check "and at the top ($y)" test "${y:-x}" = 0
 check "it quits" quit_rig
 check "the preferences hold that point" test "$(ini_value AppWindow_X),$(ini_value AppWindow_Y)" = "$x,0"
 
-if [ "$failures" -gt 0 ]; then
-  echo "watch_e2e: $failures checks failed; output in $out"
-  exit 1
-fi
-echo "watch_e2e: all checks passed; output in $out"
+finish_checks watch_e2e "output in $out"

@@ -35,7 +35,7 @@ e2e_enter_rig() {
   if [ -z "${WINEPREFIX:-}" ]; then
     source "$root/scripts/wine-env.sh"
     nuv_wine_prefix "prefix-$graphics" "$graphics"
-    nuv_wine_start
+    nuv_wine_start || exit 1
     own_server=1
   fi
 }
