@@ -18,6 +18,7 @@
 #include "NuvStringHandler.h"
 #include "NuvUTSApplicationControls.h"
 #include "NuvUTSControlHive.h"
+#include "NuvVoiceAdvancedPanel.h"
 
 void PumpFor(DWORD milliseconds)
 {
@@ -144,6 +145,7 @@ void ResetPanelProcessState()
     ResetShellValues();
     ResetSoundPanelProcessState();
     ResetSoundAdvancedProcessState();
+    ResetVoiceAdvancedProcessState();
     SetAuSoundAdvancedPanelFactory(nullptr);
     SetEndpointPropertyReader(nullptr);
 }
