@@ -97,6 +97,12 @@ bool WriteEditedSkin(const std::wstring& sample, const std::string& layout, cons
     return written;
 }
 
+bool OpenEditedSkin(NuvSkinningXMLSource& skin, const std::wstring& sample, const std::string& layout,
+                    const std::wstring& path)
+{
+    return WriteEditedSkin(sample, layout, path, "Layout.xml") && skin.OpenFile(path.c_str(), L"Layout.xml");
+}
+
 std::string WithoutVoiceGroup(const std::string& layout)
 {
     return WithoutItem(layout, "Advanced VXL Controls");

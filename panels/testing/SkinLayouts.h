@@ -6,6 +6,8 @@
 
 #include <string>
 
+class NuvSkinningXMLSource;
+
 // The layout entry of a skin archive as text; empty when it has none.
 std::string ReadSkinEntry(const std::wstring& archive, const wchar_t* entry);
 
@@ -20,6 +22,10 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 // the sample archive, to path; false when the file cannot be written.
 bool WriteEditedSkin(const std::wstring& sample, const std::string& layout, const std::wstring& path,
                      const std::string& entryName);
+
+// WriteEditedSkin under "Layout.xml", then that entry opened in skin.
+bool OpenEditedSkin(NuvSkinningXMLSource& skin, const std::wstring& sample, const std::string& layout,
+                    const std::wstring& path);
 
 // A drawer without its voice group: the Voice Pro drawer cannot be made.
 std::string WithoutVoiceGroup(const std::string& layout);

@@ -133,8 +133,7 @@ protected:
     bool OpenEdited(const std::string& layout)
     {
         const std::wstring path = m_folder.File(L"edited" + std::to_wstring(++m_edits) + L".zip");
-        return WriteEditedSkin(SampleSkin(m_base), layout, path, "Layout.xml") &&
-               m_skin.OpenFile(path.c_str(), L"Layout.xml");
+        return OpenEditedSkin(m_skin, SampleSkin(m_base), layout, path);
     }
     std::string SampleLayout() const { return ReadSkinEntry(SampleSkin(m_base), (m_base + L".xml").c_str()); }
 

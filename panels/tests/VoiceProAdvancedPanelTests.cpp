@@ -404,4 +404,45 @@ TEST_F(VoiceProDrawerTest, TheSoundDrawersLowFrameRatePropertyIsNotThisOnes)
     EXPECT_FALSE(m_panel->IsLowFrameRate());
     EXPECT_EQ(m_panel->GetFrameInterval(), 50);
 }
+
+// The edited layouts the main panels' tests open, on both editions' samples.
+TEST(SharedSkinLayouts, LackWhatTheyNameAndKeepTheRest)
+{
+    nuv::testing::ScratchFolder folder(L"skin-layouts");
+    int edits = 0;
+    for (const wchar_t* base : {L"AurelSound", L"AurelVoicePro"})
+    {
+        const std::wstring sample = SampleSkin(base);
+        const std::string layout = ReadSkinEntry(sample, (std::wstring(base) + L".xml").c_str());
+        ASSERT_FALSE(layout.empty()) << WideToUtf8(base);
+        auto open = [&](NuvSkinningXMLSource& skin, const std::string& edited) {
+            return OpenEditedSkin(skin, sample, edited, folder.File(L"edited" + std::to_wstring(++edits) + L".zip"));
+        };
+        INuvSkinningItem* item = nullptr;
+        INuvSkinningProperty* property = nullptr;
+
+        NuvSkinningXMLSource noOffsets;
+        ASSERT_TRUE(open(noOffsets, WithoutOffsets(layout)));
+        for (const wchar_t* offset : {L"Ext No Int Offset", L"Headphone No Int Offset", L"Headphone No Ext Offset",
+                                      L"Int No Ext Offset", L"Music No Game Offset", L"Movie No Game Offset"})
+            EXPECT_FALSE(noOffsets.FindProperty(offset, property)) << WideToUtf8(offset);
+        EXPECT_TRUE(noOffsets.FindProperty(L"DisableFontColor", property));
+        EXPECT_TRUE(noOffsets.FindItem(L"Power Button", item));
+
+        NuvSkinningXMLSource noPower;
+        ASSERT_TRUE(open(noPower, WithoutPowerButton(layout)));
+        EXPECT_FALSE(noPower.FindItem(L"Power Button", item));
+        EXPECT_TRUE(noPower.FindItem(L"Presets Button", item));
+        EXPECT_TRUE(noPower.FindProperty(L"Ext No Int Offset", property));
+    }
+    const std::wstring voicePro = SampleSkin(L"AurelVoicePro");
+    NuvSkinningXMLSource noVoice;
+    ASSERT_TRUE(OpenEditedSkin(noVoice, voicePro, WithoutVoiceGroup(ReadSkinEntry(voicePro, L"AurelVoicePro.xml")),
+                               folder.File(L"novoice.zip")));
+    INuvSkinningItem* item = nullptr;
+    EXPECT_FALSE(noVoice.FindItem(L"Advanced VXL Controls", item));
+    EXPECT_FALSE(noVoice.FindItem(L"Clarity Level Slider", item));
+    EXPECT_TRUE(noVoice.FindItem(L"Advanced RDHP Controls", item));
+    EXPECT_TRUE(noVoice.FindItem(L"Ambient Noise Monitoring Button", item));
+}
 } // namespace
