@@ -210,6 +210,10 @@ TEST_F(VoiceProDrawerTest, TheVoiceTechnologyThenZyrahd)
     for (const wchar_t* label : kVoiceLabels)
         EXPECT_NE(Colour(label), kGrey) << Name(label);
     EXPECT_EQ(Colour(L"AURVOICE RIVOV Level Label"), kGrey);
+    // The next value puts the slider back under the monitoring state.
+    Send(NuvUTSControlValue(kPlusEnable, 0));
+    EXPECT_TRUE(Has(Sensitivity(), SkinStateHidden));
+    EXPECT_TRUE(Has(Sensitivity(), SkinStateDisabled));
 
     EXPECT_TRUE(m_panel->SelectTechnology("AURGLOB-ZYRAHD"));
     for (size_t g = 0; g < 4; ++g)
