@@ -8,6 +8,7 @@
 #include "NuvAuSoundAdvancedPanel.h"
 #include "NuvAuSoundMainPanel.h"
 #include "NuvAuSoundVariants.h"
+#include "NuvAuVoiceProAdvancedPanel.h"
 #include "NuvAurelPreferences.h"
 #include "NuvGdiplus.h"
 #include "NuvListPanelEndpoints.h"
@@ -146,6 +147,7 @@ void ResetPanelProcessState()
     ResetSoundPanelProcessState();
     ResetSoundAdvancedProcessState();
     ResetVoiceAdvancedProcessState();
+    ResetVoiceProAdvancedProcessState();
     SetAuSoundAdvancedPanelFactory(nullptr);
     SetEndpointPropertyReader(nullptr);
 }

@@ -93,5 +93,6 @@ private:
 
 // The string table, application controls, preferences (configured again on
 // the scratch folder), shell state and shell values, the Sound panel's
-// process-wide flags and its advanced-panel factory, back to their start.
+// process-wide flags and its advanced-panel factory, the Voice Pro drawer's
+// slider guard, back to their start.
 void ResetPanelProcessState();

@@ -896,6 +896,11 @@ def application_properties(edition, offsets):
     return props
 
 
+def plain_properties(props):
+    plain = [(name, "false" if name == "TrayIcon" else value) for name, value in props if name != "UserPresets"]
+    return plain + [("MinimizeOnClose", "true")]
+
+
 def layout_document(application, items, font=True):
     out = ['<?xml version="1.0" encoding="utf-8"?>', "<NuvLabs>", "  <Application>"]
     for name, value in application:
@@ -1091,6 +1096,11 @@ def build(edition):
         for suffix, changes in VOICE_VARIANTS:
             entries.append((edition["base"] + suffix,
                             layout_document(changed_properties(base_properties, changes), layout_items)))
+    else:
+        # For the tests of a panel without a tray icon that minimises on Close
+        # and offers no user presets; the rest as <Base>.xml.
+        entries.append((edition["base"] + "_Plain.xml",
+                        layout_document(plain_properties(application_properties(edition, offsets)), layout_items)))
     entries += [
         ("Nuv_Global_Strings.xml", layout_document([], strings, font=True)),
         (edition["base"] + "_Settings.xml", settings_document(edition)),

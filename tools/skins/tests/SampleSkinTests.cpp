@@ -487,6 +487,53 @@ TEST_P(SampleSkin, OpaqueAndLowFrameRateEntriesCarryWhatTheyPromise)
     EXPECT_TRUE(has(lowFps, L"Advanced ZYRAHD Controls"));
 }
 
+// The panels' tests without a tray icon, minimising on Close and without
+// user presets open this entry; apart from those three properties it is
+// <Base>.xml.
+TEST_P(SampleSkin, PlainEntryDiffersOnlyInTrayIconMinimizeOnCloseAndUserPresets)
+{
+    const std::wstring base = Wide(GetParam().base);
+    auto text = [&](const std::wstring& entry) {
+        int32_t size = 0;
+        if (!m_layout.ReadFile(entry.c_str(), size, nullptr) || size <= 0)
+            return std::string();
+        std::string bytes(size_t(size), '\0');
+        m_layout.ReadFile(entry.c_str(), size, bytes.data());
+        return bytes;
+    };
+    auto without = [](std::string layout, const std::string& line) {
+        const size_t at = layout.find(line);
+        if (at != std::string::npos)
+            layout.erase(at, line.size());
+        return layout;
+    };
+    const std::string layout = text(base + L".xml");
+    const std::string plain = text(base + L"_Plain.xml");
+    ASSERT_FALSE(plain.empty());
+    // The Voice edition's entry drops "TrayIcon" and sets "UserPresets" false
+    // instead; its lines are checked with the Voice entries.
+    if (GetParam().kind != Kind::Voice)
+    {
+        const std::string trayOn = "<Property Name=\"TrayIcon\">true</Property>";
+        const std::string trayOff = "<Property Name=\"TrayIcon\">false</Property>";
+        ASSERT_NE(layout.find(trayOn), std::string::npos);
+        std::string expected = without(layout, "\r\n    <Property Name=\"UserPresets\">true</Property>");
+        expected.replace(expected.find(trayOn), trayOn.size(), trayOff);
+        EXPECT_EQ(without(plain, "\r\n    <Property Name=\"MinimizeOnClose\">true</Property>"), expected);
+    }
+
+    // What the panels read: no tray icon, Close minimises, no user presets.
+    NuvSkinningXMLSource source;
+    ASSERT_TRUE(source.OpenFile(Path(GetParam()).c_str(), (base + L"_Plain.xml").c_str()));
+    INuvSkinningProperty* property = nullptr;
+    EXPECT_TRUE(!source.FindProperty(L"TrayIcon", property) || !property->GetValue()->boolValue);
+    ASSERT_TRUE(source.FindProperty(L"MinimizeOnClose", property));
+    EXPECT_TRUE(property->GetValue()->boolValue);
+    EXPECT_TRUE(!source.FindProperty(L"UserPresets", property) || !property->GetValue()->boolValue);
+    INuvSkinningItem* window = nullptr;
+    EXPECT_TRUE(source.FindItem(L"Advanced Window", window));
+}
+
 TEST_P(SampleSkin, TranslatesIntoGermanAndFillsTheStringTable)
 {
     INuvSkinningItemCollection* items = nullptr;
