@@ -508,6 +508,93 @@ int32_t NuvAdvancedPanelBase::SliderGroup(const NuvAurSoundUTSSlider* slider) co
     return -1;
 }
 
+namespace
+{
+// One flag at a time: ClearStateFlag of several flags clears nothing
+// unless all of them are set.
+void ChangeFlags(NuvSkinnableObject* control, int32_t flags, bool set)
+{
+    if (!control)
+        return;
+    for (int32_t bit = 1; bit != 0 && bit <= flags; bit <<= 1)
+    {
+        if (!(flags & bit))
+            continue;
+        if (set)
+            control->SetStateFlag(bit, true);
+        else
+            control->ClearStateFlag(bit, true);
+    }
+}
+} // namespace
+
+void NuvAdvancedPanelBase::SetSliderFlag(int32_t id, int32_t flags, bool set)
+{
+    ChangeFlags(FindSlider(id), flags, set);
+}
+
+void NuvAdvancedPanelBase::SetButtonFlag(int32_t id, int32_t flags, bool set)
+{
+    ChangeFlags(FindButton(id), flags, set);
+}
+
+void NuvAdvancedPanelBase::HideAllGroups()
+{
+    // Bound sliders draw themselves also inside a hidden group: each one
+    // is hidden on its own.
+    for (NuvAurSoundUTSSlider* slider : m_sliderTable)
+        slider->SetStateFlag(SkinStateHidden, true);
+    for (INuvSkinningItem* item : m_groupItems)
+    {
+        INuvSkinningDrawer* drawer = nullptr;
+        if (item && item->GetDrawer(drawer) && drawer)
+            drawer->Hide();
+    }
+}
+
+bool NuvAdvancedPanelBase::ShowGroup(size_t index)
+{
+    INuvSkinningItem* item = GroupItem(index);
+    INuvSkinningDrawer* drawer = nullptr;
+    if (item && item->GetDrawer(drawer) && drawer)
+        drawer->Show();
+    for (size_t i = 0; i < m_sliderTable.size(); ++i)
+        if (m_sliderTableGroups[i] == int32_t(index))
+            m_sliderTable[i]->ClearStateFlag(SkinStateHidden, true);
+    return item != nullptr;
+}
+
+void NuvAdvancedPanelBase::ApplyThreeDMode(const std::string& mode, int32_t centerId, int32_t rivovId)
+{
+    static constexpr const wchar_t* kCenterLabel = L"ZYRAHD Nuv Center Level Label";
+    static constexpr const wchar_t* kRivovLabel = L"ZYRAHD RIVOV Level Label";
+    const bool zyrahd = QueryText("AURGLOB-Technology Type", true) == "AURGLOB-ZYRAHD";
+    if (mode == "NUV3D-Extreme")
+    {
+        SetSliderFlag(centerId, SkinStateDisabled, true);
+        SetLabelDisabled(kCenterLabel, true);
+        if (zyrahd)
+        {
+            SetSliderFlag(rivovId, SkinStateDisabled, false);
+            SetLabelDisabled(kRivovLabel, false);
+        }
+    }
+    else if (mode == "NUV3D-Single Speaker")
+    {
+        SetSliderFlag(centerId, SkinStateDisabled, true);
+        SetLabelDisabled(kCenterLabel, true);
+        SetSliderFlag(rivovId, SkinStateDisabled, true);
+        SetLabelDisabled(kRivovLabel, true);
+    }
+    else if (zyrahd)
+    {
+        SetSliderFlag(centerId, SkinStateDisabled, false);
+        SetSliderFlag(rivovId, SkinStateDisabled, false);
+        SetLabelDisabled(kCenterLabel, false);
+        SetLabelDisabled(kRivovLabel, false);
+    }
+}
+
 void NuvAdvancedPanelBase::SetLabelDisabled(const wchar_t* labelName, bool disabled)
 {
     m_labelColours.SetDisabled(m_source, labelName, disabled);

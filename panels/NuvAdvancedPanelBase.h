@@ -167,6 +167,21 @@ protected:
     // The control's text, empty when the hive does not know it.
     static std::string QueryText(const char* name, bool asInteger);
 
+    // Sets or clears state flags of the bound slider or button of that
+    // control id, each on its own, with notification; nothing when it is
+    // not bound.
+    void SetSliderFlag(int32_t id, int32_t flags, bool set);
+    void SetButtonFlag(int32_t id, int32_t flags, bool set);
+    // Every bound slider hidden, and every group the skin has.
+    void HideAllGroups();
+    // Shows the group of that index with its bound sliders; false when the
+    // skin lacks the group.
+    bool ShowGroup(size_t index);
+    // The 3D-mode rule of the ZYRAHD group: "NUV3D-Extreme" greys the Center
+    // slider, "NUV3D-Single Speaker" the Center and RIVOV ones, any other mode
+    // gives both back, but only while the hive's technology is ZYRAHD.
+    void ApplyThreeDMode(const std::string& mode, int32_t centerId, int32_t rivovId);
+
     const NuvAdvancedPanelTables m_tables;
     std::string m_currentTechnology;
 

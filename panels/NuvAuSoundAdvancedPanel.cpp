@@ -1,6 +1,5 @@
 #include "NuvAuSoundAdvancedPanel.h"
 
-#include "INuvSkinningDrawer.h"
 #include "NuvUTSControlHive.h"
 
 namespace
@@ -40,7 +39,6 @@ constexpr const char* kInternal = "AURGLOB-Internal";
 
 constexpr const wchar_t* kCenterLabel = L"ZYRAHD Nuv Center Level Label";
 constexpr const wchar_t* kSpaceLabel = L"ZYRAHD Nuv Space Level Label";
-constexpr const wchar_t* kRivovLabel = L"ZYRAHD RIVOV Level Label";
 const wchar_t* const kSteadvolLabels[] = {L"Steadvol Label", L"Steadvol Off Label", L"Steadvol On Label"};
 
 enum SoundGroup : int32_t
@@ -203,26 +201,9 @@ void NuvAuSoundAdvancedPanel::SetSteadvolInternalAllowed(bool allowed)
 
 void NuvAuSoundAdvancedPanel::SetSteadvolDisabled(bool disabled)
 {
-    if (NuvSkinnableButton* steadvol = FindButton(kSoundAdvancedSteadvol))
-    {
-        if (disabled)
-            steadvol->SetStateFlag(SkinStateDisabled, true);
-        else
-            steadvol->ClearStateFlag(SkinStateDisabled, true);
-    }
+    SetButtonFlag(kSoundAdvancedSteadvol, SkinStateDisabled, disabled);
     for (const wchar_t* label : kSteadvolLabels)
         SetLabelDisabled(label, disabled);
-}
-
-void NuvAuSoundAdvancedPanel::SetSliderDisabled(int32_t id, bool disabled)
-{
-    NuvAurSoundUTSSlider* slider = FindSlider(id);
-    if (!slider)
-        return;
-    if (disabled)
-        slider->SetStateFlag(SkinStateDisabled, true);
-    else
-        slider->ClearStateFlag(SkinStateDisabled, true);
 }
 
 bool NuvAuSoundAdvancedPanel::SelectTechnology(const std::string& technology)
@@ -233,17 +214,7 @@ bool NuvAuSoundAdvancedPanel::SelectTechnology(const std::string& technology)
         return true;
     m_currentTechnology = technology;
 
-    // Bound sliders draw themselves also inside a hidden group: each one
-    // is hidden on its own.
-    for (NuvAurSoundUTSSlider* slider : SliderTable())
-        slider->SetStateFlag(SkinStateHidden, true);
-    for (size_t group = 0; group < std::size(kGroupTechnologies); ++group)
-    {
-        INuvSkinningDrawer* drawer = nullptr;
-        if (INuvSkinningItem* item = GroupItem(group); item && item->GetDrawer(drawer) && drawer)
-            drawer->Hide();
-    }
-
+    HideAllGroups();
     int32_t shown = -1;
     for (size_t group = 0; group < std::size(kGroupTechnologies); ++group)
         if (technology == kGroupTechnologies[group])
@@ -253,49 +224,14 @@ bool NuvAuSoundAdvancedPanel::SelectTechnology(const std::string& technology)
         RefreshToolTips(nullptr);
         return false;
     }
-    INuvSkinningItem* groupItem = GroupItem(size_t(shown));
-    INuvSkinningDrawer* drawer = nullptr;
-    if (groupItem && groupItem->GetDrawer(drawer) && drawer)
-        drawer->Show();
-    for (NuvAurSoundUTSSlider* slider : SliderTable())
-        if (SliderGroup(slider) == shown)
-            slider->ClearStateFlag(SkinStateHidden, true);
+    const bool found = ShowGroup(size_t(shown));
     // The 3D labels are live only with the technology that has 3D.
     const bool threeD = shown == kGroupZyrahd;
     SetLabelDisabled(kCenterLabel, !threeD);
     SetLabelDisabled(kSpaceLabel, !threeD);
 
     RefreshToolTips(nullptr);
-    return groupItem != nullptr;
-}
-
-void NuvAuSoundAdvancedPanel::ApplyThreeDMode(const std::string& mode)
-{
-    const bool zyrahd = QueryText(kTechnologyType, true) == "AURGLOB-ZYRAHD";
-    if (mode == "NUV3D-Extreme")
-    {
-        SetSliderDisabled(kSoundAdvancedZyrahdCenter, true);
-        SetLabelDisabled(kCenterLabel, true);
-        if (zyrahd)
-        {
-            SetSliderDisabled(kSoundAdvancedZyrahdRivov, false);
-            SetLabelDisabled(kRivovLabel, false);
-        }
-    }
-    else if (mode == "NUV3D-Single Speaker")
-    {
-        SetSliderDisabled(kSoundAdvancedZyrahdCenter, true);
-        SetLabelDisabled(kCenterLabel, true);
-        SetSliderDisabled(kSoundAdvancedZyrahdRivov, true);
-        SetLabelDisabled(kRivovLabel, true);
-    }
-    else if (zyrahd)
-    {
-        SetSliderDisabled(kSoundAdvancedZyrahdCenter, false);
-        SetSliderDisabled(kSoundAdvancedZyrahdRivov, false);
-        SetLabelDisabled(kCenterLabel, false);
-        SetLabelDisabled(kRivovLabel, false);
-    }
+    return found;
 }
 
 void NuvAuSoundAdvancedPanel::OnValue(const NuvUTSControlValue& value)
@@ -318,7 +254,7 @@ void NuvAuSoundAdvancedPanel::OnValue(const NuvUTSControlValue& value)
     }
     else if (value.m_name == kThreeDMode)
     {
-        ApplyThreeDMode(value.m_textValue);
+        ApplyThreeDMode(value.m_textValue, kSoundAdvancedZyrahdCenter, kSoundAdvancedZyrahdRivov);
     }
 }
 

@@ -62,9 +62,6 @@ protected:
     bool& SliderGuard() override;
 
 private:
-    void ApplyThreeDMode(const std::string& mode);
-    void SetSliderDisabled(int32_t id, bool disabled);
-
     bool m_steadvolInternalAllowed = false;
 };
 

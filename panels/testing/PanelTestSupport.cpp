@@ -8,6 +8,7 @@
 #include "NuvAuSoundAdvancedPanel.h"
 #include "NuvAuSoundMainPanel.h"
 #include "NuvAuSoundVariants.h"
+#include "NuvAuVoiceProAdvancedPanel.h"
 #include "NuvAurelPreferences.h"
 #include "NuvGdiplus.h"
 #include "NuvListPanelEndpoints.h"
@@ -144,6 +145,7 @@ void ResetPanelProcessState()
     ResetShellValues();
     ResetSoundPanelProcessState();
     ResetSoundAdvancedProcessState();
+    ResetVoiceProAdvancedProcessState();
     SetAuSoundAdvancedPanelFactory(nullptr);
     SetEndpointPropertyReader(nullptr);
 }

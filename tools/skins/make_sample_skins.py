@@ -896,6 +896,11 @@ def application_properties(edition, offsets):
     return props
 
 
+def plain_properties(props):
+    plain = [(name, "false" if name == "TrayIcon" else value) for name, value in props if name != "UserPresets"]
+    return plain + [("MinimizeOnClose", "true")]
+
+
 def layout_document(application, items, font=True):
     out = ['<?xml version="1.0" encoding="utf-8"?>', "<NuvLabs>", "  <Application>"]
     for name, value in application:
@@ -1084,6 +1089,10 @@ def build(edition):
                         layout_document(base_properties + [("Transparency", "false"), ("LowFPS", "true"),
                                                            (advanced_property, "true")], layout_items)))
         tab.name = "Tab"
+    # For the tests of a panel without a tray icon that minimises on Close
+    # and offers no user presets; the rest as <Base>.xml.
+    entries.append((edition["base"] + "_Plain.xml",
+                    layout_document(plain_properties(application_properties(edition, offsets)), layout_items)))
     entries += [
         ("Nuv_Global_Strings.xml", layout_document([], strings, font=True)),
         (edition["base"] + "_Settings.xml", settings_document(edition)),
