@@ -1,8 +1,8 @@
 #pragma once
-// The Sound drawer on its own: a sample skin entry (or the sample layout
-// edited into a skin of the test's own), a scripted back end in the hive, a
-// recorder of what the hive fans out, and a hidden owner window that records
-// the system commands it is sent.
+// A drawer on its own: a sample skin entry of its edition (or the sample
+// layout edited into a skin of the test's own), a scripted back end in the
+// hive, a recorder of what the hive fans out, and a hidden owner window that
+// records the system commands it is sent.
 
 #include <windows.h>
 
@@ -10,16 +10,14 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdio>
 #include <memory>
-#include <regex>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "FakeAudioSystem.h"
 #include "INuvSkinningDrawer.h"
 #include "NuvAuSoundAdvancedPanel.h"
+#include "NuvAuVoiceProAdvancedPanel.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvSkinningColor.h"
@@ -28,7 +26,7 @@
 #include "NuvStringHandler.h"
 #include "NuvUTSControlHive.h"
 #include "PanelTestSupport.h"
-#include "SkinArchiveWriter.h"
+#include "SkinLayouts.h"
 
 // Everything the hive fans out, with its sender.
 class BatchRecorder : public NuvBasicUTSControlHandler
@@ -47,12 +45,15 @@ public:
     std::vector<Batch> batches;
 };
 
-// The drawer with its tooltip control in reach.
-class TestAdvancedPanel : public NuvAuSoundAdvancedPanel
+// A drawer with its tooltip control in reach.
+template <class Panel>
+class WithToolTipWindow : public Panel
 {
 public:
-    HWND ToolTipWindow() const { return m_toolTip.GetWindow(); }
+    HWND ToolTipWindow() const { return this->m_toolTip.GetWindow(); }
 };
+using TestAdvancedPanel = WithToolTipWindow<NuvAuSoundAdvancedPanel>;
+using TestVoiceProAdvancedPanel = WithToolTipWindow<NuvAuVoiceProAdvancedPanel>;
 
 // A top-level window standing in for the main panel.
 class RecordingOwner
@@ -93,92 +94,15 @@ private:
     HWND m_window = nullptr;
 };
 
-inline std::wstring SampleSkin(const wchar_t* base) { return std::wstring(NUV_SKINS_DIR L"/") + base + L".zip"; }
+inline std::wstring SampleSkin(const std::wstring& base) { return std::wstring(NUV_SKINS_DIR L"/") + base + L".zip"; }
 
-// The layout entry of a sample skin as text.
-inline std::string ReadSkinEntry(const std::wstring& archive, const wchar_t* entry)
-{
-    NuvSkinningXMLSource source;
-    source.OpenFile(archive.c_str(), entry);
-    int32_t size = 0;
-    if (!source.ReadFile(entry, size, nullptr) || size <= 0)
-        return {};
-    std::string bytes(size_t(size), '\0');
-    source.ReadFile(entry, size, bytes.data());
-    return bytes;
-}
-
-// The whole <Item Name="name"> element taken out of a layout.
-inline std::string WithoutItem(std::string layout, const std::string& name)
-{
-    const size_t start = layout.find("<Item Name=\"" + name + "\"");
-    if (start == std::string::npos)
-        return layout;
-    size_t at = start;
-    int depth = 0;
-    for (;;)
-    {
-        const size_t open = layout.find("<Item ", at + 1);
-        const size_t close = layout.find("</Item>", at + 1);
-        if (close == std::string::npos)
-            return layout;
-        if (open != std::string::npos && open < close)
-        {
-            ++depth;
-            at = open;
-            continue;
-        }
-        at = close;
-        if (depth-- == 0)
-            break;
-    }
-    layout.erase(start, at + 7 - start);
-    return layout;
-}
-
-inline std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    if (at != std::string::npos)
-        text.replace(at, from.size(), to);
-    return text;
-}
-
-// A skin archive of the test's own: the given layout under entryName and
-// every image it names, copied from the sample archive.
-inline bool WriteEditedSkin(const std::wstring& sample, const std::string& layout, const std::wstring& path,
-                            const std::string& entryName)
-{
-    NuvSkinningXMLSource source;
-    std::vector<SkinArchiveEntry> entries{{entryName, layout}};
-    std::set<std::string> images;
-    const std::regex image(">([A-Za-z0-9_]+\\.png)<");
-    for (auto it = std::sregex_iterator(layout.begin(), layout.end(), image); it != std::sregex_iterator(); ++it)
-        images.insert((*it)[1]);
-    NuvSkinningXMLSource reader;
-    reader.OpenFile(sample.c_str(), nullptr);
-    for (const std::string& name : images)
-    {
-        const std::wstring wide(name.begin(), name.end());
-        int32_t size = 0;
-        if (!reader.ReadFile(wide.c_str(), size, nullptr) || size <= 0)
-            continue;
-        std::string bytes(size_t(size), '\0');
-        reader.ReadFile(wide.c_str(), size, bytes.data());
-        entries.push_back({name, bytes});
-    }
-    const std::string zip = MakeStoredZip(entries);
-    FILE* file = ::_wfopen(path.c_str(), L"wb");
-    if (!file)
-        return false;
-    const bool written = std::fwrite(zip.data(), 1, zip.size(), file) == zip.size();
-    std::fclose(file);
-    return written;
-}
-
-class AdvancedPanelFixture : public ::testing::Test
+// One drawer on its own over the sample skin of its edition (base).
+template <class Panel>
+class DrawerFixture : public ::testing::Test
 {
 protected:
+    explicit DrawerFixture(const wchar_t* base) : m_base(base) {}
+
     void SetUp() override
     {
         ResetPanelProcessState();
@@ -197,26 +121,28 @@ protected:
         ResetPanelProcessState();
     }
 
-    // The sample AurelSound.zip with one of its layout entries.
-    bool OpenSample(const wchar_t* entry = L"AurelSound.xml")
+    // The edition's sample archive with one of its layout entries (by
+    // default <base>.xml), or an entry of that name ("_LowFps" ...).
+    bool OpenSample(const wchar_t* entry = nullptr)
     {
-        return m_skin.OpenFile(SampleSkin(L"AurelSound").c_str(), entry);
+        return m_skin.OpenFile(SampleSkin(m_base).c_str(), entry ? entry : (m_base + L".xml").c_str());
     }
+    bool OpenSampleEntry(const wchar_t* suffix) { return OpenSample((m_base + suffix + L".xml").c_str()); }
 
     // The sample layout edited; the archive lives in the test's scratch folder.
     bool OpenEdited(const std::string& layout)
     {
         const std::wstring path = m_folder.File(L"edited" + std::to_wstring(++m_edits) + L".zip");
-        return WriteEditedSkin(SampleSkin(L"AurelSound"), layout, path, "Layout.xml") &&
+        return WriteEditedSkin(SampleSkin(m_base), layout, path, "Layout.xml") &&
                m_skin.OpenFile(path.c_str(), L"Layout.xml");
     }
-    static std::string SampleLayout() { return ReadSkinEntry(SampleSkin(L"AurelSound"), L"AurelSound.xml"); }
+    std::string SampleLayout() const { return ReadSkinEntry(SampleSkin(m_base), (m_base + L".xml").c_str()); }
 
     // Initialised, entered in the hive and created beside the owner as the
     // main panel does it; Create's result.
     bool MakePanel()
     {
-        m_panel = std::make_unique<TestAdvancedPanel>();
+        m_panel = std::make_unique<Panel>();
         NuvUTSControlHive::Instance().RegisterHandler(m_panel->GetHandlerFace());
         if (!m_panel->Initialize(&m_skin, L"Advanced Window"))
             return false;
@@ -290,6 +216,7 @@ protected:
         return item && item->GetDrawer(drawer) && drawer && drawer->IsVisible();
     }
 
+    const std::wstring m_base;
     nuv::testing::ScratchFolder m_folder{L"advanced-panel"};
     int m_edits = 0;
     NuvSkinningXMLSource m_skin;
@@ -297,5 +224,17 @@ protected:
     std::unique_ptr<ScopedHiveController> m_controller;
     BatchRecorder m_recorder;
     RecordingOwner m_owner;
-    std::unique_ptr<TestAdvancedPanel> m_panel;
+    std::unique_ptr<Panel> m_panel;
+};
+
+class AdvancedPanelFixture : public DrawerFixture<TestAdvancedPanel>
+{
+protected:
+    AdvancedPanelFixture() : DrawerFixture(L"AurelSound") {}
+};
+
+class VoiceProDrawerFixture : public DrawerFixture<TestVoiceProAdvancedPanel>
+{
+protected:
+    VoiceProDrawerFixture() : DrawerFixture(L"AurelVoicePro") {}
 };
