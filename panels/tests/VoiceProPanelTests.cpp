@@ -34,9 +34,8 @@
 #include "NuvUTSControlHive.h"
 #include "NuvScratchFolder.h"
 #include "PanelTestSupport.h"
-#include "SkinArchiveWriter.h"
+#include "SkinLayouts.h"
 #include "SoundFixtures.h"
-#include "ZipReader.h"
 #include "UiRecorders.h"
 #include "WindowActions.h"
 
@@ -89,7 +88,7 @@ protected:
     // Constructed, entered in the hive, bound to the back end; not created.
     NuvAuVoiceProMainPanel& MakePanel(const wchar_t* entry = L"AurelVoicePro.xml")
     {
-        EXPECT_TRUE(m_layout.OpenFile(kSkin, entry));
+        EXPECT_TRUE(m_layout.OpenFile(m_editedSkin.empty() ? kSkin : m_editedSkin.c_str(), entry));
         NuvStringHandler::Instance().LoadStrings(&m_layout);
         m_panel = std::make_unique<NuvAuVoiceProMainPanel>();
         m_panel->SetTrayShell(&m_trayShell);
@@ -97,6 +96,15 @@ protected:
         EXPECT_TRUE(m_panel->Initialize(&m_layout, L"Application Window"));
         m_panel->SetAudioSystem(&m_audio);
         return *m_panel;
+    }
+
+    // Constructed and bound over the sample layout as edit leaves it.
+    NuvAuVoiceProMainPanel& MakeEditedPanel(std::string (*edit)(const std::string&))
+    {
+        const std::wstring path = m_scratch.File(L"AurelVoicePro_Edited.zip");
+        EXPECT_TRUE(WriteEditedSkin(kSkin, edit(ReadSkinEntry(kSkin, L"AurelVoicePro.xml")), path, "AurelVoicePro.xml"));
+        m_editedSkin = path;
+        return MakePanel(L"AurelVoicePro.xml");
     }
 
     // As the shell creates it.
@@ -190,6 +198,8 @@ protected:
         return placement->GetRect();
     }
 
+    nuv::testing::ScratchFolder m_scratch{L"voicepro-panel"};
+    std::wstring m_editedSkin;
     NuvSkinningXMLSource m_layout;
     NuvSkinningXMLSource m_globals;
     FakeAudioSystem m_audio;
@@ -214,41 +224,6 @@ public:
 private:
     SoundFixtureTable m_table;
 };
-
-// The sample archive with its main layout edited: every entry copied, the
-// layout's text passed through edit.
-std::string EditedSampleSkin(const std::function<void(std::string&)>& edit)
-{
-    std::vector<SkinArchiveEntry> entries;
-    ZipReader* reader = ZipReader::Open(kSkin, nullptr);
-    EXPECT_NE(reader, nullptr);
-    if (!reader)
-        return {};
-    ZipEntryInfo summary;
-    EXPECT_EQ(ZipReader::GetEntry(reader, -1, &summary), ZipOk);
-    for (int32_t i = 0; i < summary.index; ++i)
-    {
-        ZipEntryInfo info;
-        EXPECT_EQ(ZipReader::GetEntry(reader, i, &info), ZipOk);
-        std::string bytes(size_t(info.uncompressedSize), '\0');
-        EXPECT_EQ(ZipReader::ExtractToMemory(reader, i, bytes.data(), uint32_t(bytes.size())), ZipOk);
-        const std::string name = Utf8(info.name);
-        if (name == "AurelVoicePro.xml")
-            edit(bytes);
-        entries.push_back({name, bytes});
-    }
-    ZipReader::Close(reader);
-    return MakeStoredZip(entries);
-}
-
-// Renames the skin item so that the panel does not find it.
-void RenameItem(std::string& layout, const std::string& name)
-{
-    const std::string tag = "<Item Name=\"" + name + "\">";
-    const size_t at = layout.find(tag);
-    ASSERT_NE(at, std::string::npos) << name;
-    layout.replace(at, tag.size(), "<Item Name=\"" + name + " (none)\">");
-}
 
 // ---- Clicks.
 
@@ -548,6 +523,24 @@ TEST_F(VoiceProPanelTest, LocksMoveTheButtonsByTheOffsetsAndHideTheirOwn)
     EXPECT_TRUE(labelDrawer->IsVisible());
 }
 
+TEST_F(VoiceProPanelTest, WithoutTheOffsetsTheLocksStillHideInternalAndExternal)
+{
+    NuvAuVoiceProMainPanel& panel = MakeEditedPanel(&WithoutOffsets);
+    ASSERT_TRUE(CreatePanel());
+    Settle();
+    m_audio.SetValue(kSpeakerType, "AURGLOB-Headphone");
+    const NuvSkinRect headphones = RectOf(panel, kVoiceProHeadphones);
+    const NuvSkinRect external = RectOf(panel, kVoiceProExternal);
+    ::SendMessageW(panel.GetWindow(), NUVPM_LOCKINTERNALSPEAKERS, 1, 0);
+    EXPECT_TRUE(IsHidden(panel, kVoiceProInternal));
+    EXPECT_EQ(RectOf(panel, kVoiceProHeadphones).y, headphones.y);
+    EXPECT_EQ(RectOf(panel, kVoiceProExternal).y, external.y);
+    ::SendMessageW(panel.GetWindow(), NUVPM_LOCKEXTERNALSPEAKERS, 1, 0);
+    EXPECT_TRUE(IsHidden(panel, kVoiceProExternal));
+    EXPECT_FALSE(IsHidden(panel, kVoiceProInternal));
+    EXPECT_EQ(RectOf(panel, kVoiceProHeadphones).y, headphones.y);
+}
+
 TEST_F(VoiceProPanelTest, LocksMoveTheSpeakerTypeWithNoSender)
 {
     NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
@@ -762,15 +755,7 @@ TEST_F(VoiceProPanelTest, CaptureWatcherWithoutTheApoSendsMusicAndAClosedPanelHe
 TEST_F(VoiceProPanelTest, ADrawerWithoutTheVoiceGroupFailsCreateWithoutTrayButWithTheWatcher)
 {
     NuvShellState::Instance().m_trayIcon = true;
-    const nuv::testing::ScratchFile skin(L"AurelVoicePro_NoVxl.zip", EditedSampleSkin([](std::string& layout)
-                                                                                        { RenameItem(layout, "Advanced VXL Controls"); }));
-    ASSERT_TRUE(skin.IsReady());
-    ASSERT_TRUE(m_layout.OpenFile(skin.c_str(), L"AurelVoicePro.xml"));
-    m_panel = std::make_unique<NuvAuVoiceProMainPanel>();
-    m_panel->SetTrayShell(&m_trayShell);
-    NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
-    ASSERT_TRUE(m_panel->Initialize(&m_layout, L"Application Window"));
-    m_panel->SetAudioSystem(&m_audio);
+    MakeEditedPanel(&WithoutVoiceGroup);
     EXPECT_FALSE(CreatePanel());
     EXPECT_TRUE(m_panel->HasWindow());
     for (const auto& call : m_trayShell.Calls())
