@@ -7,7 +7,7 @@
 # "display", alone) inside the rig's X11 prefix with the audio fixture, or by
 # hand:
 #
-#   bash panels/tests/voicepro_panel_e2e.sh [--panel EXE] [--ctl EXE] [--out DIR] [--wine WINE64]
+#   bash panels/tests/voicepro_panel_e2e.sh [--panel EXE] [--ctl EXE] [--skin ZIP] [--out DIR] [--wine WINE64]
 #
 # Without a display it starts its own Xvfb and the rig's X11 prefix. The
 # endpoint key of A is put back at the end.
@@ -17,6 +17,7 @@ root=$(cd "$here/../.." && pwd)
 tree=$root/build/x86_64
 panel=$tree/bin/NuvPanel.exe
 ctl=$tree/tools/panelctl.exe
+skin=$root/build/skins/AurelVoicePro.zip
 out=$tree/panels/voicepro-e2e
 wine=/usr/lib/wine/wine64
 args=("$@")
@@ -24,6 +25,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --panel) panel=$2; shift 2 ;;
     --ctl) ctl=$2; shift 2 ;;
+    --skin) skin=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --wine) wine=$2; shift 2 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
@@ -32,7 +34,6 @@ done
 source "$root/tests/rig/e2e-checks.sh"
 e2e_enter_rig x11 "${BASH_SOURCE[0]}" "${args[@]}"
 
-skin=$(dirname "$panel")/AurelVoicePro.zip
 skin_arg="/f=Z:${skin//\//\\}"
 class=NuvSkinAuVoiceProWindow
 mutex='Global\com.nuvlabs.captureapomutex'
@@ -51,14 +52,14 @@ wait_value() { # <key> <index> <value> <tenths of a second>
   return 1
 }
 drawer_shown() { pc advanced | grep -q '^advanced shown 1 '; }
-# The skin item's rectangle in the window: "x y w h".
+# The skin item's rectangle in the window, "x y w h" ("x y" for a point).
 item_rect() {
   python3 - "$skin" "$1" <<'EOF'
 import re, sys, zipfile
 layout = zipfile.ZipFile(sys.argv[1]).read("AurelVoicePro.xml").decode("utf-8")
 at = layout.index('<Item Name="%s">' % sys.argv[2])
 numbers = re.findall(r"<Horizontal>(-?\d+)</Horizontal><Vertical>(-?\d+)</Vertical>", layout[at:])
-print(*numbers[0], *numbers[1])
+print(*[n for pair in numbers[:2] for n in pair])
 EOF
 }
 # Succeeds when two PNG shots of one size differ inside the rectangle "x y w h".
@@ -98,8 +99,9 @@ echo "== 2. the Advanced button opens the drawer"
 check "click \"Advanced Button\"" pc click "Advanced Button" --skin "Z:$skin"
 sleep 2
 pc shot "$out/vp-open.png" >/dev/null
-read -r sx sy _ _ < <(item_rect "Advanced Spawn Point")
-read -r _ _ _ _ _ dw dh _ < <(pc advanced)
+# The drawer stands at the spawn point; its size as panelctl sees it.
+read -r sx sy _ < <(item_rect "Advanced Spawn Point")
+read -r dw dh < <(pc advanced | awk '{ print $7, $8 }')
 check "the drawer's content came into view (the shots differ below the spawn point)" \
   shots_differ "$out/vp.png" "$out/vp-open.png" "$sx" "$sy" "$dw" "$dh"
 
