@@ -739,14 +739,20 @@ TEST_F(VoiceProPanelTest, CaptureWatcherWithoutTheApoSendsMusicAndAClosedPanelHe
     m_listener.m_batches.clear();
     PumpFor(1000);
     EXPECT_TRUE(ContentsFromNoOne().empty());
+    {
+        // The capture APO comes while the panel runs.
+        CaptureApoStandIn capture;
+        EXPECT_TRUE(PumpUntil([&] { return !ContentsFromNoOne().empty(); }, 3000));
+        EXPECT_EQ(ContentsFromNoOne(), std::vector<std::string>{"AURGLOB-Voice"});
+    }
 
     // Closed: a later reading finds no window and is dropped; the watcher
     // runs until the destructor.
     ::SendMessageW(panel.GetWindow(), WM_CLOSE, 0, 0);
     ASSERT_FALSE(panel.HasWindow());
     EXPECT_TRUE(panel.CaptureWatcher().IsWatching());
-    CaptureApoStandIn capture;
-    PumpFor(2200);
+    m_listener.m_batches.clear();
+    PumpFor(2200); // the absence reported, and dropped
     EXPECT_TRUE(ContentsFromNoOne().empty());
 }
 
