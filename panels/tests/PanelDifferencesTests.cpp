@@ -1,0 +1,641 @@
+// The main panels side by side: one table whose rows each build a panel of
+// every edition over the same rig (the edition's sample skin and the same
+// variant entry, a scripted back end with two devices, the real hive, the
+// tray, help, link, dialog and menu recorders) and expect that edition's
+// column. A row's observation is a short text, so a column is a list of
+// texts a reader can hold against the editions' descriptions.
+//
+// Adding an edition: a PanelColumn in Columns() (its name, sample skin and a
+// factory; PanelAdapter<P> serves a panel class with the accessors listed
+// there) and its text in every row's expected map. A row without a text for
+// a column fails, so no row is silently left out. Every case creates
+// windows (display).
+#include <windows.h>
+#include <wtsapi32.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FakeAudioSystem.h"
+#include "FakeTuningTable.h"
+#include "INuvSkinningItem.h"
+#include "NuvSkinningPlacement.h"
+#include "NuvAuSoundMainPanel.h"
+#include "NuvPanelMessages.h"
+#include "NuvPanelResources.h"
+#include "NuvPanelShellCalls.h"
+#include "NuvShellState.h"
+#include "NuvSkinningProperty.h"
+#include "NuvSkinningXMLSource.h"
+#include "NuvStringHandler.h"
+#include "NuvUTSControlHive.h"
+#include "NuvWindowMessageFilter.h"
+#include "PanelTestSupport.h"
+#include "SoundFixtures.h"
+#include "UiRecorders.h"
+
+namespace
+{
+constexpr const wchar_t* kDeviceA = L"{00000000-0000-0000-0000-0000000000A1}";
+constexpr const wchar_t* kDeviceB = L"{00000000-0000-0000-0000-0000000000B2}";
+constexpr const wchar_t* kWarning = L"No watched program runs.";
+
+// What the rows ask of a panel, whatever its class.
+class PanelUnderTest
+{
+public:
+    virtual ~PanelUnderTest() = default;
+    virtual NuvSkinnableWindow& Window() = 0;
+    virtual NuvAurelMainWindow& MainWindow() = 0;
+    virtual NuvAurTrayIcon& Tray() = 0;
+    virtual INuvUTSControlHandler* HiveFace() = 0;
+    virtual INuvSkinnableButtonHandler& ButtonHandler() = 0;
+    virtual std::vector<NuvSkinnableButton*> BoundButtons() = 0;
+    virtual NuvPanelStandby& Standby() = 0;
+    virtual NuvSkinnableMeter& LeftMeter() = 0;
+    virtual NuvSkinnableMeter& RightMeter() = 0;
+    virtual int32_t PresetKey() = 0;
+};
+
+// A panel class with HiveFace(), BoundButtons(), Standby(), LeftMeter(),
+// RightMeter() and GetPresetKey(), built with its default constructor.
+template <class Panel>
+class PanelAdapter : public PanelUnderTest
+{
+public:
+    PanelAdapter() : m_panel(std::make_unique<Panel>()) {}
+    NuvSkinnableWindow& Window() override { return *m_panel; }
+    NuvAurelMainWindow& MainWindow() override { return *m_panel; }
+    NuvAurTrayIcon& Tray() override { return *m_panel; }
+    INuvUTSControlHandler* HiveFace() override { return m_panel->HiveFace(); }
+    INuvSkinnableButtonHandler& ButtonHandler() override { return *m_panel; }
+    std::vector<NuvSkinnableButton*> BoundButtons() override
+    {
+        return {m_panel->BoundButtons().begin(), m_panel->BoundButtons().end()};
+    }
+    NuvPanelStandby& Standby() override { return m_panel->Standby(); }
+    NuvSkinnableMeter& LeftMeter() override { return m_panel->LeftMeter(); }
+    NuvSkinnableMeter& RightMeter() override { return m_panel->RightMeter(); }
+    int32_t PresetKey() override { return m_panel->GetPresetKey(); }
+
+private:
+    std::unique_ptr<Panel> m_panel;
+};
+
+struct PanelColumn
+{
+    std::string name;
+    // The sample archive in the skins folder and its layout's base name.
+    std::wstring archive;
+    std::wstring base;
+    // The system command of its About item.
+    UINT aboutCommand;
+    std::function<std::unique_ptr<PanelUnderTest>()> make;
+};
+
+std::vector<PanelColumn> Columns()
+{
+    return {
+        {"Sound", L"AurelSound.zip", L"AurelSound", kNuvSysCommandAbout,
+         [] { return std::make_unique<PanelAdapter<NuvAuSoundMainPanel>>(); }},
+    };
+}
+
+// The skin flag as the shell reads it into the shell state.
+bool SkinFlag(NuvSkinningXMLSource& layout, const wchar_t* name)
+{
+    INuvSkinningProperty* property = nullptr;
+    return layout.FindProperty(name, property) && property && property->GetValue()->boolValue;
+}
+
+// One panel of one column over the rig. The row's setup runs first, then
+// Start builds and creates the panel as the shell does.
+class Rig
+{
+public:
+    // Before Start: the back end's speaker and content (empty: unknown), the
+    // layout entry's suffix ("_Plain"), a tuning table.
+    std::string speaker = "AURGLOB-Internal";
+    std::string content = "AURGLOB-Music";
+    std::wstring entry;
+    NuvTuningTable* table = nullptr;
+    // A mutex the rig holds from the setup to its end.
+    HANDLE heldMutex = nullptr;
+
+    explicit Rig(const PanelColumn& column) : m_column(column) {}
+
+    ~Rig()
+    {
+        // Posts that would open modal loops once pumped go unhandled.
+        if (m_panel)
+        {
+            HWND window = m_panel->Window().GetWindow();
+            MSG message;
+            while (window && ::PeekMessageW(&message, window, kNuvWmPopupSystemMenu, kNuvWmPopupSystemMenu, PM_REMOVE))
+            {
+            }
+            NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
+            m_panel.reset();
+        }
+        PumpFor(20);
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        {
+        }
+        NuvUTSControlHive::Instance().UnregisterHandler(&m_listener);
+        m_controller.reset();
+        if (heldMutex)
+            ::CloseHandle(heldMutex);
+        SetHelpShowerForTesting(nullptr);
+        SetLinkOpenerForTesting(nullptr);
+        ResetPanelProcessState();
+    }
+
+    bool Start()
+    {
+        ResetPanelProcessState();
+        const std::wstring archive = std::wstring(NUV_SKINS_DIR) + L"/" + m_column.archive;
+        if (!m_globals.OpenFile(archive.c_str(), L"Nuv_Global_Strings.xml") ||
+            !m_layout.OpenFile(archive.c_str(), (m_column.base + entry + L".xml").c_str()))
+            return false;
+        NuvStringHandler::Instance().LoadStrings(&m_globals);
+        NuvStringHandler::Instance().LoadStrings(&m_layout);
+        NuvShellState& shell = NuvShellState::Instance();
+        shell.m_trayIcon = SkinFlag(m_layout, L"TrayIcon");
+        shell.m_minimizeOnClose = SkinFlag(m_layout, L"MinimizeOnClose");
+        SetHelpShowerForTesting([this](const std::wstring& path) { m_helpPaths.push_back(path); });
+        SetLinkOpenerForTesting([](const std::wstring&) {});
+
+        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B")});
+        m_audio.SetCurrent(0);
+        m_audio.SetValue("AURGLOB-Global Enable", 1);
+        if (!speaker.empty())
+            m_audio.SetValue("AURGLOB-Speaker Type", speaker);
+        if (!content.empty())
+            m_audio.SetValue("AURGLOB-Content Type", content);
+        m_audio.SetValue("GPAPO-VXL+ Override", 1);
+        m_controller = std::make_unique<ScopedHiveController>(&m_audio);
+        NuvUTSControlHive::Instance().RegisterHandler(&m_listener);
+
+        m_panel = m_column.make();
+        m_panel->Tray().SetTrayShell(&m_trayShell);
+        NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
+        if (!m_panel->Window().Initialize(&m_layout, L"Application Window"))
+            return false;
+        m_panel->MainWindow().SetAudioSystem(&m_audio);
+        if (table)
+            m_panel->MainWindow().SetTuningTable(table);
+        m_panel->MainWindow().SetWatchdogWarningText(kWarning);
+        const bool created = m_panel->Window().Create(::GetModuleHandleW(nullptr), nullptr,
+                                                      WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, IDI_NUV_APPLICATION);
+        PumpFor(50);
+        m_audio.ClearRecords();
+        m_trayShell.Clear();
+        return created;
+    }
+
+    PanelUnderTest& Panel() { return *m_panel; }
+    const PanelColumn& Column() const { return m_column; }
+    HWND Window() { return m_panel->Window().GetWindow(); }
+    FakeAudioSystem& Audio() { return m_audio; }
+    RecordingTrayShell& TrayShell() { return m_trayShell; }
+    const std::vector<std::wstring>& HelpPaths() const { return m_helpPaths; }
+    NuvSkinningXMLSource& Layout() { return m_layout; }
+
+    // The bound button of that skin item; null when the skin has none.
+    NuvSkinnableButton* Button(const wchar_t* itemName)
+    {
+        for (NuvSkinnableButton* button : m_panel->BoundButtons())
+        {
+            INuvSkinningItem* item = nullptr;
+            if (button->GetItem(item) && item && std::wstring(item->GetName()) == itemName)
+                return button;
+        }
+        return nullptr;
+    }
+
+    // The texts the back end received for a control since Start.
+    std::vector<std::string> WritesOf(const std::string& name) const
+    {
+        std::vector<std::string> texts;
+        for (const auto& write : m_audio.Writes())
+            if (write.name == name)
+                texts.push_back(write.kind == NuvUTSControlValue::kText ? write.text : std::to_string(write.intValue));
+        return texts;
+    }
+
+    // Takes the posted messages of one number out of the queue: their wParams.
+    std::vector<WPARAM> TakePosted(UINT message)
+    {
+        std::vector<WPARAM> posted;
+        MSG taken;
+        while (::PeekMessageW(&taken, Window(), message, message, PM_REMOVE))
+            posted.push_back(taken.wParam);
+        return posted;
+    }
+
+private:
+    const PanelColumn& m_column;
+    NuvSkinningXMLSource m_layout;
+    NuvSkinningXMLSource m_globals;
+    FakeAudioSystem m_audio;
+    std::unique_ptr<ScopedHiveController> m_controller;
+    RecordingHiveListener m_listener;
+    RecordingTrayShell m_trayShell;
+    // Menus and boxes the rows open end by themselves.
+    MenuRecorder m_menus;
+    std::vector<std::wstring> m_helpPaths;
+    std::unique_ptr<PanelUnderTest> m_panel;
+};
+
+// ---- Observations.
+
+// A system command: "help", "about" or "nothing".
+std::string SysCommand(Rig& rig, WPARAM command)
+{
+    DialogRecorder dialogs(0);
+    dialogs.Answer(
+        [](const DialogRecorder::Dialog& dialog)
+        {
+            ::PostMessageW(dialog.window, WM_CLOSE, 0, 0);
+            return 0;
+        });
+    ::SendMessageW(rig.Window(), WM_SYSCOMMAND, command, 0);
+    PumpFor(20);
+    if (!rig.HelpPaths().empty())
+        return "help";
+    return dialogs.Dialogs().empty() ? "nothing" : "about";
+}
+
+std::string WindowState(HWND window)
+{
+    if (!::IsWindow(window))
+        return "destroyed";
+    if (::IsIconic(window))
+        return "iconic";
+    return ::IsWindowVisible(window) ? "shown" : "hidden";
+}
+
+// A click through the panel's button handler: "refused" when the standby
+// warning box came up, "acts" otherwise, "no button" when the skin lacks it.
+std::string ClickInStandby(Rig& rig, const wchar_t* itemName)
+{
+    NuvSkinnableButton* button = rig.Button(itemName);
+    if (!button)
+        return "no button";
+    rig.Panel().Standby().SetInStandby(true);
+    DialogRecorder dialogs(IDOK);
+    const bool handled = rig.Panel().ButtonHandler().OnButtonClicked(button);
+    bool warned = false;
+    for (const auto& dialog : dialogs.Dialogs())
+        warned = warned || dialog.text.find(kWarning) != std::wstring::npos;
+    if (warned != !handled)
+        return "warning box and result disagree";
+    return warned ? "refused" : "acts";
+}
+
+// A dialog of the panel's title in this process, recording its WM_CLOSE.
+class SameTitleDialog
+{
+public:
+    explicit SameTitleDialog(HWND panel)
+    {
+        wchar_t title[256] = {};
+        ::GetWindowTextW(panel, title, 256);
+        m_window = ::CreateWindowExW(0, L"#32770", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                     ::GetModuleHandleW(nullptr), nullptr);
+        ::SetPropW(m_window, L"NuvClosedCount", reinterpret_cast<HANDLE>(0));
+        m_previous = reinterpret_cast<WNDPROC>(
+            ::SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Procedure)));
+        ::SetPropW(m_window, L"NuvPrevious", reinterpret_cast<HANDLE>(m_previous));
+    }
+    ~SameTitleDialog() { ::DestroyWindow(m_window); }
+    bool Closed() const { return ::GetPropW(m_window, L"NuvClosedCount") != nullptr; }
+
+private:
+    static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto previous = reinterpret_cast<WNDPROC>(::GetPropW(window, L"NuvPrevious"));
+        if (message == WM_CLOSE)
+        {
+            ::SetPropW(window, L"NuvClosedCount", reinterpret_cast<HANDLE>(1));
+            return 0;
+        }
+        return ::CallWindowProcW(previous, window, message, wParam, lParam);
+    }
+    HWND m_window = nullptr;
+    WNDPROC m_previous = nullptr;
+};
+
+// The lit speaker button among the editions' speaker items.
+std::string LitSpeaker(Rig& rig)
+{
+    const std::pair<const wchar_t*, const char*> speakers[] = {{L"Internal Speakers Button", "Internal lit"},
+                                                               {L"External Speakers Button", "External lit"},
+                                                               {L"Headphones Button", "Headphones lit"},
+                                                               {L"Headset Button", "Headset lit"}};
+    std::string lit;
+    for (const auto& [item, text] : speakers)
+        if (NuvSkinnableButton* button = rig.Button(item); button && (button->GetState() & SkinStateOn))
+            lit += lit.empty() ? text : std::string(", ") + text;
+    return lit.empty() ? "none lit" : lit;
+}
+
+// The rectangle of a skin item's placement; empty when it has none.
+std::optional<NuvSkinRect> ItemRect(Rig& rig, const wchar_t* name)
+{
+    INuvSkinningItem* item = nullptr;
+    INuvSkinningPlacement* placement = nullptr;
+    if (!rig.Layout().FindItem(name, item) || !item || !item->GetPlacement(placement) || !placement)
+        return std::nullopt;
+    return placement->GetRect();
+}
+
+std::string Moved(const std::optional<NuvSkinRect>& before, const std::optional<NuvSkinRect>& after)
+{
+    if (!before || !after)
+        return "none";
+    if (before->x == after->x && before->y == after->y)
+        return "not moved";
+    const auto signedText = [](int32_t d) { return (d > 0 ? "+" : "") + std::to_string(d); };
+    return (after->x != before->x ? "across " + signedText(after->x - before->x) : std::string()) +
+           (after->x != before->x && after->y != before->y ? ", " : "") +
+           (after->y != before->y ? "down " + signedText(after->y - before->y) : std::string());
+}
+
+// ---- The rows.
+
+struct DifferenceRow
+{
+    std::string name;
+    std::function<void(Rig&)> setup;
+    std::function<std::string(Rig&)> observe;
+    std::map<std::string, std::string> expected;
+};
+
+std::vector<DifferenceRow> Rows()
+{
+    std::vector<DifferenceRow> rows = {
+        {"WM_SYSCOMMAND 1013", {}, [](Rig& rig) { return SysCommand(rig, 1013); }, {{"Sound", "help"}}},
+        {"WM_SYSCOMMAND 1014", {}, [](Rig& rig) { return SysCommand(rig, 1014); }, {{"Sound", "about"}}},
+        {"WM_SYSCOMMAND 1015", {}, [](Rig& rig) { return SysCommand(rig, 1015); }, {{"Sound", "nothing"}}},
+        {"Close click, MinimizeOnClose, no tray",
+         [](Rig& rig) { rig.entry = L"_Plain"; },
+         [](Rig& rig)
+         {
+             HWND window = rig.Window();
+             rig.Panel().Window().Show(true, 0);
+             NuvSkinnableButton* close = rig.Button(L"Close Button");
+             if (!close)
+                 return std::string("no button");
+             rig.Panel().ButtonHandler().OnButtonClicked(close);
+             PumpFor(50);
+             return WindowState(window);
+         },
+         {{"Sound", "destroyed"}}},
+        {"SC_MINIMIZE with TrayIcon, a same-title dialog open", {},
+         [](Rig& rig)
+         {
+             rig.Panel().Window().Show(true, 0);
+             SameTitleDialog dialog(rig.Window());
+             ::SendMessageW(rig.Window(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+             PumpFor(50);
+             return std::string(dialog.Closed() ? "dialog closed, " : "dialog open, ") + WindowState(rig.Window());
+         },
+         {{"Sound", "dialog closed, iconic"}}},
+        {"TaskbarCreated", {},
+         [](Rig& rig)
+         {
+             ::SendMessageW(rig.Window(), NuvTaskbarCreatedMessage(), 0, 0);
+             for (const auto& call : rig.TrayShell().Calls())
+                 if (call.message == NIM_ADD)
+                     return std::string("icon re-added");
+             return std::string("nothing");
+         },
+         {{"Sound", "icon re-added"}}},
+        {"WTS console connect", {},
+         [](Rig& rig)
+         {
+             ::SendMessageW(rig.Window(), WM_WTSSESSION_CHANGE, WTS_CONSOLE_CONNECT, 0);
+             return std::string(rig.WritesOf("AURGLOB-Technology Type").empty() ? "nothing" : "settings re-sent");
+         },
+         {{"Sound", "settings re-sent"}}},
+        {"1131(1)", {},
+         [](Rig& rig)
+         {
+             NuvSkinnableButton* game = rig.Button(L"Game Button");
+             if (!game)
+                 return std::string("no button");
+             ::SendMessageW(rig.Window(), NUVPM_LOCKGAMECONTENT, 1, 0);
+             return std::string((game->GetState() & SkinStateHidden) ? "Game hidden" : "nothing");
+         },
+         {{"Sound", "Game hidden"}}},
+        {"speaker Internal, no listed endpoint matches the device", {}, [](Rig& rig) { return LitSpeaker(rig); },
+         {{"Sound", "Internal lit"}}},
+        {"1125 with CONFIG-Desktop System",
+         [](Rig& rig)
+         {
+             static ConfigurationTable desktop;
+             desktop.configuration = NuvUTSControlSettings{};
+             desktop.configuration->emplace_back("CONFIG-Desktop System", 1);
+             rig.table = &desktop;
+         },
+         [](Rig& rig)
+         {
+             rig.TakePosted(NUVPM_LOCKINTERNALSPEAKERS);
+             ::SendMessageW(rig.Window(), NUVPM_REAPPLYSETTINGS, 0, 0);
+             const std::vector<WPARAM> locks = rig.TakePosted(NUVPM_LOCKINTERNALSPEAKERS);
+             for (const WPARAM lock : locks)
+                 if (lock == 1)
+                     return std::string("1128(1) posted");
+             return std::string("no lock posted");
+         },
+         {{"Sound", "1128(1) posted"}}},
+        {"GetPresetKey, hive without a content", [](Rig& rig) { rig.content.clear(); },
+         [](Rig& rig) { return "key " + std::to_string(rig.Panel().PresetKey()); }, {{"Sound", "key 13"}}},
+        {"click Music Button", [](Rig& rig) { rig.content = "AURGLOB-Movie"; },
+         [](Rig& rig)
+         {
+             NuvSkinnableButton* music = rig.Button(L"Music Button");
+             if (!music)
+                 return std::string("no button");
+             rig.Panel().ButtonHandler().OnButtonClicked(music);
+             const auto contents = rig.WritesOf("AURGLOB-Content Type");
+             return contents.empty() ? std::string("nothing sent") : "content " + contents.back() + " sent";
+         },
+         {{"Sound", "content AURGLOB-Music sent"}}},
+        {"speaker Internal, content Movie", [](Rig& rig) { rig.content = "AURGLOB-Movie"; },
+         [](Rig& rig)
+         {
+             ::SendMessageW(rig.Window(), NUVPM_REAPPLYSETTINGS, 0, 0);
+             const auto technologies = rig.WritesOf("AURGLOB-Technology Type");
+             return technologies.empty() ? std::string("none") : technologies.back();
+         },
+         {{"Sound", "AURGLOB-AMHD"}}},
+        {"1128(1) with the offsets", {},
+         [](Rig& rig)
+         {
+             const auto button = ItemRect(rig, L"Headphones Button");
+             const auto label = ItemRect(rig, L"Headphones Button Label");
+             ::SendMessageW(rig.Window(), NUVPM_LOCKINTERNALSPEAKERS, 1, 0);
+             return "button " + Moved(button, ItemRect(rig, L"Headphones Button")) + "; label " +
+                    Moved(label, ItemRect(rig, L"Headphones Button Label"));
+         },
+         {{"Sound", "button across -38; label across -38"}}},
+        {"the capture mutex held at Create, override 1",
+         [](Rig& rig) { rig.heldMutex = ::CreateMutexW(nullptr, FALSE, L"Global\\com.nuvlabs.captureapomutex"); },
+         [](Rig& rig)
+         {
+             PumpFor(100);
+             NuvUTSControlValue content;
+             content.m_name = "AURGLOB-Content Type";
+             NuvUTSControlHive::Instance().GetControl(content);
+             return content.m_textValue == "AURGLOB-Music" ? std::string("content untouched")
+                                                          : "content " + content.m_textValue;
+         },
+         {{"Sound", "content untouched"}}},
+        {"About open", {},
+         [](Rig& rig)
+         {
+             // Another window of the thread, as the advanced window is.
+             HWND other = ::CreateWindowExW(0, L"STATIC", L"other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                            ::GetModuleHandleW(nullptr), nullptr);
+             bool otherEnabled = true;
+             DialogRecorder dialogs(0);
+             dialogs.Answer(
+                 [&](const DialogRecorder::Dialog& dialog)
+                 {
+                     otherEnabled = ::IsWindowEnabled(other) != FALSE;
+                     ::PostMessageW(dialog.window, WM_CLOSE, 0, 0);
+                     return 0;
+                 });
+             ::SendMessageW(rig.Window(), WM_SYSCOMMAND, rig.Column().aboutCommand, 0);
+             ::DestroyWindow(other);
+             if (dialogs.Dialogs().empty())
+                 return std::string("no About box");
+             return std::string(otherEnabled ? "other windows enabled" : "other windows disabled");
+         },
+         {{"Sound", "other windows disabled"}}},
+    };
+
+    // Shared rows: the standby refusal and its exemptions, by button.
+    const std::pair<const wchar_t*, std::string> standby[] = {
+        {L"Power Button", "refused"},        {L"Headphones Button", "refused"}, {L"Presets Button", "refused"},
+        {L"Advanced Button", "refused"},     {L"Options Button", "acts"},       {L"Close Button", "acts"},
+        {L"Minimize Button", "acts"},        {L"Help Button", "acts"},
+    };
+    for (const auto& [item, sound] : standby)
+    {
+        const std::wstring name = item;
+        rows.push_back({"standby, click " + std::string(name.begin(), name.end()), {},
+                        [name](Rig& rig) { return ClickInStandby(rig, name.c_str()); }, {{"Sound", sound}}});
+    }
+
+    // Shared rows: the show-window message.
+    rows.push_back({"NuvOASShowWindow 1 in standby", {},
+                    [](Rig& rig)
+                    {
+                        rig.Panel().Standby().SetInStandby(true);
+                        ::SendMessageW(rig.Window(), NuvShowWindowMessage(), kNuvShowWindowShow, 0);
+                        return WindowState(rig.Window());
+                    },
+                    {{"Sound", "hidden"}}});
+    rows.push_back({"NuvOASShowWindow 1, in standby, lParam 1", {},
+                    [](Rig& rig)
+                    {
+                        rig.Panel().Standby().SetInStandby(true);
+                        ::SendMessageW(rig.Window(), NuvShowWindowMessage(), kNuvShowWindowShow, 1);
+                        return WindowState(rig.Window());
+                    },
+                    {{"Sound", "shown"}}});
+    rows.push_back({"NuvOASShowWindow 2", {},
+                    [](Rig& rig)
+                    {
+                        ::SendMessageW(rig.Window(), NuvShowWindowMessage(), kNuvShowWindowQuit, 0);
+                        MSG message;
+                        const bool quit = ::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+                        return std::string(quit ? "quits" : "stays");
+                    },
+                    {{"Sound", "quits"}}});
+
+    // Shared rows: the devices.
+    rows.push_back({"devices popup", {},
+                    [](Rig& rig)
+                    {
+                        HMENU menu = ::GetSystemMenu(rig.Window(), FALSE);
+                        for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+                            if (HMENU devices = ::GetSubMenu(menu, i))
+                            {
+                                std::string text = std::to_string(::GetMenuItemCount(devices)) + " devices";
+                                for (int j = 0; j < ::GetMenuItemCount(devices); ++j)
+                                    if (::GetMenuState(devices, UINT(j), MF_BYPOSITION) & MF_CHECKED)
+                                        text += ", " + std::to_string(::GetMenuItemID(devices, j)) + " checked";
+                                return text;
+                            }
+                        return std::string("no devices popup");
+                    },
+                    {{"Sound", "2 devices, 2100 checked"}}});
+    rows.push_back({"1129 with the current device gone", {},
+                    [](Rig& rig)
+                    {
+                        rig.Audio().SetDevices({MakeFakeDevice(kDeviceB, L"Speakers B")});
+                        ::SendMessageW(rig.Window(), NUVPM_DEVICESCHANGED, 0, 0);
+                        for (const auto& set : rig.Audio().PropertySets())
+                            if (set.property == NuvAudioProperty::CurrentDevice)
+                                return std::string(set.text == kDeviceB ? "B made current" : "another made current");
+                        return std::string("nothing made current");
+                    },
+                    {{"Sound", "B made current"}}});
+    rows.push_back({"1129 with the list emptied", {},
+                    [](Rig& rig)
+                    {
+                        rig.Audio().SetDevices({});
+                        ::SendMessageW(rig.Window(), NUVPM_DEVICESCHANGED, 0, 0);
+                        PumpFor(50);
+                        const auto enables = rig.WritesOf("AURGLOB-Global Enable");
+                        return std::string(rig.Panel().Standby().IsInStandby() ? "standby" : "no standby") +
+                               (!enables.empty() && enables.back() == "0" ? ", processing off" : "");
+                    },
+                    {{"Sound", "standby, processing off"}}});
+
+    // Shared row: the meters on a paint.
+    rows.push_back({"meters, property 6 = 0x80FF on a paint", {},
+                    [](Rig& rig)
+                    {
+                        rig.Audio().SetMeterLevels(0, 0x80FF);
+                        rig.Panel().Window().Invalidate();
+                        ::UpdateWindow(rig.Window());
+                        PumpFor(50);
+                        return std::to_string(rig.Panel().LeftMeter().GetValue()) + "/" +
+                               std::to_string(rig.Panel().RightMeter().GetValue());
+                    },
+                    {{"Sound", "100/50"}}});
+    return rows;
+}
+
+TEST(PanelDifferences, EachEditionShowsItsColumn)
+{
+    for (const PanelColumn& column : Columns())
+        for (const DifferenceRow& row : Rows())
+        {
+            SCOPED_TRACE(column.name + ": " + row.name);
+            const auto expected = row.expected.find(column.name);
+            if (expected == row.expected.end())
+            {
+                ADD_FAILURE() << "the row has no expected value for " << column.name;
+                continue;
+            }
+            Rig rig(column);
+            if (row.setup)
+                row.setup(rig);
+            ASSERT_TRUE(rig.Start());
+            EXPECT_EQ(row.observe(rig), expected->second);
+        }
+}
+} // namespace
