@@ -183,6 +183,7 @@ public:
     // The bound button of a control id, or null.
     NuvSkinnableButton* FindBoundButton(int32_t id);
     NuvButtonLocator* FindLocator(NuvSkinnableButton* button);
+    const std::vector<NuvSkinnableButton*>& BoundButtons() const { return m_boundButtons; }
     NuvSkinToggleGroup& SpeakerGroup() { return m_speakerGroup; }
     NuvSkinToggleGroup& ContentGroup() { return m_contentGroup; }
     NuvSkinnableMeter& LeftMeter() { return m_leftMeter; }
