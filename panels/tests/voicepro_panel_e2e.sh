@@ -85,6 +85,13 @@ trap cleanup EXIT
 reg add "$key_a" /v "$apo,2" /t REG_DWORD /d 1 /f >/dev/null
 reg add "$key_a" /v "$apo,13" /t REG_DWORD /d 0 /f >/dev/null
 
+# A panel the prefix already runs (one its Startup folder started at boot, say)
+# would take the start's single-instance mutex: it is asked to quit first.
+for other in NuvSkinAuSoundWindow NuvSkinVoiceWindow NuvSkinAuVoiceProWindow; do
+  "$wine" "$ctl" --class "$other" --timeout 1000 show 2 </dev/null >/dev/null 2>&1
+done
+sleep 1
+
 echo "== 1. the panel starts with the Voice Pro skin"
 pc run --timeout 180000 -- "$panel" "$skin_arg" >"$out/run.log" &
 runner=$!
