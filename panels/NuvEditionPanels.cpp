@@ -1,6 +1,7 @@
 #include "NuvEditionPanels.h"
 
 #include "NuvAuSoundVariants.h"
+#include "NuvAuVoiceProMainPanel.h"
 
 NuvEditionPanelFactories MakeEditionPanelFactories()
 {
@@ -9,5 +10,6 @@ NuvEditionPanelFactories MakeEditionPanelFactories()
         return CreateAuSoundPanel(devices);
     };
     factories.zyraHd = []() -> std::unique_ptr<NuvSkinnableWindow> { return std::make_unique<NuvCustomZYRAHDPanel>(); };
+    factories.voicePro = []() -> std::unique_ptr<NuvSkinnableWindow> { return std::make_unique<NuvAuVoiceProMainPanel>(); };
     return factories;
 }

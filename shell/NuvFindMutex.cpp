@@ -1,6 +1,12 @@
 #include "NuvFindMutex.h"
 
-#include "NuvShellCaptureWatch.h"
+bool IsNamedMutexPresent(const wchar_t* name)
+{
+    nuv::ScopedHandle mutex(::OpenMutexW(MUTEX_MODIFY_STATE, FALSE, name));
+    if (mutex)
+        return true;
+    return ::GetLastError() == ERROR_ACCESS_DENIED;
+}
 
 NuvFindMutex::~NuvFindMutex()
 {

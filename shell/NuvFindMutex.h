@@ -13,6 +13,9 @@
 #include "NuvScopedWin.h"
 #include "NuvWatchRules.h"
 
+// The capture APO's mutex, which the shell and the Voice Pro panel watch.
+inline constexpr const wchar_t* kCaptureApoMutexName = L"Global\\com.nuvlabs.captureapomutex";
+
 // present: 1 or 0. A false answer forgets the state, so the next reading is
 // reported again.
 using NuvMutexCallback = bool (*)(int present, void* userValue);
@@ -24,6 +27,10 @@ struct NuvMutexWatchRequest
     NuvMutexCallback callback = nullptr;
     void* userValue = nullptr;
 };
+
+// One reading of a named mutex: present when it opens, or when it exists but
+// belongs to another account (access denied).
+bool IsNamedMutexPresent(const wchar_t* name);
 
 // One reading of a named mutex; true for present.
 using NuvMutexReader = std::function<bool(const std::wstring& name)>;

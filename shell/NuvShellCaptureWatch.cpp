@@ -12,14 +12,6 @@ NuvShellWatchers& NuvShellWatchers::Instance()
     return *watchers;
 }
 
-bool IsNamedMutexPresent(const wchar_t* name)
-{
-    nuv::ScopedHandle mutex(::OpenMutexW(MUTEX_MODIFY_STATE, FALSE, name));
-    if (mutex)
-        return true;
-    return ::GetLastError() == ERROR_ACCESS_DENIED;
-}
-
 bool StartShellCaptureWatch()
 {
     NuvShellWatchers& watchers = NuvShellWatchers::Instance();

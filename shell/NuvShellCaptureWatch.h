@@ -10,9 +10,6 @@
 #include "NuvAppWatchdog.h"
 #include "NuvFindMutex.h"
 
-// The capture APO's mutex.
-inline constexpr const wchar_t* kCaptureApoMutexName = L"Global\\com.nuvlabs.captureapomutex";
-
 // One object for the process, built with the shell's other process-wide
 // objects and never destroyed: a callback on a watcher thread never meets
 // it gone. The process scope stops both watchers before COM ends.
@@ -35,7 +32,3 @@ void StopShellCaptureWatch();
 // itself again when the capture APO comes, the Voice edition when it goes
 // (the new instance closes this one). Returns true.
 bool OnCaptureApoMutexChanged(int present, void* userValue);
-
-// One reading of a named mutex: present when it opens, or when it exists but
-// belongs to another account (access denied).
-bool IsNamedMutexPresent(const wchar_t* name);

@@ -83,6 +83,12 @@ void FakeAudioSystem::SetValue(const std::string& name, const std::string& text)
         *found = NuvUTSControlValue(name, text);
 }
 
+void FakeAudioSystem::ForgetValue(const std::string& name)
+{
+    m_values.erase(std::remove_if(m_values.begin(), m_values.end(), [&](const auto& v) { return v.m_name == name; }),
+                   m_values.end());
+}
+
 void FakeAudioSystem::SetMeterLevels(uint64_t first, uint64_t second)
 {
     m_meters[0] = first;

@@ -51,6 +51,8 @@ public:
     bool SelectInitialDevice();
     void SetValue(const std::string& name, int32_t value);
     void SetValue(const std::string& name, const std::string& text);
+    // The control becomes unknown again, as on a back end that never had it.
+    void ForgetValue(const std::string& name);
     void SetMeterLevels(uint64_t first, uint64_t second);
     void FailProperty(NuvAudioProperty property) { m_failed.insert(property); }
     void SetDeviceTestFailed(bool failed) { m_deviceTestFailed = failed; }

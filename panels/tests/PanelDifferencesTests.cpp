@@ -27,6 +27,7 @@
 #include "INuvSkinningItem.h"
 #include "NuvSkinningPlacement.h"
 #include "NuvAuSoundMainPanel.h"
+#include "NuvAuVoiceProMainPanel.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelResources.h"
 #include "NuvPanelShellCalls.h"
@@ -36,7 +37,9 @@
 #include "NuvStringHandler.h"
 #include "NuvUTSControlHive.h"
 #include "NuvWindowMessageFilter.h"
+#include "NuvScratchFolder.h"
 #include "PanelTestSupport.h"
+#include "SkinLayouts.h"
 #include "SoundFixtures.h"
 #include "UiRecorders.h"
 
@@ -104,6 +107,8 @@ std::vector<PanelColumn> Columns()
     return {
         {"Sound", L"AurelSound.zip", L"AurelSound", kNuvSysCommandAbout,
          [] { return std::make_unique<PanelAdapter<NuvAuSoundMainPanel>>(); }},
+        {"Voice Pro", L"AurelVoicePro.zip", L"AurelVoicePro", kVoiceProSysCommandAbout,
+         [] { return std::make_unique<PanelAdapter<NuvAuVoiceProMainPanel>>(); }},
     };
 }
 
@@ -124,6 +129,8 @@ public:
     std::string speaker = "AURGLOB-Internal";
     std::string content = "AURGLOB-Music";
     std::wstring entry;
+    // An archive of the row's own in place of the sample one.
+    std::wstring archivePath;
     NuvTuningTable* table = nullptr;
     // A mutex the rig holds from the setup to its end.
     HANDLE heldMutex = nullptr;
@@ -160,8 +167,9 @@ public:
     bool Start()
     {
         ResetPanelProcessState();
-        const std::wstring archive = std::wstring(NUV_SKINS_DIR) + L"/" + m_column.archive;
-        if (!m_globals.OpenFile(archive.c_str(), L"Nuv_Global_Strings.xml") ||
+        const std::wstring sample = std::wstring(NUV_SKINS_DIR) + L"/" + m_column.archive;
+        const std::wstring archive = archivePath.empty() ? sample : archivePath;
+        if (!m_globals.OpenFile(sample.c_str(), L"Nuv_Global_Strings.xml") ||
             !m_layout.OpenFile(archive.c_str(), (m_column.base + entry + L".xml").c_str()))
             return false;
         NuvStringHandler::Instance().LoadStrings(&m_globals);
@@ -382,9 +390,9 @@ struct DifferenceRow
 std::vector<DifferenceRow> Rows()
 {
     std::vector<DifferenceRow> rows = {
-        {"WM_SYSCOMMAND 1013", {}, [](Rig& rig) { return SysCommand(rig, 1013); }, {{"Sound", "help"}}},
-        {"WM_SYSCOMMAND 1014", {}, [](Rig& rig) { return SysCommand(rig, 1014); }, {{"Sound", "about"}}},
-        {"WM_SYSCOMMAND 1015", {}, [](Rig& rig) { return SysCommand(rig, 1015); }, {{"Sound", "nothing"}}},
+        {"WM_SYSCOMMAND 1013", {}, [](Rig& rig) { return SysCommand(rig, 1013); }, {{"Sound", "help"}, {"Voice Pro", "nothing"}}},
+        {"WM_SYSCOMMAND 1014", {}, [](Rig& rig) { return SysCommand(rig, 1014); }, {{"Sound", "about"}, {"Voice Pro", "help"}}},
+        {"WM_SYSCOMMAND 1015", {}, [](Rig& rig) { return SysCommand(rig, 1015); }, {{"Sound", "nothing"}, {"Voice Pro", "about"}}},
         {"Close click, MinimizeOnClose, no tray",
          [](Rig& rig) { rig.entry = L"_Plain"; },
          [](Rig& rig)
@@ -398,7 +406,7 @@ std::vector<DifferenceRow> Rows()
              PumpFor(50);
              return WindowState(window);
          },
-         {{"Sound", "destroyed"}}},
+         {{"Sound", "destroyed"}, {"Voice Pro", "iconic"}}},
         {"SC_MINIMIZE with TrayIcon, a same-title dialog open", {},
          [](Rig& rig)
          {
@@ -408,7 +416,7 @@ std::vector<DifferenceRow> Rows()
              PumpFor(50);
              return std::string(dialog.Closed() ? "dialog closed, " : "dialog open, ") + WindowState(rig.Window());
          },
-         {{"Sound", "dialog closed, iconic"}}},
+         {{"Sound", "dialog closed, iconic"}, {"Voice Pro", "dialog closed, hidden"}}},
         {"TaskbarCreated", {},
          [](Rig& rig)
          {
@@ -418,14 +426,14 @@ std::vector<DifferenceRow> Rows()
                      return std::string("icon re-added");
              return std::string("nothing");
          },
-         {{"Sound", "icon re-added"}}},
+         {{"Sound", "icon re-added"}, {"Voice Pro", "nothing"}}},
         {"WTS console connect", {},
          [](Rig& rig)
          {
              ::SendMessageW(rig.Window(), WM_WTSSESSION_CHANGE, WTS_CONSOLE_CONNECT, 0);
              return std::string(rig.WritesOf("AURGLOB-Technology Type").empty() ? "nothing" : "settings re-sent");
          },
-         {{"Sound", "settings re-sent"}}},
+         {{"Sound", "settings re-sent"}, {"Voice Pro", "nothing"}}},
         {"1131(1)", {},
          [](Rig& rig)
          {
@@ -435,9 +443,9 @@ std::vector<DifferenceRow> Rows()
              ::SendMessageW(rig.Window(), NUVPM_LOCKGAMECONTENT, 1, 0);
              return std::string((game->GetState() & SkinStateHidden) ? "Game hidden" : "nothing");
          },
-         {{"Sound", "Game hidden"}}},
+         {{"Sound", "Game hidden"}, {"Voice Pro", "nothing"}}},
         {"speaker Internal, no listed endpoint matches the device", {}, [](Rig& rig) { return LitSpeaker(rig); },
-         {{"Sound", "Internal lit"}}},
+         {{"Sound", "Internal lit"}, {"Voice Pro", "External lit"}}},
         {"1125 with CONFIG-Desktop System",
          [](Rig& rig)
          {
@@ -456,9 +464,15 @@ std::vector<DifferenceRow> Rows()
                      return std::string("1128(1) posted");
              return std::string("no lock posted");
          },
-         {{"Sound", "1128(1) posted"}}},
+         {{"Sound", "1128(1) posted"}, {"Voice Pro", "no lock posted"}}},
         {"GetPresetKey, hive without a content", [](Rig& rig) { rig.content.clear(); },
-         [](Rig& rig) { return "key " + std::to_string(rig.Panel().PresetKey()); }, {{"Sound", "key 13"}}},
+         [](Rig& rig)
+         {
+             // Unknown also where Create's capture reading sent one.
+             rig.Audio().ForgetValue("AURGLOB-Content Type");
+             return "key " + std::to_string(rig.Panel().PresetKey());
+         },
+         {{"Sound", "key 13"}, {"Voice Pro", "key 3"}}},
         {"click Music Button", [](Rig& rig) { rig.content = "AURGLOB-Movie"; },
          [](Rig& rig)
          {
@@ -469,15 +483,17 @@ std::vector<DifferenceRow> Rows()
              const auto contents = rig.WritesOf("AURGLOB-Content Type");
              return contents.empty() ? std::string("nothing sent") : "content " + contents.back() + " sent";
          },
-         {{"Sound", "content AURGLOB-Music sent"}}},
+         {{"Sound", "content AURGLOB-Music sent"}, {"Voice Pro", "nothing sent"}}},
         {"speaker Internal, content Movie", [](Rig& rig) { rig.content = "AURGLOB-Movie"; },
          [](Rig& rig)
          {
+             // Movie again where Create's capture reading made it Music.
+             rig.Audio().SetValue("AURGLOB-Content Type", "AURGLOB-Movie");
              ::SendMessageW(rig.Window(), NUVPM_REAPPLYSETTINGS, 0, 0);
              const auto technologies = rig.WritesOf("AURGLOB-Technology Type");
              return technologies.empty() ? std::string("none") : technologies.back();
          },
-         {{"Sound", "AURGLOB-AMHD"}}},
+         {{"Sound", "AURGLOB-AMHD"}, {"Voice Pro", "AURGLOB-AURVOICE"}}},
         {"1128(1) with the offsets", {},
          [](Rig& rig)
          {
@@ -487,10 +503,10 @@ std::vector<DifferenceRow> Rows()
              return "button " + Moved(button, ItemRect(rig, L"Headphones Button")) + "; label " +
                     Moved(label, ItemRect(rig, L"Headphones Button Label"));
          },
-         {{"Sound", "button across -38; label across -38"}}},
+         {{"Sound", "button across -38; label across -38"}, {"Voice Pro", "button down -44; label none"}}},
         {"the capture mutex held at Create, override 1",
          [](Rig& rig) { rig.heldMutex = ::CreateMutexW(nullptr, FALSE, L"Global\\com.nuvlabs.captureapomutex"); },
-         [](Rig& rig)
+         [](Rig&)
          {
              PumpFor(100);
              NuvUTSControlValue content;
@@ -499,7 +515,7 @@ std::vector<DifferenceRow> Rows()
              return content.m_textValue == "AURGLOB-Music" ? std::string("content untouched")
                                                           : "content " + content.m_textValue;
          },
-         {{"Sound", "content untouched"}}},
+         {{"Sound", "content untouched"}, {"Voice Pro", "content AURGLOB-Voice"}}},
         {"About open", {},
          [](Rig& rig)
          {
@@ -521,8 +537,33 @@ std::vector<DifferenceRow> Rows()
                  return std::string("no About box");
              return std::string(otherEnabled ? "other windows enabled" : "other windows disabled");
          },
-         {{"Sound", "other windows disabled"}}},
+         {{"Sound", "other windows disabled"}, {"Voice Pro", "other windows enabled"}}},
     };
+
+    rows.push_back({"tray menu of a skin without Power Button",
+                    [](Rig& rig)
+                    {
+                        static nuv::testing::ScratchFolder folder(L"panel-differences");
+                        const std::wstring sample = std::wstring(NUV_SKINS_DIR) + L"/" + rig.Column().archive;
+                        const std::string entry(rig.Column().base.begin(), rig.Column().base.end());
+                        rig.archivePath = folder.File(rig.Column().base + L"_NoPower.zip");
+                        const std::wstring layout = rig.Column().base + L".xml";
+                        EXPECT_TRUE(WriteEditedSkin(sample, WithoutPowerButton(ReadSkinEntry(sample, layout.c_str())),
+                                                    rig.archivePath, entry + ".xml"));
+                    },
+                    [](Rig& rig)
+                    {
+                        MenuRecorder menus;
+                        ::SendMessageW(rig.Window(), NUVPM_TRAYNOTIFY, NuvAurTrayIcon::kIconId, WM_RBUTTONDOWN);
+                        PumpFor(20);
+                        if (menus.Menus().empty())
+                            return std::string("no menu");
+                        for (const auto& item : menus.Menus().back().items)
+                            if (item.id == IDM_NUV_TRAY_TOGGLE)
+                                return std::string("toggle offered");
+                        return std::string("no process toggle");
+                    },
+                    {{"Sound", "no process toggle"}, {"Voice Pro", "toggle offered"}}});
 
     // Shared rows: the standby refusal and its exemptions, by button.
     const std::pair<const wchar_t*, std::string> standby[] = {
@@ -534,7 +575,8 @@ std::vector<DifferenceRow> Rows()
     {
         const std::wstring name = item;
         rows.push_back({"standby, click " + std::string(name.begin(), name.end()), {},
-                        [name](Rig& rig) { return ClickInStandby(rig, name.c_str()); }, {{"Sound", sound}}});
+                        [name](Rig& rig) { return ClickInStandby(rig, name.c_str()); },
+                        {{"Sound", sound}, {"Voice Pro", sound}}});
     }
 
     // Shared rows: the show-window message.
@@ -545,7 +587,7 @@ std::vector<DifferenceRow> Rows()
                         ::SendMessageW(rig.Window(), NuvShowWindowMessage(), kNuvShowWindowShow, 0);
                         return WindowState(rig.Window());
                     },
-                    {{"Sound", "hidden"}}});
+                    {{"Sound", "hidden"}, {"Voice Pro", "hidden"}}});
     rows.push_back({"NuvOASShowWindow 1, in standby, lParam 1", {},
                     [](Rig& rig)
                     {
@@ -553,7 +595,7 @@ std::vector<DifferenceRow> Rows()
                         ::SendMessageW(rig.Window(), NuvShowWindowMessage(), kNuvShowWindowShow, 1);
                         return WindowState(rig.Window());
                     },
-                    {{"Sound", "shown"}}});
+                    {{"Sound", "shown"}, {"Voice Pro", "shown"}}});
     rows.push_back({"NuvOASShowWindow 2", {},
                     [](Rig& rig)
                     {
@@ -562,7 +604,7 @@ std::vector<DifferenceRow> Rows()
                         const bool quit = ::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
                         return std::string(quit ? "quits" : "stays");
                     },
-                    {{"Sound", "quits"}}});
+                    {{"Sound", "quits"}, {"Voice Pro", "quits"}}});
 
     // Shared rows: the devices.
     rows.push_back({"devices popup", {},
@@ -580,7 +622,7 @@ std::vector<DifferenceRow> Rows()
                             }
                         return std::string("no devices popup");
                     },
-                    {{"Sound", "2 devices, 2100 checked"}}});
+                    {{"Sound", "2 devices, 2100 checked"}, {"Voice Pro", "2 devices, 2100 checked"}}});
     rows.push_back({"1129 with the current device gone", {},
                     [](Rig& rig)
                     {
@@ -591,7 +633,7 @@ std::vector<DifferenceRow> Rows()
                                 return std::string(set.text == kDeviceB ? "B made current" : "another made current");
                         return std::string("nothing made current");
                     },
-                    {{"Sound", "B made current"}}});
+                    {{"Sound", "B made current"}, {"Voice Pro", "B made current"}}});
     rows.push_back({"1129 with the list emptied", {},
                     [](Rig& rig)
                     {
@@ -602,7 +644,7 @@ std::vector<DifferenceRow> Rows()
                         return std::string(rig.Panel().Standby().IsInStandby() ? "standby" : "no standby") +
                                (!enables.empty() && enables.back() == "0" ? ", processing off" : "");
                     },
-                    {{"Sound", "standby, processing off"}}});
+                    {{"Sound", "standby, processing off"}, {"Voice Pro", "standby, processing off"}}});
 
     // Shared row: the meters on a paint.
     rows.push_back({"meters, property 6 = 0x80FF on a paint", {},
@@ -615,7 +657,7 @@ std::vector<DifferenceRow> Rows()
                         return std::to_string(rig.Panel().LeftMeter().GetValue()) + "/" +
                                std::to_string(rig.Panel().RightMeter().GetValue());
                     },
-                    {{"Sound", "100/50"}}});
+                    {{"Sound", "100/50"}, {"Voice Pro", "100/50"}}});
     return rows;
 }
 

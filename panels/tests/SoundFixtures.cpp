@@ -11,9 +11,14 @@ void ListNoEndpoints(std::vector<NuvTuningEndpoint>&) {}
 
 std::string SoundFixturePresetFile()
 {
+    return SoundFixturePresetFile(std::vector<const char*>(std::begin(kSoundFixturePresets), std::end(kSoundFixturePresets)));
+}
+
+std::string SoundFixturePresetFile(const std::vector<const char*>& names)
+{
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<presetlist>\r\n";
     int level = 10;
-    for (const char* name : kSoundFixturePresets)
+    for (const char* name : names)
     {
         xml += "\t<preset>\r\n\t\t<name>" + std::string(name) + "</name>\r\n\t\t<controls>\r\n";
         if (std::string(name) == "Configuration")
@@ -27,10 +32,15 @@ std::string SoundFixturePresetFile()
     return xml + "</presetlist>\r\n";
 }
 
-SoundFixtureTable::SoundFixtureTable() : m_folder(L"sound-table")
+SoundFixtureTable::SoundFixtureTable()
+    : SoundFixtureTable(std::vector<const char*>(std::begin(kSoundFixturePresets), std::end(kSoundFixturePresets)))
+{
+}
+
+SoundFixtureTable::SoundFixtureTable(const std::vector<const char*>& presets) : m_folder(L"sound-table")
 {
     SetTuningEndpointListerForTesting(&ListNoEndpoints);
-    const nuv::testing::ScratchFile file(L"Fixture_Settings.xml", SoundFixturePresetFile());
+    const nuv::testing::ScratchFile file(L"Fixture_Settings.xml", SoundFixturePresetFile(presets));
     EXPECT_TRUE(m_settings.Load(WideToUtf8(file.Path())));
     m_table.SetSettings(m_settings);
     m_table.SetUserFileName(m_folder.Path() + L"\\Skin_User%s.xml");

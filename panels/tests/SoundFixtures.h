@@ -23,6 +23,8 @@ inline const char* const kSoundFixturePresets[] = {"Internal_Music_Default", "In
                                                    "Internal_Loud"};
 
 std::string SoundFixturePresetFile();
+// The same file with other preset names.
+std::string SoundFixturePresetFile(const std::vector<const char*>& names);
 
 // The table over the fixture as base settings, user files in a scratch
 // folder, no render endpoints: only the default device.
@@ -30,6 +32,8 @@ class SoundFixtureTable
 {
 public:
     SoundFixtureTable();
+    // Over a preset file of those names.
+    explicit SoundFixtureTable(const std::vector<const char*>& presets);
     ~SoundFixtureTable();
     NuvTuningTable& Table() { return m_table; }
     // The user file of a device (braced GUID text; empty for the default one).

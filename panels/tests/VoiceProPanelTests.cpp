@@ -1,0 +1,820 @@
+// The Voice Pro main panel's window over its sample skin and a scripted back
+// end in the real hive: clicks, standby, the indicators, presets and the
+// user preset, the speaker locators, devices and the device check, the
+// capture watcher, Create, Destroy and the meters. Every case creates the
+// window (display).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "FakeAudioSystem.h"
+#include "FakeTuningTable.h"
+#include "INuvSkinningDrawer.h"
+#include "NuvAuVoiceProMainPanel.h"
+#include "NuvAurelPreferences.h"
+#include "NuvFindMutex.h"
+#include "NuvPanelMessages.h"
+#include "NuvPanelResources.h"
+#include "NuvPanelShellCalls.h"
+#include "NuvPanelWindows.h"
+#include "NuvScopedWin.h"
+#include "NuvSettingsManager.h"
+#include "NuvShellState.h"
+#include "NuvShellValues.h"
+#include "NuvSkinningXMLSource.h"
+#include "NuvStringHandler.h"
+#include "NuvTuningTable.h"
+#include "NuvUTSControlHive.h"
+#include "NuvScratchFolder.h"
+#include "PanelTestSupport.h"
+#include "SkinLayouts.h"
+#include "SoundFixtures.h"
+#include "UiRecorders.h"
+#include "WindowActions.h"
+
+namespace
+{
+constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
+constexpr const char* kSpeakerType = "AURGLOB-Speaker Type";
+constexpr const char* kContentType = "AURGLOB-Content Type";
+constexpr const char* kTechnologyType = "AURGLOB-Technology Type";
+constexpr const wchar_t* kDeviceA = L"{00000000-0000-0000-0000-0000000000A1}";
+constexpr const wchar_t* kDeviceB = L"{00000000-0000-0000-0000-0000000000B2}";
+constexpr const wchar_t* kSkin = NUV_SKINS_DIR L"/AurelVoicePro.zip";
+
+// The tuning fixture: Music and Voice defaults for the three speakers, a
+// second Internal Voice preset, a user preset, and a name without a speaker.
+const char* const kVoiceProFixturePresets[] = {
+    "Internal_Music_Default", "Internal_Voice_Default",  "Internal_Voice_Calls",    "Internal_Voice_User",
+    "External_Music_Default", "External_Voice_Default",  "Headphone_Music_Default", "Headphone_Voice_Default",
+    "Foo_Voice_X",            "Configuration",
+};
+
+class VoiceProPanelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ResetPanelProcessState();
+        ASSERT_TRUE(m_globals.OpenFile(kSkin, L"Nuv_Global_Strings.xml"));
+        NuvStringHandler::Instance().LoadStrings(&m_globals);
+        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B")});
+        m_audio.SetCurrent(0);
+        m_audio.SetValue(kGlobalEnable, 1);
+        m_audio.SetValue(kSpeakerType, "AURGLOB-Internal");
+        m_audio.SetValue(kContentType, "AURGLOB-Music");
+        m_audio.SetValue(kTechnologyType, "AURGLOB-ZYRAHD");
+        m_controller = std::make_unique<ScopedHiveController>(&m_audio);
+        NuvUTSControlHive::Instance().RegisterHandler(&m_listener);
+        SetHelpShowerForTesting([this](const std::wstring& path) { m_helpPaths.push_back(path); });
+    }
+
+    void TearDown() override
+    {
+        DestroyPanel();
+        SetHelpShowerForTesting(nullptr);
+        NuvUTSControlHive::Instance().UnregisterHandler(&m_listener);
+        m_controller.reset();
+        ResetPanelProcessState();
+    }
+
+    // Constructed, entered in the hive, bound to the back end; not created.
+    NuvAuVoiceProMainPanel& MakePanel(const wchar_t* entry = L"AurelVoicePro.xml")
+    {
+        EXPECT_TRUE(m_layout.OpenFile(m_editedSkin.empty() ? kSkin : m_editedSkin.c_str(), entry));
+        NuvStringHandler::Instance().LoadStrings(&m_layout);
+        m_panel = std::make_unique<NuvAuVoiceProMainPanel>();
+        m_panel->SetTrayShell(&m_trayShell);
+        NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
+        EXPECT_TRUE(m_panel->Initialize(&m_layout, L"Application Window"));
+        m_panel->SetAudioSystem(&m_audio);
+        return *m_panel;
+    }
+
+    // Constructed and bound over the sample layout as edit leaves it.
+    NuvAuVoiceProMainPanel& MakeEditedPanel(std::string (*edit)(const std::string&))
+    {
+        const std::wstring path = m_scratch.File(L"AurelVoicePro_Edited.zip");
+        EXPECT_TRUE(WriteEditedSkin(kSkin, edit(ReadSkinEntry(kSkin, L"AurelVoicePro.xml")), path, "AurelVoicePro.xml"));
+        m_editedSkin = path;
+        return MakePanel(L"AurelVoicePro.xml");
+    }
+
+    // As the shell creates it.
+    bool CreatePanel()
+    {
+        return m_panel->Create(::GetModuleHandleW(nullptr), nullptr, WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0,
+                               IDI_NUV_APPLICATION);
+    }
+
+    NuvAuVoiceProMainPanel& MakeCreatedPanel(const wchar_t* entry = L"AurelVoicePro.xml")
+    {
+        NuvAuVoiceProMainPanel& panel = MakePanel(entry);
+        EXPECT_TRUE(CreatePanel());
+        Settle();
+        return panel;
+    }
+
+    void DestroyPanel()
+    {
+        if (!m_panel)
+            return;
+        NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
+        m_panel.reset();
+        PumpFor(20);
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        {
+        }
+    }
+
+    // Every message waiting for the panel is handled.
+    void Settle() { PumpFor(50); }
+
+    // The posted messages of that range, taken out of the queue in order.
+    std::vector<std::pair<UINT, WPARAM>> TakePosted(UINT first, UINT last)
+    {
+        std::vector<std::pair<UINT, WPARAM>> posted;
+        MSG message;
+        while (::PeekMessageW(&message, m_panel->GetWindow(), first, last, PM_REMOVE))
+            posted.emplace_back(message.message, message.wParam);
+        return posted;
+    }
+
+    std::vector<std::string> WritesOf(const std::string& name) const
+    {
+        std::vector<std::string> texts;
+        for (const auto& write : m_audio.Writes())
+            if (write.name == name)
+                texts.push_back(write.kind == NuvUTSControlValue::kText ? write.text : std::to_string(write.intValue));
+        return texts;
+    }
+
+    // The senders of the hive's batches that carried the name.
+    std::vector<const void*> SendersOf(const char* name) const
+    {
+        std::vector<const void*> senders;
+        for (const auto& batch : m_listener.With(name))
+            senders.push_back(batch.sender);
+        return senders;
+    }
+
+    // The contents the hive heard from no sender: the capture watcher's.
+    std::vector<std::string> ContentsFromNoOne() const
+    {
+        std::vector<std::string> texts;
+        for (const auto& batch : m_listener.With(kContentType))
+            if (!batch.sender)
+                texts.push_back(batch.values.Find(kContentType)->m_textValue);
+        return texts;
+    }
+
+    bool IsOn(NuvAuVoiceProMainPanel& panel, int32_t id)
+    {
+        NuvSkinnableButton* button = panel.FindBoundButton(id);
+        return button && (button->GetState() & SkinStateOn) != 0;
+    }
+
+    bool IsHidden(NuvAuVoiceProMainPanel& panel, int32_t id)
+    {
+        NuvSkinnableButton* button = panel.FindBoundButton(id);
+        return button && (button->GetState() & SkinStateHidden) != 0;
+    }
+
+    NuvSkinRect RectOf(NuvAuVoiceProMainPanel& panel, int32_t id)
+    {
+        INuvSkinningItem* item = nullptr;
+        INuvSkinningPlacement* placement = nullptr;
+        NuvSkinnableButton* button = panel.FindBoundButton(id);
+        if (!button || !button->GetItem(item) || !item || !item->GetPlacement(placement) || !placement)
+            return NuvSkinRect{};
+        return placement->GetRect();
+    }
+
+    nuv::testing::ScratchFolder m_scratch{L"voicepro-panel"};
+    std::wstring m_editedSkin;
+    NuvSkinningXMLSource m_layout;
+    NuvSkinningXMLSource m_globals;
+    FakeAudioSystem m_audio;
+    std::unique_ptr<ScopedHiveController> m_controller;
+    RecordingHiveListener m_listener;
+    RecordingTrayShell m_trayShell;
+    std::vector<std::wstring> m_helpPaths;
+    std::unique_ptr<NuvAuVoiceProMainPanel> m_panel;
+};
+
+// The tuning fixture as base settings, user files in a scratch folder, no
+// render endpoints: only the default device.
+class VoiceProFixtureTable
+{
+public:
+    VoiceProFixtureTable() : m_table(std::vector<const char*>(std::begin(kVoiceProFixturePresets), std::end(kVoiceProFixturePresets)))
+    {
+    }
+    NuvTuningTable& Table() { return m_table.Table(); }
+    std::wstring UserFile(const std::wstring& device = L"") const { return m_table.UserFile(device); }
+
+private:
+    SoundFixtureTable m_table;
+};
+
+// ---- Clicks.
+
+TEST_F(VoiceProPanelTest, SampleSkinBindsTheFifteenButtonsAndTheTwoGroups)
+{
+    NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
+    for (int32_t id : {kVoiceProPower, kVoiceProHeadphones, kVoiceProExternal, kVoiceProInternal, kVoiceProMusic,
+                       kVoiceProMovie, kVoiceProGame, kVoiceProVoice, kVoiceProMultimedia, kVoiceProOptions,
+                       kVoiceProPresets, kVoiceProClose, kVoiceProMinimize, kVoiceProHelp, kVoiceProAdvanced})
+        EXPECT_NE(panel.FindBoundButton(id), nullptr) << id;
+    EXPECT_TRUE(panel.Advanced().HasWindow());
+    // Help stands above About, both before Wine's own last item.
+    HMENU menu = ::GetSystemMenu(panel.GetWindow(), FALSE);
+    const int count = ::GetMenuItemCount(menu);
+    ASSERT_GE(count, 4);
+    std::vector<UINT> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(::GetMenuItemID(menu, i));
+    const auto help = std::find(ids.begin(), ids.end(), kVoiceProSysCommandHelp);
+    const auto about = std::find(ids.begin(), ids.end(), kVoiceProSysCommandAbout);
+    ASSERT_NE(help, ids.end());
+    ASSERT_NE(about, ids.end());
+    EXPECT_EQ(about - help, 1);
+}
+
+TEST_F(VoiceProPanelTest, PowerAndSpeakerClicksSendWithThePanelAsSender)
+{
+    NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
+    EXPECT_TRUE(IsOn(panel, kVoiceProPower)) << "Global Enable 1 from the refresh";
+
+    m_audio.ClearRecords();
+    m_listener.m_batches.clear();
+    EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProPower)));
+    EXPECT_FALSE(IsOn(panel, kVoiceProPower));
+    EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProPower)));
+    EXPECT_EQ(WritesOf(kGlobalEnable), (std::vector<std::string>{"0", "1"}));
+    for (const void* sender : SendersOf(kGlobalEnable))
+        EXPECT_EQ(sender, panel.HiveFace());
+
+    const struct
+    {
+        int32_t id;
+        bool usb;
+        const char* sent;
+        int32_t lit;
+    } cases[] = {
+        {kVoiceProHeadphones, false, "AURGLOB-Headphone", kVoiceProHeadphones},
+        {kVoiceProExternal, false, "AURGLOB-External", kVoiceProExternal},
+        {kVoiceProInternal, false, "AURGLOB-Internal", kVoiceProInternal},
+        {kVoiceProHeadphones, true, "AURGLOB-Headphone", kVoiceProHeadphones},
+        // The USB endpoint is one speaker: its External button stores Internal.
+        {kVoiceProExternal, true, "AURGLOB-Internal", kVoiceProExternal},
+        {kVoiceProInternal, true, "AURGLOB-Internal", kVoiceProExternal},
+    };
+    VoiceProFixtureTable fixture;
+    panel.SetTuningTable(&fixture.Table());
+    panel.RefreshAll();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.id << (c.usb ? " usb" : ""));
+        panel.SetUsbDevice(c.usb);
+        Settle();
+        m_audio.ClearRecords();
+        m_listener.m_batches.clear();
+        ASSERT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(c.id)));
+        EXPECT_EQ(WritesOf(kSpeakerType), std::vector<std::string>{c.sent});
+        EXPECT_EQ(SendersOf(kSpeakerType), std::vector<const void*>{panel.HiveFace()});
+        EXPECT_EQ(panel.SpeakerGroup().GetSelected(), c.lit);
+        // The pair's preset comes as the command of its index.
+        const auto posted = TakePosted(WM_COMMAND, WM_COMMAND);
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_GE(posted[0].second, 2000u);
+        EXPECT_LT(posted[0].second, 2100u);
+    }
+
+    // The content buttons choose nothing.
+    m_audio.ClearRecords();
+    for (int32_t id : {kVoiceProMusic, kVoiceProMovie, kVoiceProGame, kVoiceProVoice, kVoiceProMultimedia})
+        EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(id)));
+    EXPECT_TRUE(m_audio.Writes().empty());
+}
+
+TEST_F(VoiceProPanelTest, InStandbyOnlyOptionsCloseMinimizeAndHelpAct)
+{
+    NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
+    panel.SetWatchdogWarningText(L"Watchdog Warning");
+    panel.SetStandby(true);
+    m_audio.ClearRecords();
+    {
+        DialogRecorder boxes(IDOK);
+        for (int32_t id : {kVoiceProPower, kVoiceProHeadphones, kVoiceProExternal, kVoiceProInternal,
+                           kVoiceProPresets, kVoiceProAdvanced, kVoiceProMusic})
+            EXPECT_FALSE(panel.OnButtonClicked(panel.FindBoundButton(id))) << id;
+        ASSERT_EQ(boxes.Dialogs().size(), 7u);
+        EXPECT_EQ(boxes.Dialogs()[0].text.substr(0, 16), L"Watchdog Warning");
+        EXPECT_TRUE(m_audio.Writes().empty());
+    }
+
+    DialogRecorder none(IDOK);
+    EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProHelp)));
+    EXPECT_EQ(m_helpPaths.size(), 1u);
+    EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProOptions)));
+    EXPECT_EQ(TakePosted(0x313, 0x313).size(), 1u);
+    EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProMinimize)));
+    EXPECT_TRUE(::IsIconic(panel.GetWindow()));
+    EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProClose)));
+    EXPECT_EQ(TakePosted(WM_CLOSE, WM_CLOSE).size(), 1u);
+    EXPECT_TRUE(none.Dialogs().empty());
+}
+
+// ---- Indicators.
+
+TEST_F(VoiceProPanelTest, ContentAndTechnologyDriveTheTwoIndicators)
+{
+    NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
+    const struct
+    {
+        const char* name;
+        const char* text;
+        bool multimedia;
+        bool voice;
+    } cases[] = {
+        {kContentType, "AURGLOB-Music", true, false},    {kContentType, "AURGLOB-Movie", false, false},
+        {kContentType, "AURGLOB-Voice", false, true},    {kContentType, "AURGLOB-Game", false, false},
+        {kTechnologyType, "AURGLOB-ZYRAHD", true, false}, {kTechnologyType, "AURGLOB-AURVOICE", false, true},
+        {kTechnologyType, "AURGLOB-AMHD", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.name) + " " + c.text);
+        NuvUTSControlSettings batch;
+        batch.emplace_back(c.name, c.text);
+        NuvUTSControlHive::Instance().SetControlValues(batch, nullptr);
+        EXPECT_EQ(IsOn(panel, kVoiceProMultimedia), c.multimedia);
+        EXPECT_EQ(IsOn(panel, kVoiceProVoice), c.voice);
+    }
+    // In one batch the later value wins.
+    NuvUTSControlSettings both;
+    both.emplace_back(kContentType, "AURGLOB-Voice");
+    both.emplace_back(kTechnologyType, "AURGLOB-ZYRAHD");
+    NuvUTSControlHive::Instance().SetControlValues(both, nullptr);
+    EXPECT_TRUE(IsOn(panel, kVoiceProMultimedia));
+    EXPECT_FALSE(IsOn(panel, kVoiceProVoice));
+}
+
+TEST_F(VoiceProPanelTest, TechnologyFollowsTheContent)
+{
+    NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
+    for (const auto& [content, technology] : {std::pair{"AURGLOB-Music", "AURGLOB-ZYRAHD"},
+                                              std::pair{"AURGLOB-Voice", "AURGLOB-AURVOICE"},
+                                              std::pair{"AURGLOB-Movie", "AURGLOB-AURVOICE"}})
+    {
+        m_audio.SetValue(kContentType, content);
+        m_audio.ClearRecords();
+        panel.SelectTechnology();
+        EXPECT_EQ(WritesOf(kTechnologyType), std::vector<std::string>{technology}) << content;
+    }
+}
+
+// ---- Presets.
+
+TEST_F(VoiceProPanelTest, TuningTableFillsTheListsByKey)
+{
+    for (const bool userPresets : {true, false})
+    {
+        SCOPED_TRACE(userPresets ? "UserPresets true" : "UserPresets absent");
+        VoiceProFixtureTable fixture;
+        // The _Plain entry has no "UserPresets".
+        NuvAuVoiceProMainPanel& panel = MakePanel(userPresets ? L"AurelVoicePro.xml" : L"AurelVoicePro_Plain.xml");
+        panel.SetTuningTable(&fixture.Table());
+        EXPECT_EQ(panel.AreUserPresetsEnabled(), userPresets);
+        const NuvPresetList& list = panel.PresetLists().at(25); // Internal + Voice
+        ASSERT_EQ(list.GetCount(), userPresets ? 3 : 2);
+        EXPECT_EQ(list.GetPresetId(0), "Internal_Voice_Default");
+        EXPECT_EQ(list.GetPresetId(1), "Internal_Voice_Calls");
+        EXPECT_EQ(list.GetDefaultIndex(), 0);
+        EXPECT_EQ(list.GetUserIndex(), userPresets ? 2 : -1);
+        // "Foo_Voice_X" has no speaker word: in no list.
+        for (const auto& [key, entries] : panel.PresetLists())
+            for (int32_t i = 0; i < entries.GetCount(); ++i)
+                EXPECT_NE(entries.GetPresetId(i), "Foo_Voice_X");
+        DestroyPanel();
+    }
+}
+
+TEST_F(VoiceProPanelTest, StoredSelectionBeyondTheListFallsBackAndAMenuChoiceIsStored)
+{
+    NuvAurelPreferences::Instance().GetUserPreferences()->SetInt(L"SEL_VOICE_INT", 99);
+    VoiceProFixtureTable fixture;
+    NuvAuVoiceProMainPanel& panel = MakePanel();
+    panel.SetUsbDevice(false);
+    panel.SetTuningTable(&fixture.Table());
+    ASSERT_TRUE(CreatePanel());
+    // Create's capture reading made it Music; Voice as during a call.
+    m_audio.SetValue(kContentType, "AURGLOB-Voice");
+    panel.RefreshAll();
+    EXPECT_EQ(panel.PresetLists().at(25).GetCurrentIndex(), 0);
+
+    Settle();
+    MenuRecorder menus;
+    menus.Choose(2001);
+    ASSERT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProPresets)));
+    Settle();
+    ASSERT_EQ(menus.Menus().size(), 1u);
+    ASSERT_EQ(menus.Menus()[0].items.size(), 3u); // Default, Calls, the user preset
+    EXPECT_TRUE(menus.Menus()[0].items[0].checked);
+    EXPECT_EQ(panel.PresetLists().at(25).GetCurrentIndex(), 1);
+    int stored = -1;
+    NuvAurelPreferences::Instance().GetUserPreferences()->GetInt(L"SEL_VOICE_INT", stored, -1);
+    EXPECT_EQ(stored, 1);
+}
+
+TEST_F(VoiceProPanelTest, FirstAdvancedMoveMakesTheUserPresetOfThePair)
+{
+    const char* presets[] = {"Internal_Voice_Default", "Internal_Music_Default", "Configuration"};
+    SoundFixtureTable fixture(std::vector<const char*>(std::begin(presets), std::end(presets)));
+    // The back end knows every control of the drawer.
+    NuvStringList advanced;
+    NuvAuVoiceProAdvancedControlNames(advanced);
+    for (const std::string& name : advanced)
+        m_audio.SetValue(name, 5);
+    m_audio.SetValue("AURVOICE-VXL Level", 7);
+    m_audio.SetValue("ZYRAHD-RIVOV Level", 3);
+    NuvAuVoiceProMainPanel& panel = MakePanel();
+    panel.SetUsbDevice(false);
+    panel.SetTuningTable(&fixture.Table());
+    ASSERT_TRUE(CreatePanel());
+    m_audio.SetValue(kContentType, "AURGLOB-Voice");
+    Settle();
+    // The table gives every default its "_User" twin; it holds nothing yet.
+    ASSERT_EQ(panel.PresetLists().at(25).GetPresetId(1), "Internal_Voice_User");
+    ASSERT_NE(panel.PresetLists().at(25).GetCurrentIndex(), 1);
+
+    NuvUTSControlSettings move;
+    move.emplace_back("AURVOICE-VXL Level", 8);
+    m_audio.SetValue("AURVOICE-VXL Level", 8);
+    NuvUTSControlHive::Instance().SetControlValues(move, panel.Advanced().GetHandlerFace());
+    const NuvPresetList& list = panel.PresetLists().at(25);
+    ASSERT_NE(list.GetUserIndex(), -1);
+    EXPECT_EQ(list.GetPresetId(list.GetUserIndex()), "Internal_Voice_User");
+    EXPECT_EQ(list.GetCurrentIndex(), list.GetUserIndex());
+    NuvSkinnableButton* user = panel.Advanced().FindButton(2);
+    ASSERT_NE(user, nullptr);
+    EXPECT_TRUE(user->GetState() & SkinStateOn) << "Custom lit";
+
+    NuvSettingsManager file;
+    NuvUTSControlSettings values;
+    ASSERT_TRUE(file.Load(WideToUtf8(fixture.UserFile(kDeviceA))));
+    ASSERT_TRUE(file.GetPreset("Internal_Voice_User", values));
+    // Every advanced control went in, not only the one moved.
+    NuvStringList names;
+    panel.Advanced().GetControlNames(names, true);
+    for (const std::string& name : names)
+        EXPECT_NE(values.Find(name.c_str()), nullptr) << name;
+    EXPECT_EQ(values.Find("AURVOICE-VXL Level")->m_intValue, 8);
+    EXPECT_EQ(values.Find("ZYRAHD-RIVOV Level")->m_intValue, 3);
+}
+
+// ---- Locators.
+
+TEST_F(VoiceProPanelTest, LocksMoveTheButtonsByTheOffsetsAndHideTheirOwn)
+{
+    NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
+    m_audio.SetValue(kSpeakerType, "AURGLOB-Headphone");
+    const NuvSkinRect headphones = RectOf(panel, kVoiceProHeadphones);
+    const NuvSkinRect external = RectOf(panel, kVoiceProExternal);
+    const NuvSkinRect internal = RectOf(panel, kVoiceProInternal);
+    INuvSkinningItem* label = nullptr;
+    ASSERT_TRUE(m_layout.FindItem(L"Internal Speakers Button Label", label));
+    INuvSkinningPlacement* labelPlacement = nullptr;
+    ASSERT_TRUE(label->GetPlacement(labelPlacement));
+    const NuvSkinRect labelRect = labelPlacement->GetRect();
+    INuvSkinningDrawer* labelDrawer = nullptr;
+    ASSERT_TRUE(label->GetDrawer(labelDrawer));
+
+    // The sample skin: "-2C" for both Headphone offsets and "Ext No Int".
+    ::SendMessageW(panel.GetWindow(), NUVPM_LOCKINTERNALSPEAKERS, 1, 0);
+    EXPECT_TRUE(IsHidden(panel, kVoiceProInternal));
+    EXPECT_FALSE(IsHidden(panel, kVoiceProExternal));
+    EXPECT_EQ(RectOf(panel, kVoiceProHeadphones).y, headphones.y - 0x2C);
+    EXPECT_EQ(RectOf(panel, kVoiceProHeadphones).x, headphones.x);
+    EXPECT_EQ(RectOf(panel, kVoiceProExternal).y, external.y - 0x2C);
+    EXPECT_FALSE(labelDrawer->IsVisible());
+    EXPECT_EQ(labelPlacement->GetRect().y, labelRect.y) << "no label moves";
+
+    ::SendMessageW(panel.GetWindow(), NUVPM_LOCKEXTERNALSPEAKERS, 1, 0);
+    EXPECT_TRUE(IsHidden(panel, kVoiceProExternal));
+    EXPECT_FALSE(IsHidden(panel, kVoiceProInternal));
+    EXPECT_EQ(RectOf(panel, kVoiceProInternal).y, internal.y) << "\"Int No Ext Offset\" is 0";
+    EXPECT_EQ(RectOf(panel, kVoiceProHeadphones).y, headphones.y - 0x2C);
+
+    ::SendMessageW(panel.GetWindow(), NUVPM_LOCKINTERNALSPEAKERS, 0, 0);
+    for (int32_t id : {kVoiceProHeadphones, kVoiceProExternal, kVoiceProInternal})
+        EXPECT_FALSE(IsHidden(panel, id)) << id;
+    EXPECT_EQ(RectOf(panel, kVoiceProHeadphones).y, headphones.y);
+    EXPECT_EQ(RectOf(panel, kVoiceProExternal).y, external.y);
+    EXPECT_TRUE(labelDrawer->IsVisible());
+}
+
+TEST_F(VoiceProPanelTest, WithoutTheOffsetsTheLocksStillHideInternalAndExternal)
+{
+    NuvAuVoiceProMainPanel& panel = MakeEditedPanel(&WithoutOffsets);
+    ASSERT_TRUE(CreatePanel());
+    Settle();
+    m_audio.SetValue(kSpeakerType, "AURGLOB-Headphone");
+    const NuvSkinRect headphones = RectOf(panel, kVoiceProHeadphones);
+    const NuvSkinRect external = RectOf(panel, kVoiceProExternal);
+    ::SendMessageW(panel.GetWindow(), NUVPM_LOCKINTERNALSPEAKERS, 1, 0);
+    EXPECT_TRUE(IsHidden(panel, kVoiceProInternal));
+    EXPECT_EQ(RectOf(panel, kVoiceProHeadphones).y, headphones.y);
+    EXPECT_EQ(RectOf(panel, kVoiceProExternal).y, external.y);
+    ::SendMessageW(panel.GetWindow(), NUVPM_LOCKEXTERNALSPEAKERS, 1, 0);
+    EXPECT_TRUE(IsHidden(panel, kVoiceProExternal));
+    EXPECT_FALSE(IsHidden(panel, kVoiceProInternal));
+    EXPECT_EQ(RectOf(panel, kVoiceProHeadphones).y, headphones.y);
+}
+
+TEST_F(VoiceProPanelTest, LocksMoveTheSpeakerTypeWithNoSender)
+{
+    NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
+    const struct
+    {
+        UINT message;
+        bool usb;
+        const char* before;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {NUVPM_LOCKINTERNALSPEAKERS, false, "AURGLOB-Internal", {"AURGLOB-External"}},
+        {NUVPM_LOCKINTERNALSPEAKERS, true, "AURGLOB-Internal", {"AURGLOB-Internal"}},
+        {NUVPM_LOCKINTERNALSPEAKERS, false, "AURGLOB-Headphone", {}},
+        {NUVPM_LOCKEXTERNALSPEAKERS, false, "AURGLOB-External", {"AURGLOB-Headphone"}},
+        {NUVPM_LOCKEXTERNALSPEAKERS, false, "AURGLOB-Internal", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.message << " " << c.before << (c.usb ? " usb" : ""));
+        panel.SetUsbDevice(c.usb);
+        m_audio.SetValue(kSpeakerType, c.before);
+        m_audio.ClearRecords();
+        m_listener.m_batches.clear();
+        ::SendMessageW(panel.GetWindow(), c.message, 1, 0);
+        EXPECT_EQ(WritesOf(kSpeakerType), c.sent);
+        for (const void* sender : SendersOf(kSpeakerType))
+            EXPECT_EQ(sender, nullptr);
+        ::SendMessageW(panel.GetWindow(), c.message, 0, 0);
+    }
+}
+
+// ---- Devices.
+
+TEST_F(VoiceProPanelTest, DeviceEventsFollowTheListAndStandBy)
+{
+    NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
+    ASSERT_TRUE(DeviceIdsEqual(panel.CurrentDevice().m_id, MakeFakeDevice(kDeviceA, L"").m_id));
+
+    // The entry already recorded: nothing.
+    m_audio.ClearRecords();
+    m_listener.m_batches.clear();
+    panel.OnAudioSystemEvent(NuvAudioSystemEvent::CurrentDeviceChanged, 0);
+    EXPECT_TRUE(m_listener.m_batches.empty());
+    EXPECT_TRUE(m_audio.Writes().empty());
+    // Volume and mute: nothing either.
+    panel.OnAudioSystemEvent(NuvAudioSystemEvent::VolumeChanged, 0);
+    panel.OnAudioSystemEvent(NuvAudioSystemEvent::MuteChanged, 0);
+    EXPECT_TRUE(TakePosted(WM_USER, 0x7FFF).empty());
+
+    // Event 5: the settings again, no jack read.
+    const int reads = m_audio.GetControlCount();
+    panel.OnAudioSystemEvent(NuvAudioSystemEvent::DeviceSettingsChanged, 0);
+    EXPECT_EQ(m_audio.GetControlCount(), reads);
+    EXPECT_EQ(TakePosted(NUVPM_REAPPLYSETTINGS, NUVPM_REAPPLYSETTINGS).size(), 1u);
+
+    // The current device gone: the first listed one becomes current.
+    m_audio.SetDevices({MakeFakeDevice(kDeviceB, L"Speakers B")});
+    m_audio.ClearRecords();
+    ::SendMessageW(panel.GetWindow(), NUVPM_DEVICESCHANGED, 0, 0);
+    ASSERT_EQ(m_audio.PropertySets().size(), 1u);
+    EXPECT_EQ(m_audio.PropertySets()[0].property, NuvAudioProperty::CurrentDevice);
+    EXPECT_EQ(m_audio.PropertySets()[0].text, kDeviceB);
+    Settle();
+
+    // None left: standby, processing off.
+    m_audio.SetDevices({});
+    m_audio.SetValue(kGlobalEnable, 1);
+    m_audio.ClearRecords();
+    ::SendMessageW(panel.GetWindow(), NUVPM_DEVICESCHANGED, 0, 0);
+    const auto posted = TakePosted(NUVPM_DEVICESTANDBY, NUVPM_DEVICESTANDBY);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].second, 1u);
+    ::SendMessageW(panel.GetWindow(), NUVPM_DEVICESTANDBY, 1, 0);
+    EXPECT_TRUE(panel.Standby().IsInStandby());
+    EXPECT_EQ(WritesOf(kGlobalEnable), std::vector<std::string>{"0"});
+}
+
+TEST_F(VoiceProPanelTest, DeviceCheckReadsTheEndpointAndTheConfiguration)
+{
+    ScopedFakeEndpoints endpoints(
+        {{kDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kDeviceB, 1, L"USB\\VID_1234&PID_5678\\0001"}});
+    const struct
+    {
+        const char* name;
+        int device;
+        std::vector<std::pair<const char*, int32_t>> configuration;
+        std::vector<std::pair<UINT, WPARAM>> locks;
+        bool usb;
+    } cases[] = {
+        {"USB endpoint", 1, {}, {{NUVPM_LOCKINTERNALSPEAKERS, 1}}, true},
+        {"plain endpoint", 0, {}, {{NUVPM_LOCKINTERNALSPEAKERS, 0}}, false},
+        {"Desktop and Korvia", 0, {{"CONFIG-Desktop System", 1}, {"CONFIG-Korvia", 1}},
+         {{NUVPM_LOCKINTERNALSPEAKERS, 0}, {NUVPM_LOCKINTERNALSPEAKERS, 1}}, false},
+        {"Korvia", 0, {{"CONFIG-Korvia", 1}}, {{NUVPM_LOCKINTERNALSPEAKERS, 0}, {NUVPM_LOCKEXTERNALSPEAKERS, 1}},
+         false},
+        {"USB with Desktop", 1, {{"CONFIG-Desktop System", 1}},
+         {{NUVPM_LOCKINTERNALSPEAKERS, 1}, {NUVPM_LOCKINTERNALSPEAKERS, 1}}, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ConfigurationTable table;
+        if (!c.configuration.empty())
+        {
+            NuvUTSControlSettings settings;
+            for (const auto& [name, value] : c.configuration)
+                settings.emplace_back(name, value);
+            table.configuration = settings;
+        }
+        m_audio.SetValue(kSpeakerType, "AURGLOB-Internal");
+        m_audio.SetCurrent(c.device == 0 ? 1 : 0);
+        NuvAuVoiceProMainPanel& panel = MakePanel();
+        panel.SetTuningTable(&table);
+        ASSERT_TRUE(CreatePanel());
+        Settle();
+        panel.OnAudioSystemEvent(NuvAudioSystemEvent::CurrentDeviceChanged, c.device);
+        EXPECT_EQ(panel.IsUsbDevice(), c.usb);
+        EXPECT_EQ(TakePosted(NUVPM_LOCKINTERNALSPEAKERS, NUVPM_LOCKEXTERNALSPEAKERS), c.locks);
+        if (c.usb)
+        {
+            // The locks handled: External lit, the stored type still Internal.
+            m_audio.ClearRecords();
+            for (const auto& [message, wParam] : c.locks)
+                ::SendMessageW(panel.GetWindow(), message, wParam, 0);
+            NuvUTSControlSettings refresh;
+            refresh.emplace_back(kSpeakerType, "AURGLOB-Internal");
+            NuvUTSControlHive::Instance().SetControlValues(refresh, nullptr);
+            EXPECT_EQ(panel.SpeakerGroup().GetSelected(), kVoiceProExternal);
+            for (const std::string& sent : WritesOf(kSpeakerType))
+                EXPECT_EQ(sent, "AURGLOB-Internal");
+        }
+        DestroyPanel();
+    }
+}
+
+// ---- The capture watcher.
+
+// Holds the capture APO's mutex as the APO would while it is loaded.
+class CaptureApoStandIn
+{
+public:
+    CaptureApoStandIn() : m_mutex(::CreateMutexW(nullptr, FALSE, kCaptureApoMutexName)) {}
+    bool IsHeld() const { return m_mutex.IsValid(); }
+    void Release() { m_mutex.Reset(); }
+
+private:
+    nuv::ScopedHandle m_mutex;
+};
+
+TEST_F(VoiceProPanelTest, CaptureWatcherSwitchesTheContentOnTheGuiThread)
+{
+    m_audio.SetValue("GPAPO-VXL+ Override", 1);
+    CaptureApoStandIn capture;
+    ASSERT_TRUE(capture.IsHeld());
+    NuvAuVoiceProMainPanel& panel = MakePanel();
+    ASSERT_TRUE(CreatePanel());
+    // The first reading, inside Create.
+    EXPECT_EQ(ContentsFromNoOne(), std::vector<std::string>{"AURGLOB-Voice"});
+    EXPECT_EQ(panel.CaptureWatchRequest().mutexName, kCaptureApoMutexName);
+    EXPECT_EQ(panel.CaptureWatchRequest().pollInterval, 300);
+    EXPECT_EQ(panel.CaptureWatchRequest().userValue, &panel);
+    EXPECT_TRUE(panel.CaptureWatcher().IsWatching());
+    Settle();
+    EXPECT_TRUE(IsOn(panel, kVoiceProVoice));
+
+    m_listener.m_batches.clear();
+    m_audio.ClearRecords();
+    capture.Release();
+    EXPECT_TRUE(PumpUntil([&] { return !ContentsFromNoOne().empty(); }, 3000));
+    EXPECT_EQ(ContentsFromNoOne(), std::vector<std::string>{"AURGLOB-Music"});
+    Settle();
+    EXPECT_TRUE(IsOn(panel, kVoiceProMultimedia));
+
+    // Without the override the capture APO's return still means Music.
+    m_audio.SetValue("GPAPO-VXL+ Override", 0);
+    m_listener.m_batches.clear();
+    CaptureApoStandIn again;
+    EXPECT_TRUE(PumpUntil([&] { return !ContentsFromNoOne().empty(); }, 3000));
+    EXPECT_EQ(ContentsFromNoOne(), std::vector<std::string>{"AURGLOB-Music"});
+    // Only the content: neither technology nor preset follow from here.
+    for (const auto& batch : m_listener.m_batches)
+        EXPECT_EQ(batch.values.Find(kTechnologyType), nullptr);
+    ASSERT_FALSE(m_audio.Writes().empty());
+    for (const auto& write : m_audio.Writes())
+        EXPECT_EQ(write.threadId, ::GetCurrentThreadId()) << write.name;
+}
+
+TEST_F(VoiceProPanelTest, CaptureWatcherWithoutTheApoSendsMusicAndAClosedPanelHearsNothing)
+{
+    m_audio.SetValue("GPAPO-VXL+ Override", 1);
+    m_audio.SetValue(kContentType, "AURGLOB-Voice");
+    NuvAuVoiceProMainPanel& panel = MakePanel();
+    ASSERT_TRUE(CreatePanel());
+    EXPECT_EQ(ContentsFromNoOne(), std::vector<std::string>{"AURGLOB-Music"});
+    // No change for a second: nothing more.
+    m_listener.m_batches.clear();
+    PumpFor(1000);
+    EXPECT_TRUE(ContentsFromNoOne().empty());
+    {
+        // The capture APO comes while the panel runs.
+        CaptureApoStandIn capture;
+        EXPECT_TRUE(PumpUntil([&] { return !ContentsFromNoOne().empty(); }, 3000));
+        EXPECT_EQ(ContentsFromNoOne(), std::vector<std::string>{"AURGLOB-Voice"});
+    }
+
+    // Closed: a later reading finds no window and is dropped; the watcher
+    // runs until the destructor.
+    ::SendMessageW(panel.GetWindow(), WM_CLOSE, 0, 0);
+    ASSERT_FALSE(panel.HasWindow());
+    EXPECT_TRUE(panel.CaptureWatcher().IsWatching());
+    m_listener.m_batches.clear();
+    PumpFor(2200); // the absence reported, and dropped
+    EXPECT_TRUE(ContentsFromNoOne().empty());
+}
+
+// ---- Create and Destroy.
+
+TEST_F(VoiceProPanelTest, ADrawerWithoutTheVoiceGroupFailsCreateWithoutTrayButWithTheWatcher)
+{
+    NuvShellState::Instance().m_trayIcon = true;
+    MakeEditedPanel(&WithoutVoiceGroup);
+    EXPECT_FALSE(CreatePanel());
+    EXPECT_TRUE(m_panel->HasWindow());
+    for (const auto& call : m_trayShell.Calls())
+        EXPECT_NE(call.message, DWORD(NIM_ADD));
+    // The watcher runs from Create on, also now; the destructor stops it.
+    EXPECT_TRUE(m_panel->CaptureWatcher().IsWatching());
+    const DWORD worker = m_panel->CaptureWatcher().WorkerThreadId();
+    ASSERT_NE(worker, 0u);
+    DestroyPanel();
+    nuv::ScopedHandle thread(::OpenThread(SYNCHRONIZE, FALSE, worker));
+    EXPECT_TRUE(!thread.IsValid() || ::WaitForSingleObject(thread.Get(), 0) == WAIT_OBJECT_0);
+}
+
+TEST_F(VoiceProPanelTest, DestroyTwiceKeepsTheStateBeforeClosing)
+{
+    NuvAurelPreferences::Instance().GetUserPreferences()->SetInt(L"STANDBY_ENABLE_STATE", 0);
+    NuvAuVoiceProMainPanel& panel = MakePanel();
+    panel.EnableWatchdog(true);
+    ASSERT_TRUE(CreatePanel());
+    Settle();
+    m_audio.SetValue(kGlobalEnable, 1);
+    m_audio.ClearRecords();
+    ::SendMessageW(panel.GetWindow(), WM_CLOSE, 0, 0);
+    EXPECT_FALSE(panel.HasWindow());
+    DestroyPanel();
+    EXPECT_EQ(WritesOf(kGlobalEnable), std::vector<std::string>{"0"});
+    int stored = -1;
+    NuvAurelPreferences::Instance().GetUserPreferences()->GetInt(L"STANDBY_ENABLE_STATE", stored, -1);
+    EXPECT_EQ(stored, 1);
+}
+
+// ---- Meters.
+
+TEST_F(VoiceProPanelTest, MetersTakeTheSecondPairOnPaintsAndOnTheTimerWhileHidden)
+{
+    {
+        NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
+        m_audio.SetMeterLevels(0, 0x80FF);
+        panel.Invalidate();
+        ::UpdateWindow(panel.GetWindow());
+        Settle();
+        EXPECT_EQ(panel.LeftMeter().GetValue(), 100);
+        EXPECT_EQ(panel.RightMeter().GetValue(), 50);
+        DestroyPanel();
+    }
+    // The low-frame-rate opaque entry: its own timer, also while hidden.
+    NuvAuVoiceProMainPanel& panel = MakeCreatedPanel(L"AurelVoicePro_LowFps.xml");
+    ASSERT_TRUE(panel.IsOpaque());
+    ASSERT_TRUE(panel.IsLowFrameRate());
+    ASSERT_FALSE(::IsWindowVisible(panel.GetWindow()));
+    m_audio.SetMeterLevels(0, 0x33FF);
+    ::SendMessageW(panel.GetWindow(), WM_TIMER, 3001, 0);
+    EXPECT_EQ(panel.LeftMeter().GetValue(), 100);
+    EXPECT_EQ(panel.RightMeter().GetValue(), 20);
+}
+} // namespace
