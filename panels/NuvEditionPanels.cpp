@@ -1,6 +1,7 @@
 #include "NuvEditionPanels.h"
 
 #include "NuvAuSoundVariants.h"
+#include "NuvVoiceMainPanel.h"
 
 NuvEditionPanelFactories MakeEditionPanelFactories()
 {
@@ -9,5 +10,6 @@ NuvEditionPanelFactories MakeEditionPanelFactories()
         return CreateAuSoundPanel(devices);
     };
     factories.zyraHd = []() -> std::unique_ptr<NuvSkinnableWindow> { return std::make_unique<NuvCustomZYRAHDPanel>(); };
+    factories.voice = []() -> std::unique_ptr<NuvSkinnableWindow> { return std::make_unique<NuvVoiceMainPanel>(); };
     return factories;
 }

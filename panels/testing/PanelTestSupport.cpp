@@ -7,6 +7,7 @@
 #include "INuvAuSoundAdvancedPanel.h"
 #include "NuvAuSoundAdvancedPanel.h"
 #include "NuvAuSoundMainPanel.h"
+#include "NuvVoiceMainPanel.h"
 #include "NuvAuSoundVariants.h"
 #include "NuvAurelPreferences.h"
 #include "NuvGdiplus.h"
@@ -146,4 +147,5 @@ void ResetPanelProcessState()
     ResetSoundAdvancedProcessState();
     SetAuSoundAdvancedPanelFactory(nullptr);
     SetEndpointPropertyReader(nullptr);
+    ResetVoicePanelProcessState();
 }

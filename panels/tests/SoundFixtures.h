@@ -30,6 +30,8 @@ class SoundFixtureTable
 {
 public:
     SoundFixtureTable();
+    // Over another preset list file.
+    explicit SoundFixtureTable(const std::string& presetFile);
     ~SoundFixtureTable();
     NuvTuningTable& Table() { return m_table; }
     // The user file of a device (braced GUID text; empty for the default one).

@@ -91,47 +91,7 @@ EOF
 }
 # Succeeds when two PNG shots differ inside the rectangle "x y w h".
 shots_differ() { # <a.png> <b.png> <x> <y> <w> <h>
-  python3 - "$@" <<'EOF'
-import struct, sys, zlib
-
-def pixels(path):
-    data = open(path, "rb").read()
-    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
-    at, idat = 8, b""
-    while at < len(data):
-        size, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + size]
-        if kind == b"IHDR":
-            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
-            assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
-        elif kind == b"IDAT":
-            idat += body
-        at += 12 + size
-    step = 4 if colour == 6 else 3
-    raw, stride, rows, previous = zlib.decompress(idat), width * step, [], bytearray(width * step)
-    for y in range(height):
-        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - step] if i >= step else 0
-            up, corner = previous[i], previous[i - step] if i >= step else 0
-            if kind == 1: line[i] = (line[i] + left) & 255
-            elif kind == 2: line[i] = (line[i] + up) & 255
-            elif kind == 3: line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
-        rows.append(line)
-        previous = line
-    return rows, step
-
-a, b = pixels(sys.argv[1]), pixels(sys.argv[2])
-x, y, w, h = map(int, sys.argv[3:7])
-def region(image):
-    rows, step = image
-    return [bytes(rows[r][c * step + k] for c in range(x, x + w) for k in range(3)) for r in range(y, y + h)]
-sys.exit(0 if region(a) != region(b) else 1)
-EOF
+  python3 "$here/png_region.py" differ "$@"
 }
 
 mkdir -p "$out"
