@@ -81,6 +81,11 @@ add_library(nuv_native_shell STATIC ${src}/shell/NuvCommandLineText.cpp ${src}/s
 target_include_directories(nuv_native_shell PUBLIC ${src}/shell)
 target_link_libraries(nuv_native_shell PUBLIC nuv_native_control)
 
+# The edition panels' pure rules.
+add_library(nuv_native_panels STATIC ${src}/panels/NuvBasquoInterpreter.cpp)
+target_include_directories(nuv_native_panels PUBLIC ${src}/panels)
+target_link_libraries(nuv_native_panels PUBLIC nuv_native_control)
+
 add_library(nuv_native_battery STATIC ${src}/battery/voltmind/VoltmindLogic.cpp)
 target_include_directories(nuv_native_battery PUBLIC ${src}/battery/voltmind)
 
@@ -112,6 +117,7 @@ nuv_add_native_gtest(native_apo_tests apo LIBS nuv_native_apo SOURCES GuidTextTe
 nuv_add_native_gtest(native_kernel_tests kernel LIBS nuv_native_kernel SOURCES KernelTechnologyTableTests.cpp)
 nuv_add_native_gtest(native_shell_tests shell LIBS nuv_native_shell SOURCES CommandLineTests.cpp PresetControlsTests.cpp
   WatchRulesTests.cpp)
+nuv_add_native_gtest(native_panels_tests panels LIBS nuv_native_panels SOURCES BasquoInterpreterTests.cpp)
 nuv_add_native_gtest(native_launcher_tests launcher LIBS nuv_native_launcher SOURCES LauncherArgumentsTests.cpp)
 
 add_subdirectory(fuzz)

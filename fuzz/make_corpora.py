@@ -121,6 +121,10 @@ def main(root, out):
         add("fuzz_watch_rules", "seed%d" % i,
             word(0) + word(0) + word(1280) + word(1024) + word(520) + word(270) + word(x) + word(y) +
             utf16(entry, title) + bytes([3, 3, 3, 3, 3, 0, 1]))
+    sizes = b"\0".join(b"Basquo-%dHz" % hz for hz in (40, 60, 100, 150, 200, 250, 300, 400)) + b"\0"
+    add("fuzz_basquo_names", "voice", bytes([8]) + sizes +
+        b"\x00Basquo-40Hz\0\x03Basquo-40Hz\0\x01Basquo-60Hz\0\x03Basquo-60Hz\0\x02\0\x80BQ-60Hz\0\x00Basquo-400Hz\0")
+    add("fuzz_basquo_names", "short", bytes([2]) + b"A\0A\0\x00A\0\x04\0\x00\0")
 
     regressions = os.path.join(root, "fuzz/regressions")
     if os.path.isdir(regressions):

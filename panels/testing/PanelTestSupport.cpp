@@ -19,6 +19,7 @@
 #include "NuvStringHandler.h"
 #include "NuvUTSApplicationControls.h"
 #include "NuvUTSControlHive.h"
+#include "NuvVoiceAdvancedPanel.h"
 
 void PumpFor(DWORD milliseconds)
 {
@@ -145,6 +146,7 @@ void ResetPanelProcessState()
     ResetShellValues();
     ResetSoundPanelProcessState();
     ResetSoundAdvancedProcessState();
+    ResetVoiceAdvancedProcessState();
     SetAuSoundAdvancedPanelFactory(nullptr);
     SetEndpointPropertyReader(nullptr);
     ResetVoicePanelProcessState();

@@ -1084,6 +1084,13 @@ def build(edition):
                         layout_document(base_properties + [("Transparency", "false"), ("LowFPS", "true"),
                                                            (advanced_property, "true")], layout_items)))
         tab.name = "Tab"
+    if edition["kind"] == "voice":
+        # The Voice drawer knows only "Tab": its low-frame-rate entry keeps it.
+        # Each entry differs from the program's in its properties alone.
+        base_properties = application_properties(edition, offsets)
+        for suffix, changes in VOICE_VARIANTS:
+            entries.append((edition["base"] + suffix,
+                            layout_document(changed_properties(base_properties, changes), layout_items)))
     entries += [
         ("Nuv_Global_Strings.xml", layout_document([], strings, font=True)),
         (edition["base"] + "_Settings.xml", settings_document(edition)),
@@ -1091,6 +1098,31 @@ def build(edition):
     ]
     images = sorted(art.images.items())
     return entries, images
+
+
+# The Voice skin's test entries: (entry suffix, property changes); a value
+# of None drops the property.
+VOICE_VARIANTS = [
+    ("_Opaque.xml", [("Transparency", "false")]),
+    ("_LowFps.xml", [("Transparency", "false"), ("LowFPS", "true"), ("LowFPSAdvanced", "true")]),
+    ("_Kernel.xml", [("KernelController", "true")]),
+    ("_Plain.xml", [("TrayIcon", None), ("UserPresets", "false"), ("MinimizeOnClose", "true")]),
+]
+
+
+def changed_properties(properties, changes):
+    """The properties with each change made where the property stands; new ones go last."""
+    out = list(properties)
+    for name, value in changes:
+        at = next((i for i, (n, _) in enumerate(out) if n == name), None)
+        if value is None:
+            if at is not None:
+                del out[at]
+        elif at is None:
+            out.append((name, value))
+        else:
+            out[at] = (name, value)
+    return out
 
 
 def write_archive(path, entries, images):

@@ -18,6 +18,7 @@
 #include "NuvSkinningXMLSource.h"
 #include "NuvStringHandler.h"
 #include "NuvTechStringsWrapper.h"
+#include "ZipReader.h"
 
 namespace
 {
@@ -453,12 +454,9 @@ TEST_P(SampleSkin, OpaqueAndLowFrameRateEntriesCarryWhatTheyPromise)
     NuvSkinningXMLSource lowFps;
     const bool opaqueOpened = opaque.OpenFile(Path(edition).c_str(), (base + L"_Opaque.xml").c_str());
     const bool lowFpsOpened = lowFps.OpenFile(Path(edition).c_str(), (base + L"_LowFps.xml").c_str());
+    // The Voice entries keep "Tab": VoiceEntriesDifferOnlyInTheirRow checks them.
     if (edition.kind == Kind::Voice)
-    {
-        EXPECT_FALSE(opaqueOpened);
-        EXPECT_FALSE(lowFpsOpened);
         return;
-    }
     ASSERT_TRUE(opaqueOpened);
     ASSERT_TRUE(lowFpsOpened);
     const wchar_t* advancedProperty = edition.kind == Kind::VoicePro ? L"LowFAVPADVanced" : L"LowFPSAdvanced";
@@ -632,4 +630,125 @@ TEST_P(SampleSkin, SettingsLoadWithPresetsTheCatalogueKnows)
 
 INSTANTIATE_TEST_SUITE_P(Editions, SampleSkin, ::testing::ValuesIn(kEditions),
                          [](const ::testing::TestParamInfo<Edition>& info) { return std::string(info.param.base); });
+
+// The entry's lines, as the generator wrote them (CR LF).
+std::vector<std::string> EntryLines(const std::wstring& archive, const std::wstring& entry)
+{
+    std::unique_ptr<ZipReader, ZipReaderCloser> reader(ZipReader::Open(archive.c_str(), nullptr));
+    int32_t index = -1;
+    ZipEntryInfo info;
+    if (!reader || ZipReader::FindEntry(reader.get(), entry.c_str(), false, &index, &info) != ZipOk)
+        return {};
+    std::string bytes(size_t(info.uncompressedSize), '\0');
+    if (ZipReader::ExtractToMemory(reader.get(), index, bytes.data(), uint32_t(bytes.size())) != ZipOk)
+        return {};
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < bytes.size();)
+    {
+        const size_t end = std::min(bytes.find("\r\n", at), bytes.size());
+        lines.push_back(bytes.substr(at, end - at));
+        at = end + 2;
+    }
+    return lines;
+}
+
+// The lines of a that b lacks, counted as a multiset, in a's order.
+std::vector<std::string> LinesMissingFrom(const std::vector<std::string>& a, const std::vector<std::string>& b)
+{
+    std::multiset<std::string> rest(b.begin(), b.end());
+    std::vector<std::string> missing;
+    for (const std::string& line : a)
+    {
+        const auto found = rest.find(line);
+        if (found == rest.end())
+            missing.push_back(line);
+        else
+            rest.erase(found);
+    }
+    return missing;
+}
+
+std::string PropertyLine(const char* name, const char* value)
+{
+    return std::string("    <Property Name=\"") + name + "\">" + value + "</Property>";
+}
+
+// The Voice panel's tests open these entries by name; the program reads only
+// AurelVoice.xml. An entry that differed in an item too would let a test
+// pass or fail for a reason its name does not say.
+TEST(SampleSkinVoiceEntries, VoiceEntriesDifferOnlyInTheirRow)
+{
+    struct Row
+    {
+        const wchar_t* entry;
+        std::vector<std::string> removed;
+        std::vector<std::string> added;
+    };
+    const Row rows[] = {
+        {L"AurelVoice_Opaque.xml", {}, {PropertyLine("Transparency", "false")}},
+        {L"AurelVoice_LowFps.xml",
+         {},
+         {PropertyLine("Transparency", "false"), PropertyLine("LowFPS", "true"),
+          PropertyLine("LowFPSAdvanced", "true")}},
+        {L"AurelVoice_Kernel.xml",
+         {PropertyLine("KernelController", "false")},
+         {PropertyLine("KernelController", "true")}},
+        {L"AurelVoice_Plain.xml",
+         {PropertyLine("TrayIcon", "true"), PropertyLine("UserPresets", "true")},
+         {PropertyLine("UserPresets", "false"), PropertyLine("MinimizeOnClose", "true")}},
+    };
+    const std::wstring archive = Path(kEditions[1]);
+    const std::vector<std::string> program = EntryLines(archive, L"AurelVoice.xml");
+    ASSERT_GT(program.size(), 100u) << "run the build: it writes the sample skins";
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(WideToUtf8(row.entry));
+        const std::vector<std::string> entry = EntryLines(archive, row.entry);
+        ASSERT_FALSE(entry.empty());
+        EXPECT_EQ(LinesMissingFrom(program, entry), row.removed);
+        EXPECT_EQ(LinesMissingFrom(entry, program), row.added);
+    }
+}
+
+// What the panel reads of them through the skin source.
+TEST(SampleSkinVoiceEntries, VoiceEntriesReadAsTheirRowSays)
+{
+    const std::wstring archive = Path(kEditions[1]);
+    auto open = [&](const wchar_t* entry, NuvSkinningXMLSource& source) {
+        ASSERT_TRUE(source.OpenFile(archive.c_str(), entry)) << WideToUtf8(entry);
+    };
+    auto property = [](NuvSkinningXMLSource& source, const wchar_t* name) -> const NuvSkinningValue* {
+        INuvSkinningProperty* found = nullptr;
+        return source.FindProperty(name, found) && found ? found->GetValue() : nullptr;
+    };
+    auto has = [](NuvSkinningXMLSource& source, const wchar_t* name) {
+        INuvSkinningItem* item = nullptr;
+        return source.FindItem(name, item) && item;
+    };
+
+    NuvSkinningXMLSource opaque, lowFps, kernel, plain;
+    open(L"AurelVoice_Opaque.xml", opaque);
+    open(L"AurelVoice_LowFps.xml", lowFps);
+    open(L"AurelVoice_Kernel.xml", kernel);
+    open(L"AurelVoice_Plain.xml", plain);
+
+    ASSERT_NE(property(opaque, L"Transparency"), nullptr);
+    EXPECT_FALSE(property(opaque, L"Transparency")->boolValue);
+    for (const wchar_t* name : {L"LowFPS", L"LowFPSAdvanced"})
+    {
+        ASSERT_NE(property(lowFps, name), nullptr) << WideToUtf8(name);
+        EXPECT_TRUE(property(lowFps, name)->boolValue) << WideToUtf8(name);
+    }
+    EXPECT_FALSE(property(lowFps, L"Transparency")->boolValue);
+    // The Voice drawer knows no "Tab Close": its tab stays.
+    EXPECT_TRUE(has(lowFps, L"Tab"));
+    EXPECT_FALSE(has(lowFps, L"Tab Close"));
+    ASSERT_NE(property(kernel, L"KernelController"), nullptr);
+    EXPECT_TRUE(property(kernel, L"KernelController")->boolValue);
+    EXPECT_EQ(property(plain, L"TrayIcon"), nullptr);
+    ASSERT_NE(property(plain, L"UserPresets"), nullptr);
+    EXPECT_EQ(property(plain, L"UserPresets")->text, L"false");
+    ASSERT_NE(property(plain, L"MinimizeOnClose"), nullptr);
+    EXPECT_TRUE(property(plain, L"MinimizeOnClose")->boolValue);
+}
 } // namespace
