@@ -10,7 +10,11 @@
 #include "NuvApoRootValues.h"
 #include "NuvAurelAboutBox.h"
 #include "NuvListPanelEndpoints.h"
+#include "NuvPanelHelpAbout.h"
+#include "NuvPanelLayout.h"
+#include "NuvPanelMeters.h"
 #include "NuvPanelShellCalls.h"
+#include "NuvStandbySteps.h"
 #include "NuvUTSApplicationControls.h"
 #include "NuvAurelPreferences.h"
 #include "NuvGuidText.h"
@@ -55,22 +59,6 @@ constexpr const char* kConfigInternalSurround = "CONFIG-Internal Surround";
 // The APO's root switch that says the jack drives the speaker choice.
 constexpr DWORD kUnlockSpeakersIndex = 3;
 
-// What the About box says when the skin has no text of its own.
-constexpr const wchar_t* kAboutNotice = L"Copyright (C) Nuv Labs.";
-constexpr const wchar_t* kAboutAddress = L"www.example.com";
-
-// A position update after WM_DISPLAYCHANGE or WM_EXITSIZEMOVE moves the
-// window, which may bring another such message: that one is skipped.
-bool g_placingWindow = false;
-// Creating the user preset copies the advanced controls into it through a
-// nested OnAdvancedValueChanged; no deeper.
-bool g_creatingUserPreset = false;
-
-NuvUserPreferences* Preferences()
-{
-    return NuvAurelPreferences::Instance().GetUserPreferences();
-}
-
 bool IsInternalText(const std::string& speaker)
 {
     return speaker == kInternal || speaker == kInternalSurround;
@@ -88,12 +76,20 @@ int32_t IndexOf(const NuvUTSControlValue& value, int32_t (*fromText)(const std::
     }
     return value.m_intValue;
 }
+NuvSelectionNames SoundSelectionNames()
+{
+    NuvSelectionNames names;
+    for (int32_t key = 0; key < kNuvPresetKeyCount; ++key)
+        if (const wchar_t* name = SoundSelectionName(key))
+            names.emplace(key, name);
+    return names;
+}
 } // namespace
 
 void ResetSoundPanelProcessState()
 {
-    g_placingWindow = false;
-    g_creatingUserPreset = false;
+    ResetPanelLayoutProcessState();
+    ResetPresetBookProcessState();
 }
 
 // ---- The button locator.
@@ -196,6 +192,7 @@ NuvAuSoundMainPanel::NuvAuSoundMainPanel(const wchar_t* className)
     : NuvSkinnableWindow(className),
       m_messages(*this, *this, *this, m_standby, NuvMainWindowMessages::kAll),
       m_advanced(MakeAuSoundAdvancedPanel()),
+      m_presetBook(SoundSelectionNames()),
       m_contentSpeakerDefaults(KorviaConfigurationFlag)
 {
     m_eventHandlers.SetTargetQueue(static_cast<NuvEventQueue*>(this));
@@ -208,7 +205,7 @@ NuvAuSoundMainPanel::~NuvAuSoundMainPanel()
     m_eventHandlers.DetachAll();
     for (NuvSkinnableButton* button : m_boundButtons)
         button->RemoveHandler(this);
-    RemoveDevicesMenu();
+    m_devices.Remove(m_window);
 }
 
 // ---- The contract.
@@ -234,65 +231,24 @@ void NuvAuSoundMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
 
 void NuvAuSoundMainPanel::SetTuningTable(NuvTuningTable* table)
 {
-    m_userPresetsEnabled = false;
-    INuvSkinningProperty* property = nullptr;
-    if (m_source && m_source->FindProperty(L"UserPresets", property) && property)
-        m_userPresetsEnabled = property->GetValue()->text == L"true";
+    m_presetBook.SetTuningTable(table, m_source, AdvancedControlNames(), m_audioSystem,
+                             &NuvAppendControlNames<NuvTechStringsWrapper_PEAKRA, NuvTechStringsWrapper_ZYRAHD,
+                                                    NuvTechStringsWrapper_AMHD, NuvTechStringsWrapper_RDHP,
+                                                    NuvTechStringsWrapper_LVW, NuvTechStringsWrapper_RC3D,
+                                                    NuvTechStringsWrapper_PEQ51, NuvTechStringsWrapper_HPF,
+                                                    NuvTechStringsWrapper_HL>);
+}
 
-    if (table)
-        m_presetLists.clear();
-    m_tuningTable = table;
-    if (!table)
-        return;
-
-    NuvStringList filter;
-    m_advanced->GetControlNames(filter, true);
-    table->SetControlFilter(filter);
-    table->Load();
-
-    if (m_audioSystem)
-    {
-        VARIANT id;
-        ::VariantInit(&id);
-        if (m_audioSystem->GetProperty(NuvAudioProperty::CurrentDevice, id))
-        {
-            // The kernel back end's ids are device paths: no GUID, so the
-            // table's default device (the null GUID) serves them.
-            NuvGuidText device;
-            if (id.vt == VT_BSTR && id.bstrVal)
-                device.SetText(id.bstrVal);
-            table->SelectDevice(device);
-        }
-        ::VariantClear(&id);
-    }
-
-    if (m_presetControlNames.empty())
-    {
-        // A preset applied from the panel carries only the technologies'
-        // controls, never the AURGLOB ones: the speaker, content and
-        // technology the user chose stay.
-        NuvTechStringsWrapper_PEAKRA().GetControlNames(m_presetControlNames);
-        NuvTechStringsWrapper_ZYRAHD().GetControlNames(m_presetControlNames);
-        NuvTechStringsWrapper_AMHD().GetControlNames(m_presetControlNames);
-        NuvTechStringsWrapper_RDHP().GetControlNames(m_presetControlNames);
-        NuvTechStringsWrapper_LVW().GetControlNames(m_presetControlNames);
-        NuvTechStringsWrapper_RC3D().GetControlNames(m_presetControlNames);
-        NuvTechStringsWrapper_PEQ51().GetControlNames(m_presetControlNames);
-        NuvTechStringsWrapper_HPF().GetControlNames(m_presetControlNames);
-        NuvTechStringsWrapper_HL().GetControlNames(m_presetControlNames);
-    }
-    NuvBuildPresetLists(*table, m_source, m_userPresetsEnabled, m_presetLists);
+NuvStringList NuvAuSoundMainPanel::AdvancedControlNames()
+{
+    NuvStringList names;
+    m_advanced->GetControlNames(names, true);
+    return names;
 }
 
 void NuvAuSoundMainPanel::EnableWatchdog(bool startHidden)
 {
-    m_standby.Enable(startHidden);
-    if (!startHidden)
-    {
-        Show(true, 0);
-        if (NuvShellState::Instance().m_trayIcon)
-            Add();
-    }
+    NuvEnableWatchdog(m_standby, startHidden, *this, *this);
 }
 
 void NuvAuSoundMainPanel::OnWatchdogStateChanged(bool noneRunning)
@@ -309,29 +265,17 @@ void NuvAuSoundMainPanel::SetWatchdogWarningText(const std::wstring& text)
 
 void NuvAuSoundMainPanel::BindButtons(INuvSkinningSource* source)
 {
+    std::vector<NuvPanelButtonRow> rows;
     for (const ButtonRow& row : kSoundPanelButtonTable)
-    {
-        INuvSkinningItem* item = nullptr;
-        if (!source->FindItem(row.item, item) || !item)
-            continue;
-        NuvSkinnableButton& button = this->*row.button;
-        if (IsLowFrameRate())
-            button.SetOwner(static_cast<INuvEventHandler*>(this));
-        button.AttachItem(item);
-        button.SetControlId(row.id);
-        button.AddHandler(this);
-        button.SetStateFlag(SkinStateOff, true);
-        // A button a later row binds again is listed once: one press, one click.
-        if (std::find(m_boundButtons.begin(), m_boundButtons.end(), &button) == m_boundButtons.end())
-        {
-            m_boundButtons.push_back(&button);
-            m_eventHandlers.Add(&button);
-        }
-        auto& locator = m_locators[&button];
-        if (!locator)
-            locator = std::make_unique<NuvButtonLocator>();
-        locator->Build(&button, source);
-    }
+        rows.push_back({&(this->*row.button), row.item, row.id});
+    NuvBindPanelButtons(*this, *source, rows, this, m_boundButtons, m_eventHandlers,
+                        [this, source](NuvSkinnableButton& button)
+                        {
+                            auto& locator = m_locators[&button];
+                            if (!locator)
+                                locator = std::make_unique<NuvButtonLocator>();
+                            locator->Build(&button, source);
+                        });
 }
 
 bool NuvAuSoundMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId)
@@ -347,14 +291,7 @@ bool NuvAuSoundMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style, D
     if (!GetSource(source) || !source)
         return false;
 
-    INuvSkinningClipping* clipping = nullptr;
-    if (m_windowItem && m_windowItem->GetClipping(clipping) && clipping)
-    {
-        HRGN region = nullptr;
-        if (clipping->GetRegion(&region, 0, 0, true) && region)
-            ::SetWindowRgn(m_window, region, FALSE);
-    }
-
+    NuvApplySkinRegion(m_window, m_windowItem);
     BindButtons(source);
 
     // Only bound buttons join the groups: a skin with "Game Button" alone
@@ -370,21 +307,8 @@ bool NuvAuSoundMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style, D
 
     LayoutButtonStates(source);
 
-    INuvSkinningItem* meterItem = nullptr;
-    if (source->FindItem(L"Left Meter", meterItem) && meterItem)
-    {
-        m_leftMeter.AttachItem(meterItem);
-        m_eventHandlers.Add(&m_leftMeter);
-        m_leftMeterBound = true;
-    }
-    meterItem = nullptr;
-    bool rightMeterBound = false;
-    if (source->FindItem(L"Right Meter", meterItem) && meterItem)
-    {
-        m_rightMeter.AttachItem(meterItem);
-        m_eventHandlers.Add(&m_rightMeter);
-        rightMeterBound = true;
-    }
+    m_leftMeterBound = NuvBindPanelMeter(*source, L"Left Meter", m_leftMeter, m_eventHandlers);
+    const bool rightMeterBound = NuvBindPanelMeter(*source, L"Right Meter", m_rightMeter, m_eventHandlers);
     if ((m_leftMeterBound || rightMeterBound) && IsLowFrameRate() && IsOpaque())
         ::SetTimer(m_window, kNuvMeterTimerId, 66, nullptr);
 
@@ -473,11 +397,7 @@ void NuvAuSoundMainPanel::Destroy()
     if (m_window)
     {
         m_messages.OnDestroy();
-        if (m_standby.IsWatchdogActive() && !m_standby.IsInStandby())
-        {
-            SaveStandbyState();
-            SendValue(NuvUTSControlValue(kGlobalEnable, 0), nullptr);
-        }
+        NuvStandbyOnDestroy(m_standby, m_window);
         if (NuvShellState::Instance().m_trayIcon)
             Remove();
     }
@@ -489,7 +409,7 @@ void NuvAuSoundMainPanel::Destroy()
     if (m_advanced->HasWindow())
         m_advanced->Destroy();
     ::KillTimer(m_window, kNuvMeterTimerId);
-    RemoveDevicesMenu();
+    m_devices.Remove(m_window);
     m_standby.DetachWindow();
     m_eventHandlers.DetachAll();
     NuvSkinnableWindow::Destroy();
@@ -529,18 +449,7 @@ void NuvAuSoundMainPanel::OnShowWindow(WPARAM wParam, LPARAM lParam)
 
 void NuvAuSoundMainPanel::PlaceAdvancedWindow()
 {
-    NuvSkinPoint position;
-    GetPosition(position);
-    INuvSkinningItem* spawn = nullptr;
-    INuvSkinningPlacement* placement = nullptr;
-    if (m_source && m_source->FindItem(L"Advanced Spawn Point", spawn) && spawn && spawn->GetPlacement(placement) &&
-        placement)
-    {
-        const NuvSkinRect rect = placement->GetRect();
-        position.x += rect.x;
-        position.y += rect.y;
-    }
-    m_advanced->SetPosition(position);
+    m_advanced->SetPosition(NuvAdvancedWindowPoint(*this, m_source));
     if (!IsOpaque())
         m_advanced->Invalidate();
 }
@@ -599,7 +508,10 @@ LRESULT NuvAuSoundMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         else if (wParam == SC_MINIMIZE && trayIcon)
             NuvCloseOwnDialog(m_window);
         else
-            SelectDeviceCommand(static_cast<int32_t>(wParam));
+            // Every listed device has its command, also at index 50 and
+            // beyond (above the 2100-2149 range): a menu item that did
+            // nothing would be a device the user cannot choose.
+            m_devices.SelectCommand(m_audioSystem, static_cast<int32_t>(wParam));
         break;
     case NUVPM_REAPPLYSETTINGS:
         ApplySettings(true);
@@ -626,28 +538,17 @@ LRESULT NuvAuSoundMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     {
     case WM_DISPLAYCHANGE:
     case WM_EXITSIZEMOVE:
-        Invalidate();
-        if (m_window && IsOpaque() && !g_placingWindow)
-        {
-            g_placingWindow = true;
-            RECT rect{};
-            ::GetWindowRect(m_window, &rect);
-            SetPosition(NuvSkinPoint{rect.left, rect.top});
-            g_placingWindow = false;
-        }
+        NuvFollowMovedWindow(*this);
         break;
     case WM_TIMER:
         if (wParam == kNuvMeterTimerId)
-            OnMeterTimer();
+        {
+            RefreshMeters();
+            NuvDrawMeters(m_window, static_cast<INuvEventHandler*>(this), {&m_leftMeter, &m_rightMeter}, true);
+        }
         break;
     case WM_LBUTTONDOWN:
-        // No skinned control took the mouse: the window is dragged from any
-        // free spot.
-        if (m_window && !NuvCapture::Instance().captured)
-        {
-            ::ReleaseCapture();
-            ::PostMessageW(m_window, WM_NCLBUTTONDOWN, HTCAPTION, lParam);
-        }
+        NuvDragFromFreeSpot(m_window, lParam);
         break;
     default:
         break;
@@ -655,26 +556,7 @@ LRESULT NuvAuSoundMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     return result;
 }
 
-void NuvAuSoundMainPanel::SelectDeviceCommand(int32_t command)
-{
-    // Every listed device has its command, also at index 50 and beyond
-    // (above the 2100-2149 range): a menu item that did nothing would be a
-    // device the user cannot choose.
-    if (!m_audioSystem)
-        return;
-    const auto found = m_deviceCommands.find(command);
-    if (found != m_deviceCommands.end())
-        m_audioSystem->SetProperty(NuvAudioProperty::CurrentDevice, found->second.m_id);
-}
-
 // ---- Buttons.
-
-void NuvAuSoundMainPanel::SendValue(const NuvUTSControlValue& value, const void* sender)
-{
-    NuvUTSControlSettings batch;
-    batch.push_back(value);
-    NuvUTSControlHive::Instance().SetControlValues(batch, sender);
-}
 
 bool NuvAuSoundMainPanel::OnButtonClicked(NuvSkinnableButton* button)
 {
@@ -684,8 +566,7 @@ bool NuvAuSoundMainPanel::OnButtonClicked(NuvSkinnableButton* button)
     NuvPanelSelection selection{m_currentSpeaker, m_currentContent};
     GetSelection(selection);
 
-    if (m_standby.IsInStandby() && id != kSoundOptions && id != kSoundClose && id != kSoundMinimize &&
-        id != kSoundHelp)
+    if (NuvStandbyRefuses(m_standby, id, {kSoundOptions, kSoundClose, kSoundMinimize, kSoundHelp}))
     {
         ShowStandbyWarning();
         return false;
@@ -730,19 +611,8 @@ bool NuvAuSoundMainPanel::OnButtonClicked(NuvSkinnableButton* button)
         }
         break;
     case kSoundOptions:
-    {
-        INuvSkinningItem* item = nullptr;
-        INuvSkinningPlacement* placement = nullptr;
-        POINT corner{};
-        if (m_options.GetItem(item) && item && item->GetPlacement(placement) && placement)
-            corner = POINT{placement->GetRect().x, placement->GetRect().y};
-        ::ClientToScreen(m_window, &corner);
-        // Each half keeps its own sign: a window on a monitor left of the
-        // primary one has a negative x.
-        ::PostMessageW(m_window, kNuvWmPopupSystemMenu, 0,
-                       MAKELPARAM(LOWORD(corner.x), LOWORD(corner.y)));
+        NuvPostSystemMenuAt(m_window, m_options);
         break;
-    }
     case kSoundPresets:
         ShowPresetsMenu();
         break;
@@ -785,107 +655,17 @@ NuvAuSoundMainPanel::NuvButtonLocator* NuvAuSoundMainPanel::FindLocator(NuvSkinn
 
 void NuvAuSoundMainPanel::BuildSystemMenu()
 {
-    HMENU menu = ::GetSystemMenu(m_window, FALSE);
-    if (!menu)
-        return;
-    const NuvStringHandler& strings = NuvStringHandler::Instance();
-    strings.SetMenuDirection(menu);
-    const int count = ::GetMenuItemCount(menu);
-    const UINT position = count > 0 ? UINT(count - 1) : UINT(-1);
-    ::InsertMenuW(menu, position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-    BuildDevicesMenu();
-    ::InsertMenuW(menu, position, MF_BYPOSITION | MF_STRING, kNuvSysCommandAbout, strings.GetString(L"Menu About"));
-    const std::wstring help = std::wstring(strings.GetString(L"Menu Help")) + L"\tF1";
-    ::InsertMenuW(menu, position, MF_BYPOSITION | MF_STRING, kNuvSysCommandHelp, help.c_str());
-}
-
-void NuvAuSoundMainPanel::RemoveDevicesMenu()
-{
-    if (!m_devicesMenu)
-        return;
-    while (::GetMenuItemCount(m_devicesMenu) > 0)
-        ::RemoveMenu(m_devicesMenu, 0, MF_BYPOSITION);
-    if (HMENU menu = m_window ? ::GetSystemMenu(m_window, FALSE) : nullptr)
-    {
-        const int count = ::GetMenuItemCount(menu);
-        for (int i = 0; i < count; ++i)
-            if (::GetSubMenu(menu, i) == m_devicesMenu)
-            {
-                ::RemoveMenu(menu, UINT(i), MF_BYPOSITION);
-                break;
-            }
-    }
-    ::DestroyMenu(m_devicesMenu);
-    m_devicesMenu = nullptr;
+    NuvBuildPanelSystemMenu(m_window, kNuvSysCommandHelp, kNuvSysCommandAbout, [this] { BuildDevicesMenu(); });
 }
 
 void NuvAuSoundMainPanel::BuildDevicesMenu()
 {
-    std::map<int32_t, NuvAudioDeviceEntry> commands;
-    if (m_audioSystem)
-    {
-        std::vector<NuvAudioDeviceEntry> devices;
-        m_audioSystem->GetDevices(devices, false);
-        for (size_t i = 0; i < devices.size(); ++i)
-            if (devices[i].m_usable && !devices[i].m_name.empty())
-                commands.emplace(static_cast<int32_t>(kNuvDeviceCommandFirst + i), devices[i]);
-        // An unchanged list leaves the popup and the standby alone. A list
-        // that stays empty is reported again, so a panel that starts without
-        // any usable device stands by as one that lost its last.
-        const bool same = !commands.empty() && commands.size() == m_deviceCommands.size() &&
-                          std::equal(commands.begin(), commands.end(), m_deviceCommands.begin(),
-                                     [](const auto& a, const auto& b)
-                                     { return a.first == b.first && DeviceEntryEquals(a.second, b.second); });
-        if (same)
-            return;
-    }
-    RemoveDevicesMenu();
-    m_deviceCommands.clear();
-    if (!commands.empty() && m_window)
-    {
-        m_deviceCommands = commands;
-        m_devicesMenu = ::CreatePopupMenu();
-        // Each at the top: the items stand in the reverse order of the list.
-        for (const auto& [command, entry] : m_deviceCommands)
-            ::InsertMenuW(m_devicesMenu, 0, MF_BYPOSITION | MF_STRING, UINT_PTR(command), entry.m_name.c_str());
-        HMENU menu = ::GetSystemMenu(m_window, FALSE);
-        const int count = ::GetMenuItemCount(menu);
-        ::InsertMenuW(menu, count > 0 ? UINT(count - 1) : UINT(-1), MF_BYPOSITION | MF_POPUP | MF_STRING,
-                      reinterpret_cast<UINT_PTR>(m_devicesMenu), NuvStringHandler::Instance().GetString(L"Menu Devices"));
-        NuvStringHandler::Instance().SetMenuDirection(m_devicesMenu);
-        OnCurrentDeviceChecked();
-    }
-    if (m_window)
-        ::PostMessageW(m_window, NUVPM_DEVICESTANDBY, commands.empty() ? 1 : 0, 0);
+    m_devices.Build(m_window, m_audioSystem, [this] { OnCurrentDeviceChecked(); });
 }
 
 void NuvAuSoundMainPanel::ShowPresetsMenu()
 {
-    NuvPresetList* list = CurrentPresetList();
-    if (!list || !m_window)
-        return;
-    HMENU popup = ::CreatePopupMenu();
-    if (!popup)
-        return;
-    for (int32_t i = 0; i < list->GetCount(); ++i)
-    {
-        const std::wstring text = list->GetDisplayName(i);
-        ::AppendMenuW(popup, MF_STRING | (i == list->GetCurrentIndex() ? MF_CHECKED : 0),
-                      kNuvPresetCommandFirst + UINT(i), text.c_str());
-    }
-    NuvStringHandler::Instance().SetMenuDirection(popup);
-    POINT corner{};
-    INuvSkinningItem* item = nullptr;
-    INuvSkinningPlacement* placement = nullptr;
-    if (m_presets.GetItem(item) && item && item->GetPlacement(placement) && placement)
-    {
-        const NuvSkinRect rect = placement->GetRect();
-        corner = POINT{rect.x, rect.y + rect.height};
-    }
-    ::ClientToScreen(m_window, &corner);
-    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, corner.x, corner.y, 0, m_window, nullptr);
-    // The choice arrives as a posted WM_COMMAND; the menu is done with.
-    ::DestroyMenu(popup);
+    m_presetBook.ShowMenu(m_window, GetPresetKey(), m_presets);
 }
 
 // ---- Reading and changing the selection.
@@ -1048,67 +828,38 @@ void NuvAuSoundMainPanel::SetItemDisabled(const wchar_t* itemName, bool disabled
 
 NuvPresetList* NuvAuSoundMainPanel::CurrentPresetList()
 {
-    const auto found = m_presetLists.find(GetPresetKey());
-    return found == m_presetLists.end() ? nullptr : &found->second;
+    return m_presetBook.Find(GetPresetKey());
 }
 
 bool NuvAuSoundMainPanel::SelectPreset(int32_t key, int32_t index)
 {
-    const auto found = m_presetLists.find(key);
-    if (found == m_presetLists.end() || !m_tuningTable)
-        return false;
-    NuvPresetList& list = found->second;
-    const std::string name = list.GetPresetId(index);
-    if (index < 0 || name.empty())
-        return false;
-    const bool result = m_tuningTable->ApplyPreset(name, m_presetControlNames);
-    list.Select(index);
-    m_advanced->SelectSettingsButton(index == list.GetDefaultIndex() ? 2 : index == list.GetUserIndex() ? 1 : 0);
+    std::optional<NuvPresetKind> kind;
+    const bool result = m_presetBook.SelectPreset(key, index, &kind);
+    if (kind)
+        m_advanced->SelectSettingsButton(static_cast<int32_t>(*kind));
     return result;
 }
 
 void NuvAuSoundMainPanel::PostCurrentPreset()
 {
-    const NuvPresetList* list = CurrentPresetList();
-    if (list && list->GetCurrentIndex() != -1 && m_window)
-        ::PostMessageW(m_window, WM_COMMAND, kNuvPresetCommandFirst + UINT(list->GetCurrentIndex()), 0);
+    m_presetBook.PostCurrent(m_window, GetPresetKey());
 }
 
 void NuvAuSoundMainPanel::SavePresetSelections()
 {
-    NuvUserPreferences* preferences = Preferences();
-    if (!preferences)
-        return;
-    for (int32_t key = 0; key < kNuvPresetKeyCount; ++key)
-    {
-        const auto found = m_presetLists.find(key);
-        const wchar_t* name = SoundSelectionName(key);
-        if (found != m_presetLists.end() && found->second.GetCurrentIndex() != -1 && name)
-            preferences->SetInt(name, found->second.GetCurrentIndex());
-    }
+    m_presetBook.SaveSelections();
 }
 
 void NuvAuSoundMainPanel::OnUserSettingsSelected()
 {
-    if (NuvPresetList* list = CurrentPresetList(); list && list->GetUserIndex() != -1)
-        list->Select(list->GetUserIndex());
+    m_presetBook.SelectUser(GetPresetKey());
     SavePresetSelections();
     PostCurrentPreset();
 }
 
 void NuvAuSoundMainPanel::OnDefaultSettingsSelected()
 {
-    if (m_contentSpeakerDefaults)
-    {
-        if (NuvPresetList* list = CurrentPresetList(); list && list->GetDefaultIndex() != -1)
-            list->Select(list->GetDefaultIndex());
-    }
-    else
-    {
-        for (auto& [key, list] : m_presetLists)
-            if (list.GetDefaultIndex() != -1)
-                list.Select(list.GetDefaultIndex());
-    }
+    m_presetBook.SelectDefaults(GetPresetKey(), m_contentSpeakerDefaults);
     SavePresetSelections();
     PostCurrentPreset();
 }
@@ -1129,20 +880,7 @@ void NuvAuSoundMainPanel::RefreshAll()
         ShowSpeaker(selection);
         ShowContent(selection);
     }
-    NuvUserPreferences* preferences = Preferences();
-    for (int32_t key = 0; key < kNuvPresetKeyCount; ++key)
-    {
-        const wchar_t* name = SoundSelectionName(key);
-        const auto found = m_presetLists.find(key);
-        if (!name || found == m_presetLists.end())
-            continue;
-        int stored = -1;
-        if (preferences)
-            preferences->GetInt(name, stored, -1);
-        // A stored index the list no longer has falls back to the default.
-        if (stored == -1 || !found->second.Select(stored))
-            found->second.Select(found->second.GetDefaultIndex());
-    }
+    m_presetBook.RestoreSelections();
 }
 
 void NuvAuSoundMainPanel::ApplySettings(bool refreshAll)
@@ -1164,60 +902,16 @@ void NuvAuSoundMainPanel::ApplySettings(bool refreshAll)
 
 bool NuvAuSoundMainPanel::OnAdvancedValueChanged(const NuvUTSControlValue* value)
 {
-    if (!m_audioSystem || !m_tuningTable)
+    if (!m_audioSystem)
         return false;
-    NuvPresetList* list = CurrentPresetList();
-    int32_t previous = -1;
-    if (list)
-    {
-        previous = list->GetCurrentIndex();
-        list->Select(-1);
-    }
-    if (!m_userPresetsEnabled)
-        return true;
-    if (!list)
-        return false;
-
-    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
-    const int32_t user = list->GetUserIndex();
-    if (user != -1)
-    {
-        list->Select(user);
-        const std::string name = list->GetPresetId(user);
-        if (value && previous == user)
-        {
-            NuvUTSControlValue current;
-            current.m_name = value->m_name;
-            if (hive.GetControl(current))
-                m_tuningTable->SetPresetControl(name, current);
-        }
-        else
-        {
-            NuvStringList names;
-            m_advanced->GetControlNames(names, true);
-            for (const std::string& control : names)
-            {
-                NuvUTSControlValue current(control, 0);
-                if (hive.GetControl(current))
-                    m_tuningTable->SetPresetControl(name, current);
-            }
-        }
-        SavePresetSelections();
-        m_advanced->SelectSettingsButton(1);
-        return true;
-    }
-    if (!g_creatingUserPreset)
-    {
-        std::string name;
-        MakeUserPresetName(GetSpeakerIndex(), GetContentIndex(), name);
-        std::wstring display;
-        GetPresetDisplayName(name, display, m_source);
-        list->Add(name, display, true, false);
-        g_creatingUserPreset = true;
-        OnAdvancedValueChanged(nullptr);
-        g_creatingUserPreset = false;
-    }
-    return false;
+    std::string userName;
+    MakeUserPresetName(GetSpeakerIndex(), GetContentIndex(), userName);
+    bool userStored = false;
+    const bool result =
+        m_presetBook.OnAdvancedValueChanged(GetPresetKey(), value, AdvancedControlNames(), userName, m_source, &userStored);
+    if (userStored)
+        m_advanced->SelectSettingsButton(static_cast<int32_t>(NuvPresetKind::User));
+    return result;
 }
 
 bool NuvAuSoundMainPanel::IsAdvancedSender(const void* sender)
@@ -1278,16 +972,7 @@ bool NuvAuSoundMainPanel::OnSetValues(const NuvUTSControlSettings& batch, const 
 
 void NuvAuSoundMainPanel::SaveStandbyState()
 {
-    NuvUTSControlValue enable(kGlobalEnable, 0);
-    NuvUTSControlHive::Instance().GetControl(enable);
-    m_standby.SetSavedEnable(enable.m_intValue != 0);
-    if (m_window)
-        m_standby.SetSavedVisibility(::IsWindowVisible(m_window) == TRUE);
-    if (NuvUserPreferences* preferences = Preferences())
-    {
-        preferences->SetInt(kPrefStandbyEnableState, m_standby.GetSavedEnable() ? 1 : 0);
-        preferences->SetInt(kPrefStandbyShowState, m_standby.GetSavedVisibility() ? 1 : 0);
-    }
+    NuvSaveStandbyState(m_standby, m_window);
 }
 
 void NuvAuSoundMainPanel::ToggleProcessing()
@@ -1339,7 +1024,7 @@ void NuvAuSoundMainPanel::LoadConfiguration()
     m_speakerUnlockMode = 0;
     m_defaultJackSpeaker.clear();
     m_configuration.clear();
-    if (!m_tuningTable || !m_tuningTable->GetPreset(kConfigurationPreset, m_configuration))
+    if (!TuningTable() || !TuningTable()->GetPreset(kConfigurationPreset, m_configuration))
     {
         m_configuration.clear();
         return;
@@ -1360,7 +1045,7 @@ void NuvAuSoundMainPanel::LoadConfiguration()
     if (FindConfigurationValue(kConfigInternalSurround, value))
         m_internalSurroundAllowed = value != 0;
 
-    m_tuningTable->PublishPropertyPageOptions();
+    TuningTable()->PublishPropertyPageOptions();
     if (!m_window)
         return;
 
@@ -1376,7 +1061,7 @@ void NuvAuSoundMainPanel::LoadConfiguration()
 
 void NuvAuSoundMainPanel::WriteUnlockSpeakersFlag()
 {
-    if (m_currentDevice.m_id.vt == VT_EMPTY)
+    if (CurrentDevice().m_id.vt == VT_EMPTY)
         return;
     // The switch lies in the APO's own tree; through the one writer, so the
     // back end's watcher knows the write as ours. A missing value, or one of
@@ -1552,23 +1237,8 @@ void NuvAuSoundMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t 
 
 void NuvAuSoundMainPanel::OnCurrentDeviceChanged(int32_t index)
 {
-    if (!m_audioSystem)
+    if (!m_devices.TakeCurrent(m_audioSystem, index, TuningTable()))
         return;
-    std::vector<NuvAudioDeviceEntry> devices;
-    m_audioSystem->GetDevices(devices, false);
-    if (index < 0 || static_cast<size_t>(index) >= devices.size())
-        return;
-    if (DeviceEntryEquals(devices[size_t(index)], m_currentDevice))
-        return;
-    m_currentDevice = devices[size_t(index)];
-    if (m_tuningTable)
-    {
-        // A kernel device path is no GUID: the table's default device serves it.
-        NuvGuidText device;
-        if (m_currentDevice.m_id.vt == VT_BSTR && m_currentDevice.m_id.bstrVal)
-            device.SetText(m_currentDevice.m_id.bstrVal);
-        m_tuningTable->SelectDevice(device);
-    }
     OnCurrentDeviceChecked();
     ApplySettings(m_window != nullptr);
 }
@@ -1600,47 +1270,22 @@ void NuvAuSoundMainPanel::OnSettingsChangedOutside()
 
 void NuvAuSoundMainPanel::OnDevicesChanged()
 {
-    if (m_audioSystem)
-    {
-        std::vector<NuvAudioDeviceEntry> devices;
-        m_audioSystem->GetDevices(devices, false);
-        const bool currentListed = std::any_of(devices.begin(), devices.end(), [this](const NuvAudioDeviceEntry& entry)
-                                               { return DeviceEntryEquals(entry, m_currentDevice); });
-        if (!devices.empty() && !currentListed)
-            m_audioSystem->SetProperty(NuvAudioProperty::CurrentDevice, devices.front().m_id);
-    }
+    m_devices.ReselectIfGone(m_audioSystem);
     BuildDevicesMenu();
 }
 
 void NuvAuSoundMainPanel::OnCurrentDeviceChecked()
 {
-    if (!m_devicesMenu || m_currentDevice.m_id.vt == VT_EMPTY)
+    if (!m_devices.CheckCurrent())
         return;
-    for (const auto& [command, entry] : m_deviceCommands)
+    if (const std::optional<bool> usb = m_devices.CurrentEndpointIsUsb())
     {
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof(info);
-        info.fMask = MIIM_STATE;
-        info.fState = DeviceIdsEqual(entry.m_id, m_currentDevice.m_id) ? MFS_CHECKED : MFS_UNCHECKED;
-        ::SetMenuItemInfoW(m_devicesMenu, UINT(command), FALSE, &info);
-    }
-
-    NuvGuidText current;
-    if (m_currentDevice.m_id.vt == VT_BSTR && m_currentDevice.m_id.bstrVal)
-        current.SetText(m_currentDevice.m_id.bstrVal);
-    std::vector<NuvEndpointInfo> endpoints;
-    NuvListPanelEndpoints(endpoints, true, NuvGuidText());
-    for (const NuvEndpointInfo& endpoint : endpoints)
-    {
-        if (!current.IsSet() || !(endpoint.m_endpointGuid == current))
-            continue;
-        m_usbDevice = endpoint.m_secondInterfaceName.find(L"USB\\") != std::wstring::npos;
+        m_usbDevice = *usb;
         if (m_window)
         {
             ::PostMessageW(m_window, NUVPM_LOCKINTERNALSPEAKERS, m_usbDevice ? 1 : 0, 0);
             ::PostMessageW(m_window, NUVPM_LOCKGAMECONTENT, 0, 0);
         }
-        break;
     }
     ApplySettings(m_window != nullptr);
 }
@@ -1649,90 +1294,19 @@ void NuvAuSoundMainPanel::OnCurrentDeviceChecked()
 
 void NuvAuSoundMainPanel::SetStandby(bool on)
 {
-    const bool trayIcon = NuvShellState::Instance().m_trayIcon;
-    if (on && !m_standby.IsInStandby())
-    {
-        SaveStandbyState();
-        SendValue(NuvUTSControlValue(kGlobalEnable, 0), nullptr);
-        if (m_standby.IsStartedHidden())
-        {
-            Show(false, 0);
-            if (trayIcon)
-                Remove();
-        }
-        m_standby.SetInStandby(true);
-    }
-    else if (!on && m_standby.IsInStandby())
-    {
-        SendValue(NuvUTSControlValue(kGlobalEnable, m_standby.GetSavedEnable() ? 1 : 0), nullptr);
-        if (m_standby.IsStartedHidden())
-        {
-            Show(m_standby.GetSavedVisibility(), 0);
-            if (trayIcon)
-                Add();
-        }
-        m_standby.SetInStandby(false);
-    }
+    NuvSetStandby(m_standby, on, *this, *this);
 }
 
 void NuvAuSoundMainPanel::ShowStandbyWarning()
 {
-    const std::wstring text = m_standby.GetWarningText(0);
-    if (text.empty())
-        return;
-    wchar_t title[254] = {};
-    if (m_window)
-        ::GetWindowTextW(m_window, title, 254);
-    ::MessageBoxW(m_window, text.c_str(), title, MB_ICONWARNING);
+    ::ShowStandbyWarning(m_standby, m_window);
 }
 
 // ---- Meters.
 
 void NuvAuSoundMainPanel::RefreshMeters()
 {
-    if (!m_audioSystem)
-        return;
-    VARIANT levels;
-    ::VariantInit(&levels);
-    // The second meter group: the APO's output levels.
-    m_audioSystem->GetProperty(NuvAudioProperty::MeterLevels2, levels);
-    uint64_t word = 0;
-    VARIANT number;
-    ::VariantInit(&number);
-    if (levels.vt != VT_EMPTY && SUCCEEDED(::VariantChangeType(&number, &levels, 0, VT_UI8)))
-        word = number.ullVal;
-    ::VariantClear(&number);
-    ::VariantClear(&levels);
-    // Integer maths: l * 100 / 255 equals the truncated float for all 256 levels.
-    m_leftMeter.SetValue(int32_t((word & 0xFF) * 100 / 255));
-    m_rightMeter.SetValue(int32_t(((word >> 8) & 0xFF) * 100 / 255));
-}
-
-void NuvAuSoundMainPanel::OnMeterTimer()
-{
-    RefreshMeters();
-    if (!m_window || ::IsIconic(m_window) || !::IsWindowVisible(m_window))
-        return;
-    HDC dc = ::GetDC(m_window);
-    if (!dc)
-        return;
-    for (NuvSkinnableMeter* meter : {&m_leftMeter, &m_rightMeter})
-    {
-        INuvSkinningItem* item = nullptr;
-        INuvSkinningPlacement* placement = nullptr;
-        if (!meter->GetItem(item) || !item || !item->GetPlacement(placement) || !placement)
-            continue;
-        const NuvSkinRect r = placement->GetRect();
-        const RECT rect{r.x, r.y, r.x + r.width, r.y + r.height};
-        ::InvalidateRect(m_window, &rect, FALSE);
-        NuvSkinEvent paint;
-        paint.sender = static_cast<INuvEventHandler*>(this);
-        paint.type = SkinEventPaint;
-        paint.data = &dc;
-        meter->HandleEvent(&paint);
-        ::ValidateRect(m_window, &rect);
-    }
-    ::ReleaseDC(m_window, dc);
+    NuvRefreshMeters(m_audioSystem, m_leftMeter, m_rightMeter);
 }
 
 void NuvAuSoundMainPanel::HideMeters(bool hide)
@@ -1769,80 +1343,12 @@ void NuvAuSoundMainPanel::HideMeters(bool hide)
 
 void NuvAuSoundMainPanel::ShowHelp()
 {
-    std::wstring path = NuvShellState::Instance().m_helpFile;
-    const std::wstring topic = ItemText(L"Help Topic");
-    if (!topic.empty())
-        path += L"::/" + topic + L">Main";
-    NuvShowHelpPath(path);
-}
-
-std::wstring NuvAuSoundMainPanel::ItemText(const wchar_t* name, bool* found) const
-{
-    INuvSkinningItem* item = nullptr;
-    const bool exists = m_source && m_source->FindItem(name, item) && item;
-    if (found)
-        *found = exists;
-    const wchar_t* text = exists ? item->GetText() : nullptr;
-    return text ? text : L"";
-}
-
-BOOL CALLBACK NuvAuSoundMainPanel::DisableEnabledWindow(HWND window, LPARAM lParam)
-{
-    auto* disabled = reinterpret_cast<std::vector<HWND>*>(lParam);
-    if (::IsWindowEnabled(window))
-    {
-        ::EnableWindow(window, FALSE);
-        disabled->push_back(window);
-    }
-    return TRUE;
-}
-
-void NuvAuSoundMainPanel::OpenAboutLink(void* panel)
-{
-    auto* self = static_cast<NuvAuSoundMainPanel*>(panel);
-    if (!self || !self->m_source)
-        return;
-    const std::wstring target = self->ItemText(L"About Link URL");
-    // Only a web address: the skin (chosen by "f=" or the stored command
-    // line) would otherwise name any program to run.
-    if (!target.empty() && NuvIsWebAddress(target))
-        NuvOpenLink(target);
+    ::ShowHelp(m_source);
 }
 
 void NuvAuSoundMainPanel::ShowAbout()
 {
-    std::wstring info = kAboutNotice;
-    std::wstring link = kAboutAddress;
-    std::wstring title;
-    if (m_source)
-    {
-        bool found = false;
-        std::wstring text = ItemText(L"About Info", &found);
-        if (found)
-            info = text;
-        text = ItemText(L"About Link", &found);
-        if (found)
-            link = text;
-        if (m_window)
-        {
-            wchar_t buffer[1023] = {};
-            ::GetWindowTextW(m_window, buffer, 1023);
-            title = buffer;
-        }
-    }
-    const NuvShellState& shell = NuvShellState::Instance();
-    std::wstring body = info + L"\n\r\n\r";
-    if (!shell.m_versionText2.empty())
-        body += shell.m_versionText2 + L"\n\r";
-    body += shell.m_versionText;
-
-    std::vector<HWND> disabled;
-    ::EnumThreadWindows(::GetCurrentThreadId(), &DisableEnabledWindow, reinterpret_cast<LPARAM>(&disabled));
-    {
-        NuvAurelAboutBox box(m_instance, m_window, &OpenAboutLink, this);
-        box.Show(title, body, link);
-    }
-    for (HWND window : disabled)
-        if (::IsWindow(window))
-            ::EnableWindow(window, TRUE);
+    // The Sound panel keeps its advanced window (and any other window of the
+    // thread) disabled while the box runs.
+    NuvShowAboutBox(m_instance, m_window, m_source, true);
 }

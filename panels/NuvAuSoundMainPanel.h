@@ -8,6 +8,12 @@
 // preset chosen per pair (stored in the preferences) and the user preset the
 // advanced window's changes go to.
 //
+// What every main panel does alike (the preset lists, the devices popup, the
+// standby steps, help, About, the meters, the button binding) lives in the
+// shared routines of NuvPanelPresets.h, NuvPanelDevices.h, NuvStandbySteps.h,
+// NuvPanelHelpAbout.h, NuvPanelMeters.h and NuvPanelLayout.h; this class
+// calls them with the Sound edition's tables.
+//
 // The edition variants derive from it and override Create, WindowProc,
 // OnContentChanged, OnSpeakerChanged, ShowContent, ShowSpeaker and
 // SelectTechnology. GUI thread only.
@@ -28,6 +34,9 @@
 #include "NuvEventHandlerList.h"
 #include "NuvLabelColours.h"
 #include "NuvMainWindowMessages.h"
+#include "NuvPanelDevices.h"
+#include "NuvPanelMessages.h"
+#include "NuvPanelValues.h"
 #include "NuvPanelPresets.h"
 #include "NuvPanelSelection.h"
 #include "NuvPanelStandby.h"
@@ -58,9 +67,6 @@ enum NuvSoundButtonId : int32_t
     kSoundAdvanced = 1015,
 };
 
-// The message that opens a window's system menu at a screen point (lParam);
-// mingw names it nowhere.
-constexpr UINT kNuvWmPopupSystemMenu = 0x313;
 // The meter timer of an opaque low-frame-rate window.
 constexpr UINT_PTR kNuvMeterTimerId = 3001;
 
@@ -191,16 +197,11 @@ public:
     // The integer of a speaker text (Internal 1 ... External Surround 5),
     // the value's kind becoming integer; another text leaves it as it is.
     static void SetSpeakerIndexFromText(NuvUTSControlValue& speaker);
-    // The About box's link routine; panel is the NuvAuSoundMainPanel.
-    static void OpenAboutLink(void* panel);
-    // ShowAbout's thread-window enumeration: lParam a std::vector<HWND>* of
-    // the windows it disabled.
-    static BOOL CALLBACK DisableEnabledWindow(HWND window, LPARAM lParam);
     bool IsUsbDevice() const { return m_usbDevice; }
     int32_t GetSpeakerUnlockMode() const { return m_speakerUnlockMode; }
     const std::string& GetDefaultJackSpeaker() const { return m_defaultJackSpeaker; }
     bool IsInternalSurroundAllowed() const { return m_internalSurroundAllowed; }
-    const NuvAudioDeviceEntry& CurrentDevice() const { return m_currentDevice; }
+    const NuvAudioDeviceEntry& CurrentDevice() const { return m_devices.Current(); }
     NuvSkinnableMeter& LeftMeter() { return m_leftMeter; }
     NuvSkinnableMeter& RightMeter() { return m_rightMeter; }
 
@@ -208,12 +209,12 @@ public:
     INuvUTSControlHandler* HiveFace() { return NuvPanelHiveFace(this); }
     NuvPanelStandby& Standby() { return m_standby; }
     INuvAuSoundAdvancedPanel& Advanced() { return *m_advanced; }
-    const NuvPresetLists& PresetLists() const { return m_presetLists; }
-    NuvPresetLists& PresetLists() { return m_presetLists; }
-    const NuvStringList& PresetControlNames() const { return m_presetControlNames; }
-    bool AreUserPresetsEnabled() const { return m_userPresetsEnabled; }
-    HMENU GetDevicesMenu() const { return m_devicesMenu; }
-    const std::map<int32_t, NuvAudioDeviceEntry>& DeviceCommands() const { return m_deviceCommands; }
+    const NuvPresetLists& PresetLists() const { return m_presetBook.Lists(); }
+    NuvPresetLists& PresetLists() { return m_presetBook.Lists(); }
+    const NuvStringList& PresetControlNames() const { return m_presetBook.ControlNames(); }
+    bool AreUserPresetsEnabled() const { return m_presetBook.AreUserPresetsEnabled(); }
+    HMENU GetDevicesMenu() const { return m_devices.Menu(); }
+    const std::map<int32_t, NuvAudioDeviceEntry>& DeviceCommands() const { return m_devices.Commands(); }
     // The buttons by control id as the table bound them (Game for 1007,
     // 3D for 1008), null when unbound; Normal separately.
     NuvSkinnableButton* FindBoundButton(int32_t id);
@@ -238,13 +239,14 @@ protected:
     static const ButtonRow kSoundPanelButtonTable[];
 
     void BindButtons(INuvSkinningSource* source);
+    NuvTuningTable* TuningTable() const { return m_presetBook.Table(); }
+    // The advanced window's control names, as the presets take them.
+    NuvStringList AdvancedControlNames();
     void LayoutButtonStates(INuvSkinningSource* source);
     // A one-value batch to the hive.
-    void SendValue(const NuvUTSControlValue& value, const void* sender);
+    void SendValue(const NuvUTSControlValue& value, const void* sender) { NuvSendControlValue(value, sender); }
     NuvPresetList* CurrentPresetList();
     bool IsAdvancedSender(const void* sender);
-    void SelectDeviceCommand(int32_t command);
-    void RemoveDevicesMenu();
     // The configuration value's integer; false when the preset lacks it.
     bool FindConfigurationValue(const char* name, int32_t& value) const;
     int32_t ConfigurationInt(const char* name) const;
@@ -254,10 +256,6 @@ protected:
     void OnCurrentDeviceChanged(int32_t index);
     void OnSettingsChangedOutside();
     void OnDevicesChanged();
-    // Timer 3001: the levels, then the two meters drawn straight to the window.
-    void OnMeterTimer();
-    // The skin item's text; empty when the item or its text is missing.
-    std::wstring ItemText(const wchar_t* name, bool* found = nullptr) const;
 
     NuvPanelStandby m_standby;
     NuvMainWindowMessages m_messages;
@@ -297,14 +295,9 @@ protected:
     NuvEventHandlerList m_eventHandlers;
     std::unique_ptr<INuvAuSoundAdvancedPanel> m_advanced;
     INuvAudioSystem* m_audioSystem = nullptr;
-    NuvTuningTable* m_tuningTable = nullptr;
-    NuvStringList m_presetControlNames;
-    NuvPresetLists m_presetLists;
-    bool m_userPresetsEnabled = false;
+    NuvPanelPresetBook m_presetBook;
     bool m_contentSpeakerDefaults = false;
-    NuvAudioDeviceEntry m_currentDevice;
-    HMENU m_devicesMenu = nullptr;
-    std::map<int32_t, NuvAudioDeviceEntry> m_deviceCommands;
+    NuvPanelDevices m_devices;
     bool m_usbDevice = false;
 };
 

@@ -17,7 +17,8 @@ NuvMainWindowMessages::NuvMainWindowMessages(NuvAurTrayIcon& tray, NuvAurelMainW
 
 void NuvMainWindowMessages::OnCreate(HWND window)
 {
-    NuvAdmitWindowMessage(window, NuvTaskbarCreatedMessage());
+    if (m_features & kTaskbarCreated)
+        NuvAdmitWindowMessage(window, NuvTaskbarCreatedMessage());
     if (m_features & kShowWindow)
         NuvAdmitWindowMessage(window, NuvShowWindowMessage());
     if (m_features & kSessionChange)
@@ -34,7 +35,9 @@ bool NuvMainWindowMessages::Handle(UINT message, WPARAM wParam, LPARAM lParam, L
     result = 0;
     if ((m_features & kShowWindow) && message == NuvShowWindowMessage())
     {
-        if (wParam == kNuvShowWindowShow)
+        if (m_features & kShowWindowRestoreOnly)
+            m_tray.RestorePanel();
+        else if (wParam == kNuvShowWindowShow)
         {
             if (!m_standby.IsInStandby() || lParam == 1)
             {
@@ -47,7 +50,7 @@ bool NuvMainWindowMessages::Handle(UINT message, WPARAM wParam, LPARAM lParam, L
             m_tray.Quit();
         return true;
     }
-    if (message == NuvTaskbarCreatedMessage())
+    if ((m_features & kTaskbarCreated) && message == NuvTaskbarCreatedMessage())
     {
         m_tray.Add();
         return false;
@@ -57,7 +60,8 @@ bool NuvMainWindowMessages::Handle(UINT message, WPARAM wParam, LPARAM lParam, L
     case WM_ENDSESSION:
         if (m_features & kEndSession)
         {
-            m_mainWindow.SetQuitReason(kNuvQuitReasonSessionEnd);
+            if (!(m_features & kEndSessionSavesOnly))
+                m_mainWindow.SetQuitReason(kNuvQuitReasonSessionEnd);
             m_actions.SavePresetSelections();
         }
         return false;
@@ -74,10 +78,10 @@ bool NuvMainWindowMessages::Handle(UINT message, WPARAM wParam, LPARAM lParam, L
     }
 }
 
-void NuvQuitMainPanel(NuvAurTrayIcon& tray, NuvAurelMainWindow& mainWindow)
+void NuvQuitMainPanel(NuvAurTrayIcon& tray, NuvAurelMainWindow& mainWindow, bool setQuitReason)
 {
     tray.Remove();
-    if (mainWindow.GetQuitReason() == 0)
+    if (setQuitReason && mainWindow.GetQuitReason() == 0)
         mainWindow.SetQuitReason(kNuvQuitReasonSessionEnd);
     ::PostQuitMessage(0);
 }

@@ -4,8 +4,13 @@
 // Explorer's "TaskbarCreated", WM_ENDSESSION, the console session's
 // WM_WTSSESSION_CHANGE and the tray icon's NUVPM_TRAYNOTIFY.
 //
-// "TaskbarCreated" is handled for every main panel: a hidden panel's tray
-// icon is its one way back, and Explorer forgets it when it restarts.
+// Each panel turns on the messages its edition handles; the Sound panel
+// all of kAll. With kTaskbarCreated the icon comes back after Explorer
+// restarts (a hidden panel's tray icon is its one way back).
+//
+// How a panel calls it: one member built with its features, OnCreate and
+// OnDestroy from Create and Destroy, and Handle first in its WindowProc:
+//   if (m_messages.Handle(message, wParam, lParam, result)) return result;
 
 #include <windows.h>
 
@@ -27,14 +32,25 @@ public:
 class NuvMainWindowMessages
 {
 public:
-    // The messages a panel turns on; "TaskbarCreated" is always on.
+    // The messages a panel turns on.
     enum Feature : unsigned
     {
+        // "NuvOASShowWindow": wParam 1 restores (in standby only with lParam
+        // 1) and adds the icon, wParam 2 quits.
         kShowWindow = 1u << 0,
+        // WM_ENDSESSION: quit reason 2, the preset selections saved.
         kEndSession = 1u << 1,
+        // WM_WTSSESSION_CHANGE console connect: the settings re-applied.
         kSessionChange = 1u << 2,
         kTrayNotify = 1u << 3,
-        kAll = kShowWindow | kEndSession | kSessionChange | kTrayNotify,
+        // "TaskbarCreated": the icon added again.
+        kTaskbarCreated = 1u << 4,
+        kAll = kShowWindow | kEndSession | kSessionChange | kTrayNotify | kTaskbarCreated,
+        // With kShowWindow: any wParam only restores the panel, in standby
+        // too; it never quits and never adds the icon.
+        kShowWindowRestoreOnly = 1u << 5,
+        // With kEndSession: the selections are saved, the quit reason stays.
+        kEndSessionSavesOnly = 1u << 6,
     };
 
     NuvMainWindowMessages(NuvAurTrayIcon& tray, NuvAurelMainWindow& mainWindow, INuvMainPanelActions& actions,
@@ -65,9 +81,8 @@ private:
     NuvSessionNotification m_session;
 };
 
-// The Sound panel's tray Quit, shared by the panels that quit the same way:
-// the icon goes, the quit reason becomes 2 unless one was set, and the
-// message loop ends with 0.
-void NuvQuitMainPanel(NuvAurTrayIcon& tray, NuvAurelMainWindow& mainWindow);
+// The panels' tray Quit: the icon goes, with setQuitReason the quit reason
+// becomes 2 unless one was set, and the message loop ends with 0.
+void NuvQuitMainPanel(NuvAurTrayIcon& tray, NuvAurelMainWindow& mainWindow, bool setQuitReason = true);
 // The panels' RestorePanel: shown and brought to the foreground.
 void NuvRestoreMainPanel(HWND window);

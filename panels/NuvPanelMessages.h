@@ -22,6 +22,10 @@ constexpr UINT NUVPM_SETGLOBALENABLE = 1175;
 // The tray icon's callback: wParam the icon identifier, lParam the mouse message.
 constexpr UINT NUVPM_TRAYNOTIFY = 2103;
 
+// The message that opens a window's system menu at a screen point (lParam);
+// mingw names it nowhere.
+constexpr UINT kNuvWmPopupSystemMenu = 0x313;
+
 // WM_COMMAND 2000-2099: the preset index in the presets popup.
 constexpr UINT kNuvPresetCommandFirst = 2000;
 constexpr UINT kNuvPresetCommandLast = 2099;

@@ -1,21 +1,132 @@
 #pragma once
-// The preset lists a main panel builds from its tuning table: one list per
-// speaker and content pair (PresetKey), in the table's order, each entry with
-// the text its presets menu shows.
+// The preset lists a main panel keeps: one list per speaker and content pair
+// (PresetKey), built from the tuning table, with the preset chosen per pair
+// stored in the preferences under the panel's own selection names.
+//
+// How a panel calls it: it holds one NuvPanelPresetBook built with its
+// selection names (and, for an edition with one content, that content), and
+// forwards its preset operations to it with the key it computes itself
+// (GetPresetKey) and its own advanced window's control names:
+//   SetTuningTable      -> book.SetTuningTable(table, skin, names, audio, &NuvAppendControlNames<...>)
+//   SelectPreset        -> book.SelectPreset(key, index, &kind), then the drawer's settings button
+//   PostCurrentPreset   -> book.PostCurrent(window, key)
+//   SavePresetSelections-> book.SaveSelections()
+//   RefreshAll's step 2 -> book.RestoreSelections()
+//   user / default ops  -> book.SelectUser(key) / book.SelectDefaults(key, currentOnly), then save and post
+//   advanced changes    -> book.OnAdvancedValueChanged(key, value, names, userName, skin, &stored)
+//   the presets popup   -> book.ShowMenu(window, key, presetsButton)
+// Nothing here knows which panel it serves; GUI thread only.
+
+#include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
+#include <string>
 
 #include "NuvPresetNames.h"
+#include "NuvUTSControl.h"
 
+class INuvAudioSystem;
 class INuvSkinningSource;
+class NuvSkinnableButton;
 class NuvTuningTable;
 
 using NuvPresetLists = std::map<int32_t, NuvPresetList>;
+// PresetKey to the preference name the pair's chosen preset is stored under.
+using NuvSelectionNames = std::map<int32_t, std::wstring>;
 
 // Every preset of the table's current device but "Configuration": names
 // without a speaker word are skipped, "_User" presets unless userPresets; a
 // name without a content word lands under content 6, which no selection
-// reaches. Display names come from the skin's items (GetPresetDisplayName).
+// reaches. With onlyContent 0 to 5 a preset of another content is skipped.
+// Display names come from the skin's items (GetPresetDisplayName).
+constexpr int32_t kNuvAnyContent = -1;
 void NuvBuildPresetLists(const NuvTuningTable& table, INuvSkinningSource* skin, bool userPresets,
-                         NuvPresetLists& lists);
+                         NuvPresetLists& lists, int32_t onlyContent = kNuvAnyContent);
+
+// Appends the control names of each technology, in the order given:
+// NuvAppendControlNames<NuvTechStringsWrapper_PEAKRA, NuvTechStringsWrapper_ZYRAHD>.
+template <class... Technology>
+void NuvAppendControlNames(NuvStringList& names)
+{
+    (Technology().GetControlNames(names), ...);
+}
+
+// Which preset a selection made current, for the drawer's settings buttons.
+enum class NuvPresetKind : int32_t
+{
+    Other = 0,
+    User = 1,
+    Default = 2,
+};
+
+class NuvPanelPresetBook
+{
+public:
+    explicit NuvPanelPresetBook(NuvSelectionNames selectionNames, int32_t onlyContent = kNuvAnyContent);
+
+    // SetTuningTable's steps: "UserPresets" read from the skin ("true" only);
+    // with a table the lists are cleared, its control filter becomes the
+    // advanced window's names and it loads, the audio system's current device
+    // selects its device, the panel's control names are filled once by
+    // fillControlNames, and the lists are built. A null table is stored and
+    // leaves the lists.
+    void SetTuningTable(NuvTuningTable* table, INuvSkinningSource* skin, const NuvStringList& advancedControls,
+                        INuvAudioSystem* audio, const std::function<void(NuvStringList&)>& fillControlNames);
+
+    // The key's preset at index applied through the table with the panel's
+    // control names, then made current; kind says which preset that is. False
+    // (nothing changed, kind left empty) without a table, a list or a preset
+    // id; else the table's result.
+    bool SelectPreset(int32_t key, int32_t index, std::optional<NuvPresetKind>* kind = nullptr);
+    // WM_COMMAND 2000 + the current index of the key's list, when it has one.
+    void PostCurrent(HWND window, int32_t key) const;
+    // Every current index under its selection name; keys without a name or
+    // a current preset are not written.
+    void SaveSelections() const;
+    // Every named list takes its stored index, or its default where none is
+    // stored or the list refuses the stored one.
+    void RestoreSelections();
+    // The key's user preset becomes current, when it has one.
+    void SelectUser(int32_t key);
+    // The default of the key's list (currentOnly) or of every list.
+    void SelectDefaults(int32_t key, bool currentOnly);
+
+    // A change made in the advanced window: the key's list deselects; with
+    // user presets on, the change goes to its user preset (made current), or
+    // the user preset userName is created first and takes every advanced
+    // control. value is the one changed value, null for several. userStored
+    // is set when a user preset took values (the drawer's user button then
+    // lights). Returns false without a table, without a list, and when the
+    // user preset was just created; true otherwise.
+    bool OnAdvancedValueChanged(int32_t key, const NuvUTSControlValue* value, const NuvStringList& advancedControls,
+                                const std::string& userName, INuvSkinningSource* skin, bool* userStored = nullptr);
+
+    // The presets popup of the key's list below the button's item (the
+    // client origin when it has none), the current entry checked; the choice
+    // comes back as WM_COMMAND 2000 + index.
+    void ShowMenu(HWND window, int32_t key, NuvSkinnableButton& presetsButton) const;
+
+    NuvPresetList* Find(int32_t key);
+    const NuvPresetList* Find(int32_t key) const;
+    NuvPresetLists& Lists() { return m_lists; }
+    const NuvPresetLists& Lists() const { return m_lists; }
+    const NuvStringList& ControlNames() const { return m_controlNames; }
+    bool AreUserPresetsEnabled() const { return m_userPresets; }
+    NuvTuningTable* Table() const { return m_table; }
+    const NuvSelectionNames& SelectionNames() const { return m_selectionNames; }
+
+private:
+    NuvSelectionNames m_selectionNames;
+    int32_t m_onlyContent;
+    NuvPresetLists m_lists;
+    NuvStringList m_controlNames;
+    NuvTuningTable* m_table = nullptr;
+    bool m_userPresets = false;
+};
+
+// Creating a user preset copies the advanced controls into it through one
+// nested change, and no deeper: the guard is the process's. For tests.
+void ResetPresetBookProcessState();

@@ -129,26 +129,39 @@ TEST_F(ContractTest, AReportFromTheWatchdogThreadWaitsForCreate)
 
 TEST_F(ContractTest, ShowWindowMessage)
 {
+    constexpr unsigned kRestoreOnly = NuvMainWindowMessages::kAll | NuvMainWindowMessages::kShowWindowRestoreOnly;
     const struct
     {
+        unsigned features;
         bool standby;
         LPARAM lParam;
         WPARAM wParam;
         bool shown;
         bool quits;
     } cases[] = {
-        {false, 0, 1, true, false}, {true, 0, 1, false, false}, {true, 1, 1, true, false},
-        {false, 1, 1, true, false}, {false, 0, 2, false, true}, {true, 0, 2, false, true},
-        {false, 0, 3, false, false},
+        {NuvMainWindowMessages::kAll, false, 0, 1, true, false},
+        {NuvMainWindowMessages::kAll, true, 0, 1, false, false},
+        {NuvMainWindowMessages::kAll, true, 1, 1, true, false},
+        {NuvMainWindowMessages::kAll, false, 1, 1, true, false},
+        {NuvMainWindowMessages::kAll, false, 0, 2, false, true},
+        {NuvMainWindowMessages::kAll, true, 0, 2, false, true},
+        {NuvMainWindowMessages::kAll, false, 0, 3, false, false},
+        // Restore only: every wParam shows the panel, also in standby, and
+        // nothing ends the program.
+        {kRestoreOnly, true, 0, 0, true, false},
+        {kRestoreOnly, true, 0, 1, true, false},
+        {kRestoreOnly, false, 0, 2, true, false},
+        {kRestoreOnly, true, 0, 2, true, false},
     };
     for (const auto& c : cases)
     {
-        NuvTestMainPanel& panel = MakePanel();
+        NuvTestMainPanel& panel = MakePanel(c.features);
         ASSERT_TRUE(CreatePanel());
         panel.Standby().SetInStandby(c.standby);
         const LRESULT result = ::SendMessageW(panel.GetWindow(), NuvShowWindowMessage(), c.wParam, c.lParam);
         EXPECT_EQ(result, 0);
-        EXPECT_EQ(::IsWindowVisible(panel.GetWindow()) != FALSE, c.shown) << c.wParam << " " << c.lParam;
+        EXPECT_EQ(::IsWindowVisible(panel.GetWindow()) != FALSE, c.shown)
+            << c.features << " " << c.wParam << " " << c.lParam;
         MSG message;
         const bool quit = ::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
         EXPECT_EQ(quit, c.quits);
@@ -157,33 +170,46 @@ TEST_F(ContractTest, ShowWindowMessage)
     }
 }
 
-TEST_F(ContractTest, TaskbarCreatedAddsTheIconForEveryPanel)
+TEST_F(ContractTest, TaskbarCreatedAddsTheIconOnlyForThePanelsThatTurnItOn)
 {
     NuvShellState::Instance().m_trayIcon = true;
-    // Even a panel that turns on none of the other messages.
-    NuvTestMainPanel& panel = MakePanel(0);
-    RecordingTrayShell& shell = m_trayShell;
-    panel.SetTrayShell(&shell);
-    ASSERT_TRUE(CreatePanel());
-    ASSERT_EQ(shell.Calls().size(), 1u);
-    shell.Clear();
-    ::SendMessageW(panel.GetWindow(), NuvTaskbarCreatedMessage(), 0, 0);
-    ASSERT_EQ(shell.Calls().size(), 1u);
-    EXPECT_EQ(shell.Calls().back().message, DWORD(NIM_ADD));
-    EXPECT_EQ(shell.Calls().back().record.uID, UINT(107));
+    for (const unsigned features : {unsigned(NuvMainWindowMessages::kTaskbarCreated), 0u})
+    {
+        // With it alone a panel that turns on none of the other messages
+        // still re-adds its icon.
+        NuvTestMainPanel& panel = MakePanel(features);
+        RecordingTrayShell& shell = m_trayShell;
+        panel.SetTrayShell(&shell);
+        ASSERT_TRUE(CreatePanel());
+        ASSERT_EQ(shell.Calls().size(), 1u);
+        shell.Clear();
+        ::SendMessageW(panel.GetWindow(), NuvTaskbarCreatedMessage(), 0, 0);
+        if (features)
+        {
+            ASSERT_EQ(shell.Calls().size(), 1u);
+            EXPECT_EQ(shell.Calls().back().message, DWORD(NIM_ADD));
+            EXPECT_EQ(shell.Calls().back().record.uID, UINT(107));
+        }
+        else
+            EXPECT_TRUE(shell.Calls().empty());
+        DestroyPanel();
+        shell.Clear();
+    }
 }
 
 TEST_F(ContractTest, SessionEndAndConsoleConnect)
 {
     for (const WPARAM ending : {WPARAM(0), WPARAM(1)})
-    {
-        NuvTestMainPanel& panel = MakePanel();
-        ASSERT_TRUE(CreatePanel());
-        ::SendMessageW(panel.GetWindow(), WM_ENDSESSION, ending, 0);
-        EXPECT_EQ(panel.GetQuitReason(), 2);
-        EXPECT_EQ(panel.SavePresetSelectionsCount(), 1);
-        DestroyPanel();
-    }
+        for (const bool savesOnly : {false, true})
+        {
+            NuvTestMainPanel& panel = MakePanel(NuvMainWindowMessages::kAll |
+                                                (savesOnly ? NuvMainWindowMessages::kEndSessionSavesOnly : 0u));
+            ASSERT_TRUE(CreatePanel());
+            ::SendMessageW(panel.GetWindow(), WM_ENDSESSION, ending, 0);
+            EXPECT_EQ(panel.GetQuitReason(), savesOnly ? 0 : 2);
+            EXPECT_EQ(panel.SavePresetSelectionsCount(), 1);
+            DestroyPanel();
+        }
     NuvTestMainPanel& panel = MakePanel();
     ASSERT_TRUE(CreatePanel());
     EXPECT_TRUE(panel.Messages().IsSessionRegistered());

@@ -1,0 +1,110 @@
+#include "NuvPanelLayout.h"
+
+#include <algorithm>
+
+#include "INuvSkinningItem.h"
+#include "INuvSkinningSource.h"
+#include "NuvEventHandlerList.h"
+#include "NuvSkinnableButton.h"
+#include "NuvSkinnableMeter.h"
+#include "NuvSkinnableWindow.h"
+#include "NuvSkinningClipping.h"
+#include "NuvSkinningPlacement.h"
+
+namespace
+{
+// A position update after WM_DISPLAYCHANGE or WM_EXITSIZEMOVE moves the
+// window, which may bring another such message: that one is skipped.
+bool g_placingWindow = false;
+} // namespace
+
+void ResetPanelLayoutProcessState()
+{
+    g_placingWindow = false;
+}
+
+void NuvBindPanelButtons(NuvSkinnableWindow& window, INuvSkinningSource& source,
+                         const std::vector<NuvPanelButtonRow>& rows, INuvSkinnableButtonHandler* handler,
+                         std::vector<NuvSkinnableButton*>& bound, NuvEventHandlerList& handlers,
+                         const std::function<void(NuvSkinnableButton&)>& onBound)
+{
+    for (const NuvPanelButtonRow& row : rows)
+    {
+        INuvSkinningItem* item = nullptr;
+        if (!row.button || !source.FindItem(row.item, item) || !item)
+            continue;
+        NuvSkinnableButton& button = *row.button;
+        if (window.IsLowFrameRate())
+            button.SetOwner(static_cast<INuvEventHandler*>(&window));
+        button.AttachItem(item);
+        button.SetControlId(row.id);
+        button.AddHandler(handler);
+        button.SetStateFlag(SkinStateOff, true);
+        // A button a later row binds again is listed once: one press, one click.
+        if (std::find(bound.begin(), bound.end(), &button) == bound.end())
+        {
+            bound.push_back(&button);
+            handlers.Add(&button);
+        }
+        if (onBound)
+            onBound(button);
+    }
+}
+
+bool NuvBindPanelMeter(INuvSkinningSource& source, const wchar_t* name, NuvSkinnableMeter& meter,
+                       NuvEventHandlerList& handlers)
+{
+    INuvSkinningItem* item = nullptr;
+    if (!source.FindItem(name, item) || !item)
+        return false;
+    meter.AttachItem(item);
+    handlers.Add(&meter);
+    return true;
+}
+
+void NuvApplySkinRegion(HWND window, INuvSkinningItem* windowItem)
+{
+    INuvSkinningClipping* clipping = nullptr;
+    if (!window || !windowItem || !windowItem->GetClipping(clipping) || !clipping)
+        return;
+    HRGN region = nullptr;
+    if (clipping->GetRegion(&region, 0, 0, true) && region)
+        ::SetWindowRgn(window, region, FALSE);
+}
+
+NuvSkinPoint NuvAdvancedWindowPoint(NuvSkinnableWindow& window, INuvSkinningSource* skin)
+{
+    NuvSkinPoint position;
+    window.GetPosition(position);
+    INuvSkinningItem* spawn = nullptr;
+    INuvSkinningPlacement* placement = nullptr;
+    if (skin && skin->FindItem(L"Advanced Spawn Point", spawn) && spawn && spawn->GetPlacement(placement) &&
+        placement)
+    {
+        const NuvSkinRect rect = placement->GetRect();
+        position.x += rect.x;
+        position.y += rect.y;
+    }
+    return position;
+}
+
+void NuvFollowMovedWindow(NuvSkinnableWindow& window)
+{
+    window.Invalidate();
+    HWND handle = window.GetWindow();
+    if (!handle || !window.IsOpaque() || g_placingWindow)
+        return;
+    g_placingWindow = true;
+    RECT rect{};
+    ::GetWindowRect(handle, &rect);
+    window.SetPosition(NuvSkinPoint{rect.left, rect.top});
+    g_placingWindow = false;
+}
+
+void NuvDragFromFreeSpot(HWND window, LPARAM lParam)
+{
+    if (!window || NuvCapture::Instance().captured)
+        return;
+    ::ReleaseCapture();
+    ::PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, lParam);
+}

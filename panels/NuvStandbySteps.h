@@ -1,0 +1,52 @@
+#pragma once
+// The standby steps every main panel takes over its standby record
+// (NuvPanelStandby): entering and leaving standby (processing off and back,
+// the window and the tray icon hidden and back when the panel was started
+// hidden), the state saved to the preferences, the watchdog's enabling, the
+// switch-off at Destroy, and the refusal of a click in standby with its
+// warning box.
+//
+// How a panel calls it (the panel is the window and the tray icon):
+//   EnableWatchdog(hidden) -> NuvEnableWatchdog(m_standby, hidden, *this, *this)
+//   SetStandby(on)         -> NuvSetStandby(m_standby, on, *this, *this)
+//   SaveStandbyState       -> NuvSaveStandbyState(m_standby, m_window)
+//   Destroy, window alive  -> NuvStandbyOnDestroy(m_standby, m_window)
+//   OnButtonClicked        -> if (NuvStandbyRefuses(m_standby, id, {its exempt ids})) { ShowStandbyWarning(m_standby, m_window); return false; }
+// The tray icon's Add and Remove run only with the shell's "TrayIcon" flag.
+// GUI thread only.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <initializer_list>
+
+class NuvAurTrayIcon;
+class NuvPanelStandby;
+class NuvSkinnableWindow;
+
+// The hive's "AURGLOB-Global Enable" and, with a window, its visibility
+// become the saved state, written to "STANDBY_ENABLE_STATE" and
+// "STANDBY_SHOW_STATE".
+void NuvSaveStandbyState(NuvPanelStandby& standby, HWND window);
+
+// Entering (on) saves the state and sends Global Enable 0; leaving sends the
+// saved enable. When started hidden the window and the icon go and come back
+// (with the saved visibility). Entering twice, or leaving while not in
+// standby, does nothing; returns whether the state changed.
+bool NuvSetStandby(NuvPanelStandby& standby, bool on, NuvSkinnableWindow& window, NuvAurTrayIcon& tray);
+
+// The watchdog drives standby from now on; a start without the hidden
+// switch shows the window and adds the icon.
+void NuvEnableWatchdog(NuvPanelStandby& standby, bool startHidden, NuvSkinnableWindow& window, NuvAurTrayIcon& tray);
+
+// Destroy's part, while the window still exists: with the watchdog active
+// and out of standby, the state is saved and processing switched off, so the
+// next start restores what the user had.
+void NuvStandbyOnDestroy(NuvPanelStandby& standby, HWND window);
+
+// In standby every control id but the exempt ones is refused.
+bool NuvStandbyRefuses(const NuvPanelStandby& standby, int32_t id, std::initializer_list<int32_t> exempt);
+
+// The watchdog's warning text (key 0) in a warning box owned by the window,
+// with the window's title (at most 253 characters); nothing without a text.
+void ShowStandbyWarning(const NuvPanelStandby& standby, HWND window);
