@@ -2,23 +2,18 @@
 
 #include <algorithm>
 
-#include "NuvAurelAboutBox.h"
-#include "NuvAurelPreferences.h"
-#include "NuvGuidText.h"
-#include "NuvListPanelEndpoints.h"
 #include "NuvMainWindowMessages.h"
+#include "NuvPanelHelpAbout.h"
+#include "NuvPanelLayout.h"
 #include "NuvPanelMessages.h"
+#include "NuvPanelMeters.h"
 #include "NuvPanelSelection.h"
-#include "NuvPanelShellCalls.h"
+#include "NuvPanelValues.h"
 #include "NuvPanelWindows.h"
 #include "NuvShellState.h"
-#include "NuvSkinningClipping.h"
-#include "NuvSkinningProperty.h"
-#include "NuvStringHandler.h"
+#include "NuvStandbySteps.h"
 #include "NuvTechStringsWrapper.h"
-#include "NuvTuningTable.h"
 #include "NuvUTSControlHive.h"
-#include "NuvWindowMessageFilter.h"
 
 namespace
 {
@@ -33,28 +28,8 @@ constexpr const char* kHeadphone = "AURGLOB-Headphone";
 
 // The content index of Voice: every key of this panel is speaker + 6 x 4.
 constexpr int32_t kVoiceContent = 4;
-constexpr int32_t kFirstVoiceKey = 24;
-constexpr int32_t kLastVoiceKey = 29;
 // "BQ-Speaker Size" in the bass technology's catalogue.
 constexpr int32_t kBasquoSizeControl = 4;
-
-// The WM_POPUPSYSTEMMENU message, which mingw names nowhere.
-constexpr UINT kPopupSystemMenu = 0x313;
-
-constexpr const wchar_t* kAboutNotice = L"Copyright (C) Nuv Labs.";
-constexpr const wchar_t* kAboutAddress = L"www.example.com";
-
-// A position update after WM_DISPLAYCHANGE or WM_EXITSIZEMOVE moves the
-// window, which may bring another such message: that one is skipped.
-bool g_placingWindow = false;
-// Creating the user preset copies the drawer's controls into it through a
-// nested OnAdvancedValueChanged; no deeper.
-bool g_creatingUserPreset = false;
-
-NuvUserPreferences* Preferences()
-{
-    return NuvAurelPreferences::Instance().GetUserPreferences();
-}
 
 // The speaker index a hive value stands for: by its text where the text is
 // one of the grid's, else the value's integer.
@@ -70,27 +45,15 @@ int32_t SpeakerIndexOf(const NuvUTSControlValue& value)
 }
 } // namespace
 
-void ResetVoicePanelProcessState()
-{
-    g_placingWindow = false;
-    g_creatingUserPreset = false;
-}
-
 // ---- Construction.
 
-const NuvVoiceMainPanel::ButtonRow NuvVoiceMainPanel::kButtonTable[] = {
-    {&NuvVoiceMainPanel::m_power, L"Power Button", kVoicePower},
-    {&NuvVoiceMainPanel::m_headset, L"Headset Button", kVoiceHeadset},
-    {&NuvVoiceMainPanel::m_external, L"External Speakers Button", kVoiceExternal},
-    {&NuvVoiceMainPanel::m_internal, L"Internal Speakers Button", kVoiceInternal},
-    {&NuvVoiceMainPanel::m_close, L"Close Button", kVoiceClose},
-    {&NuvVoiceMainPanel::m_minimize, L"Minimize Button", kVoiceMinimize},
-    {&NuvVoiceMainPanel::m_help, L"Help Button", kVoiceHelp},
-    {&NuvVoiceMainPanel::m_options, L"Options Button", kVoiceOptions},
-    {&NuvVoiceMainPanel::m_presets, L"Presets Button", kVoicePresets},
-};
-
-NuvVoiceMainPanel::NuvVoiceMainPanel() : NuvSkinnableWindow(L"NuvSkinVoiceWindow")
+NuvVoiceMainPanel::NuvVoiceMainPanel()
+    : NuvSkinnableWindow(L"NuvSkinVoiceWindow"),
+      m_messages(*this, *this, *this, m_standby,
+                 NuvMainWindowMessages::kShowWindow | NuvMainWindowMessages::kShowWindowRestoreOnly |
+                     NuvMainWindowMessages::kEndSession | NuvMainWindowMessages::kEndSessionSavesOnly |
+                     NuvMainWindowMessages::kTrayNotify),
+      m_presetBook({{25, L"SEL_VOICE_INT"}, {26, L"SEL_VOICE_HP"}, {27, L"SEL_VOICE_EXT"}}, kVoiceContent)
 {
     m_eventHandlers.SetTargetQueue(static_cast<NuvEventQueue*>(this));
     NuvTechStringsWrapper_Basquo().GetEnumValueNames(kBasquoSizeControl, SizeNameList());
@@ -105,22 +68,7 @@ NuvVoiceMainPanel::~NuvVoiceMainPanel()
     m_eventHandlers.DetachAll();
     for (NuvSkinnableButton* button : m_boundButtons)
         button->RemoveHandler(this);
-    RemoveDevicesMenu();
-}
-
-const wchar_t* NuvVoiceMainPanel::VoiceSelectionName(int32_t key)
-{
-    switch (key)
-    {
-    case kFirstVoiceKey + 1:
-        return L"SEL_VOICE_INT";
-    case kFirstVoiceKey + 2:
-        return L"SEL_VOICE_HP";
-    case kFirstVoiceKey + 3:
-        return L"SEL_VOICE_EXT";
-    default:
-        return nullptr;
-    }
+    m_devices.Remove(m_window);
 }
 
 // ---- The contract.
@@ -143,56 +91,15 @@ void NuvVoiceMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
 
 void NuvVoiceMainPanel::SetTuningTable(NuvTuningTable* table)
 {
-    m_userPresetsEnabled = false;
-    INuvSkinningProperty* property = nullptr;
-    if (m_source && m_source->FindProperty(L"UserPresets", property) && property)
-        m_userPresetsEnabled = property->GetValue()->text == L"true";
-
-    if (table)
-        m_presetLists.clear();
-    m_tuningTable = table;
-    if (!table)
-        return;
-
-    NuvStringList filter;
-    m_advanced.GetControlNames(filter, true);
-    table->SetControlFilter(filter);
-    table->Load();
-    if (m_audioSystem)
-    {
-        VARIANT id;
-        ::VariantInit(&id);
-        if (m_audioSystem->GetProperty(NuvAudioProperty::CurrentDevice, id))
-        {
-            // A kernel device path is no GUID: the table's default device serves it.
-            NuvGuidText device;
-            if (id.vt == VT_BSTR && id.bstrVal)
-                device.SetText(id.bstrVal);
-            table->SelectDevice(device);
-        }
-        ::VariantClear(&id);
-    }
-    if (m_presetControlNames.empty())
-    {
-        NuvTechStringsWrapper_PEAKRA().GetControlNames(m_presetControlNames);
-        NuvTechStringsWrapper_AurVoice().GetControlNames(m_presetControlNames);
-    }
-
-    // The lists of every pair, of which this panel keeps the Voice ones.
-    NuvBuildPresetLists(*table, m_source, m_userPresetsEnabled, m_presetLists);
-    for (auto it = m_presetLists.begin(); it != m_presetLists.end();)
-        it = it->first >= kFirstVoiceKey && it->first <= kLastVoiceKey ? std::next(it) : m_presetLists.erase(it);
+    NuvStringList drawerControls;
+    m_advanced.GetControlNames(drawerControls, true);
+    m_presetBook.SetTuningTable(table, m_source, drawerControls, m_audioSystem,
+                             &NuvAppendControlNames<NuvTechStringsWrapper_PEAKRA, NuvTechStringsWrapper_AurVoice>);
 }
 
 void NuvVoiceMainPanel::EnableWatchdog(bool startHidden)
 {
-    m_standby.Enable(startHidden);
-    if (!startHidden)
-    {
-        Show(true, 0);
-        if (NuvShellState::Instance().m_trayIcon)
-            Add();
-    }
+    NuvEnableWatchdog(m_standby, startHidden, *this, *this);
 }
 
 void NuvVoiceMainPanel::OnWatchdogStateChanged(bool noneRunning)
@@ -207,25 +114,6 @@ void NuvVoiceMainPanel::SetWatchdogWarningText(const std::wstring& text)
 }
 
 // ---- Create and Destroy.
-
-void NuvVoiceMainPanel::BindButtons(INuvSkinningSource* source)
-{
-    for (const ButtonRow& row : kButtonTable)
-    {
-        INuvSkinningItem* item = nullptr;
-        if (!source->FindItem(row.item, item) || !item)
-            continue;
-        NuvSkinnableButton& button = this->*row.button;
-        if (IsLowFrameRate())
-            button.SetOwner(static_cast<INuvEventHandler*>(this));
-        button.AttachItem(item);
-        button.SetControlId(row.id);
-        button.AddHandler(this);
-        button.SetStateFlag(SkinStateOff, true);
-        m_boundButtons.push_back(&button);
-        m_eventHandlers.Add(&button);
-    }
-}
 
 NuvSkinnableButton* NuvVoiceMainPanel::FindBoundButton(int32_t id)
 {
@@ -246,32 +134,28 @@ bool NuvVoiceMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style, DWO
     INuvSkinningSource* source = nullptr;
     if (!GetSource(source) || !source)
         return false;
-
-    INuvSkinningClipping* clipping = nullptr;
-    if (m_windowItem && m_windowItem->GetClipping(clipping) && clipping)
-    {
-        HRGN region = nullptr;
-        if (clipping->GetRegion(&region, 0, 0, true) && region)
-            ::SetWindowRgn(m_window, region, FALSE);
-    }
-
-    BindButtons(source);
+    NuvApplySkinRegion(m_window, m_windowItem);
+    NuvBindPanelButtons(*this, *source,
+                        {{&m_power, L"Power Button", kVoicePower},
+                         {&m_headset, L"Headset Button", kVoiceHeadset},
+                         {&m_external, L"External Speakers Button", kVoiceExternal},
+                         {&m_internal, L"Internal Speakers Button", kVoiceInternal},
+                         {&m_close, L"Close Button", kVoiceClose},
+                         {&m_minimize, L"Minimize Button", kVoiceMinimize},
+                         {&m_help, L"Help Button", kVoiceHelp},
+                         {&m_options, L"Options Button", kVoiceOptions},
+                         {&m_presets, L"Presets Button", kVoicePresets}},
+                        this, m_boundButtons, m_eventHandlers);
     for (NuvSkinnableButton* button : {&m_external, &m_internal, &m_headset})
         if (std::find(m_boundButtons.begin(), m_boundButtons.end(), button) != m_boundButtons.end())
             m_speakerGroup.Add(button);
-
     // The meters follow the frame timer (HandleEvent); a low-frame-rate skin
-    // draws no frames to follow.
+    // draws no frames to follow, and no meter timer stands in.
     if (!IsLowFrameRate())
-        for (auto [meter, name] : {std::pair{&m_leftMeter, L"Left Meter"}, std::pair{&m_rightMeter, L"Right Meter"}})
-        {
-            INuvSkinningItem* item = nullptr;
-            if (source->FindItem(name, item) && item)
-            {
-                meter->AttachItem(item);
-                m_eventHandlers.Add(meter);
-            }
-        }
+    {
+        NuvBindPanelMeter(*source, L"Left Meter", m_leftMeter, m_eventHandlers);
+        NuvBindPanelMeter(*source, L"Right Meter", m_rightMeter, m_eventHandlers);
+    }
 
     bool result = true;
     if (m_advanced.Initialize(source, L"Advanced Window"))
@@ -292,9 +176,11 @@ bool NuvVoiceMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style, DWO
     if (!result)
         return false;
 
+    // The icon is added at once, also in standby.
     if (NuvShellState::Instance().m_trayIcon)
-        Init(m_window, dynamic_cast<INuvUTSControlHandler*>(m_audioSystem), false, FindBoundButton(kVoicePower));
-    NuvAdmitWindowMessage(m_window, NuvShowWindowMessage());
+        Init(m_window, dynamic_cast<INuvUTSControlHandler*>(m_audioSystem), false,
+             FindBoundButton(kVoicePower) != nullptr);
+    m_messages.OnCreate(m_window);
     return true;
 }
 
@@ -310,7 +196,8 @@ void NuvVoiceMainPanel::Destroy()
         return;
     if (m_advanced.HasWindow())
         m_advanced.Destroy();
-    RemoveDevicesMenu();
+    m_messages.OnDestroy();
+    m_devices.Remove(m_window);
     m_standby.DetachWindow();
     m_eventHandlers.DetachAll();
     NuvSkinnableWindow::Destroy();
@@ -351,18 +238,7 @@ void NuvVoiceMainPanel::OnShowWindow(WPARAM wParam, LPARAM lParam)
 
 void NuvVoiceMainPanel::PlaceAdvancedWindow()
 {
-    NuvSkinPoint position;
-    GetPosition(position);
-    INuvSkinningItem* spawn = nullptr;
-    INuvSkinningPlacement* placement = nullptr;
-    if (m_source && m_source->FindItem(L"Advanced Spawn Point", spawn) && spawn && spawn->GetPlacement(placement) &&
-        placement)
-    {
-        const NuvSkinRect rect = placement->GetRect();
-        position.x += rect.x;
-        position.y += rect.y;
-    }
-    m_advanced.SetPosition(position);
+    m_advanced.SetPosition(NuvAdvancedWindowPoint(*this, m_source));
     if (!IsOpaque())
         m_advanced.Invalidate();
 }
@@ -372,7 +248,7 @@ bool NuvVoiceMainPanel::HandleEvent(NuvSkinEvent* event)
     if (event)
     {
         if (event->type == SkinEventPaint && !IsLowFrameRate())
-            RefreshMeters();
+            NuvRefreshMeters(m_audioSystem, m_leftMeter, m_rightMeter);
         else if (event->type == SkinEventControlChanged)
             Invalidate();
     }
@@ -390,19 +266,15 @@ void NuvVoiceMainPanel::PostToWindow(UINT message, WPARAM wParam)
 
 LRESULT NuvVoiceMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
-    // Whatever it asks, and in standby too: the shell's second start and the
-    // installer only ever bring this panel back.
-    if (message == NuvShowWindowMessage())
-    {
-        RestorePanel();
-        return 0;
-    }
+    // "NuvOASShowWindow", whatever it asks and in standby too, only brings
+    // the panel back; WM_ENDSESSION saves the selections, the quit reason
+    // stays; the tray's notifications.
+    LRESULT result = 0;
+    if (m_messages.Handle(message, wParam, lParam, result))
+        return result;
 
     switch (message)
     {
-    case WM_ENDSESSION:
-        SavePresetSelections();
-        break;
     case WM_HELP:
         ShowHelp();
         break;
@@ -425,12 +297,13 @@ LRESULT NuvVoiceMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             ShowAbout();
         else if ((wParam == SC_MINIMIZE || wParam == SC_CLOSE) && NuvShellState::Instance().m_trayIcon)
         {
+            // Both go to the tray; an About box of the panel's own closes.
             Show(false, 0);
             NuvCloseOwnDialog(m_window);
             return 0;
         }
-        else if (wParam >= kNuvDeviceCommandFirst && wParam <= kNuvDeviceCommandLast)
-            SelectDeviceCommand(static_cast<int32_t>(wParam));
+        else
+            m_devices.SelectCommand(m_audioSystem, static_cast<int32_t>(wParam));
         break;
     case NUVPM_REAPPLYSETTINGS:
         ApplySettings(true);
@@ -443,39 +316,22 @@ LRESULT NuvVoiceMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         OnInternalSpeakersLock(wParam != 0);
         break;
     case NUVPM_DEVICESCHANGED:
-        OnDevicesChanged();
-        break;
-    case NUVPM_TRAYNOTIFY:
-        OnTrayMessage(wParam, lParam);
+        m_devices.ReselectIfGone(m_audioSystem);
+        BuildDevicesMenu();
         break;
     default:
         break;
     }
 
-    const LRESULT result = NuvSkinnableWindow::WindowProc(message, wParam, lParam);
-
+    result = NuvSkinnableWindow::WindowProc(message, wParam, lParam);
     switch (message)
     {
     case WM_DISPLAYCHANGE:
     case WM_EXITSIZEMOVE:
-        Invalidate();
-        if (m_window && IsOpaque() && !g_placingWindow)
-        {
-            g_placingWindow = true;
-            RECT rect{};
-            ::GetWindowRect(m_window, &rect);
-            SetPosition(NuvSkinPoint{rect.left, rect.top});
-            g_placingWindow = false;
-        }
+        NuvFollowMovedWindow(*this);
         break;
     case WM_LBUTTONDOWN:
-        // No skinned control took the mouse: the window is dragged from any
-        // free spot.
-        if (m_window && !NuvCapture::Instance().captured)
-        {
-            ::ReleaseCapture();
-            ::PostMessageW(m_window, WM_NCLBUTTONDOWN, HTCAPTION, lParam);
-        }
+        NuvDragFromFreeSpot(m_window, lParam);
         break;
     default:
         break;
@@ -484,13 +340,6 @@ LRESULT NuvVoiceMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 // ---- Buttons.
-
-void NuvVoiceMainPanel::SendValue(const NuvUTSControlValue& value, const void* sender)
-{
-    NuvUTSControlSettings batch;
-    batch.push_back(value);
-    NuvUTSControlHive::Instance().SetControlValues(batch, sender);
-}
 
 bool NuvVoiceMainPanel::OnButtonClicked(NuvSkinnableButton* button)
 {
@@ -502,7 +351,7 @@ bool NuvVoiceMainPanel::OnButtonClicked(NuvSkinnableButton* button)
     switch (id)
     {
     case kVoicePower:
-        SendValue(NuvUTSControlValue(kGlobalEnable, (m_power.GetState() & SkinStateOn) ? 0 : 1), HiveFace());
+        NuvSendControlValue(NuvUTSControlValue(kGlobalEnable, (m_power.GetState() & SkinStateOn) ? 0 : 1), HiveFace());
         break;
     case kVoiceHeadset:
     case kVoiceExternal:
@@ -513,23 +362,13 @@ bool NuvVoiceMainPanel::OnButtonClicked(NuvSkinnableButton* button)
         // A USB device is its own speaker: the back end knows it as Internal.
         if (m_usbDevice && id == kVoiceExternal)
             speaker = kInternal;
-        SendValue(NuvUTSControlValue(kSpeakerType, speaker), HiveFace());
+        NuvSendControlValue(NuvUTSControlValue(kSpeakerType, speaker), HiveFace());
         PostCurrentPreset();
         break;
     }
     case kVoiceOptions:
-    {
-        INuvSkinningItem* item = nullptr;
-        INuvSkinningPlacement* placement = nullptr;
-        POINT corner{};
-        if (m_options.GetItem(item) && item && item->GetPlacement(placement) && placement)
-            corner = POINT{placement->GetRect().x, placement->GetRect().y};
-        ::ClientToScreen(m_window, &corner);
-        // Each half keeps its own sign: a window on a monitor left of the
-        // primary one has a negative x.
-        ::PostMessageW(m_window, kPopupSystemMenu, 0, MAKELPARAM(LOWORD(corner.x), LOWORD(corner.y)));
+        NuvPostSystemMenuAt(m_window, m_options);
         break;
-    }
     case kVoicePresets:
         ShowPresetsMenu();
         break;
@@ -595,8 +434,7 @@ void NuvVoiceMainPanel::ToggleProcessing()
 
 void NuvVoiceMainPanel::Quit()
 {
-    Remove();
-    ::PostQuitMessage(0);
+    NuvQuitMainPanel(*this, *this, false);
 }
 
 void NuvVoiceMainPanel::RestorePanel()
@@ -624,7 +462,7 @@ int32_t NuvVoiceMainPanel::GetPresetKey()
 void NuvVoiceMainPanel::SelectTechnology()
 {
     if (m_audioSystem)
-        SendValue(NuvUTSControlValue(kTechnologyType, "AURGLOB-AURVOICE"), HiveFace());
+        NuvSendControlValue(NuvUTSControlValue(kTechnologyType, "AURGLOB-AURVOICE"), HiveFace());
 }
 
 void NuvVoiceMainPanel::OnInternalSpeakersLock(bool lock)
@@ -634,7 +472,7 @@ void NuvVoiceMainPanel::OnInternalSpeakersLock(bool lock)
         NuvUTSControlValue current;
         current.m_name = kSpeakerType;
         if (NuvUTSControlHive::Instance().GetControl(current) && current.m_textValue == kInternal)
-            SendValue(NuvUTSControlValue(kSpeakerType, m_usbDevice ? kInternal : kExternal), nullptr);
+            NuvSendControlValue(NuvUTSControlValue(kSpeakerType, m_usbDevice ? kInternal : kExternal), nullptr);
         m_internal.SetStateFlag(SkinStateHidden, true);
     }
     else
@@ -656,8 +494,7 @@ bool NuvVoiceMainPanel::MakeVoiceUserPresetName(int32_t speaker, std::string& ou
 
 NuvPresetList* NuvVoiceMainPanel::CurrentPresetList()
 {
-    const auto found = m_presetLists.find(GetPresetKey());
-    return found == m_presetLists.end() ? nullptr : &found->second;
+    return m_presetBook.Find(GetPresetKey());
 }
 
 void NuvVoiceMainPanel::RefreshFromBackEnd()
@@ -680,58 +517,29 @@ void NuvVoiceMainPanel::RefreshFromBackEnd()
 void NuvVoiceMainPanel::RefreshAll()
 {
     RefreshFromBackEnd();
-    NuvUserPreferences* preferences = Preferences();
-    for (auto& [key, list] : m_presetLists)
-    {
-        const wchar_t* name = VoiceSelectionName(key);
-        if (!name)
-            continue;
-        int stored = -1;
-        if (preferences)
-            preferences->GetInt(name, stored, -1);
-        // A stored index the list does not have falls back to the default.
-        if (stored == -1 || !list.Select(stored))
-            list.Select(list.GetDefaultIndex());
-    }
+    m_presetBook.RestoreSelections();
 }
 
 void NuvVoiceMainPanel::SavePresetSelections()
 {
-    NuvUserPreferences* preferences = Preferences();
-    if (!preferences)
-        return;
-    for (const auto& [key, list] : m_presetLists)
-        if (const wchar_t* name = VoiceSelectionName(key); name && list.GetCurrentIndex() != -1)
-            preferences->SetInt(name, list.GetCurrentIndex());
+    m_presetBook.SaveSelections();
 }
 
 void NuvVoiceMainPanel::OnDefaultSettingsSelected()
 {
-    for (auto& [key, list] : m_presetLists)
-        if (list.GetDefaultIndex() != -1)
-            list.Select(list.GetDefaultIndex());
+    m_presetBook.SelectDefaults(GetPresetKey(), false);
     SavePresetSelections();
     PostCurrentPreset();
 }
 
 void NuvVoiceMainPanel::PostCurrentPreset()
 {
-    const NuvPresetList* list = CurrentPresetList();
-    if (list && list->GetCurrentIndex() != -1)
-        PostToWindow(WM_COMMAND, kNuvPresetCommandFirst + UINT(list->GetCurrentIndex()));
+    m_presetBook.PostCurrent(m_window, GetPresetKey());
 }
 
 bool NuvVoiceMainPanel::SelectPreset(int32_t key, int32_t index)
 {
-    const auto found = m_presetLists.find(key);
-    if (found == m_presetLists.end() || !m_tuningTable)
-        return false;
-    NuvPresetList& list = found->second;
-    const std::string name = list.GetPresetId(index);
-    if (index < 0 || name.empty())
-        return false;
-    const bool result = m_tuningTable->ApplyPreset(name, m_presetControlNames);
-    list.Select(index);
+    const bool result = m_presetBook.SelectPreset(key, index);
     // The back end does not hand the preset's values back as a change from
     // outside: the size positions follow the preset's size here, or a size
     // off the three would show at the middle and a drag send another one.
@@ -758,187 +566,37 @@ void NuvVoiceMainPanel::ApplySettings(bool refreshAll)
 
 bool NuvVoiceMainPanel::OnAdvancedValueChanged(const NuvUTSControlValue* value)
 {
-    if (!m_audioSystem || !m_tuningTable)
+    if (!m_audioSystem)
         return false;
-    NuvPresetList* list = CurrentPresetList();
-    int32_t previous = -1;
-    if (list)
-    {
-        previous = list->GetCurrentIndex();
-        list->Select(-1);
-    }
-    if (!m_userPresetsEnabled)
-        return true;
-    if (!list)
-        return false;
-
-    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
-    const int32_t user = list->GetUserIndex();
-    if (user != -1)
-    {
-        list->Select(user);
-        const std::string preset = list->GetPresetId(user);
-        if (value && previous == user)
-        {
-            NuvUTSControlValue current;
-            current.m_name = value->m_name;
-            if (hive.GetControl(current))
-                m_tuningTable->SetPresetControl(preset, current);
-        }
-        else
-        {
-            NuvStringList names;
-            m_advanced.GetControlNames(names, true);
-            for (const std::string& control : names)
-            {
-                NuvUTSControlValue current(control, 0);
-                if (hive.GetControl(current))
-                    m_tuningTable->SetPresetControl(preset, current);
-            }
-        }
-        SavePresetSelections();
-        return true;
-    }
-    if (!g_creatingUserPreset)
-    {
-        g_creatingUserPreset = true;
-        std::string name;
-        MakeVoiceUserPresetName(GetSpeakerIndex(), name);
-        std::wstring display;
-        GetPresetDisplayName(name, display, m_source);
-        list->Add(name, display, true, false);
-        OnAdvancedValueChanged(nullptr);
-        g_creatingUserPreset = false;
-    }
-    return false;
+    NuvStringList names;
+    m_advanced.GetControlNames(names, true);
+    std::string userName;
+    MakeVoiceUserPresetName(GetSpeakerIndex(), userName);
+    return m_presetBook.OnAdvancedValueChanged(GetPresetKey(), value, names, userName, m_source);
 }
 
 void NuvVoiceMainPanel::ShowPresetsMenu()
 {
-    NuvPresetList* list = CurrentPresetList();
-    if (!list || !m_window)
-        return;
-    HMENU popup = ::CreatePopupMenu();
-    if (!popup)
-        return;
-    for (int32_t i = 0; i < list->GetCount(); ++i)
-    {
-        const std::wstring text = list->GetDisplayName(i);
-        ::AppendMenuW(popup, MF_STRING | (i == list->GetCurrentIndex() ? MF_CHECKED : 0),
-                      kNuvPresetCommandFirst + UINT(i), text.c_str());
-    }
-    NuvStringHandler::Instance().SetMenuDirection(popup);
-    POINT corner{};
-    INuvSkinningItem* item = nullptr;
-    INuvSkinningPlacement* placement = nullptr;
-    if (m_presets.GetItem(item) && item && item->GetPlacement(placement) && placement)
-    {
-        const NuvSkinRect rect = placement->GetRect();
-        corner = POINT{rect.x, rect.y + rect.height};
-    }
-    ::ClientToScreen(m_window, &corner);
-    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, corner.x, corner.y, 0, m_window, nullptr);
-    ::DestroyMenu(popup);
+    m_presetBook.ShowMenu(m_window, GetPresetKey(), m_presets);
 }
 
 // ---- The system menu, help and About.
 
 void NuvVoiceMainPanel::BuildSystemMenu()
 {
-    HMENU menu = ::GetSystemMenu(m_window, FALSE);
-    if (!menu)
-        return;
-    const NuvStringHandler& strings = NuvStringHandler::Instance();
-    strings.SetMenuDirection(menu);
-    const int count = ::GetMenuItemCount(menu);
-    const UINT position = count > 0 ? UINT(count - 1) : UINT(-1);
-    ::InsertMenuW(menu, position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
-    BuildDevicesMenu();
-    ::InsertMenuW(menu, position, MF_BYPOSITION | MF_STRING, kNuvVoiceSysCommandAbout,
-                  strings.GetString(L"Menu About"));
-    const std::wstring help = std::wstring(strings.GetString(L"Menu Help")) + L"\tF1";
-    ::InsertMenuW(menu, position, MF_BYPOSITION | MF_STRING, kNuvVoiceSysCommandHelp, help.c_str());
-}
-
-std::wstring NuvVoiceMainPanel::ItemText(const wchar_t* name, bool* found) const
-{
-    INuvSkinningItem* item = nullptr;
-    const bool exists = m_source && m_source->FindItem(name, item) && item;
-    if (found)
-        *found = exists;
-    const wchar_t* text = exists ? item->GetText() : nullptr;
-    return text ? text : L"";
+    NuvBuildPanelSystemMenu(m_window, kNuvVoiceSysCommandHelp, kNuvVoiceSysCommandAbout,
+                            [this] { BuildDevicesMenu(); });
 }
 
 void NuvVoiceMainPanel::ShowHelp()
 {
-    std::wstring path = NuvShellState::Instance().m_helpFile;
-    const std::wstring topic = ItemText(L"Help Topic");
-    if (!topic.empty())
-        path += L"::/" + topic + L">Main";
-    NuvShowHelpPath(path);
-}
-
-void NuvVoiceMainPanel::OpenAboutLink(void* panel)
-{
-    auto* self = static_cast<NuvVoiceMainPanel*>(panel);
-    if (!self || !self->m_source)
-        return;
-    const std::wstring target = self->ItemText(L"About Link URL");
-    // Only a web address: the skin would otherwise name any program to run.
-    if (!target.empty() && NuvIsWebAddress(target))
-        NuvOpenLink(target);
+    ::ShowHelp(m_source);
 }
 
 void NuvVoiceMainPanel::ShowAbout()
 {
-    std::wstring info = kAboutNotice;
-    std::wstring link = kAboutAddress;
-    std::wstring title;
-    if (m_source)
-    {
-        bool found = false;
-        std::wstring text = ItemText(L"About Info", &found);
-        if (found)
-            info = text;
-        text = ItemText(L"About Link", &found);
-        if (found)
-            link = text;
-        if (m_window)
-        {
-            wchar_t buffer[1023] = {};
-            ::GetWindowTextW(m_window, buffer, 1023);
-            title = buffer;
-        }
-    }
-    const NuvShellState& shell = NuvShellState::Instance();
-    std::wstring body = info + L"\n\r\n\r";
-    if (!shell.m_versionText2.empty())
-        body += shell.m_versionText2 + L"\n\r";
-    body += shell.m_versionText;
     // The drawer stays enabled while the box is up.
-    NuvAurelAboutBox box(m_instance, m_window, &OpenAboutLink, this);
-    box.Show(title, body, link);
-}
-
-// ---- Meters.
-
-void NuvVoiceMainPanel::RefreshMeters()
-{
-    if (!m_audioSystem)
-        return;
-    VARIANT levels;
-    ::VariantInit(&levels);
-    m_audioSystem->GetProperty(NuvAudioProperty::MeterLevels2, levels);
-    uint64_t word = 0;
-    VARIANT number;
-    ::VariantInit(&number);
-    if (levels.vt != VT_EMPTY && SUCCEEDED(::VariantChangeType(&number, &levels, 0, VT_UI8)))
-        word = number.ullVal;
-    ::VariantClear(&number);
-    ::VariantClear(&levels);
-    m_leftMeter.SetValue(int32_t((word & 0xFF) * 100 / 255));
-    m_rightMeter.SetValue(int32_t(((word >> 8) & 0xFF) * 100 / 255));
+    NuvShowAboutBox(m_instance, m_window, m_source, false);
 }
 
 // ---- The audio system's events and the devices.
@@ -966,130 +624,27 @@ void NuvVoiceMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t va
 
 void NuvVoiceMainPanel::OnCurrentDeviceChanged(int32_t index)
 {
-    if (!m_audioSystem)
-        return;
-    std::vector<NuvAudioDeviceEntry> devices;
-    m_audioSystem->GetDevices(devices, false);
-    if (index < 0 || static_cast<size_t>(index) >= devices.size())
-        return;
     // Also for the entry already current: the same device checked again.
-    m_currentDevice = devices[size_t(index)];
-    if (m_tuningTable)
-    {
-        NuvGuidText device;
-        if (m_currentDevice.m_id.vt == VT_BSTR && m_currentDevice.m_id.bstrVal)
-            device.SetText(m_currentDevice.m_id.bstrVal);
-        m_tuningTable->SelectDevice(device);
-    }
+    if (!m_devices.TakeCurrent(m_audioSystem, index, m_presetBook.Table(), true))
+        return;
     OnCurrentDeviceChecked();
     ApplySettings(m_window != nullptr);
 }
 
-void NuvVoiceMainPanel::OnDevicesChanged()
-{
-    if (m_audioSystem)
-    {
-        std::vector<NuvAudioDeviceEntry> devices;
-        m_audioSystem->GetDevices(devices, false);
-        const bool currentListed = std::any_of(devices.begin(), devices.end(), [this](const NuvAudioDeviceEntry& entry)
-                                               { return DeviceEntryEquals(entry, m_currentDevice); });
-        if (!devices.empty() && !currentListed)
-            m_audioSystem->SetProperty(NuvAudioProperty::CurrentDevice, devices.front().m_id);
-    }
-    BuildDevicesMenu();
-}
-
-void NuvVoiceMainPanel::SelectDeviceCommand(int32_t command)
-{
-    if (!m_audioSystem)
-        return;
-    const auto found = m_deviceCommands.find(command);
-    if (found != m_deviceCommands.end())
-        m_audioSystem->SetProperty(NuvAudioProperty::CurrentDevice, found->second.m_id);
-}
-
-void NuvVoiceMainPanel::RemoveDevicesMenu()
-{
-    if (!m_devicesMenu)
-        return;
-    while (::GetMenuItemCount(m_devicesMenu) > 0)
-        ::RemoveMenu(m_devicesMenu, 0, MF_BYPOSITION);
-    if (HMENU menu = m_window ? ::GetSystemMenu(m_window, FALSE) : nullptr)
-    {
-        const int count = ::GetMenuItemCount(menu);
-        for (int i = 0; i < count; ++i)
-            if (::GetSubMenu(menu, i) == m_devicesMenu)
-            {
-                ::RemoveMenu(menu, UINT(i), MF_BYPOSITION);
-                break;
-            }
-    }
-    ::DestroyMenu(m_devicesMenu);
-    m_devicesMenu = nullptr;
-}
-
 void NuvVoiceMainPanel::BuildDevicesMenu()
 {
-    std::map<int32_t, NuvAudioDeviceEntry> commands;
-    if (m_audioSystem)
-    {
-        std::vector<NuvAudioDeviceEntry> devices;
-        m_audioSystem->GetDevices(devices, false);
-        for (size_t i = 0; i < devices.size(); ++i)
-            if (devices[i].m_usable && !devices[i].m_name.empty())
-                commands.emplace(static_cast<int32_t>(kNuvDeviceCommandFirst + i), devices[i]);
-    }
-    // The sets are always compared: a panel that starts without any usable
-    // device posts nothing, one that loses its last one stands by.
-    const bool same = commands.size() == m_deviceCommands.size() &&
-                      std::equal(commands.begin(), commands.end(), m_deviceCommands.begin(),
-                                 [](const auto& a, const auto& b)
-                                 { return a.first == b.first && DeviceEntryEquals(a.second, b.second); });
-    if (same)
-        return;
-    RemoveDevicesMenu();
-    m_deviceCommands.clear();
-    if (!commands.empty() && m_window)
-    {
-        m_deviceCommands = commands;
-        m_devicesMenu = ::CreatePopupMenu();
-        for (const auto& [command, entry] : m_deviceCommands)
-            ::InsertMenuW(m_devicesMenu, 0, MF_BYPOSITION | MF_STRING, UINT_PTR(command), entry.m_name.c_str());
-        HMENU menu = ::GetSystemMenu(m_window, FALSE);
-        const int count = ::GetMenuItemCount(menu);
-        ::InsertMenuW(menu, count > 0 ? UINT(count - 1) : UINT(-1), MF_BYPOSITION | MF_POPUP | MF_STRING,
-                      reinterpret_cast<UINT_PTR>(m_devicesMenu), NuvStringHandler::Instance().GetString(L"Menu Devices"));
-        NuvStringHandler::Instance().SetMenuDirection(m_devicesMenu);
-        OnCurrentDeviceChecked();
-    }
-    PostToWindow(NUVPM_DEVICESTANDBY, commands.empty() ? 1 : 0);
+    m_devices.Build(m_window, m_audioSystem, [this] { OnCurrentDeviceChecked(); });
 }
 
 void NuvVoiceMainPanel::OnCurrentDeviceChecked()
 {
-    if (!m_devicesMenu || m_currentDevice.m_id.vt == VT_EMPTY)
+    if (!m_devices.CheckCurrent())
         return;
-    for (const auto& [command, entry] : m_deviceCommands)
+    // A device that is no listed endpoint leaves the flag as it was.
+    if (const std::optional<bool> usb = m_devices.CurrentEndpointIsUsb())
     {
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof(info);
-        info.fMask = MIIM_STATE;
-        info.fState = DeviceIdsEqual(entry.m_id, m_currentDevice.m_id) ? MFS_CHECKED : MFS_UNCHECKED;
-        ::SetMenuItemInfoW(m_devicesMenu, UINT(command), FALSE, &info);
-    }
-
-    NuvGuidText current;
-    if (m_currentDevice.m_id.vt == VT_BSTR && m_currentDevice.m_id.bstrVal)
-        current.SetText(m_currentDevice.m_id.bstrVal);
-    std::vector<NuvEndpointInfo> endpoints;
-    NuvListPanelEndpoints(endpoints, true, NuvGuidText());
-    for (const NuvEndpointInfo& endpoint : endpoints)
-    {
-        if (!current.IsSet() || !(endpoint.m_endpointGuid == current))
-            continue;
-        m_usbDevice = endpoint.m_secondInterfaceName.find(L"USB\\") != std::wstring::npos;
+        m_usbDevice = *usb;
         PostToWindow(NUVPM_LOCKINTERNALSPEAKERS, m_usbDevice ? 1 : 0);
-        break;
     }
     ApplySettings(m_window != nullptr);
 }
@@ -1098,42 +653,10 @@ void NuvVoiceMainPanel::OnCurrentDeviceChecked()
 
 void NuvVoiceMainPanel::SetStandby(bool on)
 {
-    const bool trayIcon = NuvShellState::Instance().m_trayIcon;
-    if (on && !m_standby.IsInStandby())
-    {
-        SaveStandbyState();
-        SendValue(NuvUTSControlValue(kGlobalEnable, 0), nullptr);
-        if (m_standby.IsStartedHidden())
-        {
-            Show(false, 0);
-            if (trayIcon)
-                Remove();
-        }
-        m_standby.SetInStandby(true);
-    }
-    else if (!on && m_standby.IsInStandby())
-    {
-        SendValue(NuvUTSControlValue(kGlobalEnable, m_standby.GetSavedEnable() ? 1 : 0), nullptr);
-        if (m_standby.IsStartedHidden())
-        {
-            Show(m_standby.GetSavedVisibility(), 0);
-            if (trayIcon)
-                Add();
-        }
-        m_standby.SetInStandby(false);
-    }
+    NuvSetStandby(m_standby, on, *this, *this);
 }
 
 void NuvVoiceMainPanel::SaveStandbyState()
 {
-    NuvUTSControlValue enable(kGlobalEnable, 0);
-    NuvUTSControlHive::Instance().GetControl(enable);
-    m_standby.SetSavedEnable(enable.m_intValue != 0);
-    if (m_window)
-        m_standby.SetSavedVisibility(::IsWindowVisible(m_window) == TRUE);
-    if (NuvUserPreferences* preferences = Preferences())
-    {
-        preferences->SetInt(kPrefStandbyEnableState, m_standby.GetSavedEnable() ? 1 : 0);
-        preferences->SetInt(kPrefStandbyShowState, m_standby.GetSavedVisibility() ? 1 : 0);
-    }
+    NuvSaveStandbyState(m_standby, m_window);
 }

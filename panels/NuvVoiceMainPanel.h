@@ -27,6 +27,8 @@
 #include "NuvAurelMainWindow.h"
 #include "NuvBasquoInterpreter.h"
 #include "NuvEventHandlerList.h"
+#include "NuvMainWindowMessages.h"
+#include "NuvPanelDevices.h"
 #include "NuvPanelPresets.h"
 #include "NuvPanelStandby.h"
 #include "NuvSkinToggleGroup.h"
@@ -60,7 +62,8 @@ class NuvVoiceMainPanel : public NuvSkinnableWindow,
                           public INuvAudioSystemNotify,
                           public NuvBasquoInterpreter,
                           public NuvAurelMainWindow,
-                          public NuvAurTrayIcon
+                          public NuvAurTrayIcon,
+                          public INuvMainPanelActions
 {
 public:
     NuvVoiceMainPanel();
@@ -99,8 +102,8 @@ public:
     // The panel's own operations.
     virtual void OnDefaultSettingsSelected();
     virtual void RefreshAll();
-    virtual void SavePresetSelections();
-    virtual void ApplySettings(bool refreshAll);
+    void SavePresetSelections() override;
+    void ApplySettings(bool refreshAll) override;
     virtual void ShowHelp();
     virtual void ShowPresetsMenu();
     virtual void SetStandby(bool on);
@@ -124,22 +127,18 @@ public:
     // "External_Voice_User" for 3; false for an index outside 0 to 5, out
     // then "_Voice_User".
     static bool MakeVoiceUserPresetName(int32_t speaker, std::string& out);
-    // The preference name a key's selection is stored under, or null.
-    static const wchar_t* VoiceSelectionName(int32_t key);
-    // The About box's link routine; panel is the NuvVoiceMainPanel.
-    static void OpenAboutLink(void* panel);
 
     // For the shell and the tests.
     INuvUTSControlHandler* HiveFace() { return NuvPanelHiveFace(this); }
     NuvVoiceAdvancedPanel& Advanced() { return m_advanced; }
     NuvPanelStandby& Standby() { return m_standby; }
-    const NuvPresetLists& PresetLists() const { return m_presetLists; }
-    const NuvStringList& PresetControlNames() const { return m_presetControlNames; }
-    bool AreUserPresetsEnabled() const { return m_userPresetsEnabled; }
+    const NuvPresetLists& PresetLists() const { return m_presetBook.Lists(); }
+    const NuvStringList& PresetControlNames() const { return m_presetBook.ControlNames(); }
+    bool AreUserPresetsEnabled() const { return m_presetBook.AreUserPresetsEnabled(); }
     bool IsUsbDevice() const { return m_usbDevice; }
-    const NuvAudioDeviceEntry& CurrentDevice() const { return m_currentDevice; }
-    HMENU GetDevicesMenu() const { return m_devicesMenu; }
-    const std::map<int32_t, NuvAudioDeviceEntry>& DeviceCommands() const { return m_deviceCommands; }
+    const NuvAudioDeviceEntry& CurrentDevice() const { return m_devices.Current(); }
+    HMENU GetDevicesMenu() const { return m_devices.Menu(); }
+    const std::map<int32_t, NuvAudioDeviceEntry>& DeviceCommands() const { return m_devices.Commands(); }
     // The bound button of a control id, or null.
     NuvSkinnableButton* FindBoundButton(int32_t id);
     NuvSkinToggleGroup& SpeakerGroup() { return m_speakerGroup; }
@@ -147,16 +146,6 @@ public:
     NuvSkinnableMeter& RightMeter() { return m_rightMeter; }
 
 private:
-    struct ButtonRow
-    {
-        NuvSkinnableButton NuvVoiceMainPanel::*button;
-        const wchar_t* item;
-        int32_t id;
-    };
-    static const ButtonRow kButtonTable[];
-
-    void BindButtons(INuvSkinningSource* source);
-    void SendValue(const NuvUTSControlValue& value, const void* sender);
     NuvPresetList* CurrentPresetList();
     bool IsAdvancedSender(const void* sender);
     // Step 1 of RefreshAll: the size positions from the hive's size, then
@@ -164,14 +153,10 @@ private:
     void RefreshFromBackEnd();
     void OnInternalSpeakersLock(bool lock);
     void OnCurrentDeviceChanged(int32_t index);
-    void OnDevicesChanged();
-    void SelectDeviceCommand(int32_t command);
-    void RemoveDevicesMenu();
-    void RefreshMeters();
     void PostToWindow(UINT message, WPARAM wParam);
-    std::wstring ItemText(const wchar_t* name, bool* found = nullptr) const;
 
     NuvPanelStandby m_standby;
+    NuvMainWindowMessages m_messages;
 
     NuvSkinnableButton m_power;
     NuvSkinnableButton m_headset;
@@ -190,17 +175,11 @@ private:
     NuvVoiceAdvancedPanel m_advanced;
 
     INuvAudioSystem* m_audioSystem = nullptr;
-    NuvTuningTable* m_tuningTable = nullptr;
-    NuvStringList m_presetControlNames;
-    NuvPresetLists m_presetLists;
-    bool m_userPresetsEnabled = false;
-
-    NuvAudioDeviceEntry m_currentDevice;
-    HMENU m_devicesMenu = nullptr;
-    std::map<int32_t, NuvAudioDeviceEntry> m_deviceCommands;
+    // The Voice content's lists (keys 24 to 29).
+    NuvPanelPresetBook m_presetBook;
+    // An empty list is compared as any other: a first build without a
+    // usable device posts nothing.
+    NuvPanelDevices m_devices{NuvPanelDevices::EmptyList::Compare};
     bool m_usbDevice = true;
 };
 
-// Clears the panel's process-wide flags (the position re-entry guard and the
-// user preset's nesting guard); for tests.
-void ResetVoicePanelProcessState();

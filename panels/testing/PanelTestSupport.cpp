@@ -7,7 +7,6 @@
 #include "INuvAuSoundAdvancedPanel.h"
 #include "NuvAuSoundAdvancedPanel.h"
 #include "NuvAuSoundMainPanel.h"
-#include "NuvVoiceMainPanel.h"
 #include "NuvAuSoundVariants.h"
 #include "NuvAurelPreferences.h"
 #include "NuvGdiplus.h"
@@ -149,5 +148,4 @@ void ResetPanelProcessState()
     ResetVoiceAdvancedProcessState();
     SetAuSoundAdvancedPanelFactory(nullptr);
     SetEndpointPropertyReader(nullptr);
-    ResetVoicePanelProcessState();
 }
