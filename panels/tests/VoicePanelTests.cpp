@@ -793,7 +793,10 @@ TEST_F(VoicePanelTest, PresetsMenuPickAppliesThePresetWithTheVoiceControls)
     ASSERT_FALSE(WritesOf("AURVOICE-Definition Level").empty());
     EXPECT_EQ(WritesOf("AURVOICE-Definition Level").back().intValue, 20);
     EXPECT_FALSE(WritesOf("PEAKRA-Input Gain").empty());
-    EXPECT_TRUE(WritesOf(kGlobalEnable).empty());
+    // The refresh that follows the preset hands the back end's own value
+    // back; the preset's 0 never goes out.
+    for (const auto& write : WritesOf(kGlobalEnable))
+        EXPECT_EQ(write.intValue, 1);
 }
 
 TEST_F(VoicePanelTest, APresetsSizeMovesThePositionsAndTheSlider)
@@ -889,6 +892,7 @@ TEST_F(VoicePanelTest, DefaultSettingsFromAnySenderResetEveryList)
     NuvVoiceMainPanel& panel = MakeCreatedPanel();
     const int32_t user = IndexOfPreset(List(27), "External_Voice_User");
     const void* senders[] = {panel.HiveFace(), panel.Advanced().GetHandlerFace(), nullptr};
+    const int32_t internal = List(25).GetCurrentIndex();
     for (const void* sender : senders)
     {
         SCOPED_TRACE(sender == nullptr ? "none" : sender == panel.HiveFace() ? "panel" : "drawer");
@@ -901,7 +905,7 @@ TEST_F(VoicePanelTest, DefaultSettingsFromAnySenderResetEveryList)
         EXPECT_EQ(List(27).GetCurrentIndex(), List(27).GetDefaultIndex());
         EXPECT_EQ(StoredInt(L"SEL_VOICE_EXT"), List(27).GetDefaultIndex());
         // A list without a default keeps its choice.
-        EXPECT_EQ(List(25).GetCurrentIndex(), -1);
+        EXPECT_EQ(List(25).GetCurrentIndex(), internal);
         MSG command;
         ASSERT_TRUE(TakePosted(WM_COMMAND, command));
         EXPECT_EQ(command.wParam, WPARAM(2000 + List(27).GetDefaultIndex()));
@@ -1011,8 +1015,10 @@ TEST_F(VoicePanelTest, LosingTheLastDeviceStandsByAndANewOneComesBack)
     m_audio.SetDevices({MakeFakeDevice(kDeviceB, L"Speakers B")});
     m_audio.Fire(NuvAudioSystemEvent::DeviceActivated, 0);
     EXPECT_TRUE(PumpUntil([&] { return !panel.Standby().IsInStandby(); }));
-    ASSERT_EQ(WritesOf(kGlobalEnable).size(), 1u);
-    EXPECT_EQ(WritesOf(kGlobalEnable)[0].intValue, 1);
+    // The device check's refresh hands back the standby's 0 first; leaving
+    // standby then sends the saved 1.
+    ASSERT_FALSE(WritesOf(kGlobalEnable).empty());
+    EXPECT_EQ(WritesOf(kGlobalEnable).back().intValue, 1);
     EXPECT_TRUE(::IsWindowVisible(panel.GetWindow()));
     EXPECT_EQ(m_trayShell.IconCount(), 1);
 }
