@@ -7,7 +7,7 @@
 # X11 prefix, or by hand:
 #
 #   bash panels/tests/voice_panel_e2e.sh [--panel EXE] [--ctl EXE] [--apoback EXE]
-#        [--out DIR] [--wine WINE64]
+#        [--out DIR] [--wine WINE64] [--skin ARCHIVE]
 #
 # Without a display it starts its own Xvfb and the rig's X11 prefix. Endpoint
 # A's key and its instance text are put back at the end.
@@ -20,6 +20,7 @@ ctl=$tree/tools/panelctl.exe
 apoback=$tree/apo/tools/apoback.exe
 out=$tree/panels/voice-e2e
 wine=/usr/lib/wine/wine64
+skin=$root/build/skins/AurelVoice.zip
 args=("$@")
 while [ $# -gt 0 ]; do
   case $1 in
@@ -28,6 +29,7 @@ while [ $# -gt 0 ]; do
     --apoback) apoback=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --wine) wine=$2; shift 2 ;;
+    --skin) skin=$2; shift 2 ;;
     *) echo "unknown argument: $1" >&2; exit 2 ;;
   esac
 done
@@ -35,7 +37,6 @@ done
 source "$root/tests/rig/e2e-checks.sh"
 e2e_enter_rig x11 "${BASH_SOURCE[0]}" "${args[@]}"
 
-skin=$(dirname "$panel")/AurelVoice.zip
 winskin="Z:${skin//\//\\}"
 class=NuvSkinVoiceWindow
 drawer=NuvSkinVoiceAdvancedWindow
@@ -114,7 +115,10 @@ check "tray icons 1" tray_is 1
 
 echo "== 2. the drawer's tab opens it"
 pc shot "$out/closed.png" >/dev/null
-check "click \"Tab\" of the drawer" pcd click "Tab" --skin "$winskin" --window-item "Advanced Window"
+# The closed drawer shows only its tab, moved to the window's top: the
+# click goes to the tab's centre there.
+read -r tx _ tw th < <(item_rect "Tab")
+check "click the drawer's \"Tab\"" pcd click-at "$((tx + tw / 2))" "$((th / 2))"
 sleep 2
 pc shot "$out/open.png" >/dev/null
 read -r open_w open_h < <(python3 "$here/png_region.py" size "$out/open.png")
@@ -150,10 +154,17 @@ check "the skin's info" grep -q -F 'Audio enhancement for notebooks.' "$out/abou
 check "the link \"www.example.com\"" grep -q -F 'box-control 1000 "www.example.com"' "$out/about.txt"
 pc post 0x112 0xF020 >/dev/null
 check "SC_MINIMIZE hides the panel" wait_visible pc 0
-sleep 1
-: > "$out/about-after.txt"
-pc boxes --answer none >"$out/about-after.txt"
-check "and closed the About box" bash -c "! grep -q '^box ' '$out/about-after.txt'"
+# The box closes once both windows are hidden, which Xvfb takes its time for.
+about_gone() {
+  local tries=60
+  while [ $tries -gt 0 ]; do
+    pc boxes --answer none >"$out/about-after.txt"
+    grep -q '^box ' "$out/about-after.txt" || return 0
+    sleep 0.2; tries=$((tries - 1))
+  done
+  return 1
+}
+check "and closed the About box" about_gone
 pc show 0 0 >/dev/null
 check "shown again" wait_visible pc 1
 
