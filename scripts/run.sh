@@ -55,8 +55,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     sleep 2
     ctl shot "$shots/NuvPanel.png"
     wait $meter
-    # WM_CLOSE ends every edition's panel; the Voice panel takes "show 2"
-    # as one more request to show itself.
+    # WM_CLOSE ends the panel of every edition; the Voice panel takes
+    # "show 2" as one more request to show itself.
     ctl close >/dev/null
   else
     echo "run: no main window within 60 s"
