@@ -2,6 +2,7 @@
 
 #include "NuvAuSoundVariants.h"
 #include "NuvAuVoiceProMainPanel.h"
+#include "NuvVoiceMainPanel.h"
 
 NuvEditionPanelFactories MakeEditionPanelFactories()
 {
@@ -11,5 +12,6 @@ NuvEditionPanelFactories MakeEditionPanelFactories()
     };
     factories.zyraHd = []() -> std::unique_ptr<NuvSkinnableWindow> { return std::make_unique<NuvCustomZYRAHDPanel>(); };
     factories.voicePro = []() -> std::unique_ptr<NuvSkinnableWindow> { return std::make_unique<NuvAuVoiceProMainPanel>(); };
+    factories.voice = []() -> std::unique_ptr<NuvSkinnableWindow> { return std::make_unique<NuvVoiceMainPanel>(); };
     return factories;
 }

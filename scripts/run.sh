@@ -5,8 +5,9 @@
 #   under Xvfb, in the rig's x11 prefix, whose endpoints A and B carry the
 #   APO. Once the main window is up its picture is saved as
 #   build/shots/NuvPanel.png, taken while apoback.exe writes meter levels as
-#   the APO would, and the panel is asked to end ("show 2"). Prints
-#   the message boxes the panel showed, the shot and the exit code.
+#   the APO would, and the panel is asked to end ("panelctl close": "show 2"
+#   would only show the Voice panel). Prints the message boxes the panel
+#   showed, the shot and the exit code.
 # scripts/run.sh /d: the diagnostic report. Wine's console cannot be reached
 #   from a Unix shell, so the panel writes it into a file ("/d=FILE") and the
 #   script shows that.
@@ -54,7 +55,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     sleep 2
     ctl shot "$shots/NuvPanel.png"
     wait $meter
-    ctl show 2 >/dev/null
+    # WM_CLOSE ends the panel of every edition; the Voice panel takes
+    # "show 2" as one more request to show itself.
+    ctl close >/dev/null
   else
     echo "run: no main window within 60 s"
   fi

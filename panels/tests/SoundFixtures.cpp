@@ -32,15 +32,12 @@ std::string SoundFixturePresetFile(const std::vector<const char*>& names)
     return xml + "</presetlist>\r\n";
 }
 
-SoundFixtureTable::SoundFixtureTable()
-    : SoundFixtureTable(std::vector<const char*>(std::begin(kSoundFixturePresets), std::end(kSoundFixturePresets)))
-{
-}
+SoundFixtureTable::SoundFixtureTable() : SoundFixtureTable(SoundFixturePresetFile()) {}
 
-SoundFixtureTable::SoundFixtureTable(const std::vector<const char*>& presets) : m_folder(L"sound-table")
+SoundFixtureTable::SoundFixtureTable(const std::string& presetFile) : m_folder(L"sound-table")
 {
     SetTuningEndpointListerForTesting(&ListNoEndpoints);
-    const nuv::testing::ScratchFile file(L"Fixture_Settings.xml", SoundFixturePresetFile(presets));
+    const nuv::testing::ScratchFile file(L"Fixture_Settings.xml", presetFile);
     EXPECT_TRUE(m_settings.Load(WideToUtf8(file.Path())));
     m_table.SetSettings(m_settings);
     m_table.SetUserFileName(m_folder.Path() + L"\\Skin_User%s.xml");

@@ -32,8 +32,8 @@ class SoundFixtureTable
 {
 public:
     SoundFixtureTable();
-    // Over a preset file of those names.
-    explicit SoundFixtureTable(const std::vector<const char*>& presets);
+    // Over another preset list file.
+    explicit SoundFixtureTable(const std::string& presetFile);
     ~SoundFixtureTable();
     NuvTuningTable& Table() { return m_table; }
     // The user file of a device (braced GUID text; empty for the default one).

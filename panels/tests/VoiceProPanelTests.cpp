@@ -215,7 +215,7 @@ protected:
 class VoiceProFixtureTable
 {
 public:
-    VoiceProFixtureTable() : m_table(std::vector<const char*>(std::begin(kVoiceProFixturePresets), std::end(kVoiceProFixturePresets)))
+    VoiceProFixtureTable() : m_table(SoundFixturePresetFile(std::vector<const char*>(std::begin(kVoiceProFixturePresets), std::end(kVoiceProFixturePresets))))
     {
     }
     NuvTuningTable& Table() { return m_table.Table(); }

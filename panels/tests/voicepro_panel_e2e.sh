@@ -64,7 +64,7 @@ EOF
 }
 # Succeeds when two PNG shots of one size differ inside the rectangle "x y w h".
 shots_differ() { # <a.png> <b.png> <x> <y> <w> <h>
-  python3 "$root/tests/rig/shots_differ.py" "$@"
+  python3 "$root/tests/rig/png_region.py" differ "$@"
 }
 
 mkdir -p "$out"

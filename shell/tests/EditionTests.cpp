@@ -24,6 +24,7 @@
 #include "NuvStartOptions.h"
 #include "NuvStringHandler.h"
 #include "NuvTestMainPanel.h"
+#include "NuvVoiceMainPanel.h"
 #include "NuvUTSControlHive.h"
 #include "NuvWriteApoValue.h"
 #include "PanelTestSupport.h"
@@ -178,12 +179,13 @@ TEST_F(EditionTest, SoundGetsTheApoEndpointsAndZyraFollowsTheFirstRun)
     }
 }
 
-TEST_F(EditionTest, AnEmptySlotBuildsNoPanel)
+TEST_F(EditionTest, AnEmptySlotBuildsNoPanelAndTheProgramsVoiceSlotTheVoicePanel)
 {
     NuvShellState::Instance().SetEditionName(L"Aurel Voice");
     std::unique_ptr<NuvSkinnableWindow> panel;
     EXPECT_EQ(SelectEditionPanel(&m_layout, NuvEditionPanelFactories{}, panel), nullptr);
-    EXPECT_EQ(SelectEditionPanel(&m_layout, MakeEditionPanelFactories(), panel), nullptr);
+    EXPECT_NE(SelectEditionPanel(&m_layout, MakeEditionPanelFactories(), panel), nullptr);
+    EXPECT_NE(dynamic_cast<NuvVoiceMainPanel*>(panel.get()), nullptr);
 }
 
 TEST_F(EditionTest, TheHelpFileIsABareNameInTheProgramFolder)

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-# shots_differ.py A.png B.png X Y W H: exits 0 when two PNG shots of one size
-# (8-bit RGB or RGBA, not interlaced, as panelctl's "shot" writes them) differ
-# inside the rectangle, 1 when they are the same there. For the end-to-end
-# scripts, which compare a panel before and after an action.
+"""Reads the PNG shots of panelctl (8-bit RGB or RGBA, not interlaced) for the
+end-to-end scripts, which compare a panel before and after an action.
+
+  png_region.py differ A.png B.png X Y W H   exits 0 when the shots differ
+                                             inside the rectangle
+  png_region.py size A.png                   prints "WIDTH HEIGHT"
+"""
 import struct, sys, zlib
 
 def pixels(path):
@@ -34,11 +37,17 @@ def pixels(path):
                 line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
         rows.append(line)
         previous = line
-    return rows, step
+    return rows, step, width, height
 
-a, b = pixels(sys.argv[1]), pixels(sys.argv[2])
-x, y, w, h = map(int, sys.argv[3:7])
-def region(image):
-    rows, step = image
+def region(image, x, y, w, h):
+    rows, step = image[0], image[1]
     return [bytes(rows[r][c * step + k] for c in range(x, x + w) for k in range(3)) for r in range(y, y + h)]
-sys.exit(0 if region(a) != region(b) else 1)
+
+
+if sys.argv[1] == "size":
+    _, _, width, height = pixels(sys.argv[2])
+    print(width, height)
+    sys.exit(0)
+a, b = pixels(sys.argv[2]), pixels(sys.argv[3])
+x, y, w, h = map(int, sys.argv[4:8])
+sys.exit(0 if region(a, x, y, w, h) != region(b, x, y, w, h) else 1)
