@@ -439,7 +439,7 @@ TEST_F(VoiceProPanelTest, StoredSelectionBeyondTheListFallsBackAndAMenuChoiceIsS
 TEST_F(VoiceProPanelTest, FirstAdvancedMoveMakesTheUserPresetOfThePair)
 {
     const char* presets[] = {"Internal_Voice_Default", "Internal_Music_Default", "Configuration"};
-    SoundFixtureTable fixture(std::vector<const char*>(std::begin(presets), std::end(presets)));
+    SoundFixtureTable fixture(SoundFixturePresetFile(std::vector<const char*>(std::begin(presets), std::end(presets))));
     // The back end knows every control of the drawer.
     NuvStringList advanced;
     NuvAuVoiceProAdvancedControlNames(advanced);
