@@ -90,6 +90,10 @@ nuv_wine_boot() {
   # A persistent server, booted with every stream detached: otherwise Wine's
   # service processes inherit ctest's pipes and ctest never returns.
   "$NUV_WINESERVER" -p </dev/null >/dev/null 2>&1
+  # wineboot starts what the Startup folders hold, as a logon does. A panel
+  # started by a test leaves its run-at-logon shortcut there; started at the
+  # next boot it would hold the single-instance mutex the next test needs.
+  find "$WINEPREFIX/drive_c" -ipath '*/Start Menu/Programs/StartUp/*.lnk' -delete 2>/dev/null || true
   "$NUV_WINE64" wineboot </dev/null >/dev/null 2>&1 || true
   if [ "${NUV_WINE_GRAPHICS:-}" = null ]; then
     nuv_wine_hold_desktop || return 1
