@@ -154,7 +154,7 @@ check "B's Zyra HD folder holds the preset's values again" test "$(values_of "$b
 export_to "$a" "$out/a-after.reg"
 check "A's subtree is byte-identical" cmp -s "$out/a-before.reg" "$out/a-after.reg"
 
-echo "== 4. the codec option on A and B, two seedings; with the Voice skin nothing changes"
+echo "== 4. the codec option on A and B, two seedings; the Voice skin only enforces its technology"
 seed_endpoint() { # <key> <speaker> <content>
   reg add "$1" /v "$apo,9" /t REG_DWORD /d "$2" /f >/dev/null
   reg add "$1" /v "$apo,2" /t REG_DWORD /d "$3" /f >/dev/null
@@ -178,7 +178,12 @@ export_to "$labs" "$out/codec-before.reg"
 run_panel "$out/codec3.log" "/f=$voice" /codec_option=quillbook_U_series
 check "the Voice skin's codec option ends with -1" exited "$out/codec3.log" -1
 export_to "$labs" "$out/codec-after.reg"
-check "and changes nothing" cmp -s "$out/codec-before.reg" "$out/codec-after.reg"
+# The Voice panel takes no part in the codec option; its start only puts the
+# current endpoint on the edition's technology (,1 = AURVOICE) when another
+# one is set there.
+but_technology() { iconv -f UTF-16LE -t UTF-8 "$1" | grep -v -F "\"$apo,1\"="; }
+check "and changes nothing else" cmp -s <(but_technology "$out/codec-before.reg") <(but_technology "$out/codec-after.reg")
+check "A is on the Voice technology (,1 = 0xf)" value_is "$a" "$apo,1" 0xf
 
 for log in first second apply codec1 codec2 codec3; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
 finish_checks windowless_e2e "output in $out"
