@@ -141,6 +141,7 @@ public:
     const std::map<int32_t, NuvAudioDeviceEntry>& DeviceCommands() const { return m_devices.Commands(); }
     // The bound button of a control id, or null.
     NuvSkinnableButton* FindBoundButton(int32_t id);
+    const std::vector<NuvSkinnableButton*>& BoundButtons() const { return m_boundButtons; }
     NuvSkinToggleGroup& SpeakerGroup() { return m_speakerGroup; }
     NuvSkinnableMeter& LeftMeter() { return m_leftMeter; }
     NuvSkinnableMeter& RightMeter() { return m_rightMeter; }

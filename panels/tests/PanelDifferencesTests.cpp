@@ -36,6 +36,7 @@
 #include "NuvSkinningXMLSource.h"
 #include "NuvStringHandler.h"
 #include "NuvUTSControlHive.h"
+#include "NuvVoiceMainPanel.h"
 #include "NuvWindowMessageFilter.h"
 #include "NuvScratchFolder.h"
 #include "PanelTestSupport.h"
@@ -109,6 +110,8 @@ std::vector<PanelColumn> Columns()
          [] { return std::make_unique<PanelAdapter<NuvAuSoundMainPanel>>(); }},
         {"Voice Pro", L"AurelVoicePro.zip", L"AurelVoicePro", kVoiceProSysCommandAbout,
          [] { return std::make_unique<PanelAdapter<NuvAuVoiceProMainPanel>>(); }},
+        {"Voice", L"AurelVoice.zip", L"AurelVoice", kNuvVoiceSysCommandAbout,
+         [] { return std::make_unique<PanelAdapter<NuvVoiceMainPanel>>(); }},
     };
 }
 
@@ -390,9 +393,13 @@ struct DifferenceRow
 std::vector<DifferenceRow> Rows()
 {
     std::vector<DifferenceRow> rows = {
-        {"WM_SYSCOMMAND 1013", {}, [](Rig& rig) { return SysCommand(rig, 1013); }, {{"Sound", "help"}, {"Voice Pro", "nothing"}}},
-        {"WM_SYSCOMMAND 1014", {}, [](Rig& rig) { return SysCommand(rig, 1014); }, {{"Sound", "about"}, {"Voice Pro", "help"}}},
-        {"WM_SYSCOMMAND 1015", {}, [](Rig& rig) { return SysCommand(rig, 1015); }, {{"Sound", "nothing"}, {"Voice Pro", "about"}}},
+        {"WM_SYSCOMMAND 1009", {}, [](Rig& rig) { return SysCommand(rig, 1009); },
+         {{"Sound", "nothing"}, {"Voice Pro", "nothing"}, {"Voice", "help"}}},
+        {"WM_SYSCOMMAND 1010", {}, [](Rig& rig) { return SysCommand(rig, 1010); },
+         {{"Sound", "nothing"}, {"Voice Pro", "nothing"}, {"Voice", "about"}}},
+        {"WM_SYSCOMMAND 1013", {}, [](Rig& rig) { return SysCommand(rig, 1013); }, {{"Sound", "help"}, {"Voice Pro", "nothing"}, {"Voice", "nothing"}}},
+        {"WM_SYSCOMMAND 1014", {}, [](Rig& rig) { return SysCommand(rig, 1014); }, {{"Sound", "about"}, {"Voice Pro", "help"}, {"Voice", "nothing"}}},
+        {"WM_SYSCOMMAND 1015", {}, [](Rig& rig) { return SysCommand(rig, 1015); }, {{"Sound", "nothing"}, {"Voice Pro", "about"}, {"Voice", "nothing"}}},
         {"Close click, MinimizeOnClose, no tray",
          [](Rig& rig) { rig.entry = L"_Plain"; },
          [](Rig& rig)
@@ -406,7 +413,7 @@ std::vector<DifferenceRow> Rows()
              PumpFor(50);
              return WindowState(window);
          },
-         {{"Sound", "destroyed"}, {"Voice Pro", "iconic"}}},
+         {{"Sound", "destroyed"}, {"Voice Pro", "iconic"}, {"Voice", "iconic"}}},
         {"SC_MINIMIZE with TrayIcon, a same-title dialog open", {},
          [](Rig& rig)
          {
@@ -416,7 +423,7 @@ std::vector<DifferenceRow> Rows()
              PumpFor(50);
              return std::string(dialog.Closed() ? "dialog closed, " : "dialog open, ") + WindowState(rig.Window());
          },
-         {{"Sound", "dialog closed, iconic"}, {"Voice Pro", "dialog closed, hidden"}}},
+         {{"Sound", "dialog closed, iconic"}, {"Voice Pro", "dialog closed, hidden"}, {"Voice", "dialog closed, hidden"}}},
         {"TaskbarCreated", {},
          [](Rig& rig)
          {
@@ -426,14 +433,14 @@ std::vector<DifferenceRow> Rows()
                      return std::string("icon re-added");
              return std::string("nothing");
          },
-         {{"Sound", "icon re-added"}, {"Voice Pro", "nothing"}}},
+         {{"Sound", "icon re-added"}, {"Voice Pro", "nothing"}, {"Voice", "nothing"}}},
         {"WTS console connect", {},
          [](Rig& rig)
          {
              ::SendMessageW(rig.Window(), WM_WTSSESSION_CHANGE, WTS_CONSOLE_CONNECT, 0);
              return std::string(rig.WritesOf("AURGLOB-Technology Type").empty() ? "nothing" : "settings re-sent");
          },
-         {{"Sound", "settings re-sent"}, {"Voice Pro", "nothing"}}},
+         {{"Sound", "settings re-sent"}, {"Voice Pro", "nothing"}, {"Voice", "nothing"}}},
         {"1131(1)", {},
          [](Rig& rig)
          {
@@ -443,9 +450,9 @@ std::vector<DifferenceRow> Rows()
              ::SendMessageW(rig.Window(), NUVPM_LOCKGAMECONTENT, 1, 0);
              return std::string((game->GetState() & SkinStateHidden) ? "Game hidden" : "nothing");
          },
-         {{"Sound", "Game hidden"}, {"Voice Pro", "nothing"}}},
+         {{"Sound", "Game hidden"}, {"Voice Pro", "nothing"}, {"Voice", "no button"}}},
         {"speaker Internal, no listed endpoint matches the device", {}, [](Rig& rig) { return LitSpeaker(rig); },
-         {{"Sound", "Internal lit"}, {"Voice Pro", "External lit"}}},
+         {{"Sound", "Internal lit"}, {"Voice Pro", "External lit"}, {"Voice", "External lit"}}},
         {"1125 with CONFIG-Desktop System",
          [](Rig& rig)
          {
@@ -464,7 +471,7 @@ std::vector<DifferenceRow> Rows()
                      return std::string("1128(1) posted");
              return std::string("no lock posted");
          },
-         {{"Sound", "1128(1) posted"}, {"Voice Pro", "no lock posted"}}},
+         {{"Sound", "1128(1) posted"}, {"Voice Pro", "no lock posted"}, {"Voice", "no lock posted"}}},
         {"GetPresetKey, hive without a content", [](Rig& rig) { rig.content.clear(); },
          [](Rig& rig)
          {
@@ -472,7 +479,7 @@ std::vector<DifferenceRow> Rows()
              rig.Audio().ForgetValue("AURGLOB-Content Type");
              return "key " + std::to_string(rig.Panel().PresetKey());
          },
-         {{"Sound", "key 13"}, {"Voice Pro", "key 3"}}},
+         {{"Sound", "key 13"}, {"Voice Pro", "key 3"}, {"Voice", "key 27"}}},
         {"click Music Button", [](Rig& rig) { rig.content = "AURGLOB-Movie"; },
          [](Rig& rig)
          {
@@ -483,7 +490,7 @@ std::vector<DifferenceRow> Rows()
              const auto contents = rig.WritesOf("AURGLOB-Content Type");
              return contents.empty() ? std::string("nothing sent") : "content " + contents.back() + " sent";
          },
-         {{"Sound", "content AURGLOB-Music sent"}, {"Voice Pro", "nothing sent"}}},
+         {{"Sound", "content AURGLOB-Music sent"}, {"Voice Pro", "nothing sent"}, {"Voice", "no button"}}},
         {"speaker Internal, content Movie", [](Rig& rig) { rig.content = "AURGLOB-Movie"; },
          [](Rig& rig)
          {
@@ -493,7 +500,7 @@ std::vector<DifferenceRow> Rows()
              const auto technologies = rig.WritesOf("AURGLOB-Technology Type");
              return technologies.empty() ? std::string("none") : technologies.back();
          },
-         {{"Sound", "AURGLOB-AMHD"}, {"Voice Pro", "AURGLOB-AURVOICE"}}},
+         {{"Sound", "AURGLOB-AMHD"}, {"Voice Pro", "AURGLOB-AURVOICE"}, {"Voice", "AURGLOB-AURVOICE"}}},
         {"1128(1) with the offsets", {},
          [](Rig& rig)
          {
@@ -503,7 +510,9 @@ std::vector<DifferenceRow> Rows()
              return "button " + Moved(button, ItemRect(rig, L"Headphones Button")) + "; label " +
                     Moved(label, ItemRect(rig, L"Headphones Button Label"));
          },
-         {{"Sound", "button across -38; label across -38"}, {"Voice Pro", "button down -44; label none"}}},
+         {{"Sound", "button across -38; label across -38"},
+          {"Voice Pro", "button down -44; label none"},
+          {"Voice", "button none; label none"}}},
         {"the capture mutex held at Create, override 1",
          [](Rig& rig) { rig.heldMutex = ::CreateMutexW(nullptr, FALSE, L"Global\\com.nuvlabs.captureapomutex"); },
          [](Rig&)
@@ -515,7 +524,7 @@ std::vector<DifferenceRow> Rows()
              return content.m_textValue == "AURGLOB-Music" ? std::string("content untouched")
                                                           : "content " + content.m_textValue;
          },
-         {{"Sound", "content untouched"}, {"Voice Pro", "content AURGLOB-Voice"}}},
+         {{"Sound", "content untouched"}, {"Voice Pro", "content AURGLOB-Voice"}, {"Voice", "content untouched"}}},
         {"About open", {},
          [](Rig& rig)
          {
@@ -537,7 +546,7 @@ std::vector<DifferenceRow> Rows()
                  return std::string("no About box");
              return std::string(otherEnabled ? "other windows enabled" : "other windows disabled");
          },
-         {{"Sound", "other windows disabled"}, {"Voice Pro", "other windows enabled"}}},
+         {{"Sound", "other windows disabled"}, {"Voice Pro", "other windows enabled"}, {"Voice", "other windows enabled"}}},
     };
 
     rows.push_back({"tray menu of a skin without Power Button",
@@ -563,20 +572,28 @@ std::vector<DifferenceRow> Rows()
                                 return std::string("toggle offered");
                         return std::string("no process toggle");
                     },
-                    {{"Sound", "no process toggle"}, {"Voice Pro", "toggle offered"}}});
+                    {{"Sound", "no process toggle"}, {"Voice Pro", "toggle offered"}, {"Voice", "no process toggle"}}});
 
-    // Shared rows: the standby refusal and its exemptions, by button.
-    const std::pair<const wchar_t*, std::string> standby[] = {
-        {L"Power Button", "refused"},        {L"Headphones Button", "refused"}, {L"Presets Button", "refused"},
-        {L"Advanced Button", "refused"},     {L"Options Button", "acts"},       {L"Close Button", "acts"},
-        {L"Minimize Button", "acts"},        {L"Help Button", "acts"},
+    // Shared rows: the standby refusal and its exemptions, by button. The
+    // Voice panel refuses no click in standby.
+    struct StandbyClick
+    {
+        const wchar_t* item;
+        const char* soundAndVoicePro;
+        const char* voice;
     };
-    for (const auto& [item, sound] : standby)
+    const StandbyClick standby[] = {
+        {L"Power Button", "refused", "acts"},       {L"Headphones Button", "refused", "no button"},
+        {L"Presets Button", "refused", "acts"},     {L"Advanced Button", "refused", "no button"},
+        {L"Options Button", "acts", "acts"},        {L"Close Button", "acts", "acts"},
+        {L"Minimize Button", "acts", "acts"},       {L"Help Button", "acts", "acts"},
+    };
+    for (const auto& [item, soundAndVoicePro, voice] : standby)
     {
         const std::wstring name = item;
         rows.push_back({"standby, click " + std::string(name.begin(), name.end()), {},
                         [name](Rig& rig) { return ClickInStandby(rig, name.c_str()); },
-                        {{"Sound", sound}, {"Voice Pro", sound}}});
+                        {{"Sound", soundAndVoicePro}, {"Voice Pro", soundAndVoicePro}, {"Voice", voice}}});
     }
 
     // Shared rows: the show-window message.
@@ -587,7 +604,7 @@ std::vector<DifferenceRow> Rows()
                         ::SendMessageW(rig.Window(), NuvShowWindowMessage(), kNuvShowWindowShow, 0);
                         return WindowState(rig.Window());
                     },
-                    {{"Sound", "hidden"}, {"Voice Pro", "hidden"}}});
+                    {{"Sound", "hidden"}, {"Voice Pro", "hidden"}, {"Voice", "shown"}}});
     rows.push_back({"NuvOASShowWindow 1, in standby, lParam 1", {},
                     [](Rig& rig)
                     {
@@ -595,7 +612,7 @@ std::vector<DifferenceRow> Rows()
                         ::SendMessageW(rig.Window(), NuvShowWindowMessage(), kNuvShowWindowShow, 1);
                         return WindowState(rig.Window());
                     },
-                    {{"Sound", "shown"}, {"Voice Pro", "shown"}}});
+                    {{"Sound", "shown"}, {"Voice Pro", "shown"}, {"Voice", "shown"}}});
     rows.push_back({"NuvOASShowWindow 2", {},
                     [](Rig& rig)
                     {
@@ -604,7 +621,7 @@ std::vector<DifferenceRow> Rows()
                         const bool quit = ::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
                         return std::string(quit ? "quits" : "stays");
                     },
-                    {{"Sound", "quits"}, {"Voice Pro", "quits"}}});
+                    {{"Sound", "quits"}, {"Voice Pro", "quits"}, {"Voice", "stays"}}});
 
     // Shared rows: the devices.
     rows.push_back({"devices popup", {},
@@ -622,7 +639,9 @@ std::vector<DifferenceRow> Rows()
                             }
                         return std::string("no devices popup");
                     },
-                    {{"Sound", "2 devices, 2100 checked"}, {"Voice Pro", "2 devices, 2100 checked"}}});
+                    {{"Sound", "2 devices, 2100 checked"},
+                     {"Voice Pro", "2 devices, 2100 checked"},
+                     {"Voice", "2 devices, 2100 checked"}}});
     rows.push_back({"1129 with the current device gone", {},
                     [](Rig& rig)
                     {
@@ -633,7 +652,7 @@ std::vector<DifferenceRow> Rows()
                                 return std::string(set.text == kDeviceB ? "B made current" : "another made current");
                         return std::string("nothing made current");
                     },
-                    {{"Sound", "B made current"}, {"Voice Pro", "B made current"}}});
+                    {{"Sound", "B made current"}, {"Voice Pro", "B made current"}, {"Voice", "B made current"}}});
     rows.push_back({"1129 with the list emptied", {},
                     [](Rig& rig)
                     {
@@ -644,7 +663,9 @@ std::vector<DifferenceRow> Rows()
                         return std::string(rig.Panel().Standby().IsInStandby() ? "standby" : "no standby") +
                                (!enables.empty() && enables.back() == "0" ? ", processing off" : "");
                     },
-                    {{"Sound", "standby, processing off"}, {"Voice Pro", "standby, processing off"}}});
+                    {{"Sound", "standby, processing off"},
+                     {"Voice Pro", "standby, processing off"},
+                     {"Voice", "standby, processing off"}}});
 
     // Shared row: the meters on a paint.
     rows.push_back({"meters, property 6 = 0x80FF on a paint", {},
@@ -657,7 +678,7 @@ std::vector<DifferenceRow> Rows()
                         return std::to_string(rig.Panel().LeftMeter().GetValue()) + "/" +
                                std::to_string(rig.Panel().RightMeter().GetValue());
                     },
-                    {{"Sound", "100/50"}, {"Voice Pro", "100/50"}}});
+                    {{"Sound", "100/50"}, {"Voice Pro", "100/50"}, {"Voice", "100/50"}}});
     return rows;
 }
 
