@@ -60,12 +60,7 @@ public:
         DWORD filled = 0;
         if (outSize <= 4)
         {
-            uint32_t value = m_input.Word();
-            // The pin walk asks about every pin the driver counts; a real one
-            // has a handful, and billions would only time the fuzzer out.
-            if (inSize == 24 && std::memcmp(in, &kKsPropSetPin, 16) == 0 &&
-                Read32(request.in, 16) == kKsPropertyPinCTypes)
-                value %= 32;
+            const uint32_t value = m_input.Word();
             std::memcpy(out, &value, outSize);
             filled = outSize;
         }

@@ -26,6 +26,11 @@ constexpr size_t kMultipleItemSize = 8;
 constexpr size_t kDataRangeSize = 64;
 constexpr size_t kDataRangeMajorOffset = 16;
 constexpr size_t kDataRangeSubOffset = 32;
+// Far above the pin types of any real filter. The walk runs on the GUI thread
+// (the back end's construction, every display name, every listing) and asks
+// three requests per pin, so a driver that reports billions of pins and
+// refuses them must not be believed: such a device has no audio pin.
+constexpr uint32_t kMaxPinCount = 256;
 
 template <size_t N>
 using Request = std::array<uint8_t, N>;
@@ -246,6 +251,8 @@ bool HasAudioPin(HANDLE device)
     DWORD returned = 0;
     if (!KsDeviceIo().Control(device, kIoctlKsProperty, request.data(), kHeaderSize, &count, sizeof(count),
                               &returned))
+        return false;
+    if (count > kMaxPinCount)
         return false;
     for (uint32_t pin = 0; pin < count; ++pin)
     {

@@ -25,6 +25,8 @@ constexpr DWORD kDevicePathGetSize = 1024;
 constexpr uint32_t kPeakMeterId = 37;
 constexpr uint32_t kGeometryId = 34;
 constexpr size_t kRangeHeader = 64;
+constexpr uintptr_t kFirstHandle = 0x5100;
+constexpr uintptr_t kHandleStep = 4;
 
 constexpr const char* kDriverSetTexts[13] = {
     "{03CEE026-E4B7-4BDF-8F62-93A0E6E32E40}", "{06DD9F47-F064-4016-B417-44B579F6AF27}",
@@ -307,17 +309,33 @@ HANDLE SimKsDriver::Open(const std::wstring& path)
             continue;
         ++state.openAttempts;
         if (state.removed || state.device.openFails)
+        {
+            if (m_handleLog)
+                m_mediaLines.emplace_back(m_requests.size(), "open " + std::to_string(i) + " fails");
             return INVALID_HANDLE_VALUE;
+        }
         const HANDLE handle = reinterpret_cast<HANDLE>(m_nextHandle);
-        m_nextHandle += 4;
+        m_nextHandle += kHandleStep;
         m_handles[handle] = i;
+        if (m_handleLog)
+            m_mediaLines.emplace_back(m_requests.size(), "open " + std::to_string(i) + " -> " + HandleName(handle));
         return handle;
     }
     return INVALID_HANDLE_VALUE;
 }
 
+std::string SimKsDriver::HandleName(HANDLE handle)
+{
+    const auto value = reinterpret_cast<uintptr_t>(handle);
+    if (value < kFirstHandle || (value - kFirstHandle) % kHandleStep != 0)
+        return "h?";
+    return "h" + std::to_string((value - kFirstHandle) / kHandleStep + 1);
+}
+
 void SimKsDriver::Close(HANDLE handle)
 {
+    if (m_handleLog)
+        m_mediaLines.emplace_back(m_requests.size(), "close " + HandleName(handle));
     if (m_handles.erase(handle) == 0)
     {
         m_faults.push_back(m_closed.count(handle) ? "close of a closed handle" : "close of an unknown handle");
@@ -356,6 +374,8 @@ bool SimKsDriver::Control(HANDLE handle, DWORD code, const void* in, DWORD inSiz
     }
     if (returned)
         *returned = call.request.result ? call.written : 0;
+    if (m_handleLog && found != m_handles.end())
+        call.request.line = HandleName(handle) + ": " + call.request.line;
     m_requests.push_back(call.request);
     return call.request.result;
 }
@@ -437,9 +457,10 @@ void SimKsDriver::DecodePin(Call& call)
             return call.Malformed("pin count request of the wrong size");
         if (call.state->removed || device.pinCountFails)
             return call.Answer(false, "get pin count");
-        PutU32(call.out, 0, static_cast<uint32_t>(device.pins.size()));
+        const uint32_t count = device.pinCount.value_or(static_cast<uint32_t>(device.pins.size()));
+        PutU32(call.out, 0, count);
         call.written = 4;
-        return call.Answer(true, "get pin count", Format(" -> %zu", device.pins.size()));
+        return call.Answer(true, "get pin count", Format(" -> %lu", static_cast<unsigned long>(count)));
     }
     const char* name = id == 2 ? "dataflow" : id == 7 ? "communication" : id == 3 ? "dataranges" : nullptr;
     if (!name)
@@ -543,6 +564,11 @@ void SimKsDriver::DecodeDevicePath(Call& call)
         if (call.outSize % 2 != 0 || units == 0 || text.back() != L'\0' || text.find(L'\0') != units - 1)
             return call.Malformed("device path without exactly one closing NUL");
         text.pop_back();
+        if (state.device.scribbleOnPathSet)
+        {
+            const std::wstring& scribble = *state.device.scribbleOnPathSet;
+            std::memcpy(call.out, scribble.data(), std::min(scribble.size(), units) * 2);
+        }
         const std::string line = "set device path \"" + WideToUtf8(text) + "\"";
         if (TakeFailure(state, key))
             return call.Answer(false, line);

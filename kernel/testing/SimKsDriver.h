@@ -60,7 +60,14 @@ struct SimKsDevice
     std::optional<GUID> product;
     bool openFails = false;
     bool pinCountFails = false;
+    // The pin count it reports; absent: pins.size(). Only the listed pins
+    // are served, every other pin request is refused.
+    std::optional<uint32_t> pinCount;
     std::vector<SimKsPin> pins;
+    // A driver may write into the output buffer of a set: the device-path
+    // set has its buffer overwritten with this text (units up to the
+    // buffer's size) once it has been read.
+    std::optional<std::wstring> scribbleOnPathSet;
 
     // One PCM render sink pin.
     static SimKsDevice Render(std::wstring path, std::optional<GUID> product = std::nullopt);
@@ -161,6 +168,12 @@ public:
     size_t OpenHandles() const { return m_handles.size(); }
     size_t OpenHandles(size_t device) const;
 
+    // With the handle log on, opens and closes are lines of Lines() too, and
+    // each request line names its handle: "open 3 -> h1", "open 3 fails",
+    // "close h1", "h1: method 0". Handles count from 1 in opening order.
+    void SetHandleLog(bool on) { m_handleLog = on; }
+    static std::string HandleName(HANDLE handle);
+
     // The request log.
     const std::vector<SimKsRequest>& Requests() const { return m_requests; }
     void ClearRequests()
@@ -231,9 +244,11 @@ private:
     int m_dsoundListings = 0;
     std::vector<SimKsRequest> m_requests;
     std::vector<std::string> m_faults;
-    // Each media line with the number of requests made before it.
+    // Each media line (and with the handle log, each open and close) with
+    // the number of requests made before it.
     std::vector<std::pair<size_t, std::string>> m_mediaLines;
     SimKsMedia::LineSink m_mediaSink;
+    bool m_handleLog = false;
     SimKsMedia m_media{[this](const std::string& line) {
         m_mediaLines.emplace_back(m_requests.size(), line);
         if (m_mediaSink)

@@ -5,6 +5,8 @@
 //   description <text>       its device description
 //   product <{GUID}>         the Product GUID of its component id
 //   open-fails               CreateFileW fails on it
+//   pin-count <n>            the pin count it reports (0 to 4294967295);
+//                            only the pins listed are served
 //   pin <flow> <comm> <range>...   flow in|out|n, comm none|sink|source|both|n,
 //                            range pcm|float|other[:FormatSize], or the single
 //                            word fail (the data-ranges request fails)
@@ -123,7 +125,8 @@ std::string Statement(const std::string& word, const std::string& rest, std::vec
         devices.push_back(std::move(device));
         return std::string();
     }
-    static const char* const kKnown[] = {"friendly", "description", "product", "open-fails", "pin", "value", "peak", "served"};
+    static const char* const kKnown[] = {"friendly", "description", "product", "open-fails", "pin-count", "pin",
+                                         "value", "peak", "served"};
     if (std::find(std::begin(kKnown), std::end(kKnown), word) == std::end(kKnown))
         return "unknown statement \"" + word + "\"";
     if (devices.empty())
@@ -152,6 +155,13 @@ std::string Statement(const std::string& word, const std::string& rest, std::vec
         if (!rest.empty())
             return "open-fails takes nothing";
         device.openFails = true;
+    }
+    else if (word == "pin-count")
+    {
+        long long count = 0;
+        if (!ReadNumber(rest, 0, 0xFFFFFFFF, count))
+            return "pin-count needs a number from 0 to 4294967295";
+        device.pinCount = static_cast<uint32_t>(count);
     }
     else if (word == "pin")
     {

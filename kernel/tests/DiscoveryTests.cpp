@@ -48,6 +48,48 @@ TEST_F(Discovery, PinCountFailureMeansNoAudioPin)
     EXPECT_FALSE(IsListed(0));
 }
 
+// Pin 0 qualifies in every case: only the count the driver reports differs.
+// A count above 256 is not believed, so the walk never starts (the open
+// handle is the GUI thread's, and four billion refused pins would hold it).
+TEST_F(Discovery, PinCountAbove256MeansNoAudioPin)
+{
+    const struct
+    {
+        const char* count;
+        bool listed;
+    } cases[] = {{"1", true}, {"256", true}, {"257", false}, {"4294967295", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        SimKsDriver driver;
+        ScopedKsDeviceIo io(driver);
+        std::string error;
+        ASSERT_TRUE(driver.LoadScene(std::string("device \\\\?\\USB#a\npin-count ") + c.count +
+                                         "\npin in sink pcm\nproduct {63BC331B-0DC7-441F-8590-2EA9319629B3}\n",
+                                     error))
+            << error;
+        Paths paths;
+        EXPECT_EQ(FindKernelRenderDevices(paths, nullptr), c.listed);
+        const HANDLE device = OpenKernelDevice(GuidFrom(kSoundTypeText), nullptr, nullptr);
+        EXPECT_EQ(device != INVALID_HANDLE_VALUE, c.listed);
+        if (device != INVALID_HANDLE_VALUE)
+            driver.Close(device);
+        // Each walk: the count, then the three requests of pin 0 when it is
+        // believed; the open also asks the component id.
+        EXPECT_EQ(driver.Requests().size(), c.listed ? 9u : 2u);
+        EXPECT_TRUE(driver.Faults().empty());
+    }
+}
+
+// A driver that reports more pins than it serves: the rest are refused.
+TEST_F(Discovery, PinsBeyondTheServedOnesAreRefused)
+{
+    Load("device \\\\?\\USB#a\npin-count 3\npin out sink pcm\n");
+    EXPECT_FALSE(IsListed(0));
+    EXPECT_EQ(m_driver.Lines(), (std::vector<std::string>{"get pin count -> 3", "get pin 0 dataflow -> 2",
+                                                          "get pin 1 dataflow refused", "get pin 2 dataflow refused"}));
+}
+
 // One driver per case, each routed in over the fixture's.
 TEST_F(Discovery, DataRangeWalk)
 {

@@ -260,6 +260,7 @@ TEST(SimKsScene, ErrorsNameTheirLineAndAddNothing)
         {"device a\nvalue 13 1 1\n", "line 2: value needs a set 0-12, an id and a 32-bit value"},
         {"device a\npin in sink pcm:x\n", "line 2: bad range \"pcm:x\""},
         {"device a\npin in\n", "line 2: pin needs a data flow and a communication"},
+        {"device a\npin-count 4294967296\n", "line 2: pin-count needs a number from 0 to 4294967295"},
     };
     for (const auto& c : cases)
     {

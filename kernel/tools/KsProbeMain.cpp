@@ -9,7 +9,8 @@
 //
 // Prints, as UTF-8 with LF line ends: "render <path>\t<name>" for each listed
 // render device and "render devices: <n>"; over a scene, "not opened <path>"
-// for each device the listing never opened; "type <name>\t<GUID>\t<path or
+// for each device the listing never opened and "not render <path>" for each it
+// opened but did not list (no audio render pin); "type <name>\t<GUID>\t<path or
 // none>" for each device type, its device closed at once; over a scene,
 // "open handles: <n>" last.
 //
@@ -25,6 +26,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <optional>
@@ -72,8 +74,11 @@ void Probe(SimKsDriver* driver)
     {
         for (size_t i = 0; i < driver->DeviceCount(); ++i)
         {
+            const std::wstring& path = driver->Device(i).path;
             if (driver->OpenAttempts(i) == 0)
-                Print("not opened " + WideToUtf8(driver->Device(i).path));
+                Print("not opened " + WideToUtf8(path));
+            else if (std::find(paths.begin(), paths.end(), path) == paths.end())
+                Print("not render " + WideToUtf8(path));
         }
     }
     for (const NuvDeviceTypeEntry& row : BuildDeviceTypeTable())

@@ -1,9 +1,11 @@
 # Runs ksprobe in one mode (sim: "--sim", real: no argument, controls: set and
-# read controls on the standard scene) and compares its output with the golden
-# text byte for byte.
+# read controls on the standard scene, pincount: "--scene SCENE") and compares
+# its output with the golden text byte for byte.
 set(args)
 if(MODE STREQUAL "sim")
   set(args --sim)
+elseif(MODE STREQUAL "pincount")
+  set(args --scene ${SCENE})
 elseif(MODE STREQUAL "controls")
   set(args --sim --set "AMHD-RIVOV Level" 40 --get "AMHD-RIVOV Level" --set "RDII-Decoder Mode" RDII-Cinema)
 endif()
