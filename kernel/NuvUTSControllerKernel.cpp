@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "KsDeviceIo.h"
 #include "NuvKernelControlMap.h"
@@ -133,8 +134,11 @@ bool NuvUTSControllerKernel::GetControlNames(NuvStringList& names)
     const NuvStringControlDriverMap* record = Opened();
     if (!record)
         return false;
+    // The caller's list may hold names already (the hive gathers every
+    // controller's): only a name of this device counts.
+    const size_t before = names.size();
     GetKernelControlNames(*record, record->m_device, names);
-    return !names.empty();
+    return names.size() > before;
 }
 
 void NuvUTSControllerKernel::GetDevicePaths(std::vector<std::wstring>& paths, int32_t& index)
@@ -167,11 +171,14 @@ bool NuvUTSControllerKernel::SetDevicePath(const std::wstring& path)
     if (!Opened())
         return false;
     const auto request = GlobalHeader(kDevicePathPropertyId, kKsPropertyTypeSet);
+    // The code units and one NUL, in a buffer of the request's own: the path
+    // travels in the output buffer, which the driver may write to.
+    std::vector<wchar_t> buffer(path.begin(), path.end());
+    buffer.push_back(L'\0');
     DWORD returned = 0;
-    // The code units and one NUL: c_str() holds it.
     return KsDeviceIo().Control(m_record->m_device, kIoctlKsProperty, request.data(),
-                                static_cast<DWORD>(request.size()), const_cast<wchar_t*>(path.c_str()),
-                                static_cast<DWORD>((path.size() + 1) * sizeof(wchar_t)), &returned);
+                                static_cast<DWORD>(request.size()), buffer.data(),
+                                static_cast<DWORD>(buffer.size() * sizeof(wchar_t)), &returned);
 }
 
 void NuvUTSControllerKernel::GetDisplayName(const std::wstring& path, std::wstring& name)

@@ -2,6 +2,7 @@
 // over the simulated driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwctype>
 #include <string>
 #include <vector>
@@ -62,13 +63,28 @@ TEST_F(KernelController, InitializeWithoutTypeMakesNoRecord)
     EXPECT_EQ(m_driver.OpenAttempts(0), 0);
 }
 
+// Lines of the handle log about opens, closes and the driver methods.
+Lines HandleEvents(const Lines& lines)
+{
+    Lines events;
+    for (const std::string& line : lines)
+    {
+        if (line.rfind("open ", 0) == 0 || line.rfind("close ", 0) == 0 || line.find(": method ") != std::string::npos)
+            events.push_back(line);
+    }
+    return events;
+}
+
 TEST_F(KernelController, InitializeTwiceClosesTheFirstHandleFirst)
 {
     Load(kSoundDevice);
+    m_driver.SetHandleLog(true);
     const GUID type = kAurelSoundDeviceType;
     ASSERT_TRUE(m_controller.Initialize(&type, nullptr));
+    EXPECT_EQ(HandleEvents(Take()), Lines({"open 0 -> h1"}));
     ASSERT_TRUE(m_controller.Initialize(&type, nullptr));
-    EXPECT_EQ(m_driver.OpenAttempts(0), 2);
+    // The driver never sees the device open twice.
+    EXPECT_EQ(HandleEvents(Take()), Lines({"close h1", "open 0 -> h2"}));
     EXPECT_EQ(m_driver.OpenHandles(0), 1u);
     std::wstring name;
     m_controller.GetName(name);
@@ -139,6 +155,41 @@ TEST_F(KernelController, SetDevicePathSendsTheTextAndOneNul)
     EXPECT_EQ(m_driver.Requests()[0].outputSize, 22u);
     EXPECT_EQ(m_driver.Requests()[0].line, "set device path \"0123456789\"");
     EXPECT_EQ(m_driver.ServedPath(3), std::wstring(L"0123456789"));
+}
+
+// The path travels in the output buffer, which a driver may write to: the
+// caller's text stays as it was.
+TEST_F(KernelController, SetDevicePathLendsTheDriverABufferOfItsOwn)
+{
+    OpenSound();
+    m_driver.Device(3).scribbleOnPathSet = L"XXXXXXXXXXXXXXXX";
+    const std::wstring path = kUsb;
+    const std::wstring before = path;
+    ASSERT_TRUE(m_controller.SetDevicePath(path));
+    EXPECT_EQ(m_driver.ServedPath(3), std::wstring(kUsb));
+    EXPECT_EQ(path, before);
+}
+
+// The hive hands every controller one list: a call that adds nothing has
+// found no control, whatever the list held before.
+TEST_F(KernelController, ControlNamesCountOnlyWhatThisCallAdded)
+{
+    // A driver that answers no control yet.
+    Load(kSoundDevice);
+    const GUID type = kAurelSoundDeviceType;
+    ASSERT_TRUE(m_controller.Initialize(&type, nullptr));
+    NuvStringList names{"ZYRAHD-From Another Controller"};
+    EXPECT_FALSE(m_controller.GetControlNames(names));
+    EXPECT_EQ(names, NuvStringList{"ZYRAHD-From Another Controller"});
+    NuvStringList none;
+    EXPECT_FALSE(m_controller.GetControlNames(none));
+    EXPECT_TRUE(none.empty());
+
+    // The speaker mask answers.
+    m_driver.Seed(0, SimKsKey::Plain(0, 7), 63);
+    EXPECT_TRUE(m_controller.GetControlNames(names));
+    EXPECT_GT(names.size(), 1u);
+    EXPECT_EQ(names.front(), "ZYRAHD-From Another Controller");
 }
 
 TEST_F(KernelController, ServedPathInOtherCaseGivesItsIndex)
@@ -288,11 +339,36 @@ TEST_F(KernelEnumerator, RefreshAfterStartClosesOldAndStartsNew)
     m_enumerator.StartAll();
     EXPECT_EQ(m_driver.MethodCount(0, 0), 1);
     EXPECT_EQ(m_driver.MethodCount(1, 0), 1);
+    m_driver.ClearRequests();
+    m_driver.SetHandleLog(true);
     ASSERT_TRUE(m_enumerator.Enumerate(names, true));
-    EXPECT_EQ(m_driver.MethodCount(0, 1), 1);
-    EXPECT_EQ(m_driver.MethodCount(1, 1), 1);
-    EXPECT_EQ(m_driver.MethodCount(0, 0), 2);
-    EXPECT_EQ(m_driver.MethodCount(1, 0), 2);
+    const Lines events = HandleEvents(Take());
+    // Every old device hears method 1 on its handle and is closed before the
+    // rebuild opens anything.
+    ASSERT_GE(events.size(), 4u);
+    const std::string soundHandle = events[0].substr(0, events[0].find(':'));
+    const std::string voiceHandle = events[2].substr(0, events[2].find(':'));
+    EXPECT_EQ(Lines(events.begin(), events.begin() + 4),
+              Lines({soundHandle + ": method 1", "close " + soundHandle, voiceHandle + ": method 1",
+                     "close " + voiceHandle}));
+    EXPECT_NE(soundHandle, voiceHandle);
+    // Then each new device is started on the handle its controller keeps:
+    // opened in this build and never closed.
+    Lines started;
+    for (size_t i = 4; i < events.size(); ++i)
+    {
+        const std::string& line = events[i];
+        EXPECT_EQ(line.find(": method 1"), std::string::npos) << line;
+        if (line.find(": method 0") == std::string::npos)
+            continue;
+        const std::string handle = line.substr(0, line.find(':'));
+        started.push_back(handle);
+        const auto opened = std::find_if(events.begin() + 4, events.begin() + static_cast<std::ptrdiff_t>(i),
+                                         [&](const std::string& e) { return e.find(" -> " + handle) != std::string::npos; });
+        EXPECT_NE(opened, events.begin() + static_cast<std::ptrdiff_t>(i)) << line;
+        EXPECT_EQ(std::find(events.begin(), events.end(), "close " + handle), events.end()) << line;
+    }
+    EXPECT_EQ(started.size(), 2u);
     EXPECT_EQ(m_driver.OpenHandles(), 2u);
 }
 
