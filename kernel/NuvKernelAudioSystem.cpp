@@ -1,5 +1,6 @@
 #include "NuvKernelAudioSystem.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "NuvDeviceTypeTable.h"
@@ -170,14 +171,19 @@ void NuvKernelAudioSystem::RefreshControls(const NuvStringList& names)
         if (GetControl(value))
             batch.push_back(value);
     }
-    // Restored however the hive leaves: a listener may throw.
+    // Restored however the hive leaves (a listener may throw), and to the
+    // outer batch when a listener refreshes again from inside.
     struct OwnRefresh
     {
-        explicit OwnRefresh(bool& flag) : flag(flag), previous(flag) { flag = true; }
-        ~OwnRefresh() { flag = previous; }
-        bool& flag;
-        bool previous;
-    } own(m_inOwnRefresh);
+        OwnRefresh(const NuvUTSControlSettings*& slot, const NuvUTSControlSettings& batch)
+            : slot(slot), previous(slot)
+        {
+            slot = &batch;
+        }
+        ~OwnRefresh() { slot = previous; }
+        const NuvUTSControlSettings*& slot;
+        const NuvUTSControlSettings* previous;
+    } own(m_ownRefresh, batch);
     NuvUTSControlHive::Instance().SetControlValues(batch, this);
 }
 
@@ -271,7 +277,13 @@ void NuvKernelAudioSystem::GetName(std::wstring& name)
 
 bool NuvKernelAudioSystem::SetControl(const NuvUTSControlValue& value)
 {
-    if (m_inOwnRefresh)
+    // Only the refreshed values themselves: a panel or a worker may set
+    // another while the refresh is handed round, and that one must reach the
+    // driver or fail.
+    if (m_ownRefresh && std::any_of(m_ownRefresh->begin(), m_ownRefresh->end(), [&](const NuvUTSControlValue& own) {
+            return own.m_name == value.m_name && own.m_kind == value.m_kind && own.m_intValue == value.m_intValue &&
+                   own.m_textValue == value.m_textValue;
+        }))
         return true;
     return m_currentController && m_currentController->SetControl(value);
 }

@@ -100,6 +100,9 @@ private:
     std::map<INuvAudioSystemNotify*, bool> m_listeners;
     std::vector<NuvAudioDeviceEntry> m_devices;
     NuvAudioDeviceEntry m_currentDevice;
-    bool m_inOwnRefresh = false;
+    // The batch RefreshControls is handing round: the hive gives its values
+    // back to this back end as a controller, and what the driver just reported
+    // is not sent to it again. Null outside a refresh.
+    const NuvUTSControlSettings* m_ownRefresh = nullptr;
     HWND m_window = nullptr;
 };

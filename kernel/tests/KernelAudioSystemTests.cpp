@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -240,17 +241,49 @@ TEST_F(KernelAudioSystem, ListingsDoNotPileUpAndIndicesFollowTheLatest)
     m_system->Unadvise(&listener);
 }
 
+// An object a caller's VARIANT holds; it counts the releases.
+struct HeldObject : IUnknown
+{
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override
+    {
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references; }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        ++releases;
+        return --references;
+    }
+    ULONG references = 1; // the VARIANT's
+    int releases = 0;
+};
+
+void Hold(VARIANT& value, HeldObject& object)
+{
+    ::VariantClear(&value);
+    V_VT(&value) = VT_UNKNOWN;
+    V_UNKNOWN(&value) = &object;
+}
+
 TEST_F(KernelAudioSystem, ServedDeviceAndEmptyListing)
 {
     Start();
+    // What the caller's VARIANT held is cleared, not leaked or kept, whether
+    // the driver serves a listed device or not.
     NuvVariant value;
+    HeldObject offered;
+    Hold(value.v, offered);
     EXPECT_FALSE(m_system->GetProperty(NuvAudioProperty::CurrentDevice, value.v));
     EXPECT_EQ(TextOf(value.v), kSpeaker);
+    EXPECT_EQ(offered.releases, 1);
     EXPECT_TRUE(m_system->Open(GUID{}));
     m_driver.ServedPath(kSound) = kUsb;
-    // A BSTR the caller held is cleared, not leaked or kept.
+    HeldObject served;
+    Hold(value.v, served);
     EXPECT_TRUE(m_system->GetProperty(NuvAudioProperty::CurrentDevice, value.v));
     EXPECT_EQ(TextOf(value.v), kUsb);
+    EXPECT_EQ(served.releases, 1);
 }
 
 TEST_F(KernelAudioSystem, NothingListed)
@@ -356,6 +389,60 @@ TEST_F(KernelAudioSystem, HiveCarriesValuesBothWaysAndNoEcho)
         EXPECT_EQ(request.line.rfind("set ", 0), std::string::npos) << request.line;
     EXPECT_EQ(m_driver.Value(kSound, SimKsKey::Node(34, 4)), 20);
 
+    hive.RemoveController(m_system.get());
+    hive.UnregisterHandler(&panel);
+}
+
+// A panel that sets values of its own while the back end's refresh is handed
+// round (as a panel does when a refreshed switch changes what it shows).
+struct ActingPanel : NuvBasicUTSControlHandler
+{
+    bool OnSetValues(const NuvUTSControlSettings& batch, const void*) override
+    {
+        batches.push_back(batch);
+        if (act)
+            act();
+        return true;
+    }
+    std::function<void()> act;
+    std::vector<NuvUTSControlSettings> batches;
+};
+
+TEST_F(KernelAudioSystem, TheRefreshHoldsBackOnlyItsOwnValues)
+{
+    Start();
+    m_driver.Seed(kSound, SimKsKey::Plain(0, 7), 63);
+    m_driver.Seed(kSound, SimKsKey::Node(34, 4), 20);
+    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
+    hive.AddController(m_system.get());
+    ActingPanel panel;
+    hive.RegisterHandler(&panel);
+    bool otherSent = false, unknownSent = true;
+    panel.act = [&] {
+        otherSent = m_system->SetControl(NuvUTSControlValue("GKERN-Enable Auto Technology", 1));
+        unknownSent = m_system->SetControl(NuvUTSControlValue("GKERN-No Such Control", 1));
+    };
+    m_driver.ClearRequests();
+    m_system->RefreshControls({"AURGLOB-Speaker Type"});
+    ASSERT_EQ(panel.batches.size(), 1u);
+    ASSERT_EQ(panel.batches[0].size(), 1u);
+    EXPECT_TRUE(otherSent);
+    EXPECT_FALSE(unknownSent) << "a value no controller takes is not reported done";
+    Lines sets;
+    for (const std::string& line : Take())
+    {
+        if (line.rfind("set ", 0) == 0)
+            sets.push_back(line);
+    }
+    // The panel's value reached the driver; the refreshed speaker type was
+    // not written back.
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(m_driver.Value(kSound, SimKsKey::Node(34, 4)), 20);
+    EXPECT_EQ(m_driver.Value(kSound, SimKsKey::Plain(0, 7)), 63);
+
+    // Outside a refresh nothing is held back.
+    EXPECT_TRUE(m_system->SetControl(panel.batches[0][0]));
+    EXPECT_FALSE(Take().empty());
     hive.RemoveController(m_system.get());
     hive.UnregisterHandler(&panel);
 }
