@@ -108,7 +108,9 @@ void SetDirectSoundListForTesting(INuvDirectSoundList* list)
 
 bool ListDirectSoundDescriptions(std::vector<NuvDirectSoundDescription>& pairs)
 {
-    nuv::ScopedModule dsound(::LoadLibraryW(L"dsound.dll"));
+    // From the system folder only: by a bare name the program's own folder
+    // is searched first, and a dsound.dll put there would run in the panel.
+    nuv::ScopedModule dsound(::LoadLibraryExW(L"dsound.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
     if (!dsound)
         return false;
     auto getClassObject =

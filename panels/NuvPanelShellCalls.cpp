@@ -28,7 +28,7 @@ HtmlHelpWProc LoadHtmlHelp()
     // Loaded once and kept: the viewer's window lives on in this process.
     static HtmlHelpWProc proc = []() -> HtmlHelpWProc
     {
-        HMODULE module = ::LoadLibraryW(L"hhctrl.ocx");
+        HMODULE module = ::LoadLibraryExW(L"hhctrl.ocx", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         if (!module)
             return nullptr;
         return reinterpret_cast<HtmlHelpWProc>(reinterpret_cast<void*>(::GetProcAddress(module, "HtmlHelpW")));
