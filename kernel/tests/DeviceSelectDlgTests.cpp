@@ -284,13 +284,43 @@ TEST_F(DeviceSelectDialog, IsOfferedOnlyWhenItShould)
     }
 }
 
+// Every file under a folder, its subfolders' too.
+void CollectFiles(const std::wstring& folder, std::vector<std::wstring>& files)
+{
+    WIN32_FIND_DATAW found{};
+    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    do
+    {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CollectFiles(folder + L"\\" + name, files);
+        else
+            files.push_back(folder + L"\\" + name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
 TEST_F(DeviceSelectDialog, WithoutPreferencesNothingIsWritten)
 {
     NuvAurelPreferences::ResetForTesting();
+    // The per-user folder is still this test's: preferences made behind the
+    // caller's back would write there.
+    NuvAurelPreferences::Instance().SetLocalAppDataLookup([this](std::wstring& folder) {
+        folder = m_folder.Path();
+        return true;
+    });
     NuvDeviceSelectDlg dialog(&m_system);
     m_driver_.Command(IDOK);
     EXPECT_EQ(Run(dialog), IDOK);
     EXPECT_TRUE(m_driver_.SawDialog());
+    EXPECT_EQ(NuvAurelPreferences::Instance().GetUserPreferences(), nullptr);
+    std::vector<std::wstring> files;
+    CollectFiles(m_folder.Path(), files);
+    EXPECT_EQ(files, std::vector<std::wstring>());
 }
 
 struct SoundCase
