@@ -10,6 +10,7 @@
 #include "NuvDeviceSelectDlg.h"
 #include "NuvDeviceSelectIds.h"
 #include "NuvModalDialogDriver.h"
+#include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvStringHandler.h"
 
@@ -288,8 +289,8 @@ TEST_F(DeviceSelectDialog, IsOfferedOnlyWhenItShould)
 void CollectFiles(const std::wstring& folder, std::vector<std::wstring>& files)
 {
     WIN32_FIND_DATAW found{};
-    HANDLE search = ::FindFirstFileW((folder + L"\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    nuv::ScopedFindFile search(::FindFirstFileW((folder + L"\\*").c_str(), &found));
+    if (!search)
         return;
     do
     {
@@ -300,8 +301,7 @@ void CollectFiles(const std::wstring& folder, std::vector<std::wstring>& files)
             CollectFiles(folder + L"\\" + name, files);
         else
             files.push_back(folder + L"\\" + name);
-    } while (::FindNextFileW(search, &found));
-    ::FindClose(search);
+    } while (::FindNextFileW(search.Get(), &found));
 }
 
 TEST_F(DeviceSelectDialog, WithoutPreferencesNothingIsWritten)

@@ -13,6 +13,8 @@
 
 #include "KernelTestSupport.h"
 #include "NuvChildProcess.h"
+#include "NuvScopedWin.h"
+#include "NuvScratchFolder.h"
 #include "NuvDeviceTypeTable.h"
 #include "NuvKernelAudioSystem.h"
 #include "NuvKernelDisplayNameTable.h"
@@ -27,8 +29,19 @@ constexpr wchar_t kChildSwitch[] = L"--kernel-child";
 // Child tasks; the exit code is the message result.
 //   copydata <hwnd> <dwData> <terminated|unterminated> <text>
 //   send <hwnd> <message> <wParam>
+//   dsound: 0 when DirectSound was listed without loading the dsound.dll
+//   beside the program
 int RunChildTask(int argc, wchar_t** argv)
 {
+    if (argc == 1 && std::wcscmp(argv[0], L"dsound") == 0)
+    {
+        std::vector<NuvDirectSoundDescription> pairs;
+        const bool listed = ListDirectSoundDescriptions(pairs);
+        wchar_t loaded[4] = {};
+        if (::GetEnvironmentVariableW(L"NUV_FAKE_DSOUND_LOADED", loaded, 4) != 0)
+            return 1;
+        return listed ? 0 : 2;
+    }
     if (argc < 3)
         return 102;
     HWND window = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::wcstoull(argv[1], nullptr, 0)));
@@ -534,6 +547,56 @@ TEST(KernelBackEndWine, RealDriverLayerListsNothing)
     system.GetDevices(list, false);
     EXPECT_TRUE(list.empty());
     EXPECT_NE(system.Window(), nullptr);
+}
+
+// A dsound.dll in the program's own folder, which a load by a bare name
+// searches first, is never the one loaded. The program runs again from a
+// scratch folder, with the fake beside it, under a name of its own: Wine is
+// told (for that name only) to prefer a DLL it finds to its own DirectSound,
+// which it would otherwise load under the found file's name.
+TEST(KernelBackEndWine, DirectSoundComesFromTheSystemFolderOnly)
+{
+    wchar_t self[MAX_PATH] = {};
+    ASSERT_NE(::GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+    const std::wstring built(self);
+    const std::wstring fake = built.substr(0, built.find_last_of(L'\\') + 1) + L"fake-dsound\\dsound.dll";
+    nuv::testing::ScratchFolder folder(L"dsound");
+    ASSERT_TRUE(folder.IsReady());
+    const std::wstring name = L"nuv-dsound-probe-" + std::to_wstring(::GetCurrentProcessId()) + L".exe";
+    const std::wstring program = folder.File(name);
+    ASSERT_TRUE(::CreateHardLinkW(program.c_str(), built.c_str(), nullptr) ||
+                ::CopyFileW(built.c_str(), program.c_str(), TRUE));
+    ASSERT_TRUE(::CopyFileW(fake.c_str(), folder.File(L"dsound.dll").c_str(), TRUE));
+
+    const std::wstring appKey = L"Software\\Wine\\AppDefaults\\" + name;
+    {
+        HKEY raw = nullptr;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, (appKey + L"\\DllOverrides").c_str(), 0, nullptr, 0,
+                                    KEY_SET_VALUE, nullptr, &raw, nullptr),
+                  ERROR_SUCCESS);
+        nuv::ScopedRegKey key(raw);
+        const wchar_t order[] = L"native,builtin";
+        ASSERT_EQ(::RegSetValueExW(key.Get(), L"dsound", 0, REG_SZ, reinterpret_cast<const BYTE*>(order),
+                                   sizeof order),
+                  ERROR_SUCCESS);
+    }
+    std::wstring command = L"\"" + program + L"\" " + kChildSwitch + L" dsound";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    DWORD answer = 99;
+    if (::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                         &process))
+    {
+        nuv::ScopedHandle child(process.hProcess);
+        nuv::ScopedHandle thread(process.hThread);
+        if (::WaitForSingleObject(child.Get(), 30000) == WAIT_OBJECT_0)
+            ::GetExitCodeProcess(child.Get(), &answer);
+        else
+            ::TerminateProcess(child.Get(), 98);
+    }
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, appKey.c_str());
+    EXPECT_EQ(answer, 0u) << "1: the dsound.dll beside the program was loaded; 2: DirectSound listed nothing";
 }
 
 TEST(KernelBackEndWine, RealDirectSoundListsPairs)
