@@ -364,7 +364,11 @@ TEST_F(KernelEnumerator, RefreshAfterStartClosesOldAndStartsNew)
         const std::string handle = line.substr(0, line.find(':'));
         started.push_back(handle);
         const auto opened = std::find_if(events.begin() + 4, events.begin() + static_cast<std::ptrdiff_t>(i),
-                                         [&](const std::string& e) { return e.find(" -> " + handle) != std::string::npos; });
+                                         [&](const std::string& e) {
+                                             const std::string opening = " -> " + handle;
+                                             return e.size() > opening.size() &&
+                                                    e.compare(e.size() - opening.size(), opening.size(), opening) == 0;
+                                         });
         EXPECT_NE(opened, events.begin() + static_cast<std::ptrdiff_t>(i)) << line;
         EXPECT_EQ(std::find(events.begin(), events.end(), "close " + handle), events.end()) << line;
     }
