@@ -101,11 +101,13 @@ void ParseCommandLine(const std::wstring& line, StartOptionMap& options)
 {
     NuvShellState& state = NuvShellState::Instance();
     state.SetAgent(true);
-    for (const std::wstring& token : SplitCommandLineSwitches(line))
+    for (const std::wstring& piece : SplitCommandLineSwitches(line))
     {
-        // The first key the token contains decides; values are taken from a
-        // fixed offset, so a key must begin its token to give a value.
-        const auto holds = [&token](const wchar_t* key) { return token.find(key) != std::wstring::npos; };
+        // The first key that begins the token decides, and each value is
+        // taken from a fixed offset after its key. A key inside a value (the
+        // "p=" of "t=Z:\shop=1\tuning.xml") is part of that value.
+        const std::wstring token = TrimBlanks(piece);
+        const auto holds = [&token](const wchar_t* key) { return SwitchBeginsWith(token, key); };
         if (holds(L"f="))
         {
             std::wstring path = token.substr(2);
