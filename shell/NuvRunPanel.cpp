@@ -14,6 +14,7 @@
 #include "NuvKernelAudioSystem.h"
 #include "NuvMainWindowMessages.h"
 #include "NuvModelIdentification.h"
+#include "NuvModulePath.h"
 #include "NuvPanelPersistence.h"
 #include "NuvPanelResources.h"
 #include "NuvPresetControls.h"
@@ -56,11 +57,6 @@ bool SkinFlag(INuvSkinningSource& source, const wchar_t* name)
     bool flag = false;
     ReadSkinFlag(source, name, flag);
     return flag;
-}
-
-bool PathExists(const std::wstring& path)
-{
-    return !path.empty() && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void SetItemsLanguage(INuvSkinningSource& source, const std::wstring& language)
@@ -220,7 +216,7 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
 
     // The skin.
     bool layoutOpened = false;
-    if (PathExists(archivePath))
+    if (nuv::PathExists(archivePath))
     {
         try
         {

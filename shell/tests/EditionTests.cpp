@@ -13,6 +13,8 @@
 #include "FakeAudioSystem.h"
 #include "NuvAurelPreferences.h"
 #include "NuvEditionSelection.h"
+#include "NuvModulePath.h"
+#include "NuvPanelPersistence.h"
 #include "NuvRunPanel.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
@@ -263,6 +265,31 @@ TEST_F(VersionTest, ThePanelsOwnVersionAndTheApoLibrarys)
     NuvStringHandler::Instance().ClearForTesting();
     BuildAPOVersionText();
     EXPECT_EQ(NuvShellState::Instance().m_versionText, L": " NUV_PANEL_FILE_VERSION);
+}
+
+// Run by shell.LongProgramPath from a copy of this program in a folder whose
+// path is longer than MAX_PATH, named in NUV_EXPECT_PROGRAM_PATH.
+TEST_F(VersionTest, DISABLED_EveryReaderOfTheProgramsPathTakesItWholeFromADeepFolder)
+{
+    std::vector<wchar_t> buffer(32768);
+    ASSERT_GT(::GetEnvironmentVariableW(L"NUV_EXPECT_PROGRAM_PATH", buffer.data(), DWORD(buffer.size())), 0u);
+    const std::wstring expected = buffer.data();
+    ASSERT_GT(expected.size(), size_t(MAX_PATH)) << "the copy is not deep enough to tell";
+    const std::wstring folder = expected.substr(0, expected.find_last_of(L'\\'));
+
+    EXPECT_EQ(nuv::GetModulePath(nullptr), expected);
+    SetShellProgramFolder(L"");
+    EXPECT_EQ(GetShellProgramFolder(), folder);
+    EXPECT_EQ(GetProgramPath(), expected);
+    SetApoDataFolderForTesting(m_library.Path() + L"\\none\\");
+    BuildAPOVersionText();
+    EXPECT_EQ(NuvShellState::Instance().m_versionText, L"Panel version: " NUV_PANEL_FILE_VERSION);
+
+    std::vector<std::wstring> launched;
+    SetShellLauncherForTesting([&launched](const std::wstring& path, int) { launched.push_back(path); });
+    RelaunchSelfMinimized();
+    SetShellLauncherForTesting(nullptr);
+    EXPECT_EQ(launched, std::vector<std::wstring>{expected});
 }
 
 TEST_F(VersionTest, TheKernelProductVersionIsReadBounded)
