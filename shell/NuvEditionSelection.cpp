@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "CVerInfo.h"
 #include "NuvAPOAudioSystem.h"
@@ -235,6 +236,28 @@ void RelaunchSelfMinimized()
         return;
     }
     (void)::ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_MINIMIZE);
+}
+
+void RelaunchSelfMinimizedCounted(int count)
+{
+    // The new process inherits the environment as it is when it is made; this
+    // one keeps none of it.
+    (void)::SetEnvironmentVariableW(kRelaunchCountVariable, std::to_wstring(count).c_str());
+    RelaunchSelfMinimized();
+    (void)::SetEnvironmentVariableW(kRelaunchCountVariable, nullptr);
+}
+
+int TakeRelaunchCount()
+{
+    wchar_t text[16] = {};
+    const DWORD length = ::GetEnvironmentVariableW(kRelaunchCountVariable, text, 16);
+    if (length == 0)
+        return 0;
+    (void)::SetEnvironmentVariableW(kRelaunchCountVariable, nullptr);
+    if (length >= 16)
+        return 0;
+    const int count = _wtoi(text);
+    return count > 0 ? count : 0;
 }
 
 void SetShellLauncherForTesting(NuvShellLauncher launcher)
