@@ -295,36 +295,45 @@ void CopyMissingValues(HKEY destination, const std::wstring& destinationPath, HK
 
 void CopyRegistryValues(HKEY destination, const std::wstring& destinationPath, HKEY source, bool overwrite)
 {
-    // Sized from the key itself: every value is copied, however long its
-    // name or data.
-    DWORD longestName = 0, longestData = 0;
-    if (::RegQueryInfoKeyW(source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &longestName,
+    // Sized and counted from the key itself: every value is copied, however
+    // long its name or data, and values written to the key meanwhile are
+    // not chased.
+    DWORD count = 0, longestName = 0, longestData = 0;
+    if (::RegQueryInfoKeyW(source, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
                            &longestData, nullptr, nullptr) != ERROR_SUCCESS)
         return;
     std::vector<wchar_t> name(longestName + 1, L'\0');
     std::vector<BYTE> data(longestData + 1, 0);
     int regrown = 0;
-    for (DWORD index = 0;;)
+    for (DWORD index = 0; index < count;)
     {
         DWORD nameLength = static_cast<DWORD>(name.size());
         DWORD dataSize = static_cast<DWORD>(data.size());
         DWORD type = REG_NONE;
         const LSTATUS status =
             ::RegEnumValueW(source, index, name.data(), &nameLength, nullptr, &type, data.data(), &dataSize);
-        // A value written since the key was sized: grow and read it again.
-        if (status == ERROR_MORE_DATA && ++regrown <= 4)
+        if (status == ERROR_MORE_DATA)
         {
-            name.resize(name.size() * 2);
-            data.resize(std::max<size_t>(data.size() * 2, dataSize));
+            // A value written since the key was sized: grow and read it again.
+            if (++regrown <= 4)
+            {
+                name.resize(name.size() * 2);
+                data.resize(std::max<size_t>(data.size() * 2, dataSize));
+                continue;
+            }
+            // One that keeps outgrowing the buffer costs only itself.
+            regrown = 0;
+            ++index;
             continue;
         }
+        // Anything else answers every later index alike: a key deleted while
+        // it is open (an uninstall removing a template folder) gives
+        // ERROR_KEY_DELETED, and a handle without KEY_QUERY_VALUE
+        // ERROR_ACCESS_DENIED, for each one.
+        if (status != ERROR_SUCCESS)
+            return;
         regrown = 0;
         ++index;
-        if (status == ERROR_NO_MORE_ITEMS)
-            return;
-        // One value that still cannot be read costs only itself.
-        if (status != ERROR_SUCCESS)
-            continue;
         const bool present =
             ::RegQueryValueExW(destination, name.data(), nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
         if (!present || overwrite)

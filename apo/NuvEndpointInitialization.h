@@ -61,7 +61,10 @@ void CopyMissingValues(HKEY destination, const std::wstring& destinationPath, HK
 // The same with the choice made by the caller: provisioning copies templates
 // into preset folders and never overwrites, whatever the flag above says.
 // destination needs KEY_QUERY_VALUE as well as KEY_SET_VALUE: without it
-// every value looks missing.
+// every value looks missing. Goes through the values source held when the
+// copy began, and stops at the first that cannot be read (a key deleted
+// meanwhile, a handle that may not read values); only a value that keeps
+// outgrowing its buffer is skipped.
 void CopyRegistryValues(HKEY destination, const std::wstring& destinationPath, HKEY source, bool overwrite);
 
 // The product version of the panel's own file, one byte per part (1.2.300.4

@@ -40,6 +40,12 @@ std::wstring SwitchValue(const std::wstring& token, size_t offset)
     return UnquoteText(TrimBlanks(token.substr(offset)));
 }
 
+bool SwitchBeginsWith(const std::wstring& token, const wchar_t* key)
+{
+    const size_t first = token.find_first_not_of(L' ');
+    return first != std::wstring::npos && token.compare(first, std::char_traits<wchar_t>::length(key), key) == 0;
+}
+
 bool IsHiddenSwitch(const std::wstring& token)
 {
     return TrimBlanks(token) == L"h";

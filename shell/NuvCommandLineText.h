@@ -18,6 +18,10 @@ std::wstring UnquoteText(const std::wstring& text);
 // unquoted. An offset past the end gives the empty text.
 std::wstring SwitchValue(const std::wstring& token, size_t offset);
 
+// A switch's key counts only where its token begins, blanks aside: a value
+// may hold another key ("t=Z:\shop=1\tuning.xml" holds "p=").
+bool SwitchBeginsWith(const std::wstring& token, const wchar_t* key);
+
 // The hidden-start switch: the token is "h" once trimmed. A substring test
 // would take the "h" in "/t=Z:\home\t.xml" for a hidden start.
 bool IsHiddenSwitch(const std::wstring& token);

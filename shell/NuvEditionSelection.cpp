@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "CVerInfo.h"
 #include "NuvAPOAudioSystem.h"
@@ -10,6 +11,7 @@
 #include "NuvDazediAPOUtilities.h"
 #include "NuvEndpointStore.h"
 #include "NuvFirstRun.h"
+#include "NuvModulePath.h"
 #include "NuvShellState.h"
 #include "NuvShellValues.h"
 #include "NuvSkinningProperty.h"
@@ -93,22 +95,7 @@ bool FinishSelection(INuvSkinningSource* layout, std::unique_ptr<NuvSkinnableWin
 // The file version of a module as "a.b.c.d" (zeros without one).
 std::wstring FileVersionOf(HINSTANCE module)
 {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;)
-    {
-        const DWORD length = ::GetModuleFileNameW(module, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-        {
-            path.clear();
-            break;
-        }
-        if (length < path.size())
-        {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
+    const std::wstring path = nuv::GetModulePath(module);
     DWORD productMs = 0, productLs = 0, fileMs = 0, fileLs = 0;
     if (!path.empty())
     {
@@ -240,18 +227,37 @@ std::wstring ResolveHelpFile(const std::wstring& text)
 
 void RelaunchSelfMinimized()
 {
-    std::wstring path(MAX_PATH, L'\0');
-    const DWORD length =
-        ::GetModuleFileNameW(NuvShellState::Instance().m_moduleInstance, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0 || length >= path.size())
+    const std::wstring path = nuv::GetModulePath(NuvShellState::Instance().m_moduleInstance);
+    if (path.empty())
         return;
-    path.resize(length);
     if (ShellLauncher())
     {
         ShellLauncher()(path, SW_MINIMIZE);
         return;
     }
     (void)::ShellExecuteW(nullptr, L"open", path.c_str(), nullptr, nullptr, SW_MINIMIZE);
+}
+
+void RelaunchSelfMinimizedCounted(int count)
+{
+    // The new process inherits the environment as it is when it is made; this
+    // one keeps none of it.
+    (void)::SetEnvironmentVariableW(kRelaunchCountVariable, std::to_wstring(count).c_str());
+    RelaunchSelfMinimized();
+    (void)::SetEnvironmentVariableW(kRelaunchCountVariable, nullptr);
+}
+
+int TakeRelaunchCount()
+{
+    wchar_t text[16] = {};
+    const DWORD length = ::GetEnvironmentVariableW(kRelaunchCountVariable, text, 16);
+    if (length == 0)
+        return 0;
+    (void)::SetEnvironmentVariableW(kRelaunchCountVariable, nullptr);
+    if (length >= 16)
+        return 0;
+    const int count = _wtoi(text);
+    return count > 0 ? count : 0;
 }
 
 void SetShellLauncherForTesting(NuvShellLauncher launcher)

@@ -72,6 +72,15 @@ std::wstring ResolveHelpFile(const std::wstring& text);
 // Starts the program again, minimised, with no parameters, so that it takes
 // the stored command line.
 void RelaunchSelfMinimized();
+// The same for a start that found no back end, handing the new process how
+// many such relaunches came before it (this one included) in its
+// environment: its command line must stay empty.
+void RelaunchSelfMinimizedCounted(int count);
+// The count a relaunch handed this process, 0 for any other start; removed
+// from the environment, so that no program this one starts later inherits it.
+int TakeRelaunchCount();
+// The environment variable that carries it.
+inline constexpr const wchar_t* kRelaunchCountVariable = L"NUVPANEL_RELAUNCH_COUNT";
 // How RelaunchSelfMinimized starts a program; ShellExecuteW "open" by default.
 using NuvShellLauncher = std::function<void(const std::wstring& path, int show)>;
 void SetShellLauncherForTesting(NuvShellLauncher launcher);

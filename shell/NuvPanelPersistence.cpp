@@ -5,6 +5,7 @@
 #include <wrl/client.h>
 
 #include "NuvAurelPreferences.h"
+#include "NuvModulePath.h"
 #include "NuvScopedWin.h"
 #include "NuvSkinnableWindow.h"
 #include "NuvStringHandler.h"
@@ -70,23 +71,8 @@ std::wstring GetProgramPath()
 {
     if (RunAtLogonSeams().programPath)
         return RunAtLogonSeams().programPath();
-    // Grown until the whole path fits: a deep install folder is no reason
-    // for a shortcut to the wrong file.
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;)
-    {
-        const DWORD length = ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0)
-            return std::wstring();
-        if (length < path.size())
-        {
-            path.resize(length);
-            return path;
-        }
-        if (path.size() >= 32768)
-            return std::wstring();
-        path.resize(path.size() * 2);
-    }
+    // A deep install folder is no reason for a shortcut to the wrong file.
+    return nuv::GetModulePath(nullptr);
 }
 
 bool GetStartupFolder(std::wstring& folder)

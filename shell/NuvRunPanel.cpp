@@ -4,6 +4,7 @@
 
 #include "NuvAPOAudioSystem.h"
 #include "NuvAPODiagnosticReport.h"
+#include "NuvAuSoundMainPanel.h"
 #include "NuvAurelMainWindow.h"
 #include "NuvAurelPreferences.h"
 #include "NuvDeviceSelectDlg.h"
@@ -14,6 +15,7 @@
 #include "NuvKernelAudioSystem.h"
 #include "NuvMainWindowMessages.h"
 #include "NuvModelIdentification.h"
+#include "NuvModulePath.h"
 #include "NuvPanelPersistence.h"
 #include "NuvPanelResources.h"
 #include "NuvPresetControls.h"
@@ -37,6 +39,31 @@ constexpr const wchar_t* kGlobalStringsEntry = L"Nuv_Global_Strings.xml";
 constexpr DWORD kPanelWindowStyle = 0x800A0000; // WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX
 constexpr int32_t kFrameIntervalMs = 50;
 constexpr DWORD kExclusionTimeoutMs = 5000;
+constexpr DWORD kExclusionPollMs = 50;
+// The relaunch of a start that saw an APO endpoint but could not select it:
+// a short pause before each, and no more than this many in a row.
+constexpr int kMaxRelaunches = 3;
+constexpr DWORD kRelaunchPauseMs = 1000;
+
+NuvWindowProcessLookup& WindowProcessOf()
+{
+    static NuvWindowProcessLookup lookup = [](HWND window) {
+        DWORD processId = 0;
+        (void)::GetWindowThreadProcessId(window, &processId);
+        return processId;
+    };
+    return lookup;
+}
+
+// Held by a running panel of either edition; one of another account counts
+// too (access denied).
+bool AppMutexExists(const wchar_t* name)
+{
+    if (!name)
+        return false;
+    nuv::ScopedHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, name));
+    return mutex || ::GetLastError() == ERROR_ACCESS_DENIED;
+}
 
 INuvSkinningProperty* FindSkinProperty(INuvSkinningSource& source, const wchar_t* name)
 {
@@ -56,11 +83,6 @@ bool SkinFlag(INuvSkinningSource& source, const wchar_t* name)
     bool flag = false;
     ReadSkinFlag(source, name, flag);
     return flag;
-}
-
-bool PathExists(const std::wstring& path)
-{
-    return !path.empty() && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void SetItemsLanguage(INuvSkinningSource& source, const std::wstring& language)
@@ -142,27 +164,52 @@ std::unique_ptr<INuvAudioSystem> MakeKernelBackEnd(const GUID& deviceType)
     return backEnd;
 }
 
+NuvWindowlessPanel WindowlessPanelOf(NuvSkinnableWindow* panel)
+{
+    NuvWindowlessPanel windowless;
+    windowless.mainWindow = dynamic_cast<NuvAurelMainWindow*>(panel);
+    windowless.actions = dynamic_cast<INuvMainPanelActions*>(panel);
+    windowless.isSoundPanel = dynamic_cast<NuvAuSoundMainPanel*>(panel) != nullptr;
+    return windowless;
+}
+
+void SetWindowProcessLookupForTesting(NuvWindowProcessLookup lookup)
+{
+    static const NuvWindowProcessLookup original = WindowProcessOf();
+    WindowProcessOf() = lookup ? std::move(lookup) : original;
+}
+
 bool IsRightToLeftLanguage(const std::wstring& tag)
 {
     const std::wstring primary = tag.substr(0, tag.find(L'-'));
     return primary == L"he" || primary == L"ar";
 }
 
-void CloseOtherEditionWindow(const wchar_t* windowClass)
+void CloseOtherEditionWindow(const wchar_t* windowClass, const wchar_t* appMutexName)
 {
     HWND other = ::FindWindowW(windowClass, nullptr);
     if (!other)
         return;
-    DWORD processId = 0;
-    (void)::GetWindowThreadProcessId(other, &processId);
+    const DWORD processId = WindowProcessOf()(other);
     // Our own process never ends while we wait on it.
-    nuv::ScopedHandle process(processId != 0 && processId != ::GetCurrentProcessId()
-                                  ? ::OpenProcess(SYNCHRONIZE, FALSE, processId)
-                                  : nullptr);
+    const bool own = processId == ::GetCurrentProcessId();
+    nuv::ScopedHandle process(processId != 0 && !own ? ::OpenProcess(SYNCHRONIZE, FALSE, processId) : nullptr);
     DWORD_PTR result = 0;
     (void)::SendMessageTimeoutW(other, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, kExclusionTimeoutMs, &result);
     if (process)
+    {
         (void)::WaitForSingleObject(process.Get(), kExclusionTimeoutMs);
+        return;
+    }
+    if (own)
+        return;
+    // No process to wait on (it runs for another account, or the window's
+    // owner could not be told): what outlives the window is its process's
+    // hold on the app mutex, which would end this start at the single
+    // instance without a panel. Both are polled, within the same bound.
+    const ULONGLONG end = ::GetTickCount64() + kExclusionTimeoutMs;
+    while ((::IsWindow(other) || AppMutexExists(appMutexName)) && ::GetTickCount64() < end)
+        ::Sleep(kExclusionPollMs);
 }
 
 int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHooks& hooks)
@@ -171,6 +218,8 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     if (RunDiagnosticSwitch(commandLine))
         return 0;
 
+    // Taken first, so that it never reaches a program this one starts later.
+    const int relaunches = TakeRelaunchCount();
     NuvShellState& state = NuvShellState::Instance();
     NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
     NuvStringHandler& strings = NuvStringHandler::Instance();
@@ -220,7 +269,7 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
 
     // The skin.
     bool layoutOpened = false;
-    if (PathExists(archivePath))
+    if (nuv::PathExists(archivePath))
     {
         try
         {
@@ -309,12 +358,18 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     }
     // No APO endpoint after all: a new instance waits for one. Only the APO
     // start relaunches; a kernel start without a device would relaunch for
-    // ever, so it runs without a back end. The new instance must find the
-    // agent mutex free, or it would give way to this one, which is ending.
-    if (!objects.backEnd && state.IsAgent() && !kernel)
+    // ever, so it runs without a back end. So does an APO start whose agent
+    // keeps seeing an endpoint the back end cannot select, once the chain of
+    // relaunches is long enough. The new instance must find the agent mutex
+    // free, or it would give way to this one, which is ending.
+    if (!objects.backEnd && state.IsAgent() && !kernel && relaunches < kMaxRelaunches)
     {
         agent.ReleaseMutex();
-        RelaunchSelfMinimized();
+        if (hooks.pause)
+            hooks.pause(kRelaunchPauseMs);
+        else
+            ::Sleep(kRelaunchPauseMs);
+        RelaunchSelfMinimizedCounted(relaunches + 1);
         return 0;
     }
 
@@ -365,9 +420,9 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     {
         const std::wstring name = state.GetEditionName();
         if (name == kEditionSound)
-            CloseOtherEditionWindow(L"NuvSkinVoiceWindow");
+            CloseOtherEditionWindow(L"NuvSkinVoiceWindow", hooks.appMutexName);
         else if (name == kEditionVoice)
-            CloseOtherEditionWindow(L"NuvSkinAuSoundWindow");
+            CloseOtherEditionWindow(L"NuvSkinAuSoundWindow", hooks.appMutexName);
     }
 
     // One panel per logon: a start that finds one asks it to show itself,
@@ -387,8 +442,9 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     objects.tuning = std::make_unique<NuvTuningTable>();
     objects.settings = std::make_unique<NuvSettingsManager>();
 
-    // The windowless modes, each ending the start with -1. Only the Sound
-    // panel takes part in them.
+    // The windowless modes, each ending the start with -1. What the panel is
+    // decides how far it takes part, not the edition's name: Zyra HD's panel
+    // is a Sound panel too.
     NuvWindowlessStart windowless;
     windowless.layout = &layout;
     windowless.settingsEntry = options.Get(kStartOptionSettingsFile);
@@ -396,11 +452,8 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     windowless.tuning = objects.tuning.get();
     windowless.backEnd = objects.backEnd.get();
     windowless.controller = objects.controller;
-    if (edition && state.GetEditionName() == kEditionSound)
-    {
-        windowless.panel.mainWindow = objects.mainWindow;
-        windowless.panel.actions = dynamic_cast<INuvMainPanelActions*>(objects.panel.get());
-    }
+    if (edition)
+        windowless.panel = WindowlessPanelOf(objects.panel.get());
     windowless.makeTemporaryBackEnd = hooks.temporaryApo ? hooks.temporaryApo : NuvApoBackEndFactory(&MakeApoBackEnd);
     windowless.pause = hooks.pause;
     if (options.Get(kStartOptionCodecOption) == kCodecOptionSeries)

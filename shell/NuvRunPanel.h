@@ -16,6 +16,7 @@
 #include "NuvDeviceTypeTable.h"
 #include "NuvEditionPanels.h"
 #include "NuvPanelAgent.h"
+#include "NuvWindowlessModes.h"
 
 inline constexpr const wchar_t* kAppMutexName = L"Local\\NuvAurelAppMutex";
 
@@ -62,7 +63,17 @@ bool IsRightToLeftLanguage(const std::wstring& tag);
 
 // Sends WM_CLOSE to the top-level window of that class, then waits for its
 // process to end: at most 5000 ms each, so a hung window holds up nothing.
-void CloseOtherEditionWindow(const wchar_t* windowClass);
+// When that process cannot be opened, polls instead until the window is gone
+// and no process holds the app mutex of that name, within the same 5000 ms.
+void CloseOtherEditionWindow(const wchar_t* windowClass, const wchar_t* appMutexName);
+// The process of a window (0 when it cannot be told); tests script it. Null
+// restores GetWindowThreadProcessId.
+using NuvWindowProcessLookup = std::function<DWORD(HWND window)>;
+void SetWindowProcessLookupForTesting(NuvWindowProcessLookup lookup);
+
+// The panel as the windowless modes take it: its faces, and whether it is a
+// Sound panel or derived from one.
+NuvWindowlessPanel WindowlessPanelOf(NuvSkinnableWindow* panel);
 
 // The process-wide ground of the program, built in this order and torn down
 // in reverse: GDI+ (version 1, shut down after COM), COM, the common

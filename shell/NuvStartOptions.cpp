@@ -6,6 +6,7 @@
 #include "NuvCommandLineText.h"
 #include "NuvEndpointStore.h"
 #include "NuvModelIdentification.h"
+#include "NuvModulePath.h"
 #include "NuvScopedWin.h"
 #include "NuvShellCaptureWatch.h"
 #include "NuvShellState.h"
@@ -23,11 +24,6 @@ std::wstring& ProgramFolderOverride()
 {
     static std::wstring folder;
     return folder;
-}
-
-bool PathExists(const std::wstring& path)
-{
-    return !path.empty() && ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 bool IsExistingFile(const std::wstring& path)
@@ -101,11 +97,13 @@ void ParseCommandLine(const std::wstring& line, StartOptionMap& options)
 {
     NuvShellState& state = NuvShellState::Instance();
     state.SetAgent(true);
-    for (const std::wstring& token : SplitCommandLineSwitches(line))
+    for (const std::wstring& piece : SplitCommandLineSwitches(line))
     {
-        // The first key the token contains decides; values are taken from a
-        // fixed offset, so a key must begin its token to give a value.
-        const auto holds = [&token](const wchar_t* key) { return token.find(key) != std::wstring::npos; };
+        // The first key that begins the token decides, and each value is
+        // taken from a fixed offset after its key. A key inside a value (the
+        // "p=" of "t=Z:\shop=1\tuning.xml") is part of that value.
+        const std::wstring token = TrimBlanks(piece);
+        const auto holds = [&token](const wchar_t* key) { return SwitchBeginsWith(token, key); };
         if (holds(L"f="))
         {
             std::wstring path = token.substr(2);
@@ -182,7 +180,7 @@ bool FindDefaultSkinArchive(std::wstring& path)
     if (first.empty())
         return false;
     path = folder + L"\\" + first;
-    return PathExists(path);
+    return nuv::PathExists(path);
 }
 
 void GetUILanguageTag()
@@ -214,20 +212,7 @@ std::wstring GetShellProgramFolder()
 {
     if (!ProgramFolderOverride().empty())
         return ProgramFolderOverride();
-    std::vector<wchar_t> buffer(MAX_PATH);
-    for (;;)
-    {
-        const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
-        if (length == 0)
-            return {};
-        if (length < buffer.size())
-        {
-            std::wstring path(buffer.data(), length);
-            const size_t separator = path.find_last_of(L'\\');
-            return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator);
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    return nuv::GetModuleFolder(nullptr);
 }
 
 void SetShellProgramFolder(const std::wstring& folder)

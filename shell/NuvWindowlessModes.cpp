@@ -85,7 +85,7 @@ int CodecOptionMode(const NuvWindowlessStart& start)
 {
     LoadTuning(start);
     auto* backEnd = dynamic_cast<NuvAPOAudioSystem*>(start.backEnd);
-    if (!backEnd || !start.panel.IsSet() || !backEnd->SelectInitialDevice())
+    if (!backEnd || !start.panel.IsSoundPanel() || !backEnd->SelectInitialDevice())
         return -1;
     std::vector<NuvAudioDeviceEntry> devices;
     backEnd->GetDevices(devices, true);
@@ -125,7 +125,7 @@ void ResetDeviceThroughPanel(const std::wstring& endpointId, const NuvWindowless
     if (!backEnd)
         return;
     const NuvTemporaryController swap(startController, backEnd.get());
-    if (SelectDevice(*backEnd, endpointId) && panel.IsSet())
+    if (SelectDevice(*backEnd, endpointId) && panel.IsSoundPanel())
         ApplyPanelSettingsThrough(panel, backEnd.get(), nullptr);
 }
 

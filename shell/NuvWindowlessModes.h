@@ -20,14 +20,18 @@ class NuvSettingsManager;
 class NuvTuningTable;
 class INuvUTSProcessController;
 
-// The main panel as the windowless modes use it: its main-window face and
-// its actions. Both null when the start has no Sound panel, the only one
-// these modes drive.
+// The edition's main panel as the windowless modes use it: its main-window
+// face and its actions, both null when the start built none. Provisioning
+// takes any edition's panel; the codec option and apply-and-exit push the
+// settings of a Sound panel only, which includes every panel derived from
+// it (Zyra HD's, the customer variants).
 struct NuvWindowlessPanel
 {
     NuvAurelMainWindow* mainWindow = nullptr;
     INuvMainPanelActions* actions = nullptr;
+    bool isSoundPanel = false;
     bool IsSet() const { return mainWindow && actions; }
+    bool IsSoundPanel() const { return IsSet() && isSoundPanel; }
 };
 
 // The notebook series whose codec option applies.
@@ -54,7 +58,7 @@ struct NuvWindowlessStart
 };
 
 // The settings loaded, then with the start's own APO back end and a Sound
-// panel every endpoint carrying the APO gets the rule above and the panel's
+// panel (or one derived from it) every endpoint carrying the APO gets the rule above and the panel's
 // settings again. Returns -1.
 int CodecOptionMode(const NuvWindowlessStart& start);
 
@@ -64,7 +68,8 @@ int CodecOptionMode(const NuvWindowlessStart& start);
 int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset);
 
 // A temporary back end, while it is the hive's only process controller,
-// selects the endpoint and the Sound panel applies its settings through it.
+// selects the endpoint and a Sound panel (or one derived from it) applies its
+// settings through it.
 void ResetDeviceThroughPanel(const std::wstring& endpointId, const NuvWindowlessPanel& panel,
                              const NuvTemporaryBackEndFactory& makeBackEnd,
                              INuvUTSProcessController* startController);

@@ -9,6 +9,7 @@
 #include "ApoTestScene.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvPAPOUTSRegPath.h"
+#include "NuvWriteApoValue.h"
 
 namespace
 {
@@ -272,4 +273,91 @@ TEST_F(EndpointInitialization, AnElevatedRunSetsTheTreesRights)
         EXPECT_EQ(DaclOf(kRoot + other), Printed(kExpectedOtherKeyDacl)) << testing::PrintToString(std::wstring(other));
     // Protected: nothing inherited from above the tree.
     EXPECT_EQ(DaclOf(kRoot).rfind(L"D:P", 0), 0u);
+}
+
+namespace
+{
+// Does to the source what another program may do while a copy runs, right
+// after the copy's first write (or every write) into the destination.
+class SourceMeddler : public INuvApoWriteObserver
+{
+public:
+    enum class Act
+    {
+        None,
+        DeleteSource, // an uninstall removing the template folder
+        GrowSource,   // another writer adding values
+    };
+    SourceMeddler(std::wstring destination, std::wstring source, Act act)
+        : m_destination(std::move(destination)), m_source(std::move(source)), m_act(act)
+    {
+        NuvAddApoWriteObserver(this);
+    }
+    ~SourceMeddler() override { NuvRemoveApoWriteObserver(this); }
+
+    void OnApoValueWritten(const NuvApoValueWrite& write) override
+    {
+        if (write.keyPath != m_destination)
+            return;
+        ++m_writes;
+        if (m_act == Act::DeleteSource)
+            ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, m_source.c_str());
+        else if (m_act == Act::GrowSource)
+            (void)apotest::WriteDword(m_source, L"Z" + std::to_wstring(m_writes), 1);
+    }
+    int Writes() const { return m_writes; }
+
+private:
+    std::wstring m_destination, m_source;
+    Act m_act;
+    int m_writes = 0;
+};
+} // namespace
+
+TEST(CopyRegistryValues, EndsWithinTheValuesTheSourceHeldWhateverBefallsIt)
+{
+    const std::wstring source = L"Software\\Nuv Tests\\Copy\\Source";
+    const std::wstring destination = L"Software\\Nuv Tests\\Copy\\Destination";
+    const struct
+    {
+        const char* what;
+        REGSAM sourceAccess;
+        SourceMeddler::Act act;
+        std::vector<std::wstring> copied;
+    } cases[] = {
+        {"an undisturbed copy", KEY_READ, SourceMeddler::Act::None, {L"A", L"B", L"C"}},
+        // Every later index then answers ERROR_KEY_DELETED.
+        {"a source deleted after the first value", KEY_READ, SourceMeddler::Act::DeleteSource, {L"A"}},
+        // Every index answers ERROR_ACCESS_DENIED, though the key's counts
+        // are read.
+        {"a source handle that may not read values", KEY_ENUMERATE_SUB_KEYS, SourceMeddler::Act::None, {}},
+        // Each value copied adds one to the source: the values added are
+        // not chased.
+        {"a source that grows while it is copied", KEY_READ, SourceMeddler::Act::GrowSource, {L"A", L"B", L"C"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Nuv Tests\\Copy");
+        for (const wchar_t* name : {L"A", L"B", L"C"})
+            ASSERT_TRUE(apotest::WriteDword(source, name, 7));
+        nuv::ScopedRegKey from, to;
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, source.c_str(), 0, c.sourceAccess, from.Receive()),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, destination.c_str(), 0, nullptr, 0,
+                                    KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, to.Receive(), nullptr),
+                  ERROR_SUCCESS);
+        SourceMeddler meddler(destination, source, c.act);
+        CopyRegistryValues(to.Get(), destination, from.Get(), false);
+
+        std::vector<std::wstring> copied;
+        for (const auto& [name, value] : Values(destination))
+        {
+            copied.push_back(name);
+            EXPECT_TRUE(value.IsDword(7)) << testing::PrintToString(name);
+        }
+        EXPECT_EQ(copied, c.copied);
+        EXPECT_EQ(meddler.Writes(), static_cast<int>(c.copied.size()));
+    }
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Nuv Tests\\Copy");
 }

@@ -44,6 +44,30 @@ TEST(CommandLineText, HiddenOnlyForTheLetterAlone)
     EXPECT_FALSE(IsHiddenSwitch(L"hh"));
 }
 
+TEST(CommandLineText, AKeyCountsOnlyWhereItsTokenBegins)
+{
+    const struct
+    {
+        const wchar_t* token;
+        const wchar_t* key;
+        bool begins;
+    } cases[] = {
+        {L"p=Default", L"p=", true},
+        {L"  p=Default ", L"p=", true},
+        {L"t=Z:\\shop=1\\tuning.xml ", L"p=", false},
+        {L"t=Z:\\shop=1\\tuning.xml ", L"t=", true},
+        {L"ap=1", L"p=", false},
+        {L"p", L"p=", false},
+        {L"", L"p=", false},
+        {L"   ", L"p=", false},
+        {L"korvia_model=K1", L"l=", false},
+        {L"\tl=de", L"l=", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SwitchBeginsWith(c.token, c.key), c.begins)
+            << testing::PrintToString(std::wstring(c.token)) << " " << testing::PrintToString(std::wstring(c.key));
+}
+
 TEST(CommandLineText, WindowlessSwitches)
 {
     EXPECT_TRUE(HoldsWindowlessSwitch(L"/p=Default"));

@@ -13,6 +13,8 @@
 #include "FakeAudioSystem.h"
 #include "NuvAurelPreferences.h"
 #include "NuvEditionSelection.h"
+#include "NuvModulePath.h"
+#include "NuvPanelPersistence.h"
 #include "NuvRunPanel.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
@@ -265,6 +267,31 @@ TEST_F(VersionTest, ThePanelsOwnVersionAndTheApoLibrarys)
     EXPECT_EQ(NuvShellState::Instance().m_versionText, L": " NUV_PANEL_FILE_VERSION);
 }
 
+// Run by shell.LongProgramPath from a copy of this program in a folder whose
+// path is longer than MAX_PATH, named in NUV_EXPECT_PROGRAM_PATH.
+TEST_F(VersionTest, DISABLED_EveryReaderOfTheProgramsPathTakesItWholeFromADeepFolder)
+{
+    std::vector<wchar_t> buffer(32768);
+    ASSERT_GT(::GetEnvironmentVariableW(L"NUV_EXPECT_PROGRAM_PATH", buffer.data(), DWORD(buffer.size())), 0u);
+    const std::wstring expected = buffer.data();
+    ASSERT_GT(expected.size(), size_t(MAX_PATH)) << "the copy is not deep enough to tell";
+    const std::wstring folder = expected.substr(0, expected.find_last_of(L'\\'));
+
+    EXPECT_EQ(nuv::GetModulePath(nullptr), expected);
+    SetShellProgramFolder(L"");
+    EXPECT_EQ(GetShellProgramFolder(), folder);
+    EXPECT_EQ(GetProgramPath(), expected);
+    SetApoDataFolderForTesting(m_library.Path() + L"\\none\\");
+    BuildAPOVersionText();
+    EXPECT_EQ(NuvShellState::Instance().m_versionText, L"Panel version: " NUV_PANEL_FILE_VERSION);
+
+    std::vector<std::wstring> launched;
+    SetShellLauncherForTesting([&launched](const std::wstring& path, int) { launched.push_back(path); });
+    RelaunchSelfMinimized();
+    SetShellLauncherForTesting(nullptr);
+    EXPECT_EQ(launched, std::vector<std::wstring>{expected});
+}
+
 TEST_F(VersionTest, TheKernelProductVersionIsReadBounded)
 {
     NuvShellState::Instance().SetEditionName(L"Aurel Voice");
@@ -405,7 +432,8 @@ protected:
         });
         SetShellLauncherForTesting([this](const std::wstring& path, int show) {
             nuv::ScopedHandle probe(::CreateMutexW(nullptr, TRUE, kAgentMutex));
-            m_launches.push_back({path, show, ::GetLastError() != ERROR_ALREADY_EXISTS});
+            const bool free = ::GetLastError() != ERROR_ALREADY_EXISTS;
+            m_launches.push_back({path, show, free, Environment(kRelaunchCountVariable)});
         });
         m_fake.SetDevices({MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000A1}", L"A")});
     }
@@ -421,7 +449,14 @@ protected:
         std::wstring path;
         int show;
         bool agentMutexFree;
+        std::wstring relaunchCount; // in the environment the new process inherits
     };
+
+    static std::wstring Environment(const wchar_t* name)
+    {
+        wchar_t text[64] = {};
+        return ::GetEnvironmentVariableW(name, text, 64) ? std::wstring(text) : std::wstring(L"(unset)");
+    }
 
     NuvPanelHooks Hooks()
     {
@@ -430,6 +465,7 @@ protected:
         hooks.appMutexName = L"Local\\NuvShellTestsRelaunchApp";
         hooks.agentAudio = [this]() { return std::make_unique<NuvAgentAudioOf<FakeAudioSystem>>(m_fake); };
         hooks.apo = [] { return std::unique_ptr<INuvAudioSystem>(); };
+        hooks.pause = [this](DWORD ms) { m_pauses.push_back(ms); };
         return hooks;
     }
 
@@ -439,6 +475,7 @@ protected:
     FakeAudioSystem m_fake;
     std::vector<std::wstring> m_boxes;
     std::vector<Launch> m_launches;
+    std::vector<DWORD> m_pauses;
 };
 
 TEST_F(RelaunchTest, AnApoStartWithoutABackEndHandsTheAgentOverAndRelaunches)
@@ -452,6 +489,46 @@ TEST_F(RelaunchTest, AnApoStartWithoutABackEndHandsTheAgentOverAndRelaunches)
     EXPECT_EQ(m_launches[0].show, SW_MINIMIZE);
     EXPECT_TRUE(m_launches[0].agentMutexFree);
     EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(RelaunchTest, AStartThatCannotSelectTheAgentsEndpointRelaunchesThreeTimesInARowAtMost)
+{
+    // The agent sees an endpoint with the APO, the back end selects none.
+    const struct
+    {
+        const wchar_t* handedOn; // the count a relaunch left this start; null: none
+        const wchar_t* passed;   // the count the new process gets; null: no relaunch
+    } cases[] = {{nullptr, L"1"}, {L"1", L"2"}, {L"2", L"3"}, {L"3", nullptr}, {L"junk", L"1"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.handedOn ? c.handedOn : L"none")));
+        ResetPanelProcessState();
+        m_launches.clear();
+        m_boxes.clear();
+        m_pauses.clear();
+        ::SetEnvironmentVariableW(kRelaunchCountVariable, c.handedOn);
+        const std::wstring line = L"/f=" + m_skin;
+        const int exitCode = RunNuvPanel(::GetModuleHandleW(nullptr), line.c_str(), Hooks());
+        // Nothing of it stays for a later program of this process.
+        EXPECT_EQ(Environment(kRelaunchCountVariable), L"(unset)");
+        if (c.passed)
+        {
+            EXPECT_EQ(exitCode, 0);
+            ASSERT_EQ(m_launches.size(), 1u);
+            EXPECT_EQ(m_launches[0].relaunchCount, c.passed);
+            EXPECT_TRUE(m_launches[0].agentMutexFree);
+            EXPECT_EQ(m_pauses, std::vector<DWORD>{1000}) << "a relaunch without a pause";
+            EXPECT_TRUE(m_boxes.empty());
+            continue;
+        }
+        // The chain ends: the start goes on without a back end, as a kernel
+        // start without a device does (here to the missing panel).
+        EXPECT_EQ(exitCode, -1);
+        EXPECT_TRUE(m_launches.empty());
+        EXPECT_EQ(m_boxes, (std::vector<std::wstring>{
+                               L"Unable to load an appropriate resource.  Please check the path/installation.",
+                               L"The resource/skin for the application is invalid."}));
+    }
 }
 
 TEST_F(RelaunchTest, AWindowlessStartWithoutABackEndDoesNotRelaunch)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -104,6 +105,47 @@ TEST_F(StartOptionsTest, KeysAndOffsets)
     options.clear();
     ParseCommandLine(L"/codec_option=quillbook_U_series", options);
     EXPECT_EQ(options.Get(kStartOptionCodecOption), L"quillbook_U_series");
+}
+
+TEST_F(StartOptionsTest, EachKeyCountsOnlyWhereItsTokenBegins)
+{
+    const std::wstring shop = m_folder.Make(L"shop=1");
+    nuv::ScopedFile tuning(::CreateFileW((shop + L"\\tuning.xml").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(tuning.IsValid());
+    tuning.Reset();
+    const struct
+    {
+        std::wstring line;
+        std::map<int, std::wstring> options;
+        bool agent;
+        std::wstring tuningFile;
+    } cases[] = {
+        // The tuning file's folder holds "p=": no provisioning, the agent
+        // stays on, and the file is taken.
+        {L"/t=" + shop + L"\\tuning.xml /l=de-DE", {{kStartOptionLanguage, L"de-DE"}}, true, shop + L"\\tuning.xml"},
+        // The dump file's name holds "f=": no archive.
+        {L"/x=Z:\\dump\\f=1.txt", {{kStartOptionDumpFile, L"Z:\\dump\\f=1.txt"}}, true, L""},
+        // Blanks after the "/" are no part of the key.
+        {L"/ l=de-DE", {{kStartOptionLanguage, L"de-DE"}}, true, L""},
+        // Keys inside a token begin nothing.
+        {L"/ap=1/xr=2/al=3", {}, true, L""},
+        {L"/r={A} /korvia_model=K1", {{kStartOptionApplyEndpoint, L"{A}"}, {kStartOptionCustomerModel, L"K1"}}, false,
+         L""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.line));
+        TuningFilePath.clear();
+        StartOptionMap options;
+        ParseCommandLine(c.line, options);
+        using OptionTexts = std::map<int, std::wstring>;
+        EXPECT_EQ(static_cast<const OptionTexts&>(options), c.options);
+        EXPECT_EQ(NuvShellState::Instance().IsAgent(), c.agent);
+        EXPECT_EQ(TuningFilePath, c.tuningFile);
+        EXPECT_FALSE(NuvShellState::Instance().IsStartHidden());
+    }
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST_F(StartOptionsTest, BareArchiveNameIsTakenFromTheProgramFolder)
@@ -216,6 +258,9 @@ TEST_F(StartOptionsTest, EffectiveCommandLine)
     };
     for (const EffectiveCase& c : cases)
     {
+        // Each row starts without a watch, so that it shows whether it
+        // started one.
+        StopShellCaptureWatch();
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kControlPanelArgKey);
         if (c.storeArg)
             StoreText(kControlPanelArgValue, L"/arg");
@@ -227,11 +272,14 @@ TEST_F(StartOptionsTest, EffectiveCommandLine)
         std::wstring line = c.given;
         EXPECT_EQ(GetEffectiveCommandLine(line), c.watch) << testing::PrintToString(std::wstring(c.given));
         EXPECT_EQ(line, c.line) << testing::PrintToString(std::wstring(c.given));
+        EXPECT_EQ(NuvShellWatchers::Instance().captureWatcher.IsWatching(), c.watch)
+            << testing::PrintToString(std::wstring(c.given));
         if (c.watch)
         {
             EXPECT_EQ(NuvShellState::Instance().IsCaptureApoPresent(), c.capture);
         }
     }
+    StopShellCaptureWatch();
 }
 
 TEST_F(StartOptionsTest, StoredLinesOfTheWrongShapeAreUnreadable)

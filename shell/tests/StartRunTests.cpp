@@ -416,4 +416,92 @@ TEST_F(StartExclusionTest, AHungVoiceWindowHoldsTheStartUpOnlyBriefly)
     EXPECT_LT(elapsed, 10000u);
     EXPECT_TRUE(g_sendArrived) << "the start sent the Voice window nothing";
 }
+// The other edition as a process the start cannot open would look: its
+// window goes a little after WM_CLOSE (a panel that saves first), and its
+// hold on the app mutex a little after the window.
+struct LingeringEdition
+{
+    static constexpr UINT_PTR kCloseTimer = 1;
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        switch (message)
+        {
+        case WM_CLOSE:
+            ::SetTimer(window, kCloseTimer, 300, nullptr);
+            return 0;
+        case WM_TIMER:
+            ::KillTimer(window, kCloseTimer);
+            ::DestroyWindow(window);
+            return 0;
+        case WM_DESTROY:
+            ::PostQuitMessage(0);
+            return 0;
+        default:
+            return ::DefWindowProcW(window, message, wParam, lParam);
+        }
+    }
+
+    explicit LingeringEdition(const std::wstring& appMutex)
+        : thread([this, appMutex] {
+              WNDCLASSW windowClass = {};
+              windowClass.lpfnWndProc = &WindowProc;
+              windowClass.hInstance = ::GetModuleHandleW(nullptr);
+              windowClass.lpszClassName = L"NuvSkinVoiceWindow";
+              ::RegisterClassW(&windowClass);
+              nuv::ScopedHandle mutex(::CreateMutexW(nullptr, TRUE, appMutex.c_str()));
+              window = ::CreateWindowExW(0, L"NuvSkinVoiceWindow", L"voice", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                         nullptr, ::GetModuleHandleW(nullptr), nullptr);
+              ::SetEvent(ready.Get());
+              MSG message;
+              // A guard: a start that never closes the window ends the loop.
+              ::SetTimer(nullptr, 0, 10000, nullptr);
+              while (window && ::GetMessageW(&message, nullptr, 0, 0) > 0)
+              {
+                  if (!message.hwnd && message.message == WM_TIMER)
+                      break;
+                  ::DispatchMessageW(&message);
+              }
+              if (::IsWindow(window))
+                  ::DestroyWindow(window);
+              ::Sleep(300);
+              ::ReleaseMutex(mutex.Get());
+              mutex.Reset();
+              ::UnregisterClassW(L"NuvSkinVoiceWindow", ::GetModuleHandleW(nullptr));
+          })
+    {
+        ::WaitForSingleObject(ready.Get(), INFINITE);
+    }
+    ~LingeringEdition() { thread.join(); }
+
+    nuv::ScopedHandle ready{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HWND window = nullptr;
+    std::thread thread;
+};
+
+TEST_F(StartExclusionTest, WithoutItsProcessTheStartWaitsForTheWindowAndTheAppMutexToGo)
+{
+    ASSERT_EQ(::FindWindowW(L"NuvSkinVoiceWindow", nullptr), nullptr) << "a Voice window is already up";
+    // The other edition holds the app mutex here, not the test.
+    m_running.Reset();
+    // No process id for the window, and one that OpenProcess refuses.
+    for (const DWORD processId : {DWORD(0), DWORD(0x7FFFFFF0)})
+    {
+        SCOPED_TRACE(testing::Message() << "process id " << processId);
+        ResetPanelProcessState();
+        m_showRequests = 0;
+        g_panelShown = false;
+        SetWindowProcessLookupForTesting([processId](HWND) { return processId; });
+        {
+            LingeringEdition voice(m_appMutex);
+            ASSERT_NE(voice.window, nullptr);
+            RestartGuard();
+            // The panel of this start runs, its loop ended by "show 2".
+            EXPECT_EQ(Run(L"/f=" + m_skin, Hooks()), 0);
+            EXPECT_FALSE(::IsWindow(voice.window));
+        }
+        SetWindowProcessLookupForTesting(nullptr);
+        EXPECT_EQ(m_showRequests, 0) << "the start found the other edition's app mutex";
+        EXPECT_TRUE(g_panelShown);
+    }
+}
 } // namespace

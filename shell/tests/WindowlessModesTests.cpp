@@ -25,6 +25,7 @@
 #include "NuvSkinningXMLSource.h"
 #include "NuvStartActions.h"
 #include "NuvStartOptions.h"
+#include "NuvTestMainPanel.h"
 #include "NuvTuningTable.h"
 #include "NuvWindowlessModes.h"
 #include "PanelTestSupport.h"
@@ -277,6 +278,84 @@ TEST_F(WindowlessStart, TheCodecOptionNeedsTheApoBackEndAndTheSoundPanel)
         EXPECT_TRUE(m_temporaryWrites.empty());
         ResetPanelProcessState();
     }
+}
+
+TEST_F(WindowlessStart, ApplyAndExitTakesEverySoundPanelZyraHdsToo)
+{
+    const struct
+    {
+        const wchar_t* skin;
+        bool applies; // a Sound panel or one derived from it
+    } cases[] = {{L"AurelSound.zip", true}, {L"ZyraHD.zip", true}, {L"AurelVoice.zip", false},
+                 {L"AurelVoicePro.zip", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.skin, c.skin + wcslen(c.skin)));
+        ResetPanelProcessState();
+        m_temporaryWrites.clear();
+        m_temporaries = 0;
+        EXPECT_EQ(Run(L"/f=" + Skin(c.skin) + L" /r=" + kB), -1);
+        EXPECT_EQ(m_temporaries, 1);
+        EXPECT_EQ(!m_temporaryWrites.empty(), c.applies);
+        for (const FakeAudioSystem::Write& write : m_temporaryWrites)
+            EXPECT_EQ(write.device, kB) << Text(write);
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(WindowlessStart, ProvisioningAppliesTheDefaultPresetWithEveryEditionsPanel)
+{
+    for (const wchar_t* skin : {L"ZyraHD.zip", L"AurelVoice.zip", L"AurelVoicePro.zip"})
+    {
+        SCOPED_TRACE(std::string(skin, skin + wcslen(skin)));
+        ResetPanelProcessState();
+        m_temporaryWrites.clear();
+        m_temporaries = 0;
+        m_pauses.clear();
+        EXPECT_EQ(Run(L"/f=" + Skin(skin) + L" /p=Internal_Music_Default"), -1);
+        EXPECT_EQ(m_temporaries, 1);
+        EXPECT_EQ(m_pauses, std::vector<DWORD>{1000});
+        // A and B hear the preset's types, C (no APO) nothing.
+        const auto byDevice = TemporaryWritesByDevice();
+        std::set<std::wstring> devices;
+        for (const auto& entry : byDevice)
+            devices.insert(entry.first);
+        EXPECT_EQ(devices, (std::set<std::wstring>{kA, kB}));
+        for (const std::wstring& device : {kA, kB})
+        {
+            const std::vector<std::string> none;
+            const std::vector<std::string>& writes = byDevice.count(device) ? byDevice.at(device) : none;
+            EXPECT_NE(std::find(writes.begin(), writes.end(), "AURGLOB-Speaker Type=AURGLOB-Internal"), writes.end())
+                << "device " << std::string(device.begin(), device.end());
+        }
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST(WindowlessPanel, WhatThePanelIsDecidesNotItsEditionsName)
+{
+    const NuvEditionPanelFactories factories = MakeEditionPanelFactories();
+    const struct
+    {
+        const char* what;
+        std::unique_ptr<NuvSkinnableWindow> panel;
+        bool sound;
+    } cases[] = {
+        {"Sound", factories.sound({}), true},
+        {"Zyra HD", factories.zyraHd(), true},
+        {"Voice", factories.voice(), false},
+        {"Voice Pro", factories.voicePro(), false},
+        {"the rig's test panel", std::make_unique<NuvTestMainPanel>(), false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const NuvWindowlessPanel windowless = WindowlessPanelOf(c.panel.get());
+        EXPECT_TRUE(windowless.IsSet());
+        EXPECT_EQ(windowless.IsSoundPanel(), c.sound);
+    }
+    EXPECT_FALSE(WindowlessPanelOf(nullptr).IsSet());
+    EXPECT_FALSE(WindowlessPanelOf(nullptr).IsSoundPanel());
 }
 
 namespace

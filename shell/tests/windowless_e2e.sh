@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the installer's windowless starts of NuvPanel.exe on the rig's
 # real HKLM, run by panelctl.exe: provisioning ("p=") twice, the skin-string
-# dump ("x="), apply-and-exit ("r="). Run by ctest inside the rig's headless
+# dump ("x="), apply-and-exit ("r="), the codec option with the Sound, Voice
+# and Zyra HD skins. Run by ctest inside the rig's headless
 # prefix, whose endpoints A and B carry the APO, or by hand:
 #
 #   bash shell/tests/windowless_e2e.sh [--panel EXE] [--ctl EXE] [--skins DIR] [--out DIR] [--wine WINE64]
@@ -39,6 +40,7 @@ source "$root/tests/rig/e2e-checks.sh"
 winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); echo "Z:${p//\//\\}"; }
 skin=$(winpath "$(dirname "$panel")/AurelSound.zip")
 voice=$(winpath "$skins/AurelVoice.zip")
+zyra=$(winpath "$skins/ZyraHD.zip")
 labs='HKLM\Software\Nuv Labs'
 apo_root="$labs\\APO"
 base="$apo_root\\Nuv Aurel Sound"
@@ -185,5 +187,16 @@ but_technology() { iconv -f UTF-16LE -t UTF-8 "$1" | grep -v -F "\"$apo,1\"="; }
 check "and changes nothing else" cmp -s <(but_technology "$out/codec-before.reg") <(but_technology "$out/codec-after.reg")
 check "A is on the Voice technology (,1 = 0xf)" value_is "$a" "$apo,1" 0xf
 
-for log in first second apply codec1 codec2 codec3; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
+echo "== 5. the codec option with the Zyra HD skin, whose panel is a Sound panel"
+seed_endpoint "$a" 2 1
+seed_endpoint "$b" 3 1
+reg add "$a" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
+reg add "$b" /v "$apo,0" /t REG_DWORD /d 0 /f >/dev/null
+run_panel "$out/codec4.log" "/f=$zyra" /codec_option=quillbook_U_series
+check "the Zyra HD skin's codec option ends with -1" exited "$out/codec4.log" -1
+check "A (Headphone, Music): content Game (,2 = 0x4)" value_is "$a" "$apo,2" 0x4
+check "A: processing off (,0 = 0x0)" value_is "$a" "$apo,0" 0x0
+check "B (External Stereo, Music): processing on (,0 = 0x1)" value_is "$b" "$apo,0" 0x1
+
+for log in first second apply codec1 codec2 codec3 codec4; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
 finish_checks windowless_e2e "output in $out"
