@@ -15,6 +15,7 @@ std::wstring NuvApoRootValueName(DWORD index);
 // index is past 3.
 bool ReadApoRootValue(DWORD index, DWORD& out);
 // Written through NuvWriteApoValue, so the back end's watcher knows the write
-// as the program's own. Returns the Win32 result (ERROR_INVALID_PARAMETER for
-// an index past 3).
+// as the program's own. A missing root is not made: the open's result comes
+// back (ERROR_FILE_NOT_FOUND). Returns the Win32 result
+// (ERROR_INVALID_PARAMETER for an index past 3).
 [[nodiscard]] LSTATUS WriteApoRootValue(DWORD index, DWORD value);

@@ -499,13 +499,13 @@ LRESULT NuvAuSoundMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
             ShowHelp();
         else if (wParam == kNuvSysCommandAbout)
             ShowAbout();
-        else if (wParam == SC_CLOSE && trayIcon)
+        else if ((wParam & 0xFFF0) == SC_CLOSE && trayIcon)
         {
             Show(false, 0);
             NuvCloseOwnDialog(m_window);
             return 0;
         }
-        else if (wParam == SC_MINIMIZE && trayIcon)
+        else if ((wParam & 0xFFF0) == SC_MINIMIZE && trayIcon)
             NuvCloseOwnDialog(m_window);
         else
             // Every listed device has its command, also at index 50 and
@@ -1252,16 +1252,15 @@ void NuvAuSoundMainPanel::OnSettingsChangedOutside()
 
     NuvPanelSelection selection{m_currentSpeaker, m_currentContent};
     GetSelection(selection);
-    if (jackChanged)
+    // Only the jack-driven mode takes its speaker from the jack. The rule's
+    // speaker goes through SetSelection like any other, so the speaker hooks
+    // (the DAV panel's content preference among them) only ever see a real
+    // speaker type; where the rule gives none the hive's pair stays.
+    if (jackChanged && m_speakerUnlockMode == 2)
     {
-        // The cleared speaker is for the jack rule to fill; where the rule
-        // gives none (outside the jack-driven mode, or an internal override)
-        // the hive's own text stays, so no empty speaker type is ever sent.
-        const std::string stored = selection.first;
-        selection.first.clear();
-        OnSpeakerChanged(selection);
-        if (selection.first.empty())
-            selection.first = stored;
+        NuvUTSControlValue rule(kSpeakerType, selection.first);
+        if (ResolveJackSpeaker(rule) && !rule.m_textValue.empty())
+            selection.first = rule.m_textValue;
     }
     SetSelection(selection);
     if (m_window)

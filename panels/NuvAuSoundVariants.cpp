@@ -234,7 +234,9 @@ LRESULT NuvAuSoundMainDAVPanel::WindowProc(UINT message, WPARAM wParam, LPARAM l
 {
     const LRESULT result = NuvAuSoundMainPanel::WindowProc(message, wParam, lParam);
     if (message == NUVPM_SETGLOBALENABLE)
-        SendValue(NuvUTSControlValue(kGlobalEnable, int32_t(wParam)), HiveFace());
+        // Any process of the desktop can post the message: only 0 and 1
+        // reach the device.
+        SendValue(NuvUTSControlValue(kGlobalEnable, wParam != 0 ? 1 : 0), HiveFace());
     return result;
 }
 

@@ -137,10 +137,11 @@ const NuvAuVoiceProMainPanel::ButtonRow NuvAuVoiceProMainPanel::kVoiceProButtonT
 
 NuvAuVoiceProMainPanel::NuvAuVoiceProMainPanel()
     : NuvSkinnableWindow(L"NuvSkinAuVoiceProWindow"),
-      // No "TaskbarCreated" and no session notification in this edition.
+      // No session notification in this edition; "TaskbarCreated" brings
+      // the tray icon back, a hidden panel's one way back.
       m_messages(*this, *this, *this, m_standby,
                  NuvMainWindowMessages::kShowWindow | NuvMainWindowMessages::kEndSession |
-                     NuvMainWindowMessages::kTrayNotify),
+                     NuvMainWindowMessages::kTrayNotify | NuvMainWindowMessages::kTaskbarCreated),
       m_presetBook(NuvSelectionNames{{13, L"SEL_MUSIC_INT"},
                                      {15, L"SEL_MUSIC_EXT"},
                                      {14, L"SEL_MUSIC_HP"},
@@ -426,13 +427,8 @@ LRESULT NuvAuVoiceProMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM l
             ShowHelp();
         else if (wParam == kVoiceProSysCommandAbout)
             ShowAbout();
-        else if ((wParam == SC_MINIMIZE || wParam == SC_CLOSE) && NuvShellState::Instance().m_trayIcon)
-        {
-            // To the tray, not the taskbar: hidden, never iconic.
-            Show(false, 0);
-            NuvCloseOwnDialog(m_window);
+        else if (NuvHideToTrayCommand(*this, wParam))
             return 0;
-        }
         else
             m_devices.SelectCommand(m_audioSystem, static_cast<int32_t>(wParam));
         break;
@@ -523,8 +519,10 @@ bool NuvAuVoiceProMainPanel::OnButtonClicked(NuvSkinnableButton* button)
         ShowPresetsMenu();
         break;
     case kVoiceProClose:
+        // As the Minimize button would, also on a skin without one and in
+        // standby.
         if (NuvShellState::Instance().m_minimizeOnClose)
-            OnButtonClicked(&m_minimize);
+            ::SendMessageW(m_window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
         else
             ::PostMessageW(m_window, WM_CLOSE, 0, 0);
         break;

@@ -5,6 +5,7 @@
 #include "INuvSkinningItem.h"
 #include "INuvSkinningSource.h"
 #include "NuvEventHandlerList.h"
+#include "NuvScopedWin.h"
 #include "NuvSkinnableButton.h"
 #include "NuvSkinnableMeter.h"
 #include "NuvSkinnableWindow.h"
@@ -69,7 +70,17 @@ void NuvApplySkinRegion(HWND window, INuvSkinningItem* windowItem)
         return;
     HRGN region = nullptr;
     if (clipping->GetRegion(&region, 0, 0, true) && region)
-        ::SetWindowRgn(window, region, FALSE);
+        NuvGiveWindowRegion(window, region);
+}
+
+bool NuvGiveWindowRegion(HWND window, HRGN region)
+{
+    nuv::ScopedRegion owned(region);
+    // The system owns the region only once SetWindowRgn succeeds.
+    if (!owned || !::SetWindowRgn(window, owned.Get(), FALSE))
+        return false;
+    owned.Release();
+    return true;
 }
 
 NuvSkinPoint NuvAdvancedWindowPoint(NuvSkinnableWindow& window, INuvSkinningSource* skin)

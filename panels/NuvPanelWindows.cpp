@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "NuvShellState.h"
+#include "NuvSkinnableWindow.h"
+
 HWND NuvCloseOwnDialog(HWND panel)
 {
     wchar_t title[1023] = {};
@@ -33,4 +36,14 @@ bool DeviceEntryEquals(const NuvAudioDeviceEntry& a, const NuvAudioDeviceEntry& 
 {
     return DeviceIdsEqual(a.m_id, b.m_id) && a.m_name == b.m_name && a.m_usable == b.m_usable &&
            a.m_carriesApo == b.m_carriesApo;
+}
+
+bool NuvHideToTrayCommand(NuvSkinnableWindow& panel, WPARAM command)
+{
+    const WPARAM system = command & 0xFFF0;
+    if ((system != SC_MINIMIZE && system != SC_CLOSE) || !NuvShellState::Instance().m_trayIcon)
+        return false;
+    panel.Show(false, 0);
+    NuvCloseOwnDialog(panel.GetWindow());
+    return true;
 }

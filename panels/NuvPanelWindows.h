@@ -13,6 +13,15 @@
 // Returns the dialog closed, or null.
 HWND NuvCloseOwnDialog(HWND panel);
 
+class NuvSkinnableWindow;
+
+// The Voice Pro and Voice panels' SC_MINIMIZE and SC_CLOSE, the low four bits
+// (Windows' own) masked off: with the tray icon both hide the panel, never
+// iconic, and close its own dialog. True when the command was taken; the
+// window procedure then returns 0 without its base. Without the tray icon,
+// or for any other command, false and nothing done.
+bool NuvHideToTrayCommand(NuvSkinnableWindow& panel, WPARAM command);
+
 // Both ids VT_NULL, or of one type and equal by VarCmp (the user's locale,
 // no flags).
 bool DeviceIdsEqual(const VARIANT& a, const VARIANT& b);

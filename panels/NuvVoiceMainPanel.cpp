@@ -52,7 +52,7 @@ NuvVoiceMainPanel::NuvVoiceMainPanel()
       m_messages(*this, *this, *this, m_standby,
                  NuvMainWindowMessages::kShowWindow | NuvMainWindowMessages::kShowWindowRestoreOnly |
                      NuvMainWindowMessages::kEndSession | NuvMainWindowMessages::kEndSessionSavesOnly |
-                     NuvMainWindowMessages::kTrayNotify),
+                     NuvMainWindowMessages::kTrayNotify | NuvMainWindowMessages::kTaskbarCreated),
       m_presetBook({{25, L"SEL_VOICE_INT"}, {26, L"SEL_VOICE_HP"}, {27, L"SEL_VOICE_EXT"}}, kVoiceContent)
 {
     m_eventHandlers.SetTargetQueue(static_cast<NuvEventQueue*>(this));
@@ -295,13 +295,8 @@ LRESULT NuvVoiceMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
             ShowHelp();
         else if (wParam == kNuvVoiceSysCommandAbout)
             ShowAbout();
-        else if ((wParam == SC_MINIMIZE || wParam == SC_CLOSE) && NuvShellState::Instance().m_trayIcon)
-        {
-            // Both go to the tray; an About box of the panel's own closes.
-            Show(false, 0);
-            NuvCloseOwnDialog(m_window);
+        else if (NuvHideToTrayCommand(*this, wParam))
             return 0;
-        }
         else
             m_devices.SelectCommand(m_audioSystem, static_cast<int32_t>(wParam));
         break;

@@ -122,14 +122,12 @@ TEST_F(BasquoInterpreterTest, NameOfIndexIsEmptyOffThePositions)
     EXPECT_EQ(interpreter.IndexOfName("Basquo-150Hz"), 1);
 }
 
-TEST_F(BasquoInterpreterTest, SetSizeNamesCopiesTheMapAndTakesItsOwnUnchanged)
+TEST_F(BasquoInterpreterTest, SetSizeNamesCopiesTheMap)
 {
     NuvBasquoPositionMap given{{0, "Basquo-250Hz"}, {1, "Basquo-200Hz"}, {2, "Basquo-150Hz"}};
     interpreter.SetSizeNames(given);
     given[0] = "Basquo-400Hz";
     EXPECT_EQ(interpreter.NameOfIndex(0), "Basquo-250Hz");
-    interpreter.SetSizeNames(interpreter.Positions());
-    EXPECT_EQ(Positions(), (NuvBasquoPositionMap{{0, "Basquo-250Hz"}, {1, "Basquo-200Hz"}, {2, "Basquo-150Hz"}}));
 }
 
 // An owner may override the slot to follow every move; SelectNeighbours

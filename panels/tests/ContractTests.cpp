@@ -1,15 +1,21 @@
 // The main-window contract on the test panel: the watchdog's standby report
 // before and after the window exists, the shared messages, and binding the
-// audio system.
+// audio system; binding the audio system and the shown start of the
+// watchdog also on the editions' own panels.
 #include <windows.h>
 #include <wtsapi32.h>
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <thread>
 
+#include "NuvAdvancedPanelBase.h"
+#include "NuvAuSoundMainPanel.h"
+#include "NuvAuVoiceProMainPanel.h"
 #include "NuvAurelPreferences.h"
 #include "NuvPanelMessages.h"
+#include "NuvVoiceMainPanel.h"
 #include "NuvWindowMessageFilter.h"
 #include "PanelFixture.h"
 
@@ -262,4 +268,175 @@ TEST_F(ContractTest, SetAudioSystemAdvisesAndMovesTheAdvancedEntry)
     ASSERT_FALSE(panel.Events().empty());
     EXPECT_EQ(panel.Events().front().first, NuvAudioSystemEvent::CurrentDeviceChanged);
 }
+
+// ---- The editions' own panels: what they implement of the contract
+// themselves (SetAudioSystem, EnableWatchdog) over their sample skins.
+
+// A real main panel, whatever its class.
+class RealPanel
+{
+public:
+    virtual ~RealPanel() = default;
+    virtual NuvSkinnableWindow& Window() = 0;
+    virtual NuvAurelMainWindow& MainWindow() = 0;
+    virtual NuvAurTrayIcon& Tray() = 0;
+    virtual INuvUTSControlHandler* HiveFace() = 0;
+    // The advanced panel the main panel holds, through its hive face.
+    virtual NuvAdvancedPanelBase* Advanced() = 0;
+};
+
+template <class Panel>
+class RealPanelOf : public RealPanel
+{
+public:
+    NuvSkinnableWindow& Window() override { return m_panel; }
+    NuvAurelMainWindow& MainWindow() override { return m_panel; }
+    NuvAurTrayIcon& Tray() override { return m_panel; }
+    INuvUTSControlHandler* HiveFace() override { return m_panel.HiveFace(); }
+    NuvAdvancedPanelBase* Advanced() override
+    {
+        return dynamic_cast<NuvAdvancedPanelBase*>(m_panel.Advanced().GetHandlerFace());
+    }
+
+private:
+    Panel m_panel;
+};
+
+struct Edition
+{
+    const char* name;
+    const wchar_t* archive;
+    const wchar_t* layout;
+    std::unique_ptr<RealPanel> (*make)();
+};
+
+void PrintTo(const Edition& edition, std::ostream* out)
+{
+    *out << edition.name;
+}
+
+const Edition kEditions[] = {
+    {"Sound", NUV_SKINS_DIR L"/AurelSound.zip", L"AurelSound.xml",
+     [] { return std::unique_ptr<RealPanel>(new RealPanelOf<NuvAuSoundMainPanel>); }},
+    {"VoicePro", NUV_SKINS_DIR L"/AurelVoicePro.zip", L"AurelVoicePro.xml",
+     [] { return std::unique_ptr<RealPanel>(new RealPanelOf<NuvAuVoiceProMainPanel>); }},
+    {"Voice", NUV_SKINS_DIR L"/AurelVoice.zip", L"AurelVoice.xml",
+     [] { return std::unique_ptr<RealPanel>(new RealPanelOf<NuvVoiceMainPanel>); }},
+};
+
+class RealPanelContractTest : public ::testing::TestWithParam<Edition>
+{
+protected:
+    void SetUp() override
+    {
+        ResetPanelProcessState();
+        const Edition& edition = GetParam();
+        ASSERT_TRUE(m_layout.OpenFile(edition.archive, edition.layout));
+        ASSERT_TRUE(m_globals.OpenFile(edition.archive, L"Nuv_Global_Strings.xml"));
+        NuvStringHandler::Instance().LoadStrings(&m_globals);
+        NuvStringHandler::Instance().LoadStrings(&m_layout);
+        m_audio.SetDevices({MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000A1}", L"Speakers")});
+        m_audio.SetCurrent(0);
+        m_audio.SetValue("AURGLOB-Global Enable", 1);
+        m_controller = std::make_unique<ScopedHiveController>(&m_audio);
+        m_panel = edition.make();
+        m_panel->Tray().SetTrayShell(&m_trayShell);
+        NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
+        ASSERT_TRUE(m_panel->Window().Initialize(&m_layout, L"Application Window"));
+    }
+
+    void TearDown() override
+    {
+        if (m_panel)
+        {
+            NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
+            m_panel.reset();
+        }
+        PumpFor(20);
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        {
+        }
+        m_controller.reset();
+        ResetPanelProcessState();
+    }
+
+    bool CreatePanel()
+    {
+        const bool created = m_panel->Window().Create(::GetModuleHandleW(nullptr), nullptr,
+                                                      WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, IDI_NUV_APPLICATION);
+        PumpFor(50);
+        return created;
+    }
+
+    // Whether a batch of no sender moves the advanced panel's first slider.
+    bool AdvancedHears()
+    {
+        NuvAdvancedPanelBase* advanced = m_panel->Advanced();
+        if (!advanced)
+            return false;
+        for (NuvAurSoundUTSSlider* slider : advanced->SliderTable())
+        {
+            if (!slider || slider->GetControlName().empty())
+                continue;
+            const int32_t wanted = slider->GetValue() == 37 ? 63 : 37;
+            NuvUTSControlSettings batch;
+            batch.emplace_back(slider->GetControlName(), wanted);
+            NuvUTSControlHive::Instance().SetControlValues(batch, nullptr);
+            return slider->GetValue() == wanted;
+        }
+        ADD_FAILURE() << "the advanced panel has no slider";
+        return false;
+    }
+
+    NuvSkinningXMLSource m_layout;
+    NuvSkinningXMLSource m_globals;
+    FakeAudioSystem m_audio;
+    std::unique_ptr<ScopedHiveController> m_controller;
+    RecordingTrayShell m_trayShell;
+    std::unique_ptr<RealPanel> m_panel;
+};
+
+TEST_P(RealPanelContractTest, SetAudioSystemAdvisesAndMovesTheAdvancedEntry)
+{
+    ASSERT_TRUE(CreatePanel());
+    EXPECT_FALSE(AdvancedHears());
+    const struct
+    {
+        INuvAudioSystem* system;
+        int advises;
+        int unadvises;
+        bool advanced;
+    } steps[] = {{&m_audio, 1, 0, true}, {&m_audio, 2, 1, true}, {nullptr, 2, 2, false}};
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << "advises " << step.advises << ", unadvises " << step.unadvises);
+        m_panel->MainWindow().SetAudioSystem(step.system);
+        EXPECT_EQ(m_audio.AdviseCount(), step.advises);
+        EXPECT_EQ(m_audio.UnadviseCount(), step.unadvises);
+        EXPECT_EQ(AdvancedHears(), step.advanced);
+    }
+}
+
+TEST_P(RealPanelContractTest, EnableWatchdogNotHiddenShowsThePanelAndAddsTheIcon)
+{
+    NuvShellState::Instance().m_trayIcon = true;
+    m_panel->MainWindow().SetAudioSystem(&m_audio);
+    ASSERT_TRUE(CreatePanel());
+    for (const bool startHidden : {true, false})
+    {
+        SCOPED_TRACE(startHidden ? "started hidden" : "shown");
+        m_panel->Window().Show(false, 0);
+        m_trayShell.Clear();
+        m_panel->MainWindow().EnableWatchdog(startHidden);
+        EXPECT_EQ(::IsWindowVisible(m_panel->Window().GetWindow()) != FALSE, !startHidden);
+        int added = 0;
+        for (const auto& call : m_trayShell.Calls())
+            added += call.message == NIM_ADD ? 1 : 0;
+        EXPECT_EQ(added, startHidden ? 0 : 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, RealPanelContractTest, ::testing::ValuesIn(kEditions),
+                         [](const ::testing::TestParamInfo<Edition>& info) { return std::string(info.param.name); });
 } // namespace

@@ -27,6 +27,7 @@
 #include "INuvSkinningItem.h"
 #include "NuvSkinningPlacement.h"
 #include "NuvAuSoundMainPanel.h"
+#include "NuvAuSoundVariants.h"
 #include "NuvAuVoiceProMainPanel.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelResources.h"
@@ -38,6 +39,7 @@
 #include "NuvUTSControlHive.h"
 #include "NuvVoiceMainPanel.h"
 #include "NuvWindowMessageFilter.h"
+#include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "PanelTestSupport.h"
 #include "SkinLayouts.h"
@@ -101,13 +103,17 @@ struct PanelColumn
     // The system command of its About item.
     UINT aboutCommand;
     std::function<std::unique_ptr<PanelUnderTest>()> make;
+    // The edition's install-time variant, for the rows that ask for it; an
+    // edition without one runs its own panel there.
+    std::function<std::unique_ptr<PanelUnderTest>()> makeVariant = {};
 };
 
 std::vector<PanelColumn> Columns()
 {
     return {
         {"Sound", L"AurelSound.zip", L"AurelSound", kNuvSysCommandAbout,
-         [] { return std::make_unique<PanelAdapter<NuvAuSoundMainPanel>>(); }},
+         [] { return std::make_unique<PanelAdapter<NuvAuSoundMainPanel>>(); },
+         [] { return std::make_unique<PanelAdapter<NuvAuSoundMainDAVPanel>>(); }},
         {"Voice Pro", L"AurelVoicePro.zip", L"AurelVoicePro", kVoiceProSysCommandAbout,
          [] { return std::make_unique<PanelAdapter<NuvAuVoiceProMainPanel>>(); }},
         {"Voice", L"AurelVoice.zip", L"AurelVoice", kNuvVoiceSysCommandAbout,
@@ -137,6 +143,8 @@ public:
     NuvTuningTable* table = nullptr;
     // A mutex the rig holds from the setup to its end.
     HANDLE heldMutex = nullptr;
+    // The column's variant panel in place of its own.
+    bool variant = false;
 
     explicit Rig(const PanelColumn& column) : m_column(column) {}
 
@@ -194,7 +202,7 @@ public:
         m_controller = std::make_unique<ScopedHiveController>(&m_audio);
         NuvUTSControlHive::Instance().RegisterHandler(&m_listener);
 
-        m_panel = m_column.make();
+        m_panel = variant && m_column.makeVariant ? m_column.makeVariant() : m_column.make();
         m_panel->Tray().SetTrayShell(&m_trayShell);
         NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
         if (!m_panel->Window().Initialize(&m_layout, L"Application Window"))
@@ -380,6 +388,41 @@ std::string Moved(const std::optional<NuvSkinRect>& before, const std::optional<
            (after->y != before->y ? "down " + signedText(after->y - before->y) : std::string());
 }
 
+// The DAV panel's content preferences in the user's hive, gone.
+void ForgetContentPreferences()
+{
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Nuv Labs\\Volatile");
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Nuv Labs\\APO", 0, KEY_SET_VALUE, key.Receive()) ==
+        ERROR_SUCCESS)
+    {
+        ::RegDeleteValueW(key.Get(), L"OASLNM_Int_ContentPref");
+        ::RegDeleteValueW(key.Get(), L"OASLNM_Ext_ContentPref");
+    }
+}
+
+// The hive's speaker and content without their prefix, and whether
+// processing is on: "Headphone, Music, processing on".
+std::string HivePair()
+{
+    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
+    NuvUTSControlValue speaker;
+    speaker.m_name = "AURGLOB-Speaker Type";
+    NuvUTSControlValue content;
+    content.m_name = "AURGLOB-Content Type";
+    NuvUTSControlValue enable("AURGLOB-Global Enable", -1);
+    const auto bare = [](NuvUTSControlValue& value)
+    {
+        if (!NuvUTSControlHive::Instance().GetControl(value))
+            return std::string("unknown");
+        const std::string prefix = "AURGLOB-";
+        return value.m_textValue.rfind(prefix, 0) == 0 ? value.m_textValue.substr(prefix.size())
+                                                       : "\"" + value.m_textValue + "\"";
+    };
+    hive.GetControl(enable);
+    return bare(speaker) + ", " + bare(content) + ", processing " + (enable.m_intValue == 1 ? "on" : "off");
+}
+
 // ---- The rows.
 
 struct DifferenceRow
@@ -424,6 +467,26 @@ std::vector<DifferenceRow> Rows()
              return std::string(dialog.Closed() ? "dialog closed, " : "dialog open, ") + WindowState(rig.Window());
          },
          {{"Sound", "dialog closed, iconic"}, {"Voice Pro", "dialog closed, hidden"}, {"Voice", "dialog closed, hidden"}}},
+        // The low four bits of a system command are Windows' own.
+        {"SC_MINIMIZE + 2 with TrayIcon, a same-title dialog open", {},
+         [](Rig& rig)
+         {
+             rig.Panel().Window().Show(true, 0);
+             SameTitleDialog dialog(rig.Window());
+             ::SendMessageW(rig.Window(), WM_SYSCOMMAND, SC_MINIMIZE + 2, 0);
+             PumpFor(50);
+             return std::string(dialog.Closed() ? "dialog closed, " : "dialog open, ") + WindowState(rig.Window());
+         },
+         {{"Sound", "dialog closed, iconic"}, {"Voice Pro", "dialog closed, hidden"}, {"Voice", "dialog closed, hidden"}}},
+        {"SC_CLOSE + 2 with TrayIcon", {},
+         [](Rig& rig)
+         {
+             rig.Panel().Window().Show(true, 0);
+             ::SendMessageW(rig.Window(), WM_SYSCOMMAND, SC_CLOSE + 2, 0);
+             PumpFor(50);
+             return WindowState(rig.Window());
+         },
+         {{"Sound", "hidden"}, {"Voice Pro", "hidden"}, {"Voice", "hidden"}}},
         {"TaskbarCreated", {},
          [](Rig& rig)
          {
@@ -433,7 +496,7 @@ std::vector<DifferenceRow> Rows()
                      return std::string("icon re-added");
              return std::string("nothing");
          },
-         {{"Sound", "icon re-added"}, {"Voice Pro", "nothing"}, {"Voice", "nothing"}}},
+         {{"Sound", "icon re-added"}, {"Voice Pro", "icon re-added"}, {"Voice", "icon re-added"}}},
         {"WTS console connect", {},
          [](Rig& rig)
          {
@@ -573,6 +636,35 @@ std::vector<DifferenceRow> Rows()
                         return std::string("no process toggle");
                     },
                     {{"Sound", "no process toggle"}, {"Voice Pro", "toggle offered"}, {"Voice", "no process toggle"}}});
+
+    // An outside settings change whose jack reading is new (the first one
+    // after the start) keeps the pair the user chose; the Sound edition runs
+    // its DAV variant here, whose speaker hook loads a content preference.
+    rows.push_back({"variant, Headphones + Music after a click, event 5 with the jack known",
+                    [](Rig& rig)
+                    {
+                        ForgetContentPreferences();
+                        rig.variant = true;
+                        rig.speaker = "AURGLOB-Headphone";
+                        rig.content = "AURGLOB-Movie";
+                    },
+                    [](Rig& rig)
+                    {
+                        NuvSkinnableButton* music = rig.Button(L"Music Button");
+                        if (music)
+                            rig.Panel().ButtonHandler().OnButtonClicked(music);
+                        PumpFor(50);
+                        const std::string before = HivePair();
+                        rig.Audio().SetValue("GPAPO-Jack Plugged", 0);
+                        rig.Audio().Fire(NuvAudioSystemEvent::DeviceSettingsChanged, 0);
+                        PumpFor(50);
+                        const std::string after = HivePair();
+                        ForgetContentPreferences();
+                        return after == before ? "kept: " + after : before + " became " + after;
+                    },
+                    {{"Sound", "kept: Headphone, Music, processing on"},
+                     {"Voice Pro", "kept: Headphone, Music, processing on"},
+                     {"Voice", "kept: Headphone, Movie, processing on"}}});
 
     // Shared rows: the standby refusal and its exemptions, by button. The
     // Voice panel refuses no click in standby.

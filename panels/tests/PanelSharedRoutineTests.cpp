@@ -1,8 +1,8 @@
 // The main panels' shared routines in the forms the Sound panel does not
 // use itself: the devices' empty-list rule and the repeated event 4, a
 // preset book of one content, the packed screen point, the meter bytes, the
-// standby exemptions, Quit without a quit reason and the About box that
-// leaves the thread's windows enabled.
+// standby exemptions, Quit without a quit reason, the About box that
+// leaves the thread's windows enabled, and the window region's owner.
 #include <windows.h>
 #include <windowsx.h>
 
@@ -16,6 +16,7 @@
 #include "NuvMainWindowMessages.h"
 #include "NuvPanelDevices.h"
 #include "NuvPanelHelpAbout.h"
+#include "NuvPanelLayout.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelMeters.h"
 #include "NuvPanelPresets.h"
@@ -224,6 +225,31 @@ TEST(SharedRoutines, MeterBytesBecomePercent)
     } cases[] = {{0x00, 0}, {0x01, 0}, {0x80, 50}, {0xFE, 99}, {0xFF, 100}, {0x1FF, 100}, {0x100, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(NuvMeterBytePercent(c.level), c.percent) << c.level;
+}
+
+TEST(SharedRoutines, AWindowRegionTheWindowRefusesIsDeleted)
+{
+    const auto makeWindow = []
+    {
+        return ::CreateWindowExW(0, L"STATIC", L"region", WS_POPUP, 0, 0, 40, 40, nullptr, nullptr,
+                                 ::GetModuleHandleW(nullptr), nullptr);
+    };
+    HWND gone = makeWindow();
+    ASSERT_NE(gone, nullptr);
+    ::DestroyWindow(gone);
+    HRGN refused = ::CreateRectRgn(0, 0, 10, 10);
+    EXPECT_FALSE(NuvGiveWindowRegion(gone, refused));
+    EXPECT_EQ(::GetObjectType(refused), 0u) << "the refused region is left behind";
+
+    // A region the window takes is the system's: the window has it.
+    HWND window = makeWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(NuvGiveWindowRegion(window, ::CreateRectRgn(0, 0, 10, 10)));
+    HRGN copy = ::CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(::GetWindowRgn(window, copy), SIMPLEREGION);
+    ::DeleteObject(copy);
+    ::DestroyWindow(window);
+    EXPECT_FALSE(NuvGiveWindowRegion(nullptr, nullptr));
 }
 
 TEST(SharedRoutines, PackedScreenPointsKeepBothSigns)

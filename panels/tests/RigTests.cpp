@@ -155,6 +155,13 @@ public:
 
 TEST(ApoRootValues, WrittenThroughTheApoDoorThenRead)
 {
+    // The installer's root, which the writer only opens.
+    {
+        nuv::ScopedRegKey root;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                    root.Receive(), nullptr),
+                  ERROR_SUCCESS);
+    }
     WriteCounter counter;
     NuvAddApoWriteObserver(&counter);
     EXPECT_EQ(WriteApoRootValue(3, 0x12345678), ERROR_SUCCESS);
@@ -178,5 +185,19 @@ TEST(ApoRootValues, WrittenThroughTheApoDoorThenRead)
                      4);
     EXPECT_FALSE(ReadApoRootValue(1, untouched));
     EXPECT_EQ(untouched, 5u);
+}
+
+TEST(ApoRootValues, AMissingRootIsNotMade)
+{
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot);
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot);
+    WriteCounter counter;
+    NuvAddApoWriteObserver(&counter);
+    EXPECT_EQ(WriteApoRootValue(3, 1), ERROR_FILE_NOT_FOUND);
+    NuvRemoveApoWriteObserver(&counter);
+    EXPECT_EQ(counter.writes, 0);
+    nuv::ScopedRegKey root;
+    EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0, KEY_QUERY_VALUE, root.Receive()),
+              ERROR_FILE_NOT_FOUND);
 }
 } // namespace

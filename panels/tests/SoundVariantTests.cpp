@@ -412,6 +412,27 @@ TEST_F(SoundVariantHkcuTest, ChoosingHeadphonesRestoresTheirLastContent)
     EXPECT_EQ(Loaded("AURGLOB-Headphone"), "AURGLOB-Music");
 }
 
+TEST_F(SoundVariantTest, TheEnableMessageSendsOnlyZeroOrOne)
+{
+    UseFakeDrawer();
+    NuvAuSoundMainDAVPanel& panel = Make<NuvAuSoundMainDAVPanel>();
+    PumpFor(50);
+    // Any process of the desktop can post it.
+    const struct
+    {
+        WPARAM posted;
+        int32_t sent;
+    } cases[] = {{0x12345, 1}, {0, 0}, {1, 1}, {WPARAM(-1), 1}, {0x100000000ull, 1}};
+    for (const auto& c : cases)
+    {
+        m_audio.ClearRecords();
+        ::SendMessageW(panel.GetWindow(), NUVPM_SETGLOBALENABLE, c.posted, 0);
+        const auto writes = WritesOf(kGlobalEnable);
+        ASSERT_EQ(writes.size(), 1u) << c.posted;
+        EXPECT_EQ(writes[0].intValue, c.sent) << c.posted;
+    }
+}
+
 TEST_F(SoundVariantTest, WithoutAWindowTheEnableGoesStraightToTheBackEnd)
 {
     NuvAuSoundMainDAVPanel& panel = Make<NuvAuSoundMainDAVPanel>(false);

@@ -486,13 +486,21 @@ TEST_F(VoicePanelTest, EndSessionSavesTheSelectionsAndTheSoundPanelsMessagesDoNo
     ::SendMessageW(panel.GetWindow(), NUVPM_LOCKEXTERNALSPEAKERS, 1, 0);
     ::SendMessageW(panel.GetWindow(), NUVPM_LOCKGAMECONTENT, 1, 0);
     ::SendMessageW(panel.GetWindow(), WM_WTSSESSION_CHANGE, 1 /* WTS_CONSOLE_CONNECT */, 0);
-    ::SendMessageW(panel.GetWindow(), NuvTaskbarCreatedMessage(), 0, 0);
     PumpFor(100);
     EXPECT_TRUE(m_audio.Writes().empty());
     EXPECT_TRUE(m_listener.m_batches.empty());
     EXPECT_TRUE(m_trayShell.Calls().empty());
     for (int32_t id : {kVoiceHeadset, kVoiceExternal, kVoiceInternal})
         EXPECT_FALSE(IsHidden(id)) << id;
+
+    // A new taskbar gets the icon again, and only the icon: no settings are
+    // sent as the Sound panel sends them.
+    ::SendMessageW(panel.GetWindow(), NuvTaskbarCreatedMessage(), 0, 0);
+    PumpFor(100);
+    ASSERT_EQ(m_trayShell.Calls().size(), 1u);
+    EXPECT_EQ(m_trayShell.Calls()[0].message, DWORD(NIM_ADD));
+    EXPECT_TRUE(m_audio.Writes().empty());
+    EXPECT_TRUE(m_listener.m_batches.empty());
 }
 
 TEST_F(VoicePanelTest, EndOfAMoveOnTheOpaqueEntryPutsTheDrawerAtTheSpawnPoint)

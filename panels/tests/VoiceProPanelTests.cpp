@@ -28,6 +28,7 @@
 #include "NuvSettingsManager.h"
 #include "NuvShellState.h"
 #include "NuvShellValues.h"
+#include "NuvSkinningItemDrawable.h"
 #include "NuvSkinningXMLSource.h"
 #include "NuvStringHandler.h"
 #include "NuvTuningTable.h"
@@ -332,6 +333,23 @@ TEST_F(VoiceProPanelTest, InStandbyOnlyOptionsCloseMinimizeAndHelpAct)
     EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProClose)));
     EXPECT_EQ(TakePosted(WM_CLOSE, WM_CLOSE).size(), 1u);
     EXPECT_TRUE(none.Dialogs().empty());
+}
+
+TEST_F(VoiceProPanelTest, CloseWithMinimizeOnCloseMinimizesWithoutAMinimizeButtonAndInStandby)
+{
+    NuvAuVoiceProMainPanel& panel =
+        MakeEditedPanel([](const std::string& layout) { return WithoutItem(layout, "Minimize Button"); });
+    ASSERT_TRUE(CreatePanel());
+    Settle();
+    ASSERT_EQ(panel.FindBoundButton(kVoiceProMinimize), nullptr);
+    NuvShellState::Instance().m_minimizeOnClose = true;
+    panel.SetWatchdogWarningText(L"Watchdog Warning");
+    panel.SetStandby(true);
+    DialogRecorder boxes(IDOK);
+    EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProClose)));
+    EXPECT_TRUE(::IsIconic(panel.GetWindow()));
+    EXPECT_TRUE(boxes.Dialogs().empty());
+    EXPECT_TRUE(TakePosted(WM_CLOSE, WM_CLOSE).empty());
 }
 
 // ---- Indicators.
@@ -807,14 +825,44 @@ TEST_F(VoiceProPanelTest, MetersTakeTheSecondPairOnPaintsAndOnTheTimerWhileHidde
         EXPECT_EQ(panel.RightMeter().GetValue(), 50);
         DestroyPanel();
     }
-    // The low-frame-rate opaque entry: its own timer, also while hidden.
+    // The low-frame-rate opaque entry: its own timer, also while hidden. The
+    // left meter gets a child item, whose drawer tells that the meter drew.
+    const std::wstring path = m_scratch.File(L"AurelVoicePro_MeterChild.zip");
+    const std::string off = "<Image State=\"Off\">meter8x108_off.png</Image>";
+    ASSERT_TRUE(WriteEditedSkin(kSkin,
+                                Replaced(ReadSkinEntry(kSkin, L"AurelVoicePro_LowFps.xml"), off,
+                                         off + "<Item Name=\"Left Meter Tick\"><Position><Horizontal>478</Horizontal>"
+                                               "<Vertical>66</Vertical></Position><Dimensions><Horizontal>8"
+                                               "</Horizontal><Vertical>4</Vertical></Dimensions>"
+                                               "<Image>meter8x108_on.png</Image></Item>"),
+                                path, "AurelVoicePro_LowFps.xml"));
+    m_editedSkin = path;
     NuvAuVoiceProMainPanel& panel = MakeCreatedPanel(L"AurelVoicePro_LowFps.xml");
     ASSERT_TRUE(panel.IsOpaque());
     ASSERT_TRUE(panel.IsLowFrameRate());
     ASSERT_FALSE(::IsWindowVisible(panel.GetWindow()));
+    INuvSkinningItem* meter = nullptr;
+    INuvSkinningItem* tick = nullptr;
+    INuvSkinningDrawer* drawer = nullptr;
+    ASSERT_TRUE(panel.LeftMeter().GetItem(meter) && meter && meter->GetChild(0, tick) && tick &&
+                tick->GetDrawer(drawer));
+    const auto* drawable = dynamic_cast<const NuvSkinningItemDrawable*>(drawer);
+    INuvSkinningPlacement* placement = nullptr;
+    ASSERT_TRUE(drawable && tick->GetPlacement(placement) && placement);
+    // The running timer stops; the tick moves to a place no draw went to yet,
+    // so the next draw there is this message's.
+    ::KillTimer(panel.GetWindow(), 3001);
+    placement->SetRect(NuvSkinRect{3, 5, 7, 9});
+    const auto drawnAtTheNewPlace = [&]
+    {
+        const NuvSkinDrawRecord& last = drawable->GetLastDraw();
+        return last.drawn && last.rect.x == 3 && last.rect.y == 5 && last.rect.width == 7 && last.rect.height == 9;
+    };
+    ASSERT_FALSE(drawnAtTheNewPlace());
     m_audio.SetMeterLevels(0, 0x33FF);
     ::SendMessageW(panel.GetWindow(), WM_TIMER, 3001, 0);
     EXPECT_EQ(panel.LeftMeter().GetValue(), 100);
     EXPECT_EQ(panel.RightMeter().GetValue(), 20);
+    EXPECT_TRUE(drawnAtTheNewPlace()) << "the hidden window's meters were not drawn";
 }
 } // namespace
