@@ -1,5 +1,5 @@
 // The archive reader over memory: every entry listed, the first ones found
-// by their own names, and every entry inflated. An entry that inflates whole
+// by their own names (all of them in a small archive), and every entry inflated. An entry that inflates whole
 // must end exactly at the size it declared; every entry the reader opens
 // stays within the per-entry cap and keeps the reader's total within its cap.
 //
@@ -21,8 +21,14 @@ namespace
 {
 constexpr uint64_t kWholeBytes = 256 * 1024;
 constexpr uint32_t kPiece = 4096;
-// Each lookup walks the directory from its first entry.
-constexpr int32_t kLookups = 16;
+// Each lookup walks the directory from its first entry, so the lookups of
+// an input share a walk of some kLookupSteps entries: every entry of a small
+// archive is looked up, one entry of a large one.
+constexpr uint64_t kLookupSteps = 512;
+constexpr uint64_t kMaxLookups = 16;
+// The smallest central directory record: an archive of N bytes lists fewer
+// than N / 46 + 1 entries that can be reached, whatever count it claims.
+constexpr uint64_t kDirectoryRecord = 46;
 constexpr uint8_t kGuard = 0xA5;
 
 // The last `length` bytes of one buffer of the per-entry cap, made once: a
@@ -46,10 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(ZipReader::GetEntry(reader.get(), -1, &summary) == ZipOk);
     FUZZ_CHECK(summary.index >= 0 && static_cast<uint64_t>(summary.index) <= ZipLimits::kMaxEntries);
     uint64_t claimed = 0, whole = 0;
-    int32_t lookups = 0;
+    const uint64_t reachable = std::min<uint64_t>(static_cast<uint64_t>(summary.index), size / kDirectoryRecord + 1);
+    uint64_t lookups = std::clamp<uint64_t>(kLookupSteps / std::max<uint64_t>(reachable, 1), 1, kMaxLookups);
+    // Made once: a record holds 260 name units, and an archive may claim
+    // 65,535 entries it does not hold.
+    ZipEntryInfo info, named;
     for (int32_t i = 0; i < summary.index; ++i)
     {
-        ZipEntryInfo info;
         if (ZipReader::GetEntry(reader.get(), i, &info) != ZipOk)
             continue;
         FUZZ_CHECK(info.index == i);
@@ -57,11 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
         // Names are sanitised idempotently and looked up raw: whatever entry a
         // listed name finds, its own listed name is that same name.
-        if (lookups < kLookups)
+        if (lookups > 0)
         {
-            ++lookups;
+            --lookups;
             int32_t found = -1;
-            ZipEntryInfo named;
             if (ZipReader::FindEntry(reader.get(), info.name, false, &found, &named) == ZipOk)
             {
                 FUZZ_CHECK(found >= 0 && found < summary.index && named.index == found);
