@@ -18,10 +18,8 @@ std::wstring Widen(const char* text, size_t length)
 {
     // Bytes as Latin-1 units: the walk compares names and keeps texts, so the
     // UTF-8 decoding adds nothing here.
-    std::wstring out;
-    for (size_t i = 0; i < length; ++i)
-        out.push_back(static_cast<unsigned char>(text[i]));
-    return out;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    return std::wstring(bytes, bytes + length);
 }
 
 struct Element

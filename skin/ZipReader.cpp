@@ -239,7 +239,7 @@ void ClearRecord(ZipEntryInfo* out, int32_t index)
 
 ZipReader::ZipReader(std::unique_ptr<ZipByteSource> source, void* archive, int32_t entryCount,
                      const char* password)
-    : m_source(std::move(source)), m_archive(archive), m_entryCount(entryCount)
+    : m_source(std::move(source)), m_archive(archive), m_entryCount(entryCount), m_unreachableFrom(entryCount)
 {
     // unzOpen2_64 leaves the first entry current.
     m_currentEntry = entryCount > 0 ? 0 : -1;
@@ -323,12 +323,15 @@ void ZipReader::CloseOpenEntry()
 
 ZipResult ZipReader::StepTo(int32_t index)
 {
+    if (index >= m_unreachableFrom)
+        return ZipCorrupt;
     unzFile archive = Archive(m_archive);
     if (m_currentEntry < 0 || index < m_currentEntry)
     {
         if (unzGoToFirstFile(archive) != UNZ_OK)
         {
             m_currentEntry = -1;
+            m_unreachableFrom = 0;
             return ZipCorrupt;
         }
         m_currentEntry = 0;
@@ -337,6 +340,7 @@ ZipResult ZipReader::StepTo(int32_t index)
     {
         if (unzGoToNextFile(archive) != UNZ_OK)
         {
+            m_unreachableFrom = m_currentEntry + 1;
             m_currentEntry = -1;
             return ZipCorrupt;
         }
@@ -473,12 +477,16 @@ ZipResult ZipReader::FindEntryNamed(const wchar_t* name, bool ignoreCase, int32_
             return notFound();
         m_currentEntry = 0;
     }
+    unz64_file_pos before{};
+    const bool knowsWhere = unzGetFilePos64(archive, &before) == UNZ_OK;
     // 2 folds ASCII letters only; 1 compares bytes. Names of 256 bytes or more are refused.
     if (unzLocateFile(archive, utf8, ignoreCase ? 2 : 1) != UNZ_OK)
     {
         // minizip restores the position but not always its "current entry is
-        // readable" flag; start from the first entry next time.
-        m_currentEntry = -1;
+        // readable" flag. Going to the position again reads its header anew,
+        // so the next call need not walk from the first entry.
+        if (!knowsWhere || unzGoToFilePos64(archive, &before) != UNZ_OK)
+            m_currentEntry = -1;
         return notFound();
     }
     unz64_file_pos position{};

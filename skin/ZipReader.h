@@ -137,6 +137,11 @@ private:
     void* m_archive = nullptr;   // minizip's unzFile
     int32_t m_entryCount = 0;
     int32_t m_currentEntry = -1; // minizip's current entry; -1 when unknown
+    // The first entry the directory walk could not reach. The directory does
+    // not change under us, so no later walk gets past it either: an archive
+    // that claims far more entries than it holds costs one walk, not one per
+    // entry asked for.
+    int32_t m_unreachableFrom = 0;
     int32_t m_openEntry = -1;    // the entry open for extraction
     ZipEntryInfo m_cached;
     int32_t m_cachedIndex = -1;
