@@ -11,6 +11,8 @@
 #
 # Each case runs through cmake/wine-gtest.sh and passes only on GoogleTest's
 # own result line: a program that ends early with status 0 has not passed.
+# One that has not ended seconds after its last test, or whose output a
+# process it started still holds, fails then rather than at the time-out.
 if(NUV_BUILD_TESTS)
   enable_testing()
   include(GoogleTest)

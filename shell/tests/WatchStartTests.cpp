@@ -95,12 +95,25 @@ struct PanelRecords
     bool inStandby = false;
 };
 
+// A window class of this process. ctest runs these cases beside the other
+// tests of the prefix, and a Voice start anywhere in it closes every window of
+// the Sound panel's class (the edition exclusion): a panel of that class could
+// be closed before its start's first step, which then reads as a failure of
+// the start.
+std::wstring PanelClassOfThisProcess()
+{
+    return L"NuvShellTestsWatchPanel" + std::to_wstring(::GetCurrentProcessId());
+}
+
 // The test panel as the Sound slot's panel, recording what the watchdog's
 // reports did and on which thread.
 class RecordingPanel : public NuvTestMainPanel
 {
 public:
-    explicit RecordingPanel(PanelRecords& records) : NuvTestMainPanel(L"NuvSkinAuSoundWindow"), m_records(records) {}
+    explicit RecordingPanel(PanelRecords& records)
+        : NuvTestMainPanel(PanelClassOfThisProcess().c_str()), m_records(records)
+    {
+    }
     ~RecordingPanel() override
     {
         m_records.setStandby = SetStandbyCalls();
@@ -183,8 +196,12 @@ protected:
         ResetPanelProcessState();
     }
 
-    std::wstring WriteSkin(const std::vector<std::string>& remove, const std::vector<std::string>& add)
+    // Without the edition exclusion: these Sound starts must not close the
+    // Voice windows of other tests in the prefix.
+    std::wstring WriteSkin(std::vector<std::string> remove, std::vector<std::string> add)
     {
+        remove.push_back("ASAVExclusion");
+        add.push_back(Property("ASAVExclusion", "false"));
         const std::wstring path = m_folder.File(L"AurelSound.zip");
         const std::string bytes = SoundSkinVariant(remove, add);
         EXPECT_FALSE(bytes.empty());

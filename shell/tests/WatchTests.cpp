@@ -3,12 +3,14 @@
 // processes, windows and mutexes of the prefix.
 #include <windows.h>
 #include <sddl.h>
+#include <tlhelp32.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "NuvAppWatchdog.h"
@@ -247,7 +249,12 @@ TEST_F(WatchdogTest, WatchApplicationIsAListOfOne)
 
 // ---- the watchdog over the real process list and windows ----
 
-// A program of the prefix, started for the test and ended by its pid.
+// A program of the prefix, started for the test and ended by it. Detached:
+// Wine gives a console program started with CREATE_NO_WINDOW a console host
+// process of its own, and a program ended while it was still starting has
+// left that host running for good. Under Wine every process holds the Unix
+// stderr of the one that started it, so the host kept the test's output open
+// long after the test had ended.
 class ChildProgram
 {
 public:
@@ -257,32 +264,78 @@ public:
         STARTUPINFOW startup = {};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process = {};
-        if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+        if (::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                              nullptr, &startup, &process))
         {
-            m_pid = process.dwProcessId;
             ::CloseHandle(process.hThread);
-            ::CloseHandle(process.hProcess);
+            m_process.Reset(process.hProcess);
+            m_pid = process.dwProcessId;
+            m_created = CreationTime(m_process.Get());
         }
     }
-    ~ChildProgram() { End(); }
-    bool IsStarted() const { return m_pid != 0; }
-    void End()
+    ~ChildProgram() { (void)End(); }
+    bool IsStarted() const { return m_process.IsValid(); }
+    // Through the handle of the start, never a process id that may be
+    // another process's by now. True when the program has ended.
+    bool End()
     {
-        if (!m_pid)
-            return;
-        nuv::ScopedHandle process(::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, m_pid));
-        if (process)
+        if (!m_process)
+            return true;
+        ::TerminateProcess(m_process.Get(), 0);
+        const bool ended = ::WaitForSingleObject(m_process.Get(), 10000) == WAIT_OBJECT_0;
+        m_process.Reset();
+        return ended;
+    }
+
+    // The running processes this program started, by file name. A process
+    // whose parent id is this program's but that is older was started by an
+    // earlier owner of the id (the prefix's services are).
+    std::vector<std::wstring> Children() const
+    {
+        std::vector<std::wstring> names;
+        nuv::ScopedFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+        if (!snapshot)
+            return {L"(no process snapshot)"};
+        PROCESSENTRY32W entry = {};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = ::Process32FirstW(snapshot.Get(), &entry); more;
+             more = ::Process32NextW(snapshot.Get(), &entry))
         {
-            ::TerminateProcess(process.Get(), 0);
-            ::WaitForSingleObject(process.Get(), 10000);
+            if (entry.th32ParentProcessID != m_pid || entry.th32ProcessID == m_pid)
+                continue;
+            // One that cannot be opened has ended since the snapshot.
+            nuv::ScopedHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
+            if (process && CreationTime(process.Get()) >= m_created)
+                names.emplace_back(entry.szExeFile);
         }
-        m_pid = 0;
+        return names;
     }
 
 private:
+    static ULONGLONG CreationTime(HANDLE process)
+    {
+        FILETIME created{}, exited{}, kernel{}, user{};
+        if (!::GetProcessTimes(process, &created, &exited, &kernel, &user))
+            return 0;
+        return (static_cast<ULONGLONG>(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    }
+
+    nuv::ScopedHandle m_process;
     DWORD m_pid = 0;
+    ULONGLONG m_created = 0;
 };
+
+std::string Narrow(const std::vector<std::wstring>& names)
+{
+    std::string text;
+    for (const std::wstring& name : names)
+    {
+        text += text.empty() ? "" : " ";
+        for (wchar_t c : name)
+            text.push_back(c < 0x80 ? static_cast<char>(c) : '?');
+    }
+    return text;
+}
 
 struct RealReports
 {
@@ -320,9 +373,13 @@ TEST(RealWatchdog, ACompanionProcessIsSeenWhenItStartsAndWhenItEnds)
 
     ChildProgram child(companion, L"mutex Local\\NuvCompanionTest 30");
     ASSERT_TRUE(child.IsStarted());
+    // Seen from the process list at once: the companion may still be
+    // starting when it is ended.
     EXPECT_TRUE(WaitFor([&] { return reports.Last() == 1; }, 10000));
-    child.End();
+    EXPECT_TRUE(child.End());
     EXPECT_TRUE(WaitFor([&] { return reports.Last() == 0; }, 10000));
+    // Nothing it started outlives it, or this process's output stays open.
+    EXPECT_TRUE(WaitFor([&] { return child.Children().empty(); }, 5000)) << Narrow(child.Children());
 
     const ULONGLONG start = Now();
     watchdog.Stop();
@@ -492,6 +549,35 @@ TEST(FindMutex, AMutexOfAnotherAccountReadsPresent)
 
 // ---- the shell's capture callback ----
 
+// Whether a thread other than this one could take the application lock now.
+// A critical section is re-entrant: its owner's own TryEnter always succeeds.
+bool IsApplicationLockFreeForOthers()
+{
+    bool free = false;
+    std::thread probe([&free] {
+        nuv::CriticalSection& lock = NuvShellState::Instance().ApplicationLock();
+        free = lock.TryEnter();
+        if (free)
+            lock.Leave();
+    });
+    probe.join();
+    return free;
+}
+
+TEST(ApplicationLockProbe, SeesTheLockHeldByTheCallingThread)
+{
+    nuv::CriticalSection& lock = NuvShellState::Instance().ApplicationLock();
+    EXPECT_TRUE(IsApplicationLockFreeForOthers());
+    {
+        nuv::ScopedLock held(lock);
+        // Taken once more here, as the owner can.
+        ASSERT_TRUE(lock.TryEnter());
+        lock.Leave();
+        EXPECT_FALSE(IsApplicationLockFreeForOthers());
+    }
+    EXPECT_TRUE(IsApplicationLockFreeForOthers());
+}
+
 class CaptureTest : public ::testing::Test
 {
 protected:
@@ -500,10 +586,7 @@ protected:
         ResetShellStateForTesting();
         SetShellLauncherForTesting([this](const std::wstring& path, int show) {
             // The application lock must be free while the program starts.
-            NuvShellState& state = NuvShellState::Instance();
-            const bool free = state.ApplicationLock().TryEnter();
-            if (free)
-                state.ApplicationLock().Leave();
+            const bool free = IsApplicationLockFreeForOthers();
             std::lock_guard<std::mutex> lock(m_mutex);
             m_launches.push_back({path, show, free, ::GetCurrentThreadId()});
         });
