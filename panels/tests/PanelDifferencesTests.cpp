@@ -137,6 +137,9 @@ public:
     NuvTuningTable* table = nullptr;
     // A mutex the rig holds from the setup to its end.
     HANDLE heldMutex = nullptr;
+    // A watchdog enabled with this start-hidden flag, whose first poll
+    // (before the window, as the shell runs it) finds no watched program.
+    std::optional<bool> watchdogStartHidden;
 
     explicit Rig(const PanelColumn& column) : m_column(column) {}
 
@@ -202,6 +205,11 @@ public:
         m_panel->MainWindow().SetAudioSystem(&m_audio);
         if (table)
             m_panel->MainWindow().SetTuningTable(table);
+        if (watchdogStartHidden)
+        {
+            m_panel->MainWindow().EnableWatchdog(*watchdogStartHidden);
+            m_panel->MainWindow().OnWatchdogStateChanged(true);
+        }
         m_panel->MainWindow().SetWatchdogWarningText(kWarning);
         const bool created = m_panel->Window().Create(::GetModuleHandleW(nullptr), nullptr,
                                                       WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, IDI_NUV_APPLICATION);
@@ -666,6 +674,23 @@ std::vector<DifferenceRow> Rows()
                     {{"Sound", "standby, processing off"},
                      {"Voice Pro", "standby, processing off"},
                      {"Voice", "standby, processing off"}}});
+
+    // Shared row: the watchdog's standby at start holds through what
+    // Create posts (the devices check, the preset command) and a re-apply.
+    rows.push_back({"watchdog, none running before Create",
+                    [](Rig& rig) { rig.watchdogStartHidden = false; },
+                    [](Rig& rig)
+                    {
+                        ::SendMessageW(rig.Window(), NUVPM_REAPPLYSETTINGS, 0, 0);
+                        PumpFor(100);
+                        NuvUTSControlValue enable("AURGLOB-Global Enable", -1);
+                        NuvUTSControlHive::Instance().GetControl(enable);
+                        return std::string(rig.Panel().Standby().IsInStandby() ? "standby" : "no standby") +
+                               ", Global Enable " + std::to_string(enable.m_intValue);
+                    },
+                    {{"Sound", "standby, Global Enable 0"},
+                     {"Voice Pro", "standby, Global Enable 0"},
+                     {"Voice", "standby, Global Enable 0"}}});
 
     // Shared row: the meters on a paint.
     rows.push_back({"meters, property 6 = 0x80FF on a paint", {},
