@@ -140,6 +140,8 @@ public:
     // A watchdog enabled with this start-hidden flag, whose first poll
     // (before the window, as the shell runs it) finds no watched program.
     std::optional<bool> watchdogStartHidden;
+    // The back end's two devices listed as not usable.
+    bool noUsableDevice = false;
 
     explicit Rig(const PanelColumn& column) : m_column(column) {}
 
@@ -186,7 +188,8 @@ public:
         SetHelpShowerForTesting([this](const std::wstring& path) { m_helpPaths.push_back(path); });
         SetLinkOpenerForTesting([](const std::wstring&) {});
 
-        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B")});
+        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A", !noUsableDevice),
+                            MakeFakeDevice(kDeviceB, L"Speakers B", !noUsableDevice)});
         m_audio.SetCurrent(0);
         m_audio.SetValue("AURGLOB-Global Enable", 1);
         if (!speaker.empty())
@@ -691,6 +694,42 @@ std::vector<DifferenceRow> Rows()
                     {{"Sound", "standby, Global Enable 0"},
                      {"Voice Pro", "standby, Global Enable 0"},
                      {"Voice", "standby, Global Enable 0"}}});
+
+    // Shared row: a first devices list without a usable device.
+    rows.push_back({"no usable device at Create", [](Rig& rig) { rig.noUsableDevice = true; },
+                    [](Rig& rig)
+                    {
+                        PumpFor(50);
+                        NuvUTSControlValue enable("AURGLOB-Global Enable", -1);
+                        NuvUTSControlHive::Instance().GetControl(enable);
+                        return std::string(rig.Panel().Standby().IsInStandby() ? "standby" : "no standby") +
+                               ", Global Enable " + std::to_string(enable.m_intValue);
+                    },
+                    {{"Sound", "standby, Global Enable 0"},
+                     {"Voice Pro", "no standby, Global Enable 1"},
+                     {"Voice", "no standby, Global Enable 1"}}});
+    // Shared row: a preset command made for another pair than the current.
+    rows.push_back({"WM_COMMAND 2000 made for another pair",
+                    [](Rig& rig)
+                    {
+                        static SoundFixtureTable presets(SoundFixturePresetFile(
+                            {"Internal_Music_Default", "External_Music_Default", "Internal_Voice_Default",
+                             "External_Voice_Default"}));
+                        rig.table = &presets.Table();
+                    },
+                    [](Rig& rig)
+                    {
+                        const int32_t key = rig.Panel().PresetKey();
+                        ::SendMessageW(rig.Window(), WM_COMMAND, 2000, NuvPresetCommandKeyParam(key + 1));
+                        MSG again;
+                        if (!::PeekMessageW(&again, rig.Window(), WM_COMMAND, WM_COMMAND, PM_REMOVE))
+                            return std::string(rig.WritesOf("AMHD-Basquo Level").empty() ? "dropped" : "applied");
+                        return std::string(again.lParam == NuvPresetCommandKeyParam(key) ? "dropped, the pair's own posted"
+                                                                                          : "dropped, another posted");
+                    },
+                    {{"Sound", "dropped, the pair's own posted"},
+                     {"Voice Pro", "dropped, the pair's own posted"},
+                     {"Voice", "dropped, the pair's own posted"}}});
 
     // Shared row: the meters on a paint.
     rows.push_back({"meters, property 6 = 0x80FF on a paint", {},
