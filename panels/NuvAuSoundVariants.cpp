@@ -204,7 +204,9 @@ void NuvAuSoundMainDAVPanel::UpdateForSelection(const NuvPanelSelection& selecti
 
     NuvUTSControlValue enable(kGlobalEnable, 0);
     NuvUTSControlHive::Instance().GetControl(enable);
-    if (enable.m_intValue != wanted)
+    // Standby holds processing off until its own end, which restores the
+    // saved state; the rule would switch it on behind the watchdog's back.
+    if (enable.m_intValue != wanted && !m_standby.IsInStandby())
     {
         if (m_window)
         {

@@ -246,7 +246,9 @@ protected:
     INuvAudioSystem* m_audioSystem = nullptr;
     NuvPanelPresetBook m_presetBook;
     bool m_contentSpeakerDefaults = false;
-    NuvPanelDevices m_devices;
+    // A first list with no usable device is no change: it posts nothing, so
+    // a start without a device keeps processing, the window and the icon.
+    NuvPanelDevices m_devices{NuvPanelDevices::EmptyList::Compare};
     // Starts true, so an endpoint the panel never identified is taken for a
     // USB one; the kernel back end lists no endpoints and keeps it so.
     bool m_usbDevice = true;

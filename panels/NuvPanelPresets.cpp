@@ -120,11 +120,34 @@ bool NuvPanelPresetBook::SelectPreset(int32_t key, int32_t index, std::optional<
     return result;
 }
 
+LPARAM NuvPresetCommandKeyParam(int32_t key)
+{
+    return static_cast<LPARAM>(key) + 1;
+}
+
 void NuvPanelPresetBook::PostCurrent(HWND window, int32_t key) const
 {
     const NuvPresetList* list = Find(key);
     if (list && list->GetCurrentIndex() != -1 && window)
-        ::PostMessageW(window, WM_COMMAND, kNuvPresetCommandFirst + UINT(list->GetCurrentIndex()), 0);
+        ::PostMessageW(window, WM_COMMAND, kNuvPresetCommandFirst + UINT(list->GetCurrentIndex()),
+                       NuvPresetCommandKeyParam(key));
+}
+
+bool NuvPanelPresetBook::OnCommand(HWND window, WPARAM wParam, LPARAM lParam, int32_t currentKey,
+                                   const std::function<bool(int32_t, int32_t)>& select,
+                                   const std::function<void()>& save) const
+{
+    const UINT command = LOWORD(wParam);
+    if (command < kNuvPresetCommandFirst || command > kNuvPresetCommandLast)
+        return false;
+    if (lParam != 0 && lParam != NuvPresetCommandKeyParam(currentKey))
+    {
+        PostCurrent(window, currentKey);
+        return true;
+    }
+    if (select(currentKey, static_cast<int32_t>(command - kNuvPresetCommandFirst)) && save)
+        save();
+    return true;
 }
 
 void NuvPanelPresetBook::SaveSelections() const
@@ -254,7 +277,9 @@ void NuvPanelPresetBook::ShowMenu(HWND window, int32_t key, NuvSkinnableButton& 
         corner = POINT{rect.x, rect.y + rect.height};
     }
     ::ClientToScreen(window, &corner);
-    ::TrackPopupMenu(popup, TPM_LEFTBUTTON, corner.x, corner.y, 0, window, nullptr);
-    // The choice arrives as a posted WM_COMMAND; the menu is done with.
+    const UINT choice = UINT(
+        ::TrackPopupMenu(popup, TPM_LEFTBUTTON | TPM_RETURNCMD, corner.x, corner.y, 0, window, nullptr));
     ::DestroyMenu(popup);
+    if (choice >= kNuvPresetCommandFirst && choice <= kNuvPresetCommandLast)
+        ::PostMessageW(window, WM_COMMAND, choice, NuvPresetCommandKeyParam(key));
 }

@@ -10,6 +10,7 @@
 //   SetTuningTable      -> book.SetTuningTable(table, skin, names, audio, &NuvAppendControlNames<...>)
 //   SelectPreset        -> book.SelectPreset(key, index, &kind), then the drawer's settings button
 //   PostCurrentPreset   -> book.PostCurrent(window, key)
+//   WM_COMMAND          -> if (!NuvHandlePresetCommand(*this, book, window, wParam, lParam)) the other commands
 //   SavePresetSelections-> book.SaveSelections()
 //   RefreshAll's step 2 -> book.RestoreSelections()
 //   user / default ops  -> book.SelectUser(key) / book.SelectDefaults(key, currentOnly), then save and post
@@ -25,6 +26,7 @@
 #include <optional>
 #include <string>
 
+#include "NuvPanelMessages.h"
 #include "NuvPresetNames.h"
 #include "NuvUTSControl.h"
 
@@ -81,8 +83,20 @@ public:
     // (nothing changed, kind left empty) without a table, a list or a preset
     // id; else the table's result.
     bool SelectPreset(int32_t key, int32_t index, std::optional<NuvPresetKind>* kind = nullptr);
-    // WM_COMMAND 2000 + the current index of the key's list, when it has one.
+    // WM_COMMAND 2000 + the current index of the key's list, when it has
+    // one; the command carries the key it was made for.
     void PostCurrent(HWND window, int32_t key) const;
+    // WM_COMMAND 2000-2099 (false for any other command): the preset of the
+    // index is selected for the pair the command was made for, and the
+    // selections saved when select says it was applied. A command made for
+    // a pair that is no longer current is dropped, and the current pair's
+    // own choice posted in its place: a lock or the capture watcher can move
+    // the content or the speaker while a command waits in the queue, and the
+    // old pair's index would land on the new pair's list. A command naming
+    // no pair (another sender's) goes to the current one.
+    bool OnCommand(HWND window, WPARAM wParam, LPARAM lParam, int32_t currentKey,
+                   const std::function<bool(int32_t key, int32_t index)>& select,
+                   const std::function<void()>& save) const;
     // Every current index under its selection name; keys without a name or
     // a current preset are not written.
     void SaveSelections() const;
@@ -106,7 +120,9 @@ public:
 
     // The presets popup of the key's list below the button's item (the
     // client origin when it has none), the current entry checked; the choice
-    // comes back as WM_COMMAND 2000 + index.
+    // comes back as WM_COMMAND 2000 + index, posted with the key of the
+    // popup (the menu's modal loop dispatches the panel's messages, so the
+    // pair can change while it is open).
     void ShowMenu(HWND window, int32_t key, NuvSkinnableButton& presetsButton) const;
 
     NuvPresetList* Find(int32_t key);
@@ -126,6 +142,25 @@ private:
     NuvTuningTable* m_table = nullptr;
     bool m_userPresets = false;
 };
+
+// The key a preset command was posted for travels as lParam = key + 1: 0,
+// the lParam of a menu's or another sender's command, names none.
+LPARAM NuvPresetCommandKeyParam(int32_t key);
+
+// The panel's WM_COMMAND through its book's OnCommand, with the panel's own
+// GetPresetKey, SelectPreset (which also lights the drawer's button) and
+// SavePresetSelections.
+template <class Panel>
+bool NuvHandlePresetCommand(Panel& panel, const NuvPanelPresetBook& book, HWND window, WPARAM wParam, LPARAM lParam)
+{
+    const UINT command = LOWORD(wParam);
+    if (command < kNuvPresetCommandFirst || command > kNuvPresetCommandLast)
+        return false;
+    return book.OnCommand(
+        window, wParam, lParam, panel.GetPresetKey(),
+        [&panel](int32_t key, int32_t index) { return panel.SelectPreset(key, index); },
+        [&panel] { panel.SavePresetSelections(); });
+}
 
 // Creating a user preset copies the advanced controls into it through one
 // nested change, and no deeper: the guard is the process's. For tests.

@@ -34,6 +34,7 @@ void NuvPanelStandby::OnWatchdogStateChanged(bool noneRunning)
 {
     if (!m_watchdogActive)
         return;
+    m_watchdogNoneRunning = noneRunning;
     {
         nuv::ScopedLock lock(m_lock);
         if (m_window)

@@ -41,6 +41,10 @@ public:
     void DetachWindow();
 
     bool IsWatchdogActive() const { return m_watchdogActive.load(); }
+    // The watchdog's last report said no watched program runs: only its own
+    // report ends this standby. A devices list that gains a device must not
+    // switch processing on while the companion is still missing.
+    bool IsHeldByWatchdog() const { return m_watchdogActive.load() && m_watchdogNoneRunning.load(); }
     bool IsStartedHidden() const { return m_startedHidden; }
     bool IsInStandby() const { return m_inStandby; }
     void SetInStandby(bool inStandby) { m_inStandby = inStandby; }
@@ -63,6 +67,7 @@ private:
     DWORD m_guiThread;
     // Read on the watchdog thread.
     std::atomic<bool> m_watchdogActive{false};
+    std::atomic<bool> m_watchdogNoneRunning{false};
     bool m_startedHidden = true;
     bool m_inStandby = false;
     bool m_savedEnable = true;

@@ -46,7 +46,7 @@ bool NuvSetStandby(NuvPanelStandby& standby, bool on, NuvSkinnableWindow& window
         standby.SetInStandby(true);
         return true;
     }
-    if (!on && standby.IsInStandby())
+    if (!on && standby.IsInStandby() && !standby.IsHeldByWatchdog())
     {
         NuvSendControlValue(NuvUTSControlValue(kGlobalEnable, standby.GetSavedEnable() ? 1 : 0), nullptr);
         if (standby.IsStartedHidden())

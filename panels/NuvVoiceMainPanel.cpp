@@ -279,17 +279,9 @@ LRESULT NuvVoiceMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
         ShowHelp();
         break;
     case WM_COMMAND:
-    {
-        const UINT command = LOWORD(wParam);
-        if (command >= kNuvPresetCommandFirst && command <= kNuvPresetCommandLast)
-        {
-            if (SelectPreset(GetPresetKey(), static_cast<int32_t>(command - kNuvPresetCommandFirst)))
-                SavePresetSelections();
-        }
-        else
-            OnMenuCommand(command);
+        if (!NuvHandlePresetCommand(*this, m_presetBook, m_window, wParam, lParam))
+            OnMenuCommand(LOWORD(wParam));
         break;
-    }
     case WM_SYSCOMMAND:
         if (wParam == kNuvVoiceSysCommandHelp)
             ShowHelp();

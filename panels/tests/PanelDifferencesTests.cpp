@@ -145,6 +145,11 @@ public:
     HANDLE heldMutex = nullptr;
     // The column's variant panel in place of its own.
     bool variant = false;
+    // A watchdog enabled with this start-hidden flag, whose first poll
+    // (before the window, as the shell runs it) finds no watched program.
+    std::optional<bool> watchdogStartHidden;
+    // The back end's two devices listed as not usable.
+    bool noUsableDevice = false;
 
     explicit Rig(const PanelColumn& column) : m_column(column) {}
 
@@ -191,7 +196,8 @@ public:
         SetHelpShowerForTesting([this](const std::wstring& path) { m_helpPaths.push_back(path); });
         SetLinkOpenerForTesting([](const std::wstring&) {});
 
-        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B")});
+        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A", !noUsableDevice),
+                            MakeFakeDevice(kDeviceB, L"Speakers B", !noUsableDevice)});
         m_audio.SetCurrent(0);
         m_audio.SetValue("AURGLOB-Global Enable", 1);
         if (!speaker.empty())
@@ -210,6 +216,11 @@ public:
         m_panel->MainWindow().SetAudioSystem(&m_audio);
         if (table)
             m_panel->MainWindow().SetTuningTable(table);
+        if (watchdogStartHidden)
+        {
+            m_panel->MainWindow().EnableWatchdog(*watchdogStartHidden);
+            m_panel->MainWindow().OnWatchdogStateChanged(true);
+        }
         m_panel->MainWindow().SetWatchdogWarningText(kWarning);
         const bool created = m_panel->Window().Create(::GetModuleHandleW(nullptr), nullptr,
                                                       WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, IDI_NUV_APPLICATION);
@@ -758,6 +769,59 @@ std::vector<DifferenceRow> Rows()
                     {{"Sound", "standby, processing off"},
                      {"Voice Pro", "standby, processing off"},
                      {"Voice", "standby, processing off"}}});
+
+    // Shared row: the watchdog's standby at start holds through what
+    // Create posts (the devices check, the preset command) and a re-apply.
+    rows.push_back({"watchdog, none running before Create",
+                    [](Rig& rig) { rig.watchdogStartHidden = false; },
+                    [](Rig& rig)
+                    {
+                        ::SendMessageW(rig.Window(), NUVPM_REAPPLYSETTINGS, 0, 0);
+                        PumpFor(100);
+                        NuvUTSControlValue enable("AURGLOB-Global Enable", -1);
+                        NuvUTSControlHive::Instance().GetControl(enable);
+                        return std::string(rig.Panel().Standby().IsInStandby() ? "standby" : "no standby") +
+                               ", Global Enable " + std::to_string(enable.m_intValue);
+                    },
+                    {{"Sound", "standby, Global Enable 0"},
+                     {"Voice Pro", "standby, Global Enable 0"},
+                     {"Voice", "standby, Global Enable 0"}}});
+
+    // Shared row: a first devices list without a usable device.
+    rows.push_back({"no usable device at Create", [](Rig& rig) { rig.noUsableDevice = true; },
+                    [](Rig& rig)
+                    {
+                        PumpFor(50);
+                        NuvUTSControlValue enable("AURGLOB-Global Enable", -1);
+                        NuvUTSControlHive::Instance().GetControl(enable);
+                        return std::string(rig.Panel().Standby().IsInStandby() ? "standby" : "no standby") +
+                               ", Global Enable " + std::to_string(enable.m_intValue);
+                    },
+                    {{"Sound", "standby, Global Enable 0"},
+                     {"Voice Pro", "no standby, Global Enable 1"},
+                     {"Voice", "no standby, Global Enable 1"}}});
+    // Shared row: a preset command made for another pair than the current.
+    rows.push_back({"WM_COMMAND 2000 made for another pair",
+                    [](Rig& rig)
+                    {
+                        static SoundFixtureTable presets(SoundFixturePresetFile(
+                            {"Internal_Music_Default", "External_Music_Default", "Internal_Voice_Default",
+                             "External_Voice_Default"}));
+                        rig.table = &presets.Table();
+                    },
+                    [](Rig& rig)
+                    {
+                        const int32_t key = rig.Panel().PresetKey();
+                        ::SendMessageW(rig.Window(), WM_COMMAND, 2000, NuvPresetCommandKeyParam(key + 1));
+                        MSG again;
+                        if (!::PeekMessageW(&again, rig.Window(), WM_COMMAND, WM_COMMAND, PM_REMOVE))
+                            return std::string(rig.WritesOf("AMHD-Basquo Level").empty() ? "dropped" : "applied");
+                        return std::string(again.lParam == NuvPresetCommandKeyParam(key) ? "dropped, the pair's own posted"
+                                                                                          : "dropped, another posted");
+                    },
+                    {{"Sound", "dropped, the pair's own posted"},
+                     {"Voice Pro", "dropped, the pair's own posted"},
+                     {"Voice", "dropped, the pair's own posted"}}});
 
     // Shared row: the meters on a paint.
     rows.push_back({"meters, property 6 = 0x80FF on a paint", {},

@@ -14,7 +14,7 @@ std::string SoundFixturePresetFile()
     return SoundFixturePresetFile(std::vector<const char*>(std::begin(kSoundFixturePresets), std::end(kSoundFixturePresets)));
 }
 
-std::string SoundFixturePresetFile(const std::vector<const char*>& names)
+std::string SoundFixturePresetFile(const std::vector<const char*>& names, int32_t korvia)
 {
     std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<presetlist>\r\n";
     int level = 10;
@@ -22,7 +22,7 @@ std::string SoundFixturePresetFile(const std::vector<const char*>& names)
     {
         xml += "\t<preset>\r\n\t\t<name>" + std::string(name) + "</name>\r\n\t\t<controls>\r\n";
         if (std::string(name) == "Configuration")
-            xml += "\t\t\t<control name=\"CONFIG-Korvia\">0</control>\r\n";
+            xml += "\t\t\t<control name=\"CONFIG-Korvia\">" + std::to_string(korvia) + "</control>\r\n";
         else
             xml += "\t\t\t<control name=\"AMHD-Basquo Level\">" + std::to_string(level) +
                    "</control>\r\n\t\t\t<control name=\"AURGLOB-Global Enable\">1</control>\r\n";

@@ -3,6 +3,7 @@
 // tuning table loaded from it over no endpoints, a hive listener that
 // records every batch with its sender, and a table that only records.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,8 +24,9 @@ inline const char* const kSoundFixturePresets[] = {"Internal_Music_Default", "In
                                                    "Internal_Loud"};
 
 std::string SoundFixturePresetFile();
-// The same file with other preset names.
-std::string SoundFixturePresetFile(const std::vector<const char*>& names);
+// The same file with other preset names (and "CONFIG-Korvia" of the
+// "Configuration" preset).
+std::string SoundFixturePresetFile(const std::vector<const char*>& names, int32_t korvia = 0);
 
 // The table over the fixture as base settings, user files in a scratch
 // folder, no render endpoints: only the default device.

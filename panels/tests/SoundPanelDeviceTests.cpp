@@ -17,6 +17,7 @@
 #include "NuvApoRootValues.h"
 #include "NuvAuSoundMainPanel.h"
 #include "NuvAurelAboutBox.h"
+#include "NuvAurelPreferences.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelResources.h"
@@ -584,29 +585,58 @@ TEST_F(SoundPanelTest, UsbEndpointLocksInternalAndUnlocksGameBeforeTheConfigurat
 
 // ---- Standby.
 
-// The window stays hidden here: showing one activates it, and under the
-// null driver an activation waits on the other test processes' windows.
+// A started-hidden panel hides and comes back hidden (its saved visibility),
+// its tray icon going and coming; a watchdog start without the hidden
+// switch leaves the shown window and its icon alone. The shown window is
+// shown without activation: under the null driver an activation waits on
+// the other test processes' windows.
 TEST_F(SoundPanelTest, StandbySavesOnceAndRestoresTheSavedState)
 {
+    NuvShellState::Instance().m_trayIcon = true;
     for (bool startedHidden : {true, false})
     {
         SCOPED_TRACE(startedHidden ? "started hidden" : "watchdog, not hidden");
-        NuvAuSoundMainPanel& panel = MakePanel();
+        RecordingTrayShell tray;
+        NuvAuSoundMainPanel& panel = MakePanel(false);
+        panel.SetTrayShell(&tray);
+        ASSERT_TRUE(panel.Initialize(&m_layout, L"Application Window"));
+        ASSERT_TRUE(panel.Create(::GetModuleHandleW(nullptr), nullptr, 0x800A0000, 0, IDI_NUV_APPLICATION));
         if (!startedHidden)
+        {
             panel.Standby().Enable(false);
+            ::ShowWindow(panel.GetWindow(), SW_SHOWNA);
+        }
         Settle();
+        NuvUserPreferences* preferences = NuvAurelPreferences::Instance().GetUserPreferences();
+        preferences->SetInt(L"STANDBY_ENABLE_STATE", 0);
+        preferences->SetInt(L"STANDBY_SHOW_STATE", startedHidden ? 1 : 0);
         m_audio.SetValue("AURGLOB-Global Enable", 1);
         m_audio.ClearRecords();
+        tray.Clear();
         panel.SetStandby(true);
         m_audio.SetValue("AURGLOB-Global Enable", 0);
         panel.SetStandby(true);
         EXPECT_TRUE(panel.Standby().IsInStandby());
         EXPECT_TRUE(panel.Standby().GetSavedEnable()) << "saved once, when entered";
-        EXPECT_FALSE(::IsWindowVisible(panel.GetWindow()));
+        int enableState = -1;
+        int showState = -1;
+        preferences->GetInt(L"STANDBY_ENABLE_STATE", enableState, -1);
+        preferences->GetInt(L"STANDBY_SHOW_STATE", showState, -1);
+        EXPECT_EQ(enableState, 1);
+        EXPECT_EQ(showState, startedHidden ? 0 : 1) << "the visibility when standby came";
+        EXPECT_EQ(::IsWindowVisible(panel.GetWindow()) != FALSE, !startedHidden);
+        EXPECT_EQ(tray.IconCount(), startedHidden ? 0 : 1);
         panel.SetStandby(false);
         EXPECT_FALSE(panel.Standby().IsInStandby());
         EXPECT_EQ(WritesOf("AURGLOB-Global Enable"), (std::vector<std::string>{"0", "1"}));
-        EXPECT_FALSE(::IsWindowVisible(panel.GetWindow())) << "the saved visibility";
+        EXPECT_EQ(::IsWindowVisible(panel.GetWindow()) != FALSE, !startedHidden) << "the saved visibility";
+        EXPECT_EQ(tray.IconCount(), 1) << "the icon back, or never gone";
+        // The icon's comings and goings; its tip follows Global Enable.
+        std::vector<DWORD> calls;
+        for (const auto& call : tray.Calls())
+            if (call.message != NIM_MODIFY)
+                calls.push_back(call.message);
+        EXPECT_EQ(calls, startedHidden ? (std::vector<DWORD>{NIM_DELETE, NIM_ADD}) : std::vector<DWORD>{});
         NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
         m_panel.reset();
     }

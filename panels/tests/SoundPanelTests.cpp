@@ -427,6 +427,35 @@ TEST_F(SoundPanelTest, StoredSelectionBeyondTheListFallsBackToTheDefault)
     }
 }
 
+TEST_F(SoundPanelTest, CommandsQueuedForGameBeforeTheGameLockLeaveTheMovieChoice)
+{
+    // AMHD-Basquo Level 10, 20, 30 and 40 tell the four presets apart; the
+    // machine locks the game content ("CONFIG-Korvia" 1).
+    SoundFixtureTable fixture(SoundFixturePresetFile(
+        {"Internal_Game_Default", "Internal_Game_Loud", "Internal_Movie_Default", "Internal_Movie_Loud", "Configuration"},
+        1));
+    NuvUserPreferences* preferences = NuvAurelPreferences::Instance().GetUserPreferences();
+    preferences->SetInt(L"SEL_GAME_INT", 1);
+    preferences->SetInt(L"SEL_MOVIE_INT", 0);
+    m_audio.SetValue("AURGLOB-Content Type", "AURGLOB-Game");
+    NuvAuSoundMainPanel& panel = MakePanel();
+    panel.SetTuningTable(&fixture.Table());
+    // Create posts the lock messages and then Game's preset; the game lock
+    // moves the content to Movie before the command is handled.
+    ASSERT_TRUE(CreatePanel());
+    m_audio.ClearRecords();
+    PumpFor(50);
+    EXPECT_EQ(panel.GetContentIndex(), 1);
+    EXPECT_EQ(panel.PresetLists().at(7).GetCurrentIndex(), 0);
+    int stored = -1;
+    preferences->GetInt(L"SEL_MOVIE_INT", stored, -1);
+    EXPECT_EQ(stored, 0);
+    const auto levels = WritesOf("AMHD-Basquo Level");
+    ASSERT_FALSE(levels.empty()) << "Movie's own choice posted again";
+    for (const auto& level : levels)
+        EXPECT_EQ(level.intValue, 30);
+}
+
 TEST_F(SoundPanelTest, OptionsPointKeepsItsSignLeftOfThePrimaryMonitor)
 {
     NuvAuSoundMainPanel& panel = MakePanel();
@@ -629,11 +658,14 @@ TEST_F(SoundPanelTest, EndSessionTaskbarAndConsoleConnect)
     panel.SetTuningTable(&fixture.Table());
     ASSERT_TRUE(CreatePanel());
     PumpFor(50);
+    // The preset command handled after Create stored the default (0); only
+    // the end of the session stores a choice made since.
+    ASSERT_TRUE(panel.PresetLists().at(13).Select(1));
     ::SendMessageW(panel.GetWindow(), WM_ENDSESSION, 1, 0);
     EXPECT_EQ(panel.GetQuitReason(), 2);
     int stored = -1;
     NuvAurelPreferences::Instance().GetUserPreferences()->GetInt(L"SEL_MUSIC_INT", stored, -1);
-    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(stored, 1);
 
     panel.Remove();
     m_trayShell.Clear();

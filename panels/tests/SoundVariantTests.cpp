@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "FakeAudioSystem.h"
@@ -393,6 +394,42 @@ TEST_F(SoundVariantHkcuTest, GameOnExternalSwitchesProcessingOffAndShutsTheDrawe
     PumpFor(100);
     EXPECT_FALSE(advancedButton->GetState() & SkinStateDisabled);
     EXPECT_EQ(WritesOf(kGlobalEnable).back().intValue, 1);
+}
+
+TEST_F(SoundVariantHkcuTest, TheWatchdogsStandbyAtStartHoldsOnEveryVariant)
+{
+    // The watchdog's first poll, before the window, finds no watched
+    // program; what Create posts (the devices check, the preset command, the
+    // DAV rule's enable) must not switch processing on again.
+    const auto check = [this](auto* type, const char* name)
+    {
+        SCOPED_TRACE(name);
+        using Panel = std::remove_pointer_t<decltype(type)>;
+        m_audio.SetValue(kGlobalEnable, 1);
+        NuvAuSoundMainPanel& panel = Make<Panel>(false);
+        panel.EnableWatchdog(false);
+        panel.OnWatchdogStateChanged(true);
+        CreateWindowOf(panel);
+        PumpFor(100);
+        ::SendMessageW(panel.GetWindow(), NUVPM_REAPPLYSETTINGS, 0, 0);
+        PumpFor(50);
+        EXPECT_TRUE(panel.Standby().IsInStandby());
+        NuvUTSControlValue enable(kGlobalEnable, -1);
+        NuvUTSControlHive::Instance().GetControl(enable);
+        EXPECT_EQ(enable.m_intValue, 0);
+        // Leaving it is the watchdog's: processing comes back.
+        panel.OnWatchdogStateChanged(false);
+        PumpFor(50);
+        EXPECT_FALSE(panel.Standby().IsInStandby());
+        NuvUTSControlHive::Instance().GetControl(enable);
+        EXPECT_EQ(enable.m_intValue, 1);
+        NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
+        m_panel.reset();
+        PumpFor(20);
+    };
+    check(static_cast<NuvAuSoundMainDAVPanel*>(nullptr), "DAV");
+    check(static_cast<NuvCustomZYRAHDPanel*>(nullptr), "Zyra HD");
+    check(static_cast<NuvCalvixAuSoundPanel*>(nullptr), "Calvix");
 }
 
 TEST_F(SoundVariantHkcuTest, ChoosingHeadphonesRestoresTheirLastContent)

@@ -270,18 +270,23 @@ TEST_F(VoiceProPanelTest, PowerAndSpeakerClicksSendWithThePanelAsSender)
         bool usb;
         const char* sent;
         int32_t lit;
+        int32_t key;
     } cases[] = {
-        {kVoiceProHeadphones, false, "AURGLOB-Headphone", kVoiceProHeadphones},
-        {kVoiceProExternal, false, "AURGLOB-External", kVoiceProExternal},
-        {kVoiceProInternal, false, "AURGLOB-Internal", kVoiceProInternal},
-        {kVoiceProHeadphones, true, "AURGLOB-Headphone", kVoiceProHeadphones},
-        // The USB endpoint is one speaker: its External button stores Internal.
-        {kVoiceProExternal, true, "AURGLOB-Internal", kVoiceProExternal},
-        {kVoiceProInternal, true, "AURGLOB-Internal", kVoiceProExternal},
+        {kVoiceProHeadphones, false, "AURGLOB-Headphone", kVoiceProHeadphones, 14},
+        {kVoiceProExternal, false, "AURGLOB-External", kVoiceProExternal, 15},
+        {kVoiceProInternal, false, "AURGLOB-Internal", kVoiceProInternal, 13},
+        {kVoiceProHeadphones, true, "AURGLOB-Headphone", kVoiceProHeadphones, 14},
+        // The USB endpoint is one speaker: its External button stores Internal
+        // and takes the External presets.
+        {kVoiceProExternal, true, "AURGLOB-Internal", kVoiceProExternal, 15},
+        {kVoiceProInternal, true, "AURGLOB-Internal", kVoiceProExternal, 15},
     };
+    // The headphones' choice is the user twin, so the pairs' commands differ.
+    NuvAurelPreferences::Instance().GetUserPreferences()->SetInt(L"SEL_MUSIC_HP", 1);
     VoiceProFixtureTable fixture;
     panel.SetTuningTable(&fixture.Table());
     panel.RefreshAll();
+    ASSERT_EQ(panel.PresetLists().at(14).GetCurrentIndex(), 1);
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.id << (c.usb ? " usb" : ""));
@@ -293,11 +298,14 @@ TEST_F(VoiceProPanelTest, PowerAndSpeakerClicksSendWithThePanelAsSender)
         EXPECT_EQ(WritesOf(kSpeakerType), std::vector<std::string>{c.sent});
         EXPECT_EQ(SendersOf(kSpeakerType), std::vector<const void*>{panel.HiveFace()});
         EXPECT_EQ(panel.SpeakerGroup().GetSelected(), c.lit);
-        // The pair's preset comes as the command of its index.
-        const auto posted = TakePosted(WM_COMMAND, WM_COMMAND);
-        ASSERT_EQ(posted.size(), 1u);
-        EXPECT_GE(posted[0].second, 2000u);
-        EXPECT_LT(posted[0].second, 2100u);
+        // The new pair's preset comes as the command of its index, made for
+        // its key.
+        EXPECT_EQ(panel.GetPresetKey(), c.key);
+        MSG command;
+        ASSERT_TRUE(::PeekMessageW(&command, panel.GetWindow(), WM_COMMAND, WM_COMMAND, PM_REMOVE));
+        EXPECT_EQ(command.wParam, WPARAM(2000 + panel.PresetLists().at(c.key).GetCurrentIndex()));
+        EXPECT_EQ(command.lParam, NuvPresetCommandKeyParam(c.key));
+        EXPECT_TRUE(TakePosted(WM_COMMAND, WM_COMMAND).empty());
     }
 
     // The content buttons choose nothing.
@@ -456,7 +464,9 @@ TEST_F(VoiceProPanelTest, StoredSelectionBeyondTheListFallsBackAndAMenuChoiceIsS
 
 TEST_F(VoiceProPanelTest, FirstAdvancedMoveMakesTheUserPresetOfThePair)
 {
-    const char* presets[] = {"Internal_Voice_Default", "Internal_Music_Default", "Configuration"};
+    // The Voice pair has no "_Default": the table gives it no "_User" twin,
+    // so the panel creates the user preset itself.
+    const char* presets[] = {"Internal_Voice_Calls", "Internal_Music_Default", "Configuration"};
     SoundFixtureTable fixture(SoundFixturePresetFile(std::vector<const char*>(std::begin(presets), std::end(presets))));
     // The back end knows every control of the drawer.
     NuvStringList advanced;
@@ -471,9 +481,8 @@ TEST_F(VoiceProPanelTest, FirstAdvancedMoveMakesTheUserPresetOfThePair)
     ASSERT_TRUE(CreatePanel());
     m_audio.SetValue(kContentType, "AURGLOB-Voice");
     Settle();
-    // The table gives every default its "_User" twin; it holds nothing yet.
-    ASSERT_EQ(panel.PresetLists().at(25).GetPresetId(1), "Internal_Voice_User");
-    ASSERT_NE(panel.PresetLists().at(25).GetCurrentIndex(), 1);
+    ASSERT_EQ(panel.PresetLists().at(25).GetCount(), 1);
+    ASSERT_EQ(panel.PresetLists().at(25).GetUserIndex(), -1);
 
     NuvUTSControlSettings move;
     move.emplace_back("AURVOICE-VXL Level", 8);
@@ -636,6 +645,29 @@ TEST_F(VoiceProPanelTest, DeviceEventsFollowTheListAndStandBy)
     EXPECT_EQ(WritesOf(kGlobalEnable), std::vector<std::string>{"0"});
 }
 
+TEST_F(VoiceProPanelTest, AStartWithoutAUsableDeviceKeepsProcessingOn)
+{
+    for (const bool audio : {true, false})
+    {
+        SCOPED_TRACE(audio ? "no usable device" : "no audio system");
+        NuvAudioDeviceEntry unusable = MakeFakeDevice(kDeviceA, L"Speakers A");
+        unusable.m_usable = false;
+        m_audio.SetDevices({unusable});
+        NuvAuVoiceProMainPanel& panel = MakePanel();
+        if (!audio)
+            panel.SetAudioSystem(nullptr);
+        m_audio.ClearRecords();
+        ASSERT_TRUE(CreatePanel());
+        MSG standby;
+        EXPECT_FALSE(::PeekMessageW(&standby, panel.GetWindow(), NUVPM_DEVICESTANDBY, NUVPM_DEVICESTANDBY, PM_NOREMOVE));
+        Settle();
+        EXPECT_FALSE(panel.Standby().IsInStandby());
+        EXPECT_TRUE(WritesOf(kGlobalEnable).empty());
+        EXPECT_EQ(panel.GetDevicesMenu(), nullptr);
+        DestroyPanel();
+    }
+}
+
 TEST_F(VoiceProPanelTest, DeviceCheckReadsTheEndpointAndTheConfiguration)
 {
     ScopedFakeEndpoints endpoints(
@@ -772,6 +804,99 @@ TEST_F(VoiceProPanelTest, CaptureWatcherWithoutTheApoSendsMusicAndAClosedPanelHe
     m_listener.m_batches.clear();
     PumpFor(2200); // the absence reported, and dropped
     EXPECT_TRUE(ContentsFromNoOne().empty());
+}
+
+// ---- A preset command and the pair it was made for.
+
+// The Music and Voice choices of the Internal speakers as stored; the
+// fixture's presets carry AMHD-Basquo Level 10 (Internal_Music_Default), 20
+// (Internal_Voice_Default) and 30 (Internal_Voice_Calls).
+void StoreMusicAndVoiceChoices()
+{
+    NuvUserPreferences* preferences = NuvAurelPreferences::Instance().GetUserPreferences();
+    preferences->SetInt(L"SEL_MUSIC_INT", 0);
+    preferences->SetInt(L"SEL_VOICE_INT", 1);
+}
+
+int StoredChoice(const wchar_t* name)
+{
+    int stored = -1;
+    NuvAurelPreferences::Instance().GetUserPreferences()->GetInt(name, stored, -1);
+    return stored;
+}
+
+TEST_F(VoiceProPanelTest, CommandsQueuedForMusicBeforeTheFirstCaptureReadingLeaveTheVoiceChoice)
+{
+    StoreMusicAndVoiceChoices();
+    m_audio.SetValue("GPAPO-VXL+ Override", 1);
+    CaptureApoStandIn capture;
+    ASSERT_TRUE(capture.IsHeld());
+    VoiceProFixtureTable fixture;
+    NuvAuVoiceProMainPanel& panel = MakePanel();
+    panel.SetUsbDevice(false);
+    panel.SetTuningTable(&fixture.Table());
+    // Create posts Music's preset; its last step, the watcher's first
+    // reading, makes the content Voice before the command is handled.
+    ASSERT_TRUE(CreatePanel());
+    m_audio.ClearRecords();
+    Settle();
+    EXPECT_EQ(panel.GetPresetKey(), 25);
+    EXPECT_EQ(panel.PresetLists().at(25).GetCurrentIndex(), 1);
+    EXPECT_EQ(StoredChoice(L"SEL_VOICE_INT"), 1);
+    EXPECT_EQ(StoredChoice(L"SEL_MUSIC_INT"), 0);
+    // Voice's own choice is what reached the device.
+    const auto levels = WritesOf("AMHD-Basquo Level");
+    ASSERT_FALSE(levels.empty());
+    for (const std::string& level : levels)
+        EXPECT_EQ(level, "30");
+}
+
+TEST_F(VoiceProPanelTest, AChoiceFromThePopupDuringACallStartLeavesTheVoiceChoice)
+{
+    StoreMusicAndVoiceChoices();
+    m_audio.SetValue("GPAPO-VXL+ Override", 1);
+    VoiceProFixtureTable fixture;
+    NuvAuVoiceProMainPanel& panel = MakePanel();
+    panel.SetUsbDevice(false);
+    panel.SetTuningTable(&fixture.Table());
+    ASSERT_TRUE(CreatePanel());
+    Settle();
+    ASSERT_EQ(panel.GetPresetKey(), 13);
+
+    // While the Music popup is open a call starts (the menu's loop dispatches
+    // the watcher's message), then the user takes the first entry.
+    static HWND s_window = nullptr;
+    s_window = panel.GetWindow();
+    HHOOK hook = ::SetWindowsHookExW(
+        WH_CALLWNDPROC,
+        [](int code, WPARAM wParam, LPARAM lParam) -> LRESULT
+        {
+            const CWPSTRUCT& message = *reinterpret_cast<const CWPSTRUCT*>(lParam);
+            if (code == HC_ACTION && message.message == WM_INITMENUPOPUP && s_window)
+            {
+                ::PostMessageW(s_window, NUVPM_CAPTUREAPOCHANGED, 1, 0);
+                ::PostMessageW(s_window, WM_KEYDOWN, VK_DOWN, 0);
+                ::PostMessageW(s_window, WM_KEYDOWN, VK_RETURN, 0);
+                s_window = nullptr;
+            }
+            return ::CallNextHookEx(nullptr, code, wParam, lParam);
+        },
+        nullptr, ::GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    m_audio.ClearRecords();
+    panel.OnButtonClicked(panel.FindBoundButton(kVoiceProPresets));
+    ::UnhookWindowsHookEx(hook);
+    ASSERT_EQ(s_window, nullptr) << "the popup opened";
+    Settle();
+
+    EXPECT_EQ(panel.GetPresetKey(), 25);
+    EXPECT_EQ(panel.PresetLists().at(25).GetCurrentIndex(), 1);
+    EXPECT_EQ(StoredChoice(L"SEL_VOICE_INT"), 1);
+    EXPECT_EQ(panel.PresetLists().at(13).GetCurrentIndex(), 0);
+    const auto levels = WritesOf("AMHD-Basquo Level");
+    ASSERT_FALSE(levels.empty()) << "the Voice pair's own choice posted again";
+    for (const std::string& level : levels)
+        EXPECT_EQ(level, "30");
 }
 
 // ---- Create and Destroy.
