@@ -19,6 +19,12 @@ LPARAM PackedLParam(int32_t packed)
     return static_cast<LPARAM>(static_cast<uint32_t>(packed));
 }
 
+UINT FramesPushedMessage()
+{
+    static const UINT message = ::RegisterWindowMessageW(kSkinFramesPushedMessage);
+    return message;
+}
+
 NuvSkinnableWindow* WindowObject(HWND window)
 {
     return reinterpret_cast<NuvSkinnableWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -285,6 +291,7 @@ void NuvSkinnableWindow::EndFrame(HDC* /*frameDc*/)
                               flag);
         m_lastLayeredFlag = flag;
     }
+    ++m_framesPushed;
     ReleaseFrame();
 }
 
@@ -446,6 +453,8 @@ void NuvSkinnableWindow::RelayToToolTip(UINT message, WPARAM wParam, LPARAM lPar
 
 LRESULT NuvSkinnableWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == FramesPushedMessage() && message != 0)
+        return static_cast<LRESULT>(m_framesPushed);
     switch (message)
     {
     case WM_ERASEBKGND:

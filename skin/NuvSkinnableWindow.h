@@ -32,6 +32,8 @@
 constexpr UINT_PTR kSkinFrameTimerId = 2001;
 // What a frame interval of -1 becomes when the timer starts.
 constexpr int32_t kSkinDefaultFrameInterval = 50;
+// Registered message a skinned window answers with GetFramesPushed.
+constexpr wchar_t kSkinFramesPushedMessage[] = L"NuvSkinFramesPushed";
 
 // One drawn frame as EndFrame is about to put it on the screen: pre-multiplied
 // BGRA, top-down, width * height pixels. Valid only during the call.
@@ -99,6 +101,10 @@ public:
     // The UpdateLayeredWindow flag of the last layered frame (ULW_ALPHA, or
     // ULW_COLORKEY below 32 bits per pixel); 0 before the first.
     DWORD GetLastLayeredFlag() const { return m_lastLayeredFlag; }
+    // Frames put on the screen (UpdateLayeredWindow or the opaque copy) since
+    // Create. Another process reads it with the registered message
+    // kSkinFramesPushedMessage: the rig's CPU script counts frames from outside.
+    uint32_t GetFramesPushed() const { return m_framesPushed; }
 
     static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static VOID CALLBACK StaticTimerProc(HWND window, UINT message, UINT_PTR timerId, DWORD time);
@@ -148,4 +154,5 @@ private:
     INuvSkinningPlacement* m_listenedPlacement = nullptr;
     std::function<void(const NuvSkinFrame&)> m_frameObserver;
     DWORD m_lastLayeredFlag = 0;
+    uint32_t m_framesPushed = 0;
 };
