@@ -41,6 +41,7 @@ if [ -z "$panel" ]; then
 fi
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  set -o pipefail # ctl answers with panelctl'"'"'s exit code, not tr'"'"'s
   root=$1 skin=$2 seconds=$3 panel=$4
   source "$root/scripts/wine-env.sh"
   nuv_wine_prefix prefix-x11 x11
@@ -58,8 +59,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   # The panel of this prefix: other engineers run panels of their own.
   pid=
   for p in /proc/[0-9]*; do
-    tr "\0" "\n" < "$p/cmdline" 2>/dev/null | grep -qi "NuvPanel.exe" || continue
-    tr "\0" "\n" < "$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
+    # The program itself, not panelctl, whose command line names it too.
+    { tr "\0" "\n" < "$p/cmdline"; } 2>/dev/null | head -n 1 | grep -qi "NuvPanel\.exe$" || continue
+    { tr "\0" "\n" < "$p/environ"; } 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" || continue
     pid=${p#/proc/}
     break
   done
