@@ -8,16 +8,25 @@
 
 namespace
 {
-std::vector<std::pair<HDC, Gdiplus::Graphics*>>& Frames()
+struct Frame
 {
-    static std::vector<std::pair<HDC, Gdiplus::Graphics*>> frames;
+    HDC first;
+    Gdiplus::Graphics* second;
+    bool partial;
+    NuvSkinRect area;
+};
+
+std::vector<Frame>& Frames()
+{
+    static std::vector<Frame> frames;
     return frames;
 }
 } // namespace
 
-NuvSkinFrameGraphicsScope::NuvSkinFrameGraphicsScope(HDC dc, Gdiplus::Graphics* graphics) : m_dc(dc)
+NuvSkinFrameGraphicsScope::NuvSkinFrameGraphicsScope(HDC dc, Gdiplus::Graphics* graphics, const NuvSkinRect* area)
+    : m_dc(dc)
 {
-    Frames().emplace_back(dc, graphics);
+    Frames().push_back({dc, graphics, area != nullptr, area ? *area : NuvSkinRect{}});
 }
 
 NuvSkinFrameGraphicsScope::~NuvSkinFrameGraphicsScope()
@@ -47,3 +56,12 @@ NuvSkinGraphicsFor::NuvSkinGraphicsFor(HDC dc)
 }
 
 NuvSkinGraphicsFor::~NuvSkinGraphicsFor() = default;
+
+const NuvSkinRect* NuvSkinFrameArea(const Gdiplus::Graphics* graphics)
+{
+    const auto& frames = Frames();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+        if (it->second == graphics)
+            return it->partial ? &it->area : nullptr;
+    return nullptr;
+}

@@ -10,17 +10,20 @@
 
 #include <memory>
 
+#include "NuvSkinTypes.h"
+
 namespace Gdiplus
 {
 class Graphics;
 }
 
 // Makes graphics the one for dc until the scope ends. Frames of several
-// windows may nest (a handler of one paints another).
+// windows may nest (a handler of one paints another). A frame that redraws
+// only an area (clipped to it) names it: items outside it need not draw.
 class NuvSkinFrameGraphicsScope
 {
 public:
-    NuvSkinFrameGraphicsScope(HDC dc, Gdiplus::Graphics* graphics);
+    NuvSkinFrameGraphicsScope(HDC dc, Gdiplus::Graphics* graphics, const NuvSkinRect* area = nullptr);
     ~NuvSkinFrameGraphicsScope();
     NuvSkinFrameGraphicsScope(const NuvSkinFrameGraphicsScope&) = delete;
     NuvSkinFrameGraphicsScope& operator=(const NuvSkinFrameGraphicsScope&) = delete;
@@ -44,3 +47,7 @@ private:
     std::unique_ptr<Gdiplus::Graphics> m_own;
     Gdiplus::Graphics* m_graphics = nullptr;
 };
+
+// The area a frame's Graphics redraws; null when it redraws everything or is
+// no frame's.
+const NuvSkinRect* NuvSkinFrameArea(const Gdiplus::Graphics* graphics);

@@ -75,8 +75,14 @@ void NuvSkinnableMeter::SetValue(int32_t value)
 {
     const int32_t previousValue = m_value, previousExtent = m_extent;
     StoreLevel(value);
-    // A level read again unchanged is no change of the picture.
-    if (m_value != previousValue || m_extent != previousExtent)
+    // A level read again unchanged is no change of the picture; a new one
+    // shows only inside the meter.
+    if (m_value == previousValue && m_extent == previousExtent)
+        return;
+    INuvSkinningPlacement* placement = nullptr;
+    if (m_item && m_item->GetPlacement(placement) && placement)
+        NuvSkinChangedIn(placement->GetRect());
+    else
         NuvSkinChanged();
 }
 

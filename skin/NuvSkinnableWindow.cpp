@@ -5,6 +5,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -280,8 +281,22 @@ bool NuvSkinnableWindow::DecideFrame()
 {
     m_frameDecided = true;
     const uint64_t changes = NuvSkinChangeCount();
-    if (!m_forceFrame && m_bufferDrawn && changes == m_drawnChanges)
+    NuvSkinRect area;
+    m_framePartial = !m_forceFrame && m_bufferDrawn && m_frameBits && NuvSkinChangedArea(m_drawnChanges, area);
+    if (m_framePartial)
     {
+        // Only the part inside the window counts.
+        const int64_t left = std::max<int64_t>(area.x, 0), top = std::max<int64_t>(area.y, 0);
+        const int64_t right = std::min<int64_t>(int64_t(area.x) + area.width, m_frameSize.width);
+        const int64_t bottom = std::min<int64_t>(int64_t(area.y) + area.height, m_frameSize.height);
+        m_frameArea = right > left && bottom > top
+                          ? NuvSkinRect{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)}
+                          : NuvSkinRect{};
+    }
+    if (!m_forceFrame && m_bufferDrawn &&
+        (changes == m_drawnChanges || (m_framePartial && m_frameArea.width == 0)))
+    {
+        m_drawnChanges = changes;
         m_frameDc = nullptr;
         return false;
     }
@@ -292,14 +307,26 @@ bool NuvSkinnableWindow::DecideFrame()
     m_frameDrawn = true;
     if (m_frameBits)
     {
-        // Every frame starts transparent, as a new DIB section did.
+        // Every frame starts transparent, as a new DIB section did; a partial
+        // one only where it draws again.
         ::GdiFlush();
-        std::memset(m_frameBits, 0, size_t(m_frameSize.width) * size_t(m_frameSize.height) * 4);
+        if (m_framePartial)
+        {
+            for (int32_t y = m_frameArea.y; y < m_frameArea.y + m_frameArea.height; ++y)
+                std::memset(m_frameBits + size_t(y) * size_t(m_frameSize.width) + size_t(m_frameArea.x), 0,
+                            size_t(m_frameArea.width) * 4);
+        }
+        else
+            std::memset(m_frameBits, 0, size_t(m_frameSize.width) * size_t(m_frameSize.height) * 4);
     }
     if (m_memoryDc)
     {
         m_frameGraphics = std::make_unique<Gdiplus::Graphics>(m_memoryDc.Get());
-        m_frameGraphicsScope = std::make_unique<NuvSkinFrameGraphicsScope>(m_memoryDc.Get(), m_frameGraphics.get());
+        if (m_framePartial)
+            m_frameGraphics->SetClip(
+                Gdiplus::Rect(m_frameArea.x, m_frameArea.y, m_frameArea.width, m_frameArea.height));
+        m_frameGraphicsScope = std::make_unique<NuvSkinFrameGraphicsScope>(
+            m_memoryDc.Get(), m_frameGraphics.get(), m_framePartial ? &m_frameArea : nullptr);
     }
     return true;
 }
@@ -362,8 +389,19 @@ void NuvSkinnableWindow::EndFrame(HDC* /*frameDc*/)
         SIZE size{width, height};
         POINT source{0, 0};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        ::UpdateLayeredWindow(m_window, m_windowDc, &destination, &size, m_memoryDc.Get(), &source, key, &blend,
-                              flag);
+        if (m_framePartial)
+        {
+            // The same update, told which part changed: the rest of the
+            // window's surface need not be copied again.
+            RECT dirty{m_frameArea.x, m_frameArea.y, m_frameArea.x + m_frameArea.width,
+                       m_frameArea.y + m_frameArea.height};
+            UPDATELAYEREDWINDOWINFO info{sizeof info, m_windowDc, &destination, &size, m_memoryDc.Get(), &source,
+                                         key,         &blend,      flag,         &dirty};
+            ::UpdateLayeredWindowIndirect(m_window, &info);
+        }
+        else
+            ::UpdateLayeredWindow(m_window, m_windowDc, &destination, &size, m_memoryDc.Get(), &source, key, &blend,
+                                  flag);
         m_lastLayeredFlag = flag;
     }
     ++m_framesPushed;

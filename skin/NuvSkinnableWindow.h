@@ -172,6 +172,10 @@ private:
     bool m_frameDrawn = false;
     bool m_forceFrame = true;
     uint64_t m_drawnChanges = 0;
+    // The area a partial frame redraws (every change since the last frame
+    // had a known extent).
+    bool m_framePartial = false;
+    NuvSkinRect m_frameArea;
     std::unique_ptr<Gdiplus::Graphics> m_frameGraphics;
     std::unique_ptr<NuvSkinFrameGraphicsScope> m_frameGraphicsScope;
     // A handler may ask for a paint while a frame is drawn (Invalidate on a

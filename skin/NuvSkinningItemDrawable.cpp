@@ -428,18 +428,29 @@ void NuvSkinningItemDrawable::DrawSelf(Gdiplus::Graphics& graphics, const NuvSki
     if (!image)
         FindImage(image, nullptr);
 
+    // A frame that redraws an area only: the part of the image inside it, at
+    // the same pixels (no scaling, so a part lands as the whole would).
+    const NuvSkinRect* area = NuvSkinFrameArea(&graphics);
     if (image && image->GetBitmaps())
     {
         // At the bitmap's own size: a skin image is never stretched to its
         // item, and GDI+ would otherwise scale by the file's resolution.
         const Gdiplus::Rect target(rect.x, rect.y, static_cast<INT>(image->GetWidth()),
                                    static_cast<INT>(image->GetHeight()));
-        graphics.DrawImage(image->GetBitmaps(), target, 0, 0, target.Width, target.Height, Gdiplus::UnitPixel);
-        m_lastDraw.drewImage = true;
+        Gdiplus::Rect part = target;
+        if (!area || part.Intersect(Gdiplus::Rect(area->x, area->y, area->width, area->height)))
+        {
+            graphics.DrawImage(image->GetBitmaps(), part, part.X - target.X, part.Y - target.Y, part.Width,
+                               part.Height, Gdiplus::UnitPixel);
+            m_lastDraw.drewImage = true;
+        }
     }
 
     const wchar_t* text = GetText();
     if (!m_font.IsValid() || !text)
+        return;
+    if (area && !Gdiplus::Rect(rect.x, rect.y, rect.width, rect.height)
+                     .IntersectsWith(Gdiplus::Rect(area->x, area->y, area->width, area->height)))
         return;
     Gdiplus::SolidBrush* brush = TextBrush();
     Gdiplus::StringFormat* format = TextFormat();

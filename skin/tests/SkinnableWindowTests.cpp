@@ -755,3 +755,54 @@ TEST_F(SkinnableWindow, AnUnchangedTickLeavesTheKeptFrameOnTheScreen)
     EXPECT_EQ(::GetPixel(screen.Get(), 40 + 15, 40 + 15), RGB(0xE0, 0xA0, 0x00));
     EXPECT_EQ(::GetPixel(screen.Get(), 40 + 5, 40 + 70), RGB(0x20, 0x30, 0x40));
 }
+
+TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOne)
+{
+    const std::wstring items = ItemXml(
+        L"Application Window", 0, 0, 120, 80,
+        L"<Image>back.png</Image>" +
+            ItemXml(L"Meter", 10, 50, 100, 10, L"<Image State=\"On\">on.png</Image><Image State=\"Off\">off.png</Image>") +
+            ItemXml(L"Over", 5, 45, 20, 20, L"<Image>knob.png</Image>") + ItemXml(L"Label", 10, 20, 100, 16, L"<Text>Hi</Text>"));
+    std::vector<TestSkin::Image> images = kImages;
+    images.push_back({"on.png", 100, 10, 0xFF00C000});
+    images.push_back({"off.png", 100, 10, 0x80400000});
+    m_skin = std::make_unique<TestSkin>(L"meter.zip", kFont, items, images);
+    TestWindow window;
+    ASSERT_TRUE(Make(window));
+    NuvSkinnableMeter meter;
+    meter.AttachItem(m_skin->Item(L"Meter"));
+    window.AddHandler(&meter);
+    FramePixels frame;
+    int pushed = 0;
+    window.SetFrameObserver([&](const NuvSkinFrame& f) {
+        ++pushed;
+        frame.width = f.width;
+        frame.height = f.height;
+        frame.bits.assign(f.bits, f.bits + size_t(f.width) * size_t(f.height));
+    });
+    window.SetPosition(NuvSkinPoint{40, 40});
+    window.Show(true, 0);
+    window.OnTimer(kSkinFrameTimerId, 0);
+    ASSERT_EQ(pushed, 1);
+    // Drawing only the meter's rectangle would leave a mark outside it if it
+    // drew more: the label's text goes wrong first.
+    m_skin->Item(L"Label")->SetText(nullptr, L"Hi");
+
+    for (const int32_t level : {30, 75, 0, 100})
+    {
+        meter.SetValue(level);
+        window.OnTimer(kSkinFrameTimerId, 0);
+        const FramePixels partial = frame;
+        window.Invalidate();
+        EXPECT_TRUE(partial.bits == frame.bits) << "level " << level;
+        EXPECT_EQ(partial.At(10 + level - (level ? 1 : 0), 55), level ? 0xFF00C000u : frame.At(10, 55));
+    }
+    // What a partial frame pushes lands on the screen beside what stays.
+    meter.SetValue(60);
+    window.OnTimer(kSkinFrameTimerId, 0);
+    PumpFor(100);
+    const nuv::ScopedWindowDc screen(nullptr);
+    EXPECT_EQ(::GetPixel(screen.Get(), 40 + 10 + 59, 40 + 55), RGB(0x00, 0xC0, 0x00));
+    EXPECT_EQ(::GetPixel(screen.Get(), 40 + 100, 40 + 5), RGB(0x20, 0x30, 0x40));
+    window.RemoveHandler(&meter);
+}
