@@ -13,7 +13,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "NuvSkinTypes.h"
 
@@ -57,31 +59,58 @@ inline uint64_t NuvSkinChangeCount()
     return NuvSkinChangeStateOfProcess().count;
 }
 
-// The rectangle holding every change after the change numbered since; false
-// when one of them has no known extent or is no longer kept. An empty
-// rectangle (width or height 0) when every one was empty.
-inline bool NuvSkinChangedArea(uint64_t since, NuvSkinRect& area)
+inline bool NuvSkinRectsOverlap(const NuvSkinRect& a, const NuvSkinRect& b)
+{
+    return int64_t(a.x) < int64_t(b.x) + b.width && int64_t(b.x) < int64_t(a.x) + a.width &&
+           int64_t(a.y) < int64_t(b.y) + b.height && int64_t(b.y) < int64_t(a.y) + a.height;
+}
+
+inline NuvSkinRect NuvSkinRectsBounds(const NuvSkinRect& a, const NuvSkinRect& b)
+{
+    const int64_t left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const int64_t right = std::max(int64_t(a.x) + a.width, int64_t(b.x) + b.width);
+    const int64_t bottom = std::max(int64_t(a.y) + a.height, int64_t(b.y) + b.height);
+    return {int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+}
+
+// Adds a rectangle to a set of rectangles that do not overlap, merging what
+// it overlaps: a part drawn twice would blend twice.
+inline void NuvSkinAddArea(std::vector<NuvSkinRect>& areas, NuvSkinRect rect)
+{
+    if (rect.width <= 0 || rect.height <= 0)
+        return;
+    for (bool merged = true; merged;)
+    {
+        merged = false;
+        for (size_t i = 0; i < areas.size(); ++i)
+        {
+            if (NuvSkinRectsOverlap(areas[i], rect))
+            {
+                rect = NuvSkinRectsBounds(areas[i], rect);
+                areas.erase(areas.begin() + std::ptrdiff_t(i));
+                merged = true;
+                break;
+            }
+        }
+    }
+    areas.push_back(rect);
+}
+
+// The rectangles, none overlapping another, that hold every change after the
+// change numbered since; false when one of them has no known extent or is no
+// longer kept. Empty when every one was empty.
+inline bool NuvSkinChangedAreas(uint64_t since, std::vector<NuvSkinRect>& areas)
 {
     const NuvSkinChangeState& state = NuvSkinChangeStateOfProcess();
+    areas.clear();
     if (state.lastWhole > since || state.count - since > state.areas.size())
         return false;
-    int64_t left = 0, top = 0, right = 0, bottom = 0;
-    bool any = false;
     for (uint64_t change = since + 1; change <= state.count; ++change)
     {
         const NuvSkinChangeState::Area& entry = state.areas[change % state.areas.size()];
         if (entry.change != change)
             return false;
-        const NuvSkinRect& r = entry.rect;
-        if (r.width <= 0 || r.height <= 0)
-            continue;
-        const int64_t l = r.x, t = r.y, rr = int64_t(r.x) + r.width, b = int64_t(r.y) + r.height;
-        left = any ? std::min(left, l) : l;
-        top = any ? std::min(top, t) : t;
-        right = any ? std::max(right, rr) : rr;
-        bottom = any ? std::max(bottom, b) : b;
-        any = true;
+        NuvSkinAddArea(areas, entry.rect);
     }
-    area = any ? NuvSkinRect{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)} : NuvSkinRect{};
     return true;
 }

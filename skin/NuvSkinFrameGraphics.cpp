@@ -13,7 +13,7 @@ struct Frame
     HDC first;
     Gdiplus::Graphics* second;
     bool partial;
-    NuvSkinRect area;
+    std::vector<NuvSkinRect> areas;
 };
 
 std::vector<Frame>& Frames()
@@ -23,10 +23,11 @@ std::vector<Frame>& Frames()
 }
 } // namespace
 
-NuvSkinFrameGraphicsScope::NuvSkinFrameGraphicsScope(HDC dc, Gdiplus::Graphics* graphics, const NuvSkinRect* area)
+NuvSkinFrameGraphicsScope::NuvSkinFrameGraphicsScope(HDC dc, Gdiplus::Graphics* graphics,
+                                                     const std::vector<NuvSkinRect>* areas)
     : m_dc(dc)
 {
-    Frames().push_back({dc, graphics, area != nullptr, area ? *area : NuvSkinRect{}});
+    Frames().push_back({dc, graphics, areas != nullptr, areas ? *areas : std::vector<NuvSkinRect>{}});
 }
 
 NuvSkinFrameGraphicsScope::~NuvSkinFrameGraphicsScope()
@@ -57,11 +58,11 @@ NuvSkinGraphicsFor::NuvSkinGraphicsFor(HDC dc)
 
 NuvSkinGraphicsFor::~NuvSkinGraphicsFor() = default;
 
-const NuvSkinRect* NuvSkinFrameArea(const Gdiplus::Graphics* graphics)
+const std::vector<NuvSkinRect>* NuvSkinFrameAreas(const Gdiplus::Graphics* graphics)
 {
     const auto& frames = Frames();
     for (auto it = frames.rbegin(); it != frames.rend(); ++it)
         if (it->second == graphics)
-            return it->partial ? &it->area : nullptr;
+            return it->partial ? &it->areas : nullptr;
     return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <vector>
 
 #include "NuvSkinTypes.h"
 
@@ -23,7 +24,8 @@ class Graphics;
 class NuvSkinFrameGraphicsScope
 {
 public:
-    NuvSkinFrameGraphicsScope(HDC dc, Gdiplus::Graphics* graphics, const NuvSkinRect* area = nullptr);
+    NuvSkinFrameGraphicsScope(HDC dc, Gdiplus::Graphics* graphics,
+                              const std::vector<NuvSkinRect>* areas = nullptr);
     ~NuvSkinFrameGraphicsScope();
     NuvSkinFrameGraphicsScope(const NuvSkinFrameGraphicsScope&) = delete;
     NuvSkinFrameGraphicsScope& operator=(const NuvSkinFrameGraphicsScope&) = delete;
@@ -48,6 +50,6 @@ private:
     Gdiplus::Graphics* m_graphics = nullptr;
 };
 
-// The area a frame's Graphics redraws; null when it redraws everything or is
-// no frame's.
-const NuvSkinRect* NuvSkinFrameArea(const Gdiplus::Graphics* graphics);
+// The areas (none overlapping another) a frame's Graphics redraws; null when
+// it redraws everything or is no frame's.
+const std::vector<NuvSkinRect>* NuvSkinFrameAreas(const Gdiplus::Graphics* graphics);

@@ -281,17 +281,25 @@ bool NuvSkinnableWindow::DecideFrame()
 {
     m_frameDecided = true;
     const uint64_t changes = NuvSkinChangeCount();
-    NuvSkinRect area;
-    m_framePartial = !m_forceFrame && m_bufferDrawn && m_frameBits && NuvSkinChangedArea(m_drawnChanges, area);
+    std::vector<NuvSkinRect> areas;
+    m_framePartial = !m_forceFrame && m_bufferDrawn && m_frameBits && NuvSkinChangedAreas(m_drawnChanges, areas);
+    m_frameAreas.clear();
+    m_frameArea = {};
     if (m_framePartial)
     {
-        // Only the part inside the window counts.
-        const int64_t left = std::max<int64_t>(area.x, 0), top = std::max<int64_t>(area.y, 0);
-        const int64_t right = std::min<int64_t>(int64_t(area.x) + area.width, m_frameSize.width);
-        const int64_t bottom = std::min<int64_t>(int64_t(area.y) + area.height, m_frameSize.height);
-        m_frameArea = right > left && bottom > top
-                          ? NuvSkinRect{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)}
-                          : NuvSkinRect{};
+        // Only the parts inside the window count; clipped, they still do
+        // not overlap.
+        for (const NuvSkinRect& area : areas)
+        {
+            const int64_t left = std::max<int64_t>(area.x, 0), top = std::max<int64_t>(area.y, 0);
+            const int64_t right = std::min<int64_t>(int64_t(area.x) + area.width, m_frameSize.width);
+            const int64_t bottom = std::min<int64_t>(int64_t(area.y) + area.height, m_frameSize.height);
+            if (right <= left || bottom <= top)
+                continue;
+            const NuvSkinRect inside{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+            m_frameArea = m_frameAreas.empty() ? inside : NuvSkinRectsBounds(m_frameArea, inside);
+            m_frameAreas.push_back(inside);
+        }
     }
     if (!m_forceFrame && m_bufferDrawn &&
         (changes == m_drawnChanges || (m_framePartial && m_frameArea.width == 0)))
@@ -312,9 +320,10 @@ bool NuvSkinnableWindow::DecideFrame()
         ::GdiFlush();
         if (m_framePartial)
         {
-            for (int32_t y = m_frameArea.y; y < m_frameArea.y + m_frameArea.height; ++y)
-                std::memset(m_frameBits + size_t(y) * size_t(m_frameSize.width) + size_t(m_frameArea.x), 0,
-                            size_t(m_frameArea.width) * 4);
+            for (const NuvSkinRect& area : m_frameAreas)
+                for (int32_t y = area.y; y < area.y + area.height; ++y)
+                    std::memset(m_frameBits + size_t(y) * size_t(m_frameSize.width) + size_t(area.x), 0,
+                                size_t(area.width) * 4);
         }
         else
             std::memset(m_frameBits, 0, size_t(m_frameSize.width) * size_t(m_frameSize.height) * 4);
@@ -323,10 +332,14 @@ bool NuvSkinnableWindow::DecideFrame()
     {
         m_frameGraphics = std::make_unique<Gdiplus::Graphics>(m_memoryDc.Get());
         if (m_framePartial)
-            m_frameGraphics->SetClip(
-                Gdiplus::Rect(m_frameArea.x, m_frameArea.y, m_frameArea.width, m_frameArea.height));
+        {
+            Gdiplus::Region clip(Gdiplus::Rect(0, 0, 0, 0));
+            for (const NuvSkinRect& area : m_frameAreas)
+                clip.Union(Gdiplus::Rect(area.x, area.y, area.width, area.height));
+            m_frameGraphics->SetClip(&clip);
+        }
         m_frameGraphicsScope = std::make_unique<NuvSkinFrameGraphicsScope>(
-            m_memoryDc.Get(), m_frameGraphics.get(), m_framePartial ? &m_frameArea : nullptr);
+            m_memoryDc.Get(), m_frameGraphics.get(), m_framePartial ? &m_frameAreas : nullptr);
     }
     return true;
 }

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "INuvSkinningItem.h"
 #include "INuvSkinningSource.h"
@@ -175,7 +176,8 @@ private:
     // The area a partial frame redraws (every change since the last frame
     // had a known extent).
     bool m_framePartial = false;
-    NuvSkinRect m_frameArea;
+    std::vector<NuvSkinRect> m_frameAreas;
+    NuvSkinRect m_frameArea; // their bounds
     std::unique_ptr<Gdiplus::Graphics> m_frameGraphics;
     std::unique_ptr<NuvSkinFrameGraphicsScope> m_frameGraphicsScope;
     // A handler may ask for a paint while a frame is drawn (Invalidate on a

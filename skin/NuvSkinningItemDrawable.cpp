@@ -3,6 +3,7 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "INuvSkinningImage.h"
@@ -430,27 +431,36 @@ void NuvSkinningItemDrawable::DrawSelf(Gdiplus::Graphics& graphics, const NuvSki
 
     // A frame that redraws an area only: the part of the image inside it, at
     // the same pixels (no scaling, so a part lands as the whole would).
-    const NuvSkinRect* area = NuvSkinFrameArea(&graphics);
+    // The areas do not overlap, so no pixel is drawn twice.
+    const std::vector<NuvSkinRect>* areas = NuvSkinFrameAreas(&graphics);
     if (image && image->GetBitmaps())
     {
         // At the bitmap's own size: a skin image is never stretched to its
         // item, and GDI+ would otherwise scale by the file's resolution.
         const Gdiplus::Rect target(rect.x, rect.y, static_cast<INT>(image->GetWidth()),
                                    static_cast<INT>(image->GetHeight()));
-        Gdiplus::Rect part = target;
-        if (!area || part.Intersect(Gdiplus::Rect(area->x, area->y, area->width, area->height)))
-        {
+        auto drawPart = [&](const Gdiplus::Rect& part) {
             graphics.DrawImage(image->GetBitmaps(), part, part.X - target.X, part.Y - target.Y, part.Width,
                                part.Height, Gdiplus::UnitPixel);
             m_lastDraw.drewImage = true;
-        }
+        };
+        if (!areas)
+            drawPart(target);
+        else
+            for (const NuvSkinRect& area : *areas)
+            {
+                Gdiplus::Rect part = target;
+                if (part.Intersect(Gdiplus::Rect(area.x, area.y, area.width, area.height)))
+                    drawPart(part);
+            }
     }
 
     const wchar_t* text = GetText();
     if (!m_font.IsValid() || !text)
         return;
-    if (area && !Gdiplus::Rect(rect.x, rect.y, rect.width, rect.height)
-                     .IntersectsWith(Gdiplus::Rect(area->x, area->y, area->width, area->height)))
+    if (areas && std::none_of(areas->begin(), areas->end(), [&](const NuvSkinRect& area) {
+            return NuvSkinRectsOverlap(rect, area);
+        }))
         return;
     Gdiplus::SolidBrush* brush = TextBrush();
     Gdiplus::StringFormat* format = TextFormat();

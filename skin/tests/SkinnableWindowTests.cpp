@@ -762,7 +762,8 @@ TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOn
         L"Application Window", 0, 0, 120, 80,
         L"<Image>back.png</Image>" +
             ItemXml(L"Meter", 10, 50, 100, 10, L"<Image State=\"On\">on.png</Image><Image State=\"Off\">off.png</Image>") +
-            ItemXml(L"Over", 5, 45, 20, 20, L"<Image>knob.png</Image>") + ItemXml(L"Label", 10, 20, 100, 16, L"<Text>Hi</Text>"));
+            ItemXml(L"Over", 5, 45, 20, 20, L"<Image>knob.png</Image>") + ItemXml(L"Label", 10, 20, 100, 16, L"<Text>Hi</Text>") +
+            ItemXml(L"Right", 10, 2, 100, 10, L"<Image State=\"On\">on.png</Image><Image State=\"Off\">off.png</Image>"));
     std::vector<TestSkin::Image> images = kImages;
     images.push_back({"on.png", 100, 10, 0xFF00C000});
     images.push_back({"off.png", 100, 10, 0x80400000});
@@ -772,6 +773,10 @@ TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOn
     NuvSkinnableMeter meter;
     meter.AttachItem(m_skin->Item(L"Meter"));
     window.AddHandler(&meter);
+    // A second meter far from the first: both change in one frame.
+    NuvSkinnableMeter right;
+    right.AttachItem(m_skin->Item(L"Right"));
+    window.AddHandler(&right);
     FramePixels frame;
     int pushed = 0;
     window.SetFrameObserver([&](const NuvSkinFrame& f) {
@@ -791,6 +796,7 @@ TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOn
     for (const int32_t level : {30, 75, 0, 100})
     {
         meter.SetValue(level);
+        right.SetValue(100 - level);
         window.OnTimer(kSkinFrameTimerId, 0);
         const FramePixels partial = frame;
         window.Invalidate();
@@ -803,6 +809,7 @@ TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOn
     PumpFor(100);
     const nuv::ScopedWindowDc screen(nullptr);
     EXPECT_EQ(::GetPixel(screen.Get(), 40 + 10 + 59, 40 + 55), RGB(0x00, 0xC0, 0x00));
-    EXPECT_EQ(::GetPixel(screen.Get(), 40 + 100, 40 + 5), RGB(0x20, 0x30, 0x40));
+    EXPECT_EQ(::GetPixel(screen.Get(), 40 + 115, 40 + 30), RGB(0x20, 0x30, 0x40));
+    window.RemoveHandler(&right);
     window.RemoveHandler(&meter);
 }
