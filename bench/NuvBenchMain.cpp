@@ -22,6 +22,8 @@
 #include "NuvApoScene.h"
 #include "NuvAtomicFile.h"
 #include "NuvBench.h"
+#include "INuvSkinningDrawer.h"
+#include "INuvSkinningImage.h"
 #include "NuvDib.h"
 #include "NuvGdiplus.h"
 #include "NuvPresetListFile.h"
@@ -165,31 +167,96 @@ Result SkinOpen(const Options& options)
 
 // ---- frame
 
-Result Frame(const Options& options)
+// The images of the visible items of a tree with their corners, in drawing
+// order: what the raw frame draws.
+struct RawImage
+{
+    Gdiplus::Bitmap* bitmap;
+    INT x, y, width, height;
+};
+
+void CollectImages(INuvSkinningItem* item, std::vector<RawImage>& images)
+{
+    INuvSkinningDrawer* drawer = nullptr;
+    if (!item || !item->GetDrawer(drawer) || !drawer || !drawer->IsVisible())
+        return;
+    INuvSkinningPlacement* placement = nullptr;
+    INuvSkinningImage* image = nullptr;
+    if (item->GetPlacement(placement) && placement && item->FindImage(image, nullptr) && image &&
+        image->GetBitmaps())
+    {
+        const NuvSkinRect r = placement->GetRect();
+        if (int64_t(r.width) * r.height != 0)
+            images.push_back({image->GetBitmaps(), r.x, r.y, INT(image->GetWidth()), INT(image->GetHeight())});
+    }
+    for (int32_t i = 0; i < item->GetChildCount(); ++i)
+    {
+        INuvSkinningItem* child = nullptr;
+        if (item->GetChild(i, child))
+            CollectImages(child, images);
+    }
+}
+
+// Counts the paint events that reach the window's handlers.
+class PaintCounter final : public INuvEventHandler
+{
+public:
+    bool HandleEvent(NuvSkinEvent* event) override
+    {
+        if (event && event->type == SkinEventPaint)
+            ++paints;
+        return true;
+    }
+    int paints = 0;
+};
+
+VOID CALLBACK EmptyTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
+
+// A posted WM_TIMER taken from the queue and dispatched, as the message loop
+// does with every tick.
+bool DispatchTick(HWND window, UINT_PTR id, TIMERPROC proc)
+{
+    if (!::PostMessageW(window, WM_TIMER, id, reinterpret_cast<LPARAM>(proc)))
+        return false;
+    MSG message{};
+    if (!::PeekMessageW(&message, window, WM_TIMER, WM_TIMER, PM_REMOVE))
+        return false;
+    ::DispatchMessageW(&message);
+    return true;
+}
+
+std::vector<Result> Frame(const Options& options)
 {
     NuvSkinningXMLSource source;
     if (!source.OpenFile(options.skin.c_str(), L"AurelSound.xml"))
-        return {"frame", 0, 0, false, "cannot open the skin"};
+        return {{"frame", 0, 0, false, "cannot open the skin"}};
     NuvSkinnableWindow window(L"NuvBenchWindow");
     int frames = 0;
     window.SetFrameObserver([&](const NuvSkinFrame&) { ++frames; });
     if (!window.Initialize(&source, L"Application Window") ||
         !window.Create(::GetModuleHandleW(nullptr), nullptr, WS_POPUP, WS_EX_LAYERED, 0))
-        return {"frame", 0, 0, false, "cannot create the window"};
+        return {{"frame", 0, 0, false, "cannot create the window"}};
     window.Show(true, 0);
+    PaintCounter counter;
+    window.AddHandler(&counter);
     NuvSkinRect rect;
     window.GetItemRect(rect);
+    INuvSkinningItem* root = nullptr;
+    window.GetWindowItem(root);
+    std::vector<RawImage> images;
+    CollectImages(root, images);
 
-    // The raw side: a same-size DIB, drawn once, put on the window as is.
+    // The raw side: the tree's images drawn with one Graphics into one kept
+    // DIB, then one UpdateLayeredWindow.
     nuv::ScopedWindowDc screen(nullptr);
     void* bits = nullptr;
     nuv::ScopedBitmap dib(nuv::CreateTopDownDib32(screen.Get(), rect.width, rect.height, bits));
     nuv::ScopedMemoryDc memory(::CreateCompatibleDC(screen.Get()));
     nuv::ScopedSelect selected(memory.Get(), dib.Get());
-    if (bits)
-        std::memset(bits, 0x80, static_cast<size_t>(rect.width) * rect.height * 4);
     const HWND hwnd = window.GetWindow();
-    Result result = nuvbench::Compare(
+    const size_t frameBytes = size_t(rect.width) * size_t(rect.height) * 4;
+    std::vector<Result> results;
+    Result frame = nuvbench::Compare(
         "frame (Application Window)", Rounds(options, 7), options.quick ? 1 : 20,
         [&] {
             const int before = frames;
@@ -197,14 +264,44 @@ Result Frame(const Options& options)
             return frames == before + 1;
         },
         [&] {
+            if (!bits)
+                return false;
+            ::GdiFlush();
+            std::memset(bits, 0, frameBytes);
+            {
+                Gdiplus::Graphics graphics(memory.Get());
+                for (const RawImage& image : images)
+                    graphics.DrawImage(image.bitmap, Gdiplus::Rect(image.x, image.y, image.width, image.height), 0,
+                                       0, image.width, image.height, Gdiplus::UnitPixel);
+            }
             POINT origin{0, 0};
             SIZE size{rect.width, rect.height};
             BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
             return ::UpdateLayeredWindow(hwnd, screen.Get(), nullptr, &size, memory.Get(), &origin, 0, &blend,
                                          ULW_ALPHA) != FALSE;
         });
+    frame.note = "raw: " + std::to_string(images.size()) + " images, one Graphics, kept DIB, one ULW";
+    results.push_back(frame);
+
+    // A tick of timer 2001 with nothing changed, against a tick that reaches
+    // an empty timer procedure: both through the queue and DispatchMessageW.
+    // Wine dispatches a WM_TIMER's procedure only when it belongs to a timer.
+    ::SetTimer(hwnd, 0xBE0C, 3600 * 1000, EmptyTimerProc);
+    window.Invalidate();
+    Result idle = nuvbench::Compare(
+        "frame, nothing changed", Rounds(options, 7), options.quick ? 20 : 200,
+        [&] {
+            const int before = counter.paints;
+            return DispatchTick(hwnd, kSkinFrameTimerId, NuvSkinnableWindow::StaticTimerProc) &&
+                   counter.paints == before + 1;
+        },
+        [&] { return DispatchTick(hwnd, 0xBE0C, EmptyTimerProc); });
+    idle.note = "raw: a tick of an empty timer procedure";
+    ::KillTimer(hwnd, 0xBE0C);
+    results.push_back(idle);
+    window.RemoveHandler(&counter);
     window.Destroy();
-    return result;
+    return results;
 }
 
 // ---- control change
@@ -385,7 +482,8 @@ int wmain(int argc, wchar_t** argv)
     results.push_back(ControlChange(options));
     for (Result& r : TuningGrowth(options))
         results.push_back(std::move(r));
-    results.push_back(Frame(options));
+    for (Result& r : Frame(options))
+        results.push_back(std::move(r));
     nuvbench::PrintTable(results);
     for (const Result& r : results)
         if (!r.ok)

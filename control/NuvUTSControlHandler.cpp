@@ -1,7 +1,55 @@
 #include "NuvUTSControlHandler.h"
 
+#include <utility>
+#include <vector>
+
 namespace
 {
+struct PendingWork
+{
+    const void* key;
+    std::function<void()> work;
+};
+
+// Batches nest (a handler's hook sends one to another handler); the work
+// waits for the outermost.
+int g_batchDepth = 0;
+std::vector<PendingWork> g_pendingWork;
+
+void RunPendingWork()
+{
+    // Work may send batches of its own and so ask for more work.
+    while (!g_pendingWork.empty())
+    {
+        std::vector<PendingWork> pending = std::move(g_pendingWork);
+        g_pendingWork.clear();
+        for (PendingWork& entry : pending)
+        {
+            try
+            {
+                entry.work();
+            }
+            catch (...)
+            {
+                // One owner's failure must not cost the others their work.
+            }
+        }
+    }
+}
+
+// Also when a hook throws: what the batch changed before is still saved.
+struct BatchScope
+{
+    BatchScope() { ++g_batchDepth; }
+    ~BatchScope()
+    {
+        if (--g_batchDepth == 0)
+            RunPendingWork();
+    }
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
+};
+
 // Clears the busy flag however the hook leaves, so a throwing hook cannot
 // leave the handler deaf for the rest of the process.
 struct BusyScope
@@ -18,6 +66,7 @@ bool NuvBasicUTSControlHandler::SetControlValues(const NuvUTSControlSettings& ba
 {
     if (m_busy)
         return true;
+    const BatchScope batchScope;
     BusyScope scope(m_busy);
     const bool result = OnSetValues(batch, source);
     if (result)
@@ -39,4 +88,25 @@ void NuvBasicUTSControlHandler::RegisterHandler(INuvUTSControlHandler* child)
 void NuvBasicUTSControlHandler::UnregisterHandler(INuvUTSControlHandler* child)
 {
     m_children[child] = false;
+}
+
+void NuvAfterControlBatch(const void* key, std::function<void()> work)
+{
+    if (!work)
+        return;
+    if (g_batchDepth == 0)
+    {
+        work();
+        return;
+    }
+    for (const PendingWork& entry : g_pendingWork)
+        if (entry.key == key)
+            return;
+    g_pendingWork.push_back({key, std::move(work)});
+}
+
+void NuvCancelAfterControlBatch(const void* key)
+{
+    for (auto entry = g_pendingWork.begin(); entry != g_pendingWork.end();)
+        entry = entry->key == key ? g_pendingWork.erase(entry) : entry + 1;
 }

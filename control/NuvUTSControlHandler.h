@@ -3,6 +3,7 @@
 // batches and pass them on to their children; process controllers own values
 // and answer for them one at a time.
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -61,3 +62,13 @@ public:
     // callers build one list from several sources.
     virtual bool GetControlNames(NuvStringList& names) = 0;
 };
+
+// Work that belongs to the end of the batch being handled, such as rewriting
+// a file that several values of one batch change: it runs when the outermost
+// SetControlValues in progress (of any handler: the hive's, or a caller's own
+// on a panel) returns, or at once when no batch is being handled. A second
+// request under the same key before then is the same work and is dropped.
+// GUI thread only.
+void NuvAfterControlBatch(const void* key, std::function<void()> work);
+// Drops the pending work of the key (its owner is going away).
+void NuvCancelAfterControlBatch(const void* key);

@@ -34,6 +34,12 @@ void NuvDrawMeters(HWND window, INuvEventHandler* sender, std::initializer_list<
 {
     if (!window || (skipHidden && (::IsIconic(window) || !::IsWindowVisible(window))))
         return;
+    // A level read again unchanged is on the screen already.
+    bool changed = false;
+    for (NuvSkinnableMeter* meter : meters)
+        changed = changed || (meter && !meter->IsLevelDrawn());
+    if (!changed)
+        return;
     HDC dc = ::GetDC(window);
     if (!dc)
         return;
@@ -41,7 +47,8 @@ void NuvDrawMeters(HWND window, INuvEventHandler* sender, std::initializer_list<
     {
         INuvSkinningItem* item = nullptr;
         INuvSkinningPlacement* placement = nullptr;
-        if (!meter || !meter->GetItem(item) || !item || !item->GetPlacement(placement) || !placement)
+        if (!meter || meter->IsLevelDrawn() || !meter->GetItem(item) || !item || !item->GetPlacement(placement) ||
+            !placement)
             continue;
         const NuvSkinRect r = placement->GetRect();
         const RECT rect{r.x, r.y, r.x + r.width, r.y + r.height};

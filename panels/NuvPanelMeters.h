@@ -24,8 +24,8 @@ int32_t NuvMeterBytePercent(uint32_t level);
 // zero levels when the back end has none. Nothing without an audio system.
 void NuvRefreshMeters(INuvAudioSystem* audio, NuvSkinnableMeter& left, NuvSkinnableMeter& right);
 
-// Each meter bound to a placed item paints at once on a window DC, its
-// rectangle then validated. With skipHidden nothing is drawn while the window
-// is hidden or minimised.
+// Each meter bound to a placed item whose level changed since it was last
+// drawn paints at once on a window DC, its rectangle then validated. With
+// skipHidden nothing is drawn while the window is hidden or minimised.
 void NuvDrawMeters(HWND window, INuvEventHandler* sender, std::initializer_list<NuvSkinnableMeter*> meters,
                    bool skipHidden);

@@ -8,6 +8,11 @@
 
 #include "NuvSkinTypes.h"
 
+namespace Gdiplus
+{
+class Graphics;
+}
+
 class INuvSkinningDrawer
 {
 public:
@@ -20,5 +25,9 @@ public:
     // Draws the item (its image at its own size at the rectangle's corner,
     // then its text into the rectangle) and, with recurse, its children after
     // it. A hidden item draws nothing, children included.
+    // On a frame's DC it draws into the frame's one Graphics
+    // (NuvSkinFrameGraphics.h); on any other DC into one of its own.
     virtual void Draw(const HDC& dc, bool recurse, const NuvSkinPoint* offset) = 0;
+    // The same into a Graphics the caller made on its target.
+    virtual void DrawTo(Gdiplus::Graphics& graphics, bool recurse, const NuvSkinPoint* offset) = 0;
 };

@@ -7,6 +7,8 @@
 #include "INuvSkinningDrawer.h"
 #include "INuvSkinningImage.h"
 #include "INuvSkinningItem.h"
+#include "NuvSkinChanges.h"
+#include "NuvSkinFrameGraphics.h"
 #include "NuvSkinningPlacement.h"
 
 namespace
@@ -55,6 +57,8 @@ void NuvSkinnableMeter::CopyFrom(const NuvSkinnableMeter& other)
     m_maximum = other.m_maximum;
     m_value = other.m_value;
     m_extent = other.m_extent;
+    m_drawnExtent = -1;
+    NuvSkinChanged();
     m_controlId = other.m_controlId;
     m_state = other.m_state;
     m_owner = other.m_owner;
@@ -68,6 +72,21 @@ void NuvSkinnableMeter::SetRange(int32_t minimum, int32_t maximum)
 }
 
 void NuvSkinnableMeter::SetValue(int32_t value)
+{
+    const int32_t previousValue = m_value, previousExtent = m_extent;
+    StoreLevel(value);
+    // A level read again unchanged is no change of the picture; a new one
+    // shows only inside the meter.
+    if (m_value == previousValue && m_extent == previousExtent)
+        return;
+    INuvSkinningPlacement* placement = nullptr;
+    if (m_item && m_item->GetPlacement(placement) && placement)
+        NuvSkinChangedIn(placement->GetRect());
+    else
+        NuvSkinChanged();
+}
+
+void NuvSkinnableMeter::StoreLevel(int32_t value)
 {
     if (value > m_maximum)
         value = m_maximum;
@@ -136,7 +155,17 @@ void NuvSkinnableMeter::DrawLevel(HDC dc)
 
     const NuvSkinRect rect = placement->GetRect();
     const INT x = rect.x, y = rect.y, w = rect.width, h = rect.height, extent = m_extent;
-    Gdiplus::Graphics graphics(dc);
+    m_drawnExtent = m_extent;
+    m_drawnState = m_state;
+    NuvSkinGraphicsFor frame(dc);
+    Gdiplus::Graphics& graphics = frame.Get();
+    // The frame's Graphics is shared with the items drawn after the meter.
+    struct RestoreUnit
+    {
+        Gdiplus::Graphics& graphics;
+        Gdiplus::Unit unit;
+        ~RestoreUnit() { graphics.SetPageUnit(unit); }
+    } restore{graphics, graphics.GetPageUnit()};
     graphics.SetPageUnit(Gdiplus::UnitPixel);
     if (h < w)
     {

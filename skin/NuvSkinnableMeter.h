@@ -31,15 +31,22 @@ public:
     // Where the level splits the item: pixels from its left edge when
     // horizontal, from its top edge when vertical.
     int32_t GetExtent() const { return m_extent; }
+    // Whether the level last drawn (on any DC) is the current one: a meter
+    // timer has nothing to draw then.
+    bool IsLevelDrawn() const { return m_drawnExtent == m_extent && m_drawnState == m_state; }
 
 protected:
     // The level, then every child of the item; false without item or DC.
     bool DrawMeter(HDC__* dc);
     void DrawLevel(HDC__* dc);
+    // Value and extent for a value, limited to the range.
+    void StoreLevel(int32_t value);
 
     INuvSkinningItem* m_item = nullptr;
     int32_t m_minimum = 0;
     int32_t m_maximum = 100;
     int32_t m_value = 0;
     int32_t m_extent = 0;
+    int32_t m_drawnExtent = -1;
+    int32_t m_drawnState = -1;
 };

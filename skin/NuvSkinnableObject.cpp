@@ -1,5 +1,7 @@
 #include "NuvSkinnableObject.h"
 
+#include "NuvSkinChanges.h"
+
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -98,6 +100,8 @@ bool NuvSkinnableObject::StoreState(int32_t state)
 {
     if (state == m_state)
         return false;
+    if ((state & ~SkinStateRefresh) != m_state)
+        NuvSkinChanged();
     m_state = state & ~SkinStateRefresh;
     INuvSkinningItem* item = nullptr;
     INuvSkinningDrawer* drawer = nullptr;

@@ -2,12 +2,18 @@
 
 #include <commctrl.h>
 #include <windowsx.h>
+#include <objidl.h>
+#include <gdiplus.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <utility>
 
 #include "INuvSkinningDrawer.h"
 #include "NuvDib.h"
+#include "NuvSkinChanges.h"
+#include "NuvSkinFrameGraphics.h"
 #include "NuvSkinningProperty.h"
 
 namespace
@@ -17,6 +23,12 @@ constexpr wchar_t kUntitledWindow[] = L"Untitled Window";
 LPARAM PackedLParam(int32_t packed)
 {
     return static_cast<LPARAM>(static_cast<uint32_t>(packed));
+}
+
+UINT FramesPushedMessage()
+{
+    static const UINT message = ::RegisterWindowMessageW(kSkinFramesPushedMessage);
+    return message;
 }
 
 NuvSkinnableWindow* WindowObject(HWND window)
@@ -48,6 +60,7 @@ NuvSkinnableWindow::~NuvSkinnableWindow()
 
 void NuvSkinnableWindow::OnPlacementChanged(const NuvSkinRect& rect)
 {
+    // A new size makes BeginFrame make the buffer again, and draw.
     m_itemRect = rect;
 }
 
@@ -134,6 +147,7 @@ bool NuvSkinnableWindow::Create(HINSTANCE instance, HWND parent, DWORD style, DW
     if (!window)
         return false;
     m_window = window;
+    m_forceFrame = true;
 
     INuvSkinningPlacement* placement = nullptr;
     if (!m_listenedPlacement && m_windowItem && m_windowItem->GetPlacement(placement) && placement)
@@ -156,6 +170,7 @@ void NuvSkinnableWindow::Destroy()
         ::DestroyWindow(m_window);
         m_window = nullptr;
     }
+    ReleaseBuffer();
 }
 
 bool NuvSkinnableWindow::HasWindow()
@@ -193,9 +208,12 @@ bool NuvSkinnableWindow::PlaceByAlignment(const NuvSkinExpressionPair& expressio
 
 void NuvSkinnableWindow::SetPosition(const NuvSkinPoint& point)
 {
-    // A layered window takes its position from UpdateLayeredWindow.
+    // A layered window takes its position from UpdateLayeredWindow: its next
+    // frame must be pushed even when no item changed.
     if (m_opaque && m_window)
         ::SetWindowPos(m_window, nullptr, point.x, point.y, 0, 0, SWP_NOZORDER | SWP_NOSIZE);
+    else if (!m_opaque && (point.x != m_position.x || point.y != m_position.y))
+        m_forceFrame = true;
     m_position = point;
 }
 
@@ -224,6 +242,8 @@ void NuvSkinnableWindow::Show(bool show, DWORD animationFlags)
 {
     if (!m_window)
         return;
+    if (show)
+        m_forceFrame = true;
     if (animationFlags)
         ::AnimateWindow(m_window, 200, animationFlags | (show ? AW_ACTIVATE : AW_HIDE));
     else
@@ -232,30 +252,131 @@ void NuvSkinnableWindow::Show(bool show, DWORD animationFlags)
 
 HDC* NuvSkinnableWindow::BeginFrame()
 {
-    m_frameSize = NuvSkinRect{0, 0, m_itemRect.width, m_itemRect.height};
     m_windowDc = ::GetDC(m_window);
-    m_memoryDc.Reset(::CreateCompatibleDC(m_windowDc));
-    // A DIB section rather than a compatible bitmap: GDI+ text drawn on a
-    // compatible bitmap keeps alpha 0 under Wine, and per-pixel alpha wants
-    // a 32-bpp DIB on Windows too. Its memory starts zeroed: transparent.
-    void* bits = nullptr;
-    m_memoryBitmap.Reset(nuv::CreateTopDownDib32(m_windowDc, m_frameSize.width, m_frameSize.height, bits));
-    m_frameBits = m_memoryBitmap ? static_cast<uint32_t*>(bits) : nullptr;
-    if (m_memoryDc && m_memoryBitmap)
-        ::SelectObject(m_memoryDc.Get(), m_memoryBitmap.Get());
+    if (!m_memoryDc || !m_memoryBitmap || m_frameSize.width != m_itemRect.width ||
+        m_frameSize.height != m_itemRect.height)
+    {
+        ReleaseBuffer();
+        m_frameSize = NuvSkinRect{0, 0, m_itemRect.width, m_itemRect.height};
+        m_memoryDc.Reset(::CreateCompatibleDC(m_windowDc));
+        // A DIB section rather than a compatible bitmap: GDI+ text drawn on a
+        // compatible bitmap keeps alpha 0 under Wine, and per-pixel alpha
+        // wants a 32-bpp DIB on Windows too. It stays selected for its life:
+        // the DC goes first when both are freed.
+        void* bits = nullptr;
+        m_memoryBitmap.Reset(nuv::CreateTopDownDib32(m_windowDc, m_frameSize.width, m_frameSize.height, bits));
+        m_frameBits = m_memoryBitmap ? static_cast<uint32_t*>(bits) : nullptr;
+        if (m_memoryDc && m_memoryBitmap)
+            ::SelectObject(m_memoryDc.Get(), m_memoryBitmap.Get());
+        m_forceFrame = true;
+    }
+    m_inFrame = true;
+    m_frameDecided = false;
+    m_frameDrawn = false;
     m_frameDc = m_memoryDc.Get();
     return &m_frameDc;
 }
 
+bool NuvSkinnableWindow::DecideFrame()
+{
+    m_frameDecided = true;
+    const uint64_t changes = NuvSkinChangeCount();
+    std::vector<NuvSkinRect> areas;
+    m_framePartial = !m_forceFrame && m_bufferDrawn && m_frameBits && NuvSkinChangedAreas(m_drawnChanges, areas);
+    m_frameAreas.clear();
+    m_frameArea = {};
+    if (m_framePartial)
+    {
+        // Only the parts inside the window count; clipped, they still do
+        // not overlap.
+        for (const NuvSkinRect& area : areas)
+        {
+            const int64_t left = std::max<int64_t>(area.x, 0), top = std::max<int64_t>(area.y, 0);
+            const int64_t right = std::min<int64_t>(int64_t(area.x) + area.width, m_frameSize.width);
+            const int64_t bottom = std::min<int64_t>(int64_t(area.y) + area.height, m_frameSize.height);
+            if (right <= left || bottom <= top)
+                continue;
+            const NuvSkinRect inside{int32_t(left), int32_t(top), int32_t(right - left), int32_t(bottom - top)};
+            m_frameArea = m_frameAreas.empty() ? inside : NuvSkinRectsBounds(m_frameArea, inside);
+            m_frameAreas.push_back(inside);
+        }
+    }
+    if (!m_forceFrame && m_bufferDrawn &&
+        (changes == m_drawnChanges || (m_framePartial && m_frameArea.width == 0)))
+    {
+        m_drawnChanges = changes;
+        m_frameDc = nullptr;
+        return false;
+    }
+    // Changes made later in this frame (by the handlers after the window)
+    // count for the next one.
+    m_forceFrame = false;
+    m_drawnChanges = changes;
+    m_frameDrawn = true;
+    if (m_frameBits)
+    {
+        // Every frame starts transparent, as a new DIB section did; a partial
+        // one only where it draws again.
+        ::GdiFlush();
+        if (m_framePartial)
+        {
+            for (const NuvSkinRect& area : m_frameAreas)
+                for (int32_t y = area.y; y < area.y + area.height; ++y)
+                    std::memset(m_frameBits + size_t(y) * size_t(m_frameSize.width) + size_t(area.x), 0,
+                                size_t(area.width) * 4);
+        }
+        else
+            std::memset(m_frameBits, 0, size_t(m_frameSize.width) * size_t(m_frameSize.height) * 4);
+    }
+    if (m_memoryDc)
+    {
+        m_frameGraphics = std::make_unique<Gdiplus::Graphics>(m_memoryDc.Get());
+        if (m_framePartial)
+        {
+            Gdiplus::Region clip(Gdiplus::Rect(0, 0, 0, 0));
+            for (const NuvSkinRect& area : m_frameAreas)
+                clip.Union(Gdiplus::Rect(area.x, area.y, area.width, area.height));
+            m_frameGraphics->SetClip(&clip);
+        }
+        m_frameGraphicsScope = std::make_unique<NuvSkinFrameGraphicsScope>(
+            m_memoryDc.Get(), m_frameGraphics.get(), m_framePartial ? &m_frameAreas : nullptr);
+    }
+    return true;
+}
+
 void NuvSkinnableWindow::EndFrame(HDC* /*frameDc*/)
 {
+    if (m_inFrame && !m_frameDecided)
+        DecideFrame();
     const int32_t width = m_frameSize.width;
     const int32_t height = m_frameSize.height;
-    if (m_frameObserver && m_frameBits)
+    if (m_frameGraphics)
+        m_frameGraphics->Flush(Gdiplus::FlushIntentionSync);
+    m_frameGraphicsScope.reset();
+    m_frameGraphics.reset();
+    if (!m_frameDrawn)
     {
-        ::GdiFlush();
-        m_frameObserver(NuvSkinFrame{m_frameBits, width, height});
+        // Nothing new: a layered window keeps what it shows. WM_PAINT of an
+        // opaque window may come from an uncovered part, which the kept
+        // frame fills again.
+        if (m_opaque)
+        {
+            {
+                const nuv::ScopedPaint validate(m_window);
+            }
+            if (m_bufferDrawn)
+            {
+                const nuv::ScopedWindowDc target(m_window);
+                ::BitBlt(target.Get(), 0, 0, width, height, m_memoryDc.Get(), 0, 0, SRCCOPY);
+            }
+        }
+        ReleaseFrame();
+        return;
     }
+    m_bufferDrawn = true;
+    ::GdiFlush();
+    if (m_frameObserver && m_frameBits)
+        m_frameObserver(NuvSkinFrame{m_frameBits, width, height});
     if (m_opaque)
     {
         {
@@ -281,23 +402,44 @@ void NuvSkinnableWindow::EndFrame(HDC* /*frameDc*/)
         SIZE size{width, height};
         POINT source{0, 0};
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        ::UpdateLayeredWindow(m_window, m_windowDc, &destination, &size, m_memoryDc.Get(), &source, key, &blend,
-                              flag);
+        if (m_framePartial)
+        {
+            // The same update, told which part changed: the rest of the
+            // window's surface need not be copied again.
+            RECT dirty{m_frameArea.x, m_frameArea.y, m_frameArea.x + m_frameArea.width,
+                       m_frameArea.y + m_frameArea.height};
+            UPDATELAYEREDWINDOWINFO info{sizeof info, m_windowDc, &destination, &size, m_memoryDc.Get(), &source,
+                                         key,         &blend,      flag,         &dirty};
+            ::UpdateLayeredWindowIndirect(m_window, &info);
+        }
+        else
+            ::UpdateLayeredWindow(m_window, m_windowDc, &destination, &size, m_memoryDc.Get(), &source, key, &blend,
+                                  flag);
         m_lastLayeredFlag = flag;
     }
+    ++m_framesPushed;
     ReleaseFrame();
 }
 
 void NuvSkinnableWindow::ReleaseFrame()
 {
-    // The DC goes first, so the bitmap is no longer selected when deleted.
-    m_memoryDc.Reset();
-    m_memoryBitmap.Reset();
+    m_frameGraphicsScope.reset();
+    m_frameGraphics.reset();
     if (m_windowDc)
         ::ReleaseDC(m_window, m_windowDc);
     m_windowDc = nullptr;
     m_frameDc = nullptr;
+    m_inFrame = false;
+}
+
+void NuvSkinnableWindow::ReleaseBuffer()
+{
+    // The DC goes first, so the bitmap is no longer selected when deleted.
+    m_memoryDc.Reset();
+    m_memoryBitmap.Reset();
     m_frameBits = nullptr;
+    m_frameSize = {};
+    m_bufferDrawn = false;
 }
 
 void NuvSkinnableWindow::Invalidate()
@@ -306,6 +448,7 @@ void NuvSkinnableWindow::Invalidate()
     // which may be before Create: without a window InvalidateRect(null)
     // would repaint every window of the desktop, and a layered frame would
     // be drawn for nobody.
+    m_forceFrame = true;
     if (!m_window)
         return;
     if (m_opaque)
@@ -446,6 +589,8 @@ void NuvSkinnableWindow::RelayToToolTip(UINT message, WPARAM wParam, LPARAM lPar
 
 LRESULT NuvSkinnableWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == FramesPushedMessage() && message != 0)
+        return static_cast<LRESULT>(m_framesPushed);
     switch (message)
     {
     case WM_ERASEBKGND:
@@ -481,8 +626,13 @@ LRESULT NuvSkinnableWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
             SetPosition(NuvSkinPoint{proposed->left, proposed->top});
         RelayToToolTip(message, wParam, lParam);
         return 0;
+    case WM_DISPLAYCHANGE:
+        // The colour-key rule of a layered frame follows the depth.
+        m_forceFrame = true;
+        break;
     case WM_DESTROY:
         ::KillTimer(m_window, kSkinFrameTimerId);
+        ReleaseBuffer();
         try
         {
             Deliver(SkinEventRemoved, 0);
@@ -548,6 +698,7 @@ void NuvSkinnableWindow::OnShow()
 {
     if (!m_window)
         return;
+    m_forceFrame = true;
     if (m_frameInterval == -1)
         m_frameInterval = kSkinDefaultFrameInterval;
     if (m_frameInterval == 0)
@@ -559,9 +710,12 @@ bool NuvSkinnableWindow::HandleEvent(NuvSkinEvent* event)
 {
     if (event && event->type == SkinEventPaint && m_windowItem && event->data)
     {
+        HDC* dc = static_cast<HDC*>(event->data);
+        if (dc == &m_frameDc && m_inFrame && !m_frameDecided)
+            DecideFrame();
         INuvSkinningDrawer* drawer = nullptr;
-        if (m_windowItem->GetDrawer(drawer) && drawer)
-            drawer->Draw(*static_cast<HDC*>(event->data), true, nullptr);
+        if (*dc && m_windowItem->GetDrawer(drawer) && drawer)
+            drawer->Draw(*dc, true, nullptr);
     }
     return true;
 }
@@ -598,6 +752,8 @@ bool NuvSkinnableWindow::DispatchEvent(NuvSkinEvent* event)
             m_drawingFrame = false;
             m_paintPending = false;
             ReleaseFrame();
+            // The kept frame may be half drawn.
+            m_forceFrame = true;
             throw;
         }
         m_drawingFrame = false;

@@ -5,10 +5,13 @@
 // through its own queue: to itself first (it draws the item tree on every
 // paint), then to the controls and the panel in registration order.
 //
-// Every frame is drawn into an off-screen 32-bpp DIB section and put on the
-// screen either with UpdateLayeredWindow (per-pixel alpha) or, for an opaque
-// window ("Transparency" false), by copying it into the window. Timer 2001
-// repaints while the window is shown; tooltips come from the items.
+// Every frame is drawn into an off-screen 32-bpp DIB section, kept from frame
+// to frame, and put on the screen either with UpdateLayeredWindow (per-pixel
+// alpha) or, for an opaque window ("Transparency" false), by copying it into
+// the window. Timer 2001 delivers a paint event while the window is shown;
+// the tree is drawn and pushed only when an item changed since the last
+// frame (NuvSkinChanges.h), and always for the first frame after Show, a
+// size change, a display change and Invalidate. Tooltips come from the items.
 //
 // The panels override the virtual operations and read several fields
 // directly, so the declaration order of both is part of the contract.
@@ -18,7 +21,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "INuvSkinningItem.h"
 #include "INuvSkinningSource.h"
@@ -28,10 +33,18 @@
 #include "NuvSkinningPlacement.h"
 #include "NuvToolTipWindow.h"
 
+namespace Gdiplus
+{
+class Graphics;
+}
+class NuvSkinFrameGraphicsScope;
+
 // The frame timer of every skinned window.
 constexpr UINT_PTR kSkinFrameTimerId = 2001;
 // What a frame interval of -1 becomes when the timer starts.
 constexpr int32_t kSkinDefaultFrameInterval = 50;
+// Registered message a skinned window answers with GetFramesPushed.
+constexpr wchar_t kSkinFramesPushedMessage[] = L"NuvSkinFramesPushed";
 
 // One drawn frame as EndFrame is about to put it on the screen: pre-multiplied
 // BGRA, top-down, width * height pixels. Valid only during the call.
@@ -99,6 +112,10 @@ public:
     // The UpdateLayeredWindow flag of the last layered frame (ULW_ALPHA, or
     // ULW_COLORKEY below 32 bits per pixel); 0 before the first.
     DWORD GetLastLayeredFlag() const { return m_lastLayeredFlag; }
+    // Frames put on the screen (UpdateLayeredWindow or the opaque copy) since
+    // Create. Another process reads it with the registered message
+    // kSkinFramesPushedMessage: the rig's CPU script counts frames from outside.
+    uint32_t GetFramesPushed() const { return m_framesPushed; }
 
     static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static VOID CALLBACK StaticTimerProc(HWND window, UINT message, UINT_PTR timerId, DWORD time);
@@ -109,7 +126,8 @@ protected:
     void Deliver(SkinEventType type, int32_t param);
     void RelayToToolTip(UINT message, WPARAM wParam, LPARAM lParam);
     void StopListening();
-    // Frees the frame's DCs and bitmap without putting it on the screen.
+    // Ends a frame without putting it on the screen: the frame's Graphics
+    // and the window DC go; the kept buffer stays.
     void ReleaseFrame();
 
     std::wstring m_className;
@@ -118,7 +136,10 @@ protected:
     INuvSkinningItem* m_windowItem = nullptr;
     NuvSkinPoint m_position;
     NuvSkinRect m_itemRect;
-    // Valid between BeginFrame and EndFrame; paint events carry &m_frameDc.
+    // The window DC and the frame DC slot are valid between BeginFrame and
+    // EndFrame; paint events carry &m_frameDc. The slot is emptied for the
+    // rest of a frame that has nothing new to draw, so the controls draw
+    // nothing either. The memory DC and its DIB section are kept.
     HDC m_windowDc = nullptr;
     nuv::ScopedMemoryDc m_memoryDc;
     nuv::ScopedBitmap m_memoryBitmap;
@@ -132,9 +153,33 @@ protected:
     NuvToolTipWindow m_toolTip;
 
 private:
-    // The bits of the frame DIB between BeginFrame and EndFrame.
+    // Whether this frame draws: it does when it must (m_forceFrame) or when
+    // an item changed since the last drawn frame; otherwise the frame DC slot
+    // is emptied. Made once per frame, by the window's own paint handling
+    // (after a panel's override refreshed its meters) or at EndFrame.
+    bool DecideFrame();
+    // Frees the memory DC and its DIB section: the size changed or the
+    // window is gone.
+    void ReleaseBuffer();
+
+    // The bits of the kept frame DIB and its size.
     uint32_t* m_frameBits = nullptr;
     NuvSkinRect m_frameSize;
+    // The DIB holds a drawn frame (an opaque window copies it again when
+    // WM_PAINT finds nothing new).
+    bool m_bufferDrawn = false;
+    bool m_inFrame = false;
+    bool m_frameDecided = false;
+    bool m_frameDrawn = false;
+    bool m_forceFrame = true;
+    uint64_t m_drawnChanges = 0;
+    // The area a partial frame redraws (every change since the last frame
+    // had a known extent).
+    bool m_framePartial = false;
+    std::vector<NuvSkinRect> m_frameAreas;
+    NuvSkinRect m_frameArea; // their bounds
+    std::unique_ptr<Gdiplus::Graphics> m_frameGraphics;
+    std::unique_ptr<NuvSkinFrameGraphicsScope> m_frameGraphicsScope;
     // A handler may ask for a paint while a frame is drawn (Invalidate on a
     // layered window paints at once). Drawing it there would replace the
     // frame's DC and bitmap under the outer frame; it is drawn after instead.
@@ -148,4 +193,5 @@ private:
     INuvSkinningPlacement* m_listenedPlacement = nullptr;
     std::function<void(const NuvSkinFrame&)> m_frameObserver;
     DWORD m_lastLayeredFlag = 0;
+    uint32_t m_framesPushed = 0;
 };

@@ -3,9 +3,12 @@
 #include <objidl.h>
 #include <gdiplus.h>
 
+#include <algorithm>
 #include <string_view>
 
 #include "INuvSkinningImage.h"
+#include "NuvSkinChanges.h"
+#include "NuvSkinFrameGraphics.h"
 #include "NuvSkinText.h"
 #include "SkinLookup.h"
 
@@ -84,16 +87,22 @@ Gdiplus::StringAlignment ToStringAlignment(SkinTextAlignment alignment)
 }
 } // namespace
 
+NuvSkinningItemDrawable::~NuvSkinningItemDrawable() = default;
+
 void NuvSkinningItemDrawable::SetDescription(const NuvSkinItemDescription& description)
 {
     m_description = description;
     m_linked = false;
+    NuvSkinChanged();
 }
 
 void NuvSkinningItemDrawable::AddChild(INuvSkinningItem* child)
 {
     if (child)
+    {
         m_children.push_back(child);
+        NuvSkinChanged();
+    }
 }
 
 void NuvSkinningItemDrawable::Link(INuvSkinningItemCollection* collection)
@@ -177,6 +186,7 @@ void NuvSkinningItemDrawable::Link(INuvSkinningItemCollection* collection)
 
     m_linking = false;
     m_linked = true;
+    NuvSkinChanged();
 }
 
 bool NuvSkinningItemDrawable::FindProperty(const wchar_t* name, INuvSkinningProperty*& property)
@@ -223,7 +233,10 @@ void NuvSkinningItemDrawable::MoveTo(const NuvSkinPoint& point)
 void NuvSkinningItemDrawable::SetLanguage(const wchar_t* languageTag)
 {
     m_currentLanguage = TagOrEmpty(languageTag);
+    const std::wstring before = m_currentText;
     PickText(m_description.texts, m_description.textLocalize, m_currentLanguage, m_currentText);
+    if (m_currentText != before)
+        NuvSkinChanged();
     PickText(m_description.toolTips, m_description.toolTipLocalize, m_currentLanguage, m_currentToolTip);
 }
 
@@ -239,7 +252,23 @@ void NuvSkinningItemDrawable::StoreText(std::map<std::wstring, std::wstring>& te
 
 void NuvSkinningItemDrawable::SetText(const wchar_t* languageTag, const wchar_t* text)
 {
+    const std::wstring before = m_currentText;
     StoreText(m_description.texts, m_currentText, languageTag, text);
+    if (m_currentText != before)
+        NuvSkinChanged();
+}
+
+void NuvSkinningItemDrawable::SetRightToLeft(bool rightToLeft)
+{
+    if (rightToLeft != m_rightToLeft)
+        NuvSkinChanged();
+    m_rightToLeft = rightToLeft;
+}
+
+void NuvSkinningItemDrawable::SetColor(const INuvSkinningColor* color)
+{
+    m_color.CopyFrom(color);
+    NuvSkinChanged();
 }
 
 void NuvSkinningItemDrawable::SetToolTip(const wchar_t* languageTag, const wchar_t* text)
@@ -281,10 +310,13 @@ bool NuvSkinningItemDrawable::GetClipping(INuvSkinningClipping*& clipping)
 
 void NuvSkinningItemDrawable::SelectImage(const wchar_t* state)
 {
+    INuvSkinningImage* const before = m_currentImage;
     m_currentImage = nullptr;
     INuvSkinningImage* image = nullptr;
     if (FindImage(image, state))
         m_currentImage = image;
+    if (m_currentImage != before)
+        NuvSkinChanged();
 }
 
 bool NuvSkinningItemDrawable::FindImage(INuvSkinningImage*& image, const wchar_t* state)
@@ -317,12 +349,16 @@ void NuvSkinningItemDrawable::ForEachChildDrawer(Action action)
 
 void NuvSkinningItemDrawable::Hide()
 {
+    if (m_visible)
+        NuvSkinChanged();
     m_visible = false;
     ForEachChildDrawer([](INuvSkinningDrawer& drawer) { drawer.Hide(); });
 }
 
 void NuvSkinningItemDrawable::Show()
 {
+    if (!m_visible)
+        NuvSkinChanged();
     m_visible = true;
     ForEachChildDrawer([](INuvSkinningDrawer& drawer) { drawer.Show(); });
 }
@@ -331,12 +367,51 @@ void NuvSkinningItemDrawable::Draw(const HDC& dc, bool recurse, const NuvSkinPoi
 {
     if (!m_visible || !dc)
         return;
-    DrawSelf(dc, offset);
-    if (recurse)
-        ForEachChildDrawer([&](INuvSkinningDrawer& drawer) { drawer.Draw(dc, recurse, offset); });
+    NuvSkinGraphicsFor graphics(dc);
+    DrawTo(graphics.Get(), recurse, offset);
 }
 
-void NuvSkinningItemDrawable::DrawSelf(HDC dc, const NuvSkinPoint* offset)
+void NuvSkinningItemDrawable::DrawTo(Gdiplus::Graphics& graphics, bool recurse, const NuvSkinPoint* offset)
+{
+    if (!m_visible)
+        return;
+    DrawSelf(graphics, offset);
+    if (recurse)
+        ForEachChildDrawer([&](INuvSkinningDrawer& drawer) { drawer.DrawTo(graphics, recurse, offset); });
+}
+
+Gdiplus::SolidBrush* NuvSkinningItemDrawable::TextBrush()
+{
+    const uint32_t argb = m_color.GetValue().argb;
+    if (!m_textBrush || m_textBrushArgb != argb)
+    {
+        m_textBrush = std::make_unique<Gdiplus::SolidBrush>(Gdiplus::Color(argb));
+        m_textBrushArgb = argb;
+    }
+    return m_textBrush.get();
+}
+
+Gdiplus::StringFormat* NuvSkinningItemDrawable::TextFormat()
+{
+    const int32_t key = int32_t(m_alignment) * 2 + (m_rightToLeft ? 1 : 0);
+    if (!m_textFormat || m_textFormatKey != key)
+    {
+        m_textFormat.reset(Gdiplus::StringFormat::GenericTypographic()->Clone());
+        m_textFormatKey = -1;
+        if (!m_textFormat)
+            return nullptr;
+        m_textFormat->SetAlignment(ToStringAlignment(m_alignment));
+        m_textFormat->SetLineAlignment(Gdiplus::StringAlignmentCenter);
+        INT flags = m_textFormat->GetFormatFlags();
+        if (m_rightToLeft)
+            flags |= Gdiplus::StringFormatFlagsDirectionRightToLeft;
+        m_textFormat->SetFormatFlags(flags);
+        m_textFormatKey = key;
+    }
+    return m_textFormat.get();
+}
+
+void NuvSkinningItemDrawable::DrawSelf(Gdiplus::Graphics& graphics, const NuvSkinPoint* offset)
 {
     NuvSkinRect rect = m_placement.GetRect();
     if (int64_t(rect.width) * rect.height == 0)
@@ -354,39 +429,51 @@ void NuvSkinningItemDrawable::DrawSelf(HDC dc, const NuvSkinPoint* offset)
     if (!image)
         FindImage(image, nullptr);
 
-    Gdiplus::Graphics graphics(dc);
+    // A frame that redraws an area only: the part of the image inside it, at
+    // the same pixels (no scaling, so a part lands as the whole would).
+    // The areas do not overlap, so no pixel is drawn twice.
+    const std::vector<NuvSkinRect>* areas = NuvSkinFrameAreas(&graphics);
     if (image && image->GetBitmaps())
     {
         // At the bitmap's own size: a skin image is never stretched to its
         // item, and GDI+ would otherwise scale by the file's resolution.
         const Gdiplus::Rect target(rect.x, rect.y, static_cast<INT>(image->GetWidth()),
                                    static_cast<INT>(image->GetHeight()));
-        graphics.DrawImage(image->GetBitmaps(), target, 0, 0, target.Width, target.Height, Gdiplus::UnitPixel);
-        m_lastDraw.drewImage = true;
+        auto drawPart = [&](const Gdiplus::Rect& part) {
+            graphics.DrawImage(image->GetBitmaps(), part, part.X - target.X, part.Y - target.Y, part.Width,
+                               part.Height, Gdiplus::UnitPixel);
+            m_lastDraw.drewImage = true;
+        };
+        if (!areas)
+            drawPart(target);
+        else
+            for (const NuvSkinRect& area : *areas)
+            {
+                Gdiplus::Rect part = target;
+                if (part.Intersect(Gdiplus::Rect(area.x, area.y, area.width, area.height)))
+                    drawPart(part);
+            }
     }
 
     const wchar_t* text = GetText();
     if (!m_font.IsValid() || !text)
         return;
-    Gdiplus::SolidBrush brush(Gdiplus::Color(m_color.GetValue().argb));
-    std::unique_ptr<Gdiplus::StringFormat> format(Gdiplus::StringFormat::GenericTypographic()->Clone());
+    if (areas && std::none_of(areas->begin(), areas->end(), [&](const NuvSkinRect& area) {
+            return NuvSkinRectsOverlap(rect, area);
+        }))
+        return;
+    Gdiplus::SolidBrush* brush = TextBrush();
+    Gdiplus::StringFormat* format = TextFormat();
     if (!format)
         return;
-    const Gdiplus::StringAlignment alignment = ToStringAlignment(m_alignment);
-    format->SetAlignment(alignment);
-    format->SetLineAlignment(Gdiplus::StringAlignmentCenter);
-    INT flags = format->GetFormatFlags();
-    if (m_rightToLeft)
-        flags |= Gdiplus::StringFormatFlagsDirectionRightToLeft;
-    format->SetFormatFlags(flags);
     const Gdiplus::TextRenderingHint hint =
         m_description.antiAlias ? Gdiplus::TextRenderingHintAntiAlias : Gdiplus::TextRenderingHintSingleBitPerPixel;
     graphics.SetTextRenderingHint(hint);
     const Gdiplus::RectF layout(Gdiplus::REAL(rect.x), Gdiplus::REAL(rect.y), Gdiplus::REAL(rect.width),
                                 Gdiplus::REAL(rect.height));
-    graphics.DrawString(text, -1, m_font.GetGdiplusFont(), layout, format.get(), &brush);
+    graphics.DrawString(text, -1, m_font.GetGdiplusFont(), layout, format, brush);
     m_lastDraw.drewText = true;
-    m_lastDraw.alignment = alignment;
-    m_lastDraw.formatFlags = flags;
+    m_lastDraw.alignment = ToStringAlignment(m_alignment);
+    m_lastDraw.formatFlags = format->GetFormatFlags();
     m_lastDraw.textHint = hint;
 }

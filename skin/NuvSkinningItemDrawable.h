@@ -17,6 +17,12 @@
 #include "NuvSkinningPlacement.h"
 #include "NuvSkinningProperty.h"
 
+namespace Gdiplus
+{
+class SolidBrush;
+class StringFormat;
+}
+
 enum SkinTextAlignment : int32_t
 {
     SkinAlignLeft = 0,
@@ -47,6 +53,7 @@ class NuvSkinningItemDrawable final : public INuvSkinningItem, public INuvSkinni
 {
 public:
     NuvSkinningItemDrawable() = default;
+    ~NuvSkinningItemDrawable() override;
     NuvSkinningItemDrawable(const NuvSkinningItemDrawable&) = delete;
     NuvSkinningItemDrawable& operator=(const NuvSkinningItemDrawable&) = delete;
 
@@ -71,9 +78,9 @@ public:
     void SetText(const wchar_t* languageTag, const wchar_t* text) override;
     const wchar_t* GetToolTip() const override { return m_currentToolTip.c_str(); }
     void SetToolTip(const wchar_t* languageTag, const wchar_t* text) override;
-    void SetRightToLeft(bool rightToLeft) override { m_rightToLeft = rightToLeft; }
+    void SetRightToLeft(bool rightToLeft) override;
     bool IsRightToLeft() const override { return m_rightToLeft; }
-    void SetColor(const INuvSkinningColor* color) override { m_color.CopyFrom(color); }
+    void SetColor(const INuvSkinningColor* color) override;
     bool GetColor(INuvSkinningColor*& color) override;
     bool GetFont(INuvSkinningFont*& font) override;
     bool GetDrawer(INuvSkinningDrawer*& drawer) override;
@@ -88,13 +95,18 @@ public:
     void Show() override;
     bool IsVisible() const override { return m_visible; }
     void Draw(const HDC& dc, bool recurse, const NuvSkinPoint* offset) override;
+    void DrawTo(Gdiplus::Graphics& graphics, bool recurse, const NuvSkinPoint* offset) override;
 
     SkinTextAlignment GetAlignment() const { return m_alignment; }
     const std::wstring& GetLanguage() const { return m_currentLanguage; }
     const NuvSkinDrawRecord& GetLastDraw() const { return m_lastDraw; }
 
 private:
-    void DrawSelf(HDC dc, const NuvSkinPoint* offset);
+    void DrawSelf(Gdiplus::Graphics& graphics, const NuvSkinPoint* offset);
+    // The text's brush and format, made again only when the colour, the
+    // alignment or the reading direction changed.
+    Gdiplus::SolidBrush* TextBrush();
+    Gdiplus::StringFormat* TextFormat();
     template <typename Action>
     void ForEachChildDrawer(Action action);
     // Stores a text under its tag; it shows at once when the tag is current.
@@ -119,4 +131,8 @@ private:
     SkinTextAlignment m_alignment = SkinAlignLeft;
     NuvSkinningClipping m_clipping;
     NuvSkinDrawRecord m_lastDraw;
+    std::unique_ptr<Gdiplus::SolidBrush> m_textBrush;
+    uint32_t m_textBrushArgb = 0;
+    std::unique_ptr<Gdiplus::StringFormat> m_textFormat;
+    int32_t m_textFormatKey = -1;
 };

@@ -1,5 +1,7 @@
 #include "NuvSkinningPlacement.h"
 
+#include "NuvSkinChanges.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -47,6 +49,11 @@ void NuvSkinningPlacement::RemoveListener(INuvSkinningPlacementNotify* listener)
 
 void NuvSkinningPlacement::Notify()
 {
+    if (!(m_rect == m_shownRect))
+    {
+        m_shownRect = m_rect;
+        NuvSkinChanged();
+    }
     // A listener may add or remove listeners, or change this placement again,
     // while it is told; std::map keeps the walk valid through that.
     const NuvSkinRect rect = m_rect;

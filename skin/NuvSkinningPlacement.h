@@ -110,6 +110,9 @@ private:
     // Entries are never erased while the placement lives, so notifying can
     // walk the map while listeners come and go; key order is by identity.
     std::map<INuvSkinningPlacementNotify*, bool> m_listeners;
+    // The rectangle as last told: only a different one counts as a change
+    // of what the skin shows (NuvSkinChanges.h).
+    NuvSkinRect m_shownRect;
 };
 
 // Where a window rectangle's top-left corner goes on a screen of the given

@@ -10,6 +10,7 @@
 #include "NuvRegistryText.h"
 #include "NuvScopedWin.h"
 #include "NuvTuningRules.h"
+#include "NuvUTSControlHandler.h"
 #include "NuvWriteApoValue.h"
 
 namespace
@@ -89,8 +90,18 @@ void NuvTuningTable::SetUserFileName(const std::wstring& pattern)
     m_userFilePattern = WideToUtf8(pattern);
 }
 
+NuvTuningTable::~NuvTuningTable()
+{
+    NuvCancelAfterControlBatch(this);
+    SavePendingUserFiles();
+}
+
 void NuvTuningTable::Load()
 {
+    // Changes made earlier in the batch that asks for the load are the
+    // user's: they go to the files before the devices are discarded.
+    NuvCancelAfterControlBatch(this);
+    SavePendingUserFiles();
     m_current = nullptr;
     m_devices.clear();
 
@@ -277,9 +288,28 @@ bool NuvTuningTable::SetPresetControl(const std::string& name, const NuvUTSContr
         const NuvUTSControlSettings single{value};
         user.SetPreset(name, &single, true);
     }
-    // A failed write is traced by the store; the change still shows.
-    static_cast<void>(user.Save());
+    bool pending = false;
+    for (const NuvGuidText& device : m_pendingUserFiles)
+        pending = pending || device == m_current->first;
+    if (!pending)
+        m_pendingUserFiles.push_back(m_current->first);
+    NuvAfterControlBatch(this, [this] { SavePendingUserFiles(); });
     return m_current->second.Store(NuvTuningStoreKey::Effective).SetPresetControl(name, value);
+}
+
+void NuvTuningTable::SavePendingUserFiles()
+{
+    std::vector<NuvGuidText> devices = std::move(m_pendingUserFiles);
+    m_pendingUserFiles.clear();
+    for (const NuvGuidText& device : devices)
+    {
+        const auto entry = m_devices.find(device);
+        if (entry == m_devices.end())
+            continue;
+        // A failed write is traced by the store and leaves the old file; the
+        // change still shows.
+        static_cast<void>(entry->second.Store(NuvTuningStoreKey::User).Save());
+    }
 }
 
 bool NuvTuningTable::PublishPropertyPageOptions()

@@ -57,7 +57,8 @@ class NuvTuningTable
 {
 public:
     NuvTuningTable() = default;
-    virtual ~NuvTuningTable() = default;
+    // Writes the user files a batch still owes.
+    virtual ~NuvTuningTable();
     NuvTuningTable(const NuvTuningTable&) = delete;
     NuvTuningTable& operator=(const NuvTuningTable&) = delete;
 
@@ -87,6 +88,9 @@ public:
     // missing) and rewrites its user file, then changes the effective preset;
     // false when the effective preset does not exist (the file is written all
     // the same). A control outside the filter is ignored with true.
+    // Within a batch of control values (NuvAfterControlBatch) the file is
+    // rewritten once, when the batch ends: an advanced change stores a whole
+    // panel's controls, and the disk sees one atomic write for them.
     virtual bool SetPresetControl(const std::string& name, const NuvUTSControlValue& value);
     // Writes the current device's "CONFIG-Property Page Options" into its
     // existing endpoint settings key; false for the default device, a missing
@@ -108,10 +112,13 @@ private:
     void LoadDevicePresetFiles();
     void BuildEffectiveStores();
     void LoadUserPresets(Device& device);
+    // Rewrites the user files of the devices changed since the last write.
+    void SavePendingUserFiles();
 
     DeviceMap m_devices;
     Device* m_current = nullptr;
     NuvStringList m_controlFilter;
     NuvSettingsManager m_baseSettings;
     std::string m_userFilePattern;
+    std::vector<NuvGuidText> m_pendingUserFiles;
 };

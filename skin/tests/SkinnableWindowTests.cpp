@@ -11,7 +11,12 @@
 
 #include "INuvSkinningDrawer.h"
 #include "NuvScopedWin.h"
+#include "NuvSkinAnimation.h"
+#include "NuvSkinnableButton.h"
+#include "NuvSkinnableMeter.h"
+#include "NuvSkinnableSlider.h"
 #include "NuvSkinnableWindow.h"
+#include "NuvSkinningPlacement.h"
 #include "WindowTestSupport.h"
 
 namespace
@@ -620,3 +625,191 @@ TEST(SkinnableWindowScreenDepth, LayeredFramesFollowTheScreenDepth)
     EXPECT_EQ(window.GetLastLayeredFlag(), DWORD(mode.dmBitsPerPel < 32 ? ULW_COLORKEY : ULW_ALPHA));
 }
 } // namespace
+
+namespace
+{
+// A window item with one item for each kind of change a frame can show.
+std::wstring ChangeItems()
+{
+    return ItemXml(L"Application Window", 0, 0, 120, 80,
+                   L"<Image>back.png</Image>" + ItemXml(L"Button", 10, 10, 30, 20, L"<Image>knob.png</Image>") +
+                       ItemXml(L"Slider", 10, 35, 100, 10, ItemXml(L"Pin", 0, 0, 10, 10, L"<Image>knob.png</Image>")) +
+                       ItemXml(L"Meter", 10, 50, 100, 10) + ItemXml(L"Label", 10, 62, 100, 16, L"<Text>Hi</Text>"));
+}
+
+// Steps a drawer animation on every paint and moves an item with it, as the
+// advanced panels slide their drawer.
+class AnimatedWindow : public TestWindow
+{
+public:
+    bool HandleEvent(NuvSkinEvent* event) override
+    {
+        if (event && event->type == SkinEventPaint && moved)
+        {
+            drawer.Step(event->param);
+            NuvSkinPoint point;
+            drawer.GetPoint(point);
+            NuvSkinRect rect = moved->GetRect();
+            if (point.y != rect.y)
+            {
+                rect.y = point.y;
+                moved->SetRect(rect);
+            }
+        }
+        return TestWindow::HandleEvent(event);
+    }
+    NuvSkinRelocateAnimation drawer;
+    INuvSkinningPlacement* moved = nullptr;
+};
+} // namespace
+
+TEST_F(SkinnableWindow, ATickPushesAFrameOnlyWhenSomethingChanged)
+{
+    m_skin = std::make_unique<TestSkin>(L"changes.zip", kFont, ChangeItems(), kImages);
+    AnimatedWindow window;
+    ASSERT_TRUE(Make(window));
+    int pushed = 0;
+    window.SetFrameObserver([&](const NuvSkinFrame&) { ++pushed; });
+    // The frame timer's ticks, without the message loop.
+    auto ticks = [&](int count) {
+        const int before = pushed;
+        for (int i = 0; i < count; ++i)
+            window.OnTimer(kSkinFrameTimerId, 0);
+        return pushed - before;
+    };
+    window.Show(true, 0);
+    EXPECT_EQ(ticks(3), 1) << "the first frame after Show, then nothing";
+    EXPECT_EQ(window.frames, 3) << "every tick still delivers its paint event";
+
+    NuvSkinnableButton button;
+    button.AttachItem(m_skin->Item(L"Button"));
+    NuvSkinnableSlider slider;
+    slider.AttachItem(m_skin->Item(L"Slider"));
+    NuvSkinnableMeter meter;
+    meter.AttachItem(m_skin->Item(L"Meter"));
+    meter.SetValue(40);
+    EXPECT_EQ(ticks(3), 1) << "binding";
+
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        int frames;
+    } cases[] = {
+        {"a button's state", [&] { button.SetStateFlag(SkinStateHover, true); }, 1},
+        {"a slider's value", [&] { slider.SetPercent(70); }, 1},
+        {"a meter's level", [&] { meter.SetValue(90); }, 1},
+        {"a meter reading the same level", [&] { meter.SetValue(90); }, 0},
+        {"a text", [&] { m_skin->Item(L"Label")->SetText(nullptr, L"Ho"); }, 1},
+        {"the same text", [&] { m_skin->Item(L"Label")->SetText(nullptr, L"Ho"); }, 0},
+        {"a hidden item", [&] { button.SetStateFlag(SkinStateHidden, true); }, 1},
+        {"WM_DISPLAYCHANGE", [&] { ::SendMessageW(window.GetWindow(), WM_DISPLAYCHANGE, 32, MAKELPARAM(1280, 1024)); }, 1},
+        {"a size change",
+         [&] {
+             INuvSkinningPlacement* placement = nullptr;
+             m_skin->Item(L"Application Window")->GetPlacement(placement);
+             placement->SetRect(NuvSkinRect{0, 0, 100, 70});
+         },
+         1},
+        {"a layered window's move", [&] { window.SetPosition(NuvSkinPoint{30, 30}); }, 1},
+        {"Show", [&] { window.Show(true, 0); }, 1},
+        {"nothing", [] {}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        c.apply();
+        EXPECT_EQ(ticks(3), c.frames) << c.change;
+    }
+
+    const int before = pushed;
+    window.Invalidate();
+    EXPECT_EQ(pushed, before + 1) << "Invalidate always draws";
+
+    // An animation step moves the drawer: one frame per step, none once it
+    // has arrived.
+    m_skin->Item(L"Slider")->GetPlacement(window.moved);
+    window.drawer.SetSpeed(0.3f, 0.3f);
+    window.drawer.SetTarget(NuvSkinPoint{0, 20});
+    int steps = 0;
+    int frames = 0;
+    while (window.drawer.IsMoving() && steps < 100)
+    {
+        ++steps;
+        frames += ticks(1);
+    }
+    EXPECT_GT(steps, 1);
+    EXPECT_EQ(frames, steps);
+    EXPECT_EQ(ticks(3), 0);
+}
+
+TEST_F(SkinnableWindow, AnUnchangedTickLeavesTheKeptFrameOnTheScreen)
+{
+    TestWindow window;
+    ASSERT_TRUE(Make(window));
+    window.SetPosition(NuvSkinPoint{40, 40});
+    window.Show(true, 0);
+    window.OnTimer(kSkinFrameTimerId, 0);
+    window.OnTimer(kSkinFrameTimerId, 0);
+    PumpFor(100);
+    const nuv::ScopedWindowDc screen(nullptr);
+    EXPECT_EQ(::GetPixel(screen.Get(), 40 + 15, 40 + 15), RGB(0xE0, 0xA0, 0x00));
+    EXPECT_EQ(::GetPixel(screen.Get(), 40 + 5, 40 + 70), RGB(0x20, 0x30, 0x40));
+}
+
+TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOne)
+{
+    const std::wstring items = ItemXml(
+        L"Application Window", 0, 0, 120, 80,
+        L"<Image>back.png</Image>" +
+            ItemXml(L"Meter", 10, 50, 100, 10, L"<Image State=\"On\">on.png</Image><Image State=\"Off\">off.png</Image>") +
+            ItemXml(L"Over", 5, 45, 20, 20, L"<Image>knob.png</Image>") + ItemXml(L"Label", 10, 20, 100, 16, L"<Text>Hi</Text>") +
+            ItemXml(L"Right", 10, 2, 100, 10, L"<Image State=\"On\">on.png</Image><Image State=\"Off\">off.png</Image>"));
+    std::vector<TestSkin::Image> images = kImages;
+    images.push_back({"on.png", 100, 10, 0xFF00C000});
+    images.push_back({"off.png", 100, 10, 0x80400000});
+    m_skin = std::make_unique<TestSkin>(L"meter.zip", kFont, items, images);
+    TestWindow window;
+    ASSERT_TRUE(Make(window));
+    NuvSkinnableMeter meter;
+    meter.AttachItem(m_skin->Item(L"Meter"));
+    window.AddHandler(&meter);
+    // A second meter far from the first: both change in one frame.
+    NuvSkinnableMeter right;
+    right.AttachItem(m_skin->Item(L"Right"));
+    window.AddHandler(&right);
+    FramePixels frame;
+    int pushed = 0;
+    window.SetFrameObserver([&](const NuvSkinFrame& f) {
+        ++pushed;
+        frame.width = f.width;
+        frame.height = f.height;
+        frame.bits.assign(f.bits, f.bits + size_t(f.width) * size_t(f.height));
+    });
+    window.SetPosition(NuvSkinPoint{40, 40});
+    window.Show(true, 0);
+    window.OnTimer(kSkinFrameTimerId, 0);
+    ASSERT_EQ(pushed, 1);
+    // Drawing only the meter's rectangle would leave a mark outside it if it
+    // drew more: the label's text goes wrong first.
+    m_skin->Item(L"Label")->SetText(nullptr, L"Hi");
+
+    for (const int32_t level : {30, 75, 0, 100})
+    {
+        meter.SetValue(level);
+        right.SetValue(100 - level);
+        window.OnTimer(kSkinFrameTimerId, 0);
+        const FramePixels partial = frame;
+        window.Invalidate();
+        EXPECT_TRUE(partial.bits == frame.bits) << "level " << level;
+        EXPECT_EQ(partial.At(10 + level - (level ? 1 : 0), 55), level ? 0xFF00C000u : frame.At(10, 55));
+    }
+    // What a partial frame pushes lands on the screen beside what stays.
+    meter.SetValue(60);
+    window.OnTimer(kSkinFrameTimerId, 0);
+    PumpFor(100);
+    const nuv::ScopedWindowDc screen(nullptr);
+    EXPECT_EQ(::GetPixel(screen.Get(), 40 + 10 + 59, 40 + 55), RGB(0x00, 0xC0, 0x00));
+    EXPECT_EQ(::GetPixel(screen.Get(), 40 + 115, 40 + 30), RGB(0x20, 0x30, 0x40));
+    window.RemoveHandler(&right);
+    window.RemoveHandler(&meter);
+}

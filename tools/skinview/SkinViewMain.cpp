@@ -521,8 +521,13 @@ int View(const Options& options)
         }
     }
     PumpFor(static_cast<DWORD>(options.waitMilliseconds));
-    // Two more frames: the last action's look is on the screen.
-    if (!PumpUntilFrames(window, window.FrameCount() + 2, 10000))
+    // Two more frames: the last action's look is on the screen. The frame
+    // timer pushes only frames that changed, so they are asked for.
+    const int32_t drawn = window.FrameCount();
+    window.Invalidate();
+    PumpFor(50);
+    window.Invalidate();
+    if (!PumpUntilFrames(window, drawn + 2, 10000))
         return Fail("the window stopped drawing");
 
     int status = 0;

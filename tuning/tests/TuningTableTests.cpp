@@ -513,3 +513,127 @@ TEST_F(TuningTable, EndpointCarryingTheApoGetsItsDevicePresetsEndToEnd)
     EXPECT_EQ(EffectiveOf(kDefault, "Internal_Movie_Default")[2], "AMHD-Basquo Level=i:30");
 }
 } // namespace
+
+namespace
+{
+int g_userFileWrites = 0;
+bool g_failUserFileMove = false;
+
+// Counts the atomic writes; fails the move over the old file when asked.
+bool CountWrites(nuv::AtomicWriteStep step)
+{
+    if (step == nuv::AtomicWriteStep::Write)
+        ++g_userFileWrites;
+    return step == nuv::AtomicWriteStep::Move && g_failUserFileMove;
+}
+
+// A panel's slice of a batch: every value becomes a user preset change, as
+// an advanced change stores the whole advanced panel's controls.
+class StoringHandler final : public NuvBasicUTSControlHandler
+{
+public:
+    explicit StoringHandler(NuvTuningTable& table) : m_table(table) {}
+    bool OnSetValues(const NuvUTSControlSettings& batch, const void*) override
+    {
+        for (const NuvUTSControlValue& value : batch)
+            m_table.SetPresetControl("Internal_Music_User", value);
+        return true;
+    }
+
+private:
+    NuvTuningTable& m_table;
+};
+
+NuvUTSControlSettings AdvancedBatch(int32_t base)
+{
+    NuvUTSControlSettings batch;
+    for (int32_t c = 0; c < 21; ++c)
+        batch.emplace_back("AMHD-Control " + std::to_string(c), base + c);
+    return batch;
+}
+
+struct WriteCounter
+{
+    WriteCounter()
+    {
+        g_userFileWrites = 0;
+        g_failUserFileMove = false;
+        nuv::SetAtomicWriteFaultHookForTesting(&CountWrites);
+    }
+    ~WriteCounter() { nuv::SetAtomicWriteFaultHookForTesting(nullptr); }
+};
+} // namespace
+
+TEST_F(TuningTable, ABatchOfUserChangesWritesTheUserFileOnceAtItsEnd)
+{
+    m_table.Load();
+    const WriteCounter counter;
+    StoringHandler handler(m_table);
+    NuvUTSControlHive hive;
+    hive.RegisterHandler(&handler);
+
+    ASSERT_TRUE(hive.SetControlValues(AdvancedBatch(10), nullptr));
+    EXPECT_EQ(g_userFileWrites, 1) << "one batch, one write";
+    NuvXMLPresetFile written;
+    ASSERT_TRUE(written.Load(PathOf(UserFile())));
+    const Lines user = Preset(written, "Internal_Music_User");
+    ASSERT_EQ(user.size(), 21u);
+    EXPECT_EQ(user.front(), "AMHD-Control 0=i:10");
+    EXPECT_EQ(user.back(), "AMHD-Control 20=i:30");
+
+    // A caller's own SetControlValues is a batch too; a change outside any
+    // batch is written at once.
+    ASSERT_TRUE(handler.SetControlValues(AdvancedBatch(40), nullptr));
+    EXPECT_EQ(g_userFileWrites, 2);
+    EXPECT_TRUE(m_table.SetPresetControl("Internal_Music_User", NuvUTSControlValue("AMHD-Speechlift Level", 9)));
+    EXPECT_EQ(g_userFileWrites, 3);
+    hive.UnregisterHandler(&handler);
+}
+
+TEST_F(TuningTable, AFailedBatchWriteKeepsTheOldUserFileAndTheChangesShow)
+{
+    CopyFixture(L"Skin_User.xml", m_folder.Path());
+    m_table.Load();
+    const std::string before = ReadBytes(m_folder.File(UserFile()));
+    const WriteCounter counter;
+    g_failUserFileMove = true;
+    StoringHandler handler(m_table);
+
+    ASSERT_TRUE(handler.SetControlValues(AdvancedBatch(60), nullptr));
+    EXPECT_EQ(g_userFileWrites, 1);
+    EXPECT_EQ(ReadBytes(m_folder.File(UserFile())), before);
+    EXPECT_EQ(m_folder.Entries(), (std::vector<std::wstring>{L"Skin_Settings.xml", L"Skin_User.xml",
+                                                             L"presets_Qx7.xml"}))
+        << "no temporary is left behind";
+    const Lines effective = Preset(m_table, "Internal_Music_User");
+    EXPECT_NE(std::find(effective.begin(), effective.end(), "AMHD-Control 20=i:80"), effective.end());
+
+    // The next batch writes everything the user changed since.
+    g_failUserFileMove = false;
+    ASSERT_TRUE(handler.SetControlValues(AdvancedBatch(70), nullptr));
+    NuvXMLPresetFile written;
+    ASSERT_TRUE(written.Load(PathOf(UserFile())));
+    const Lines user = Preset(written, "Internal_Music_User");
+    EXPECT_NE(std::find(user.begin(), user.end(), "AMHD-Control 20=i:90"), user.end());
+    EXPECT_NE(std::find(user.begin(), user.end(), "AMHD-Speechlift Level=i:80"), user.end())
+        << "the file's own values stay";
+}
+
+TEST_F(TuningTable, ALoadWithinABatchKeepsTheChangesMadeBeforeIt)
+{
+    m_table.Load();
+    class ChangeThenLoad final : public NuvBasicUTSControlHandler
+    {
+    public:
+        explicit ChangeThenLoad(NuvTuningTable& table) : m_table(table) {}
+        bool OnSetValues(const NuvUTSControlSettings& batch, const void*) override
+        {
+            m_table.SetPresetControl("Internal_Music_User", batch.front());
+            m_table.Load();
+            return true;
+        }
+        NuvTuningTable& m_table;
+    } handler(m_table);
+    ASSERT_TRUE(handler.SetControlValues({NuvUTSControlValue("AMHD-Speechlift Level", 3)}, nullptr));
+    EXPECT_EQ(Preset(m_table, "Internal_Music_User")[1], "AMHD-Speechlift Level=i:3");
+}
