@@ -213,9 +213,26 @@ TEST_F(SoundDrawerTest, LowFpsAdvancedFalseKeepsTheFrameTimer)
     m_panel->Show(true, 0);
     EXPECT_TRUE(PumpUntil([&] { return ContentY() == -kTabY; }));
     m_panel->ToggleDrawer();
-    // It slides: the first move is one frame's worth, not the whole way.
-    EXPECT_TRUE(PumpUntil([&] { return ContentY() != -kTabY; }));
-    EXPECT_LT(ContentY(), 0);
+    // It slides: the first move is one frame's worth, not the whole way. Read
+    // after each message: on a loaded machine the next tick is already due
+    // when one is handled, and a pump that looks only once the queue is empty
+    // would see the drawer's end.
+    const ULONGLONG end = ::GetTickCount64() + 3000;
+    int32_t first = -kTabY;
+    while (first == -kTabY && ::GetTickCount64() < end)
+    {
+        MSG message;
+        if (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
+            first = ContentY();
+        }
+        else
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    EXPECT_NE(first, -kTabY);
+    EXPECT_LT(first, 0);
     EXPECT_TRUE(PumpUntil([&] { return ContentY() == 0; }, 5000));
 }
 

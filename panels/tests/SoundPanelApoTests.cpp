@@ -21,6 +21,7 @@
 #include "NuvAPOAudioSystem.h"
 #include "NuvAuSoundMainPanel.h"
 #include "NuvDazediAPOUtilities.h"
+#include "NuvMessagePump.h"
 #include "NuvPanelResources.h"
 #include "NuvPanelSelection.h"
 #include "NuvPanelShellCalls.h"
@@ -272,13 +273,15 @@ TEST_F(SoundPanelOverApo, UsbInstanceTextOfTheRealEnumerationLocksInternal)
 
     SetString(Properties(kNuvSceneGuidB), kInstanceValue, L"USB\\VID_1234&PID_5678\\0001");
     ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, WPARAM(CommandOf(kNuvSceneGuidB)), 0);
-    apotest::PumpFor(200);
+    // The switch ends in posted messages: a loaded machine needs more than a
+    // fixed pause to handle them.
+    (void)nuv::PumpMessagesUntil([&] { return CurrentId() == kNuvSceneGuidB && panel.IsUsbDevice(); }, 5000);
     ASSERT_EQ(CurrentId(), kNuvSceneGuidB);
     EXPECT_TRUE(panel.IsUsbDevice());
     EXPECT_TRUE(InternalHidden());
 
     ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, WPARAM(CommandOf(kNuvSceneGuidA)), 0);
-    apotest::PumpFor(200);
+    (void)nuv::PumpMessagesUntil([&] { return CurrentId() == kNuvSceneGuidA && !panel.IsUsbDevice(); }, 5000);
     ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
     EXPECT_FALSE(panel.IsUsbDevice());
     EXPECT_FALSE(InternalHidden());
