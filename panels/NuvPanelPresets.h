@@ -26,7 +26,6 @@
 #include <optional>
 #include <string>
 
-#include "NuvPanelMessages.h"
 #include "NuvPresetNames.h"
 #include "NuvUTSControl.h"
 
@@ -153,9 +152,6 @@ LPARAM NuvPresetCommandKeyParam(int32_t key);
 template <class Panel>
 bool NuvHandlePresetCommand(Panel& panel, const NuvPanelPresetBook& book, HWND window, WPARAM wParam, LPARAM lParam)
 {
-    const UINT command = LOWORD(wParam);
-    if (command < kNuvPresetCommandFirst || command > kNuvPresetCommandLast)
-        return false;
     return book.OnCommand(
         window, wParam, lParam, panel.GetPresetKey(),
         [&panel](int32_t key, int32_t index) { return panel.SelectPreset(key, index); },

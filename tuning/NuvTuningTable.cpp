@@ -1,5 +1,6 @@
 #include "NuvTuningTable.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "NuvDazediAPOUtilities.h"
@@ -288,10 +289,7 @@ bool NuvTuningTable::SetPresetControl(const std::string& name, const NuvUTSContr
         const NuvUTSControlSettings single{value};
         user.SetPreset(name, &single, true);
     }
-    bool pending = false;
-    for (const NuvGuidText& device : m_pendingUserFiles)
-        pending = pending || device == m_current->first;
-    if (!pending)
+    if (std::find(m_pendingUserFiles.begin(), m_pendingUserFiles.end(), m_current->first) == m_pendingUserFiles.end())
         m_pendingUserFiles.push_back(m_current->first);
     NuvAfterControlBatch(this, [this] { SavePendingUserFiles(); });
     return m_current->second.Store(NuvTuningStoreKey::Effective).SetPresetControl(name, value);
