@@ -1,6 +1,7 @@
 #include "ApoChildProcess.h"
 
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,51 @@
 namespace
 {
 constexpr wchar_t kChildSwitch[] = L"--apo-child";
+
+DWORD ParentProcessId()
+{
+    nuv::ScopedFile snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot)
+        return 0;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    const DWORD self = ::GetCurrentProcessId();
+    for (BOOL more = ::Process32FirstW(snapshot.Get(), &entry); more; more = ::Process32NextW(snapshot.Get(), &entry))
+        if (entry.th32ProcessID == self)
+            return entry.th32ParentProcessID;
+    return 0;
+}
+
+struct BackEndSearch
+{
+    DWORD process = 0;
+    HWND window = nullptr;
+};
+
+BOOL CALLBACK FindBackEndOf(HWND window, LPARAM lParam)
+{
+    auto& search = *reinterpret_cast<BackEndSearch*>(lParam);
+    wchar_t className[64] = {};
+    DWORD process = 0;
+    ::GetWindowThreadProcessId(window, &process);
+    if (process != search.process || !::GetClassNameW(window, className, 64) ||
+        std::wcscmp(className, kNuvAPOAudioSystemClass) != 0)
+        return TRUE;
+    search.window = window;
+    return FALSE;
+}
+
+// The back end of the test that started this child. Other test programs of
+// the prefix run back ends of their own at the same time: the first window
+// of the class could be any of theirs.
+HWND ParentBackEndWindow()
+{
+    BackEndSearch search;
+    search.process = ParentProcessId();
+    if (search.process != 0)
+        ::EnumWindows(&FindBackEndOf, reinterpret_cast<LPARAM>(&search));
+    return search.window;
+}
 
 int ChildWrite(int argc, wchar_t** argv)
 {
@@ -45,7 +91,7 @@ int ChildCopyData(int argc, wchar_t** argv)
 {
     if (argc < 3)
         return 102;
-    HWND window = ::FindWindowW(kNuvAPOAudioSystemClass, nullptr);
+    HWND window = ParentBackEndWindow();
     if (!window)
         return 101;
     const std::wstring text = argv[2];
@@ -80,7 +126,7 @@ int ChildPost(int argc, wchar_t** argv)
 {
     if (argc < 3)
         return 102;
-    HWND window = ::FindWindowW(kNuvAPOAudioSystemClass, nullptr);
+    HWND window = ParentBackEndWindow();
     if (!window)
         return 101;
     const auto message = static_cast<UINT>(std::wcstoul(argv[0], nullptr, 0));

@@ -5,9 +5,9 @@
 // programs.
 //
 //   write <HKCU path> <value name> <dword> [restore]   the value, then the old one back
-//   copydata <dwData> <terminated|unterminated> <text> sends it to the back end's window
+//   copydata <dwData> <terminated|unterminated> <text> sends it to the parent test's back end window
 //   meter <block name> <level 0> <level 1> <level 8> <level 9>
-//   post <message> <wParam> <lParam>                   posts it to the back end's window (numbers, 0x for hex)
+//   post <message> <wParam> <lParam>                   posts it to the parent test's back end window (numbers, 0x for hex)
 //
 // The child's exit code is its answer (for copydata, the message result).
 

@@ -156,6 +156,17 @@ protected:
         return id.vt == VT_BSTR && id.bstrVal ? std::wstring(id.bstrVal) : L"(none)";
     }
 
+    // What the back end lists now, as GUID texts.
+    std::vector<std::wstring> ListedDevices() const
+    {
+        std::vector<NuvAudioDeviceEntry> devices;
+        m_system->GetDevices(devices, false);
+        std::vector<std::wstring> ids;
+        for (const NuvAudioDeviceEntry& entry : devices)
+            ids.push_back(entry.m_id.vt == VT_BSTR ? std::wstring(entry.m_id.bstrVal) : L"(not text)");
+        return ids;
+    }
+
     // The devices popup's entries, as GUID texts.
     std::vector<std::wstring> PopupDevices() const
     {
@@ -271,8 +282,12 @@ TEST_F(SoundPanelOverApo, UsbInstanceTextOfTheRealEnumerationLocksInternal)
     ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
     EXPECT_FALSE(panel.IsUsbDevice());
 
+    ASSERT_EQ(PopupDevices(), (std::vector<std::wstring>{kNuvSceneGuidA, kNuvSceneGuidB}));
+
     SetString(Properties(kNuvSceneGuidB), kInstanceValue, L"USB\\VID_1234&PID_5678\\0001");
+    ASSERT_EQ(ListedDevices(), (std::vector<std::wstring>{kNuvSceneGuidA, kNuvSceneGuidB}));
     ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, WPARAM(CommandOf(kNuvSceneGuidB)), 0);
+    EXPECT_EQ(m_counter.Count(NuvAudioSystemEvent::CurrentDeviceChanged), 1u) << "the back end did not switch";
     // The switch ends in posted messages: a loaded machine needs more than a
     // fixed pause to handle them.
     (void)nuv::PumpMessagesUntil([&] { return CurrentId() == kNuvSceneGuidB && panel.IsUsbDevice(); }, 5000);
