@@ -75,9 +75,12 @@ add_library(nuv_native_kernel STATIC
 target_include_directories(nuv_native_kernel PUBLIC ${src}/kernel ${src}/apo)
 target_link_libraries(nuv_native_kernel PUBLIC nuv_native_control)
 
-# The control panel's command-line text rules and its watchers' rules.
-add_library(nuv_native_shell STATIC ${src}/shell/NuvCommandLineText.cpp ${src}/shell/NuvPresetControls.cpp
-  ${src}/shell/NuvWatchRules.cpp)
+# The shell watchers' rules.
+add_library(nuv_native_state STATIC ${src}/state/NuvWatchRules.cpp)
+target_include_directories(nuv_native_state PUBLIC ${src}/state)
+
+# The control panel's command-line text rules.
+add_library(nuv_native_shell STATIC ${src}/shell/NuvCommandLineText.cpp ${src}/shell/NuvPresetControls.cpp)
 target_include_directories(nuv_native_shell PUBLIC ${src}/shell)
 target_link_libraries(nuv_native_shell PUBLIC nuv_native_control)
 
@@ -115,8 +118,8 @@ nuv_add_native_gtest(native_control_tests control LIBS nuv_native_control
     PresetListFileTests.cpp PresetNamesTests.cpp LegacyPresetsTests.cpp)
 nuv_add_native_gtest(native_apo_tests apo LIBS nuv_native_apo SOURCES GuidTextTests.cpp)
 nuv_add_native_gtest(native_kernel_tests kernel LIBS nuv_native_kernel SOURCES KernelTechnologyTableTests.cpp)
-nuv_add_native_gtest(native_shell_tests shell LIBS nuv_native_shell SOURCES CommandLineTests.cpp PresetControlsTests.cpp
-  WatchRulesTests.cpp)
+nuv_add_native_gtest(native_state_tests state LIBS nuv_native_state SOURCES WatchRulesTests.cpp)
+nuv_add_native_gtest(native_shell_tests shell LIBS nuv_native_shell SOURCES CommandLineTests.cpp PresetControlsTests.cpp)
 nuv_add_native_gtest(native_panels_tests panels LIBS nuv_native_panels SOURCES BasquoInterpreterTests.cpp)
 nuv_add_native_gtest(native_launcher_tests launcher LIBS nuv_native_launcher SOURCES LauncherArgumentsTests.cpp)
 
