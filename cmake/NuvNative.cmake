@@ -54,9 +54,13 @@ add_library(nuv_native_control STATIC
 target_include_directories(nuv_native_control PUBLIC ${src}/control ${src}/skin)
 target_link_libraries(nuv_native_control PUBLIC EXPAT::EXPAT nuv_native_platform)
 
+# The GUID layout both back ends' pure code keeps.
+add_library(nuv_native_audio INTERFACE)
+target_include_directories(nuv_native_audio INTERFACE ${src}/audio)
+
 add_library(nuv_native_apo STATIC ${src}/apo/NuvGuidText.cpp ${src}/apo/NuvPAPOValueConverters.cpp)
 target_include_directories(nuv_native_apo PUBLIC ${src}/apo)
-target_link_libraries(nuv_native_apo PUBLIC nuv_native_control)
+target_link_libraries(nuv_native_apo PUBLIC nuv_native_audio nuv_native_control)
 
 add_library(nuv_native_launcher STATIC ${src}/launcher/NuvLauncherArguments.cpp)
 target_include_directories(nuv_native_launcher PUBLIC ${src}/launcher)
@@ -72,8 +76,8 @@ add_library(nuv_native_kernel STATIC
   ${src}/kernel/NuvKernelEnumTable.cpp
   ${src}/kernel/NuvKernelValueConverters.cpp
   ${src}/kernel/NuvKernelControlMap.cpp)
-target_include_directories(nuv_native_kernel PUBLIC ${src}/kernel ${src}/apo)
-target_link_libraries(nuv_native_kernel PUBLIC nuv_native_control)
+target_include_directories(nuv_native_kernel PUBLIC ${src}/kernel)
+target_link_libraries(nuv_native_kernel PUBLIC nuv_native_audio nuv_native_control)
 
 # The shell watchers' rules.
 add_library(nuv_native_state STATIC ${src}/state/NuvWatchRules.cpp)
