@@ -18,6 +18,7 @@
 #include "NuvScratchFolder.h"
 #include "NuvShellCaptureWatch.h"
 #include "NuvShellState.h"
+#include "NuvWaitFor.h"
 #include "NuvWatchRules.h"
 
 namespace
@@ -27,18 +28,7 @@ ULONGLONG Now()
     return ::GetTickCount64();
 }
 
-// Waits for the condition, polling every 20 ms; false after the time-out.
-template <class Condition> bool WaitFor(Condition condition, DWORD timeoutMs)
-{
-    const ULONGLONG end = Now() + timeoutMs;
-    while (!condition())
-    {
-        if (Now() >= end)
-            return false;
-        ::Sleep(20);
-    }
-    return true;
-}
+using nuv::WaitFor;
 
 // ---- the watchdog's list and poll ----
 

@@ -12,6 +12,7 @@
 #include "NuvFindMutex.h"
 #include "NuvPollingWorker.h"
 #include "NuvScopedWin.h"
+#include "NuvWaitFor.h"
 
 namespace
 {
@@ -20,18 +21,7 @@ ULONGLONG Now()
     return ::GetTickCount64();
 }
 
-// Waits for the condition, polling every 20 ms; false after the time-out.
-template <class Condition> bool WaitFor(Condition condition, DWORD timeoutMs)
-{
-    const ULONGLONG end = Now() + timeoutMs;
-    while (!condition())
-    {
-        if (Now() >= end)
-            return false;
-        ::Sleep(20);
-    }
-    return true;
-}
+using nuv::WaitFor;
 
 // ---- the worker ----
 
