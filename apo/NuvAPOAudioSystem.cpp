@@ -8,6 +8,7 @@
 #include "NuvEndpointInfo.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvGuidText.h"
+#include "NuvOwnedWindow.h"
 #include "NuvPolicyConfig.h"
 #include "NuvUTSControlHive.h"
 
@@ -81,8 +82,6 @@ std::wstring TextOf(const VARIANT& value)
     return V_VT(&value) == VT_BSTR && V_BSTR(&value) ? std::wstring(V_BSTR(&value), ::SysStringLen(V_BSTR(&value)))
                                                      : std::wstring();
 }
-
-bool g_classRegistered = false;
 } // namespace
 
 void SetEndpointVolumeActivatorForTesting(NuvEndpointVolumeActivator activator)
@@ -110,8 +109,7 @@ NuvAPOAudioSystem::~NuvAPOAudioSystem()
     // an object going away. A late Core Audio callback finds no window and
     // queues nothing.
     HWND window = m_window.exchange(nullptr);
-    if (window)
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    nuv::DetachWindowOwner(window);
     // First silence every source that could still post or call in, then
     // drop what they already posted, and only then the window and the rest;
     // the locks go last, with the members.
@@ -122,10 +120,8 @@ NuvAPOAudioSystem::~NuvAPOAudioSystem()
     NuvRemoveApoWriteObserver(this);
     m_settingsWatcher.reset();
     if (window)
-    {
         DiscardQueuedMessages(window);
-        ::DestroyWindow(window);
-    }
+    nuv::DestroyOwnedWindow(window);
     {
         nuv::ScopedLock notices(m_noticeLock);
         m_notices.clear();
@@ -632,18 +628,7 @@ void NuvAPOAudioSystem::OnSettingsChanged(WPARAM event)
 
 bool NuvAPOAudioSystem::CreateHiddenWindow()
 {
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    if (!g_classRegistered)
-    {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &NuvAPOAudioSystem::WindowProc;
-        windowClass.hInstance = instance;
-        windowClass.lpszClassName = kNuvAPOAudioSystemClass;
-        g_classRegistered = ::RegisterClassExW(&windowClass) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-    }
-    HWND window = ::CreateWindowExW(0, kNuvAPOAudioSystemClass, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, instance,
-                                    this);
+    HWND window = NuvCreateAudioSystemWindow(kNuvAPOAudioSystemClass, static_cast<INuvAudioSystemWindowOwner*>(this));
     if (!window)
         return false;
     m_window.store(window);
@@ -672,75 +657,26 @@ void NuvAPOAudioSystem::DiscardQueuedMessages(HWND window)
     }
 }
 
-LRESULT CALLBACK NuvAPOAudioSystem::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT NuvAPOAudioSystem::SelectListedDevice(const VARIANT& id)
 {
-    // The listeners (the panels) run inside: nothing they throw may unwind
-    // into user32.
-    try
-    {
-        return HandleMessage(window, message, wParam, lParam);
-    }
-    catch (...)
-    {
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
+    return SelectDevice(id) ? 1 : 0;
 }
 
-LRESULT NuvAPOAudioSystem::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+bool NuvAPOAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
 {
-    auto* self = reinterpret_cast<NuvAPOAudioSystem*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    result = 0;
     switch (message)
     {
-    case WM_NCCREATE:
-        ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-        return ~static_cast<LRESULT>(0);
-    case WM_CREATE:
-        ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-        return 0;
-    case WM_QUERYENDSESSION:
-        // Never hold up logging off.
-        return 1;
-    case WM_ENDSESSION:
-        return 0;
-    case WM_DEVICECHANGE:
-        return self && (wParam == 0x8000 || wParam == 0x8003 || wParam == 0x8004) ? 1 : 0;
-    case WM_COPYDATA:
-        if (!self)
-            break;
-        return self->OnCopyData(window, wParam, lParam);
     case kNuvMsgDefaultDeviceChanged:
     case kNuvMsgVolumeChanged:
     case kNuvMsgDeviceStateChanged:
         // A wake-up: what happened is on the queue, whoever posted this.
-        if (self)
-            self->DeliverNotices();
-        break;
+        DeliverNotices();
+        return true;
     case kNuvMsgSettingsChanged:
-        if (self)
-            self->OnSettingsChanged(wParam);
-        break;
+        OnSettingsChanged(wParam);
+        return true;
     default:
-        break;
+        return false;
     }
-    return ::DefWindowProcW(window, message, wParam, lParam);
-}
-
-LRESULT NuvAPOAudioSystem::OnCopyData(HWND window, WPARAM wParam, LPARAM lParam)
-{
-    const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-    if (!data || data->dwData != kNuvSelectDeviceCopyDataId)
-        return ::DefWindowProcW(window, WM_COPYDATA, wParam, lParam);
-    std::vector<NuvAudioDeviceEntry> scratch;
-    GetDevices(scratch, false);
-    std::wstring text;
-    if (!NuvReadCopiedDeviceId(data->lpData, data->cbData, text))
-        return 0;
-    NuvVariant id;
-    if (!NuvSetVariantText(id.v, text))
-        return 0;
-    if (NuvFindDeviceEntry(scratch, id.v) < 0)
-        return 0;
-    return SelectDevice(id.v) ? 1 : 0;
 }

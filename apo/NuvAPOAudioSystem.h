@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "NuvAudioSystem.h"
+#include "NuvAudioSystemWindow.h"
 #include "NuvRegistryKeySnapshot.h"
 #include "NuvRegistryWatcher.h"
 #include "NuvScopedWin.h"
@@ -95,7 +96,8 @@ class NuvAPOAudioSystem : public INuvAudioSystem,
                           public IMMNotificationClient,
                           public NuvBasicUTSControlHandler,
                           public INuvUTSProcessController,
-                          private INuvApoWriteObserver
+                          private INuvApoWriteObserver,
+                          private INuvAudioSystemWindowOwner
 {
 public:
     // Selects the initial device, then creates the hidden window and
@@ -148,9 +150,11 @@ public:
     HWND Window() const { return m_window.load(); }
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT OnCopyData(HWND window, WPARAM wParam, LPARAM lParam);
+    // INuvAudioSystemWindowOwner: the hidden window's selection from outside
+    // and the notices' wake-ups.
+    INuvAudioSystem& WindowAudioSystem() override { return *this; }
+    LRESULT SelectListedDevice(const VARIANT& id) override;
+    bool OnBackEndMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void OnSettingsChanged(WPARAM event);
     static int SettingsCallback(HKEY* key, void* userData);
     bool CreateHiddenWindow();

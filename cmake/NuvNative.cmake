@@ -54,9 +54,13 @@ add_library(nuv_native_control STATIC
 target_include_directories(nuv_native_control PUBLIC ${src}/control ${src}/skin)
 target_link_libraries(nuv_native_control PUBLIC EXPAT::EXPAT nuv_native_platform)
 
+# The GUID layout both back ends' pure code keeps.
+add_library(nuv_native_audio INTERFACE)
+target_include_directories(nuv_native_audio INTERFACE ${src}/audio)
+
 add_library(nuv_native_apo STATIC ${src}/apo/NuvGuidText.cpp ${src}/apo/NuvPAPOValueConverters.cpp)
 target_include_directories(nuv_native_apo PUBLIC ${src}/apo)
-target_link_libraries(nuv_native_apo PUBLIC nuv_native_control)
+target_link_libraries(nuv_native_apo PUBLIC nuv_native_audio nuv_native_control)
 
 add_library(nuv_native_launcher STATIC ${src}/launcher/NuvLauncherArguments.cpp)
 target_include_directories(nuv_native_launcher PUBLIC ${src}/launcher)
@@ -72,12 +76,15 @@ add_library(nuv_native_kernel STATIC
   ${src}/kernel/NuvKernelEnumTable.cpp
   ${src}/kernel/NuvKernelValueConverters.cpp
   ${src}/kernel/NuvKernelControlMap.cpp)
-target_include_directories(nuv_native_kernel PUBLIC ${src}/kernel ${src}/apo)
-target_link_libraries(nuv_native_kernel PUBLIC nuv_native_control)
+target_include_directories(nuv_native_kernel PUBLIC ${src}/kernel)
+target_link_libraries(nuv_native_kernel PUBLIC nuv_native_audio nuv_native_control)
 
-# The control panel's command-line text rules and its watchers' rules.
-add_library(nuv_native_shell STATIC ${src}/shell/NuvCommandLineText.cpp ${src}/shell/NuvPresetControls.cpp
-  ${src}/shell/NuvWatchRules.cpp)
+# The shell watchers' rules.
+add_library(nuv_native_state STATIC ${src}/state/NuvWatchRules.cpp)
+target_include_directories(nuv_native_state PUBLIC ${src}/state)
+
+# The control panel's command-line text rules.
+add_library(nuv_native_shell STATIC ${src}/shell/NuvCommandLineText.cpp ${src}/shell/NuvPresetControls.cpp)
 target_include_directories(nuv_native_shell PUBLIC ${src}/shell)
 target_link_libraries(nuv_native_shell PUBLIC nuv_native_control)
 
@@ -115,8 +122,8 @@ nuv_add_native_gtest(native_control_tests control LIBS nuv_native_control
     PresetListFileTests.cpp PresetNamesTests.cpp LegacyPresetsTests.cpp)
 nuv_add_native_gtest(native_apo_tests apo LIBS nuv_native_apo SOURCES GuidTextTests.cpp)
 nuv_add_native_gtest(native_kernel_tests kernel LIBS nuv_native_kernel SOURCES KernelTechnologyTableTests.cpp)
-nuv_add_native_gtest(native_shell_tests shell LIBS nuv_native_shell SOURCES CommandLineTests.cpp PresetControlsTests.cpp
-  WatchRulesTests.cpp)
+nuv_add_native_gtest(native_state_tests state LIBS nuv_native_state SOURCES WatchRulesTests.cpp)
+nuv_add_native_gtest(native_shell_tests shell LIBS nuv_native_shell SOURCES CommandLineTests.cpp PresetControlsTests.cpp)
 nuv_add_native_gtest(native_panels_tests panels LIBS nuv_native_panels SOURCES BasquoInterpreterTests.cpp)
 nuv_add_native_gtest(native_launcher_tests launcher LIBS nuv_native_launcher SOURCES LauncherArgumentsTests.cpp)
 

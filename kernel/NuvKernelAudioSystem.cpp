@@ -5,12 +5,11 @@
 
 #include "NuvDeviceTypeTable.h"
 #include "NuvKernelActivation.h"
+#include "NuvOwnedWindow.h"
 #include "NuvUTSControlHive.h"
 
 namespace
 {
-bool g_classRegistered = false;
-
 bool IsNullGuid(const GUID& guid)
 {
     static const GUID kNull{};
@@ -47,12 +46,7 @@ NuvKernelAudioSystem::~NuvKernelAudioSystem()
 {
     // As the APO back end: detached first, so that what the window still
     // receives while it goes finds no back end.
-    if (m_window)
-    {
-        ::SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
-        ::DestroyWindow(m_window);
-        m_window = nullptr;
-    }
+    nuv::DestroyOwnedWindow(m_window);
     m_currentController = nullptr;
     // The enumerator, a member, then closes every driver device (method 1
     // to each); the locks go last.
@@ -302,92 +296,33 @@ bool NuvKernelAudioSystem::GetControlNames(NuvStringList& names)
 
 bool NuvKernelAudioSystem::CreateHiddenWindow()
 {
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    // Once per process, as the APO back end; a failed registration is tried
-    // again by the next back end.
-    if (!g_classRegistered)
-    {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &NuvKernelAudioSystem::WindowProc;
-        windowClass.hInstance = instance;
-        windowClass.lpszClassName = kNuvKernelAudioSystemClass;
-        g_classRegistered = ::RegisterClassExW(&windowClass) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-        if (!g_classRegistered)
-            return false;
-    }
-    m_window = ::CreateWindowExW(0, kNuvKernelAudioSystemClass, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, instance,
-                                 this);
+    m_window = NuvCreateAudioSystemWindow(kNuvKernelAudioSystemClass, static_cast<INuvAudioSystemWindowOwner*>(this));
     return m_window != nullptr;
 }
 
-LRESULT CALLBACK NuvKernelAudioSystem::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+LRESULT NuvKernelAudioSystem::SelectListedDevice(const VARIANT& id)
 {
-    // The listeners (the panels) run inside: nothing they throw may unwind
-    // into user32.
-    try
-    {
-        return HandleMessage(window, message, wParam, lParam);
-    }
-    catch (...)
-    {
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
+    return SetProperty(NuvAudioProperty::CurrentDevice, id) ? 1 : 0;
 }
 
-LRESULT NuvKernelAudioSystem::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+bool NuvKernelAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
 {
-    auto* self = reinterpret_cast<NuvKernelAudioSystem*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-    switch (message)
+    if (message != kNuvKernelMsgSelectByIndex)
+        return false;
+    std::wstring path;
     {
-    case WM_NCCREATE:
-        ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-        return TRUE;
-    case WM_CREATE:
-        ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
-        return 0;
-    case WM_QUERYENDSESSION:
-        // Never hold up logging off.
-        return TRUE;
-    case WM_ENDSESSION:
-        return 0;
-    case WM_DEVICECHANGE:
-        return self && (wParam == 0x8000 || wParam == 0x8003 || wParam == 0x8004) ? TRUE : FALSE;
-    case kNuvKernelMsgSelectByIndex:
-    {
-        if (!self)
-            break;
-        std::wstring path;
+        nuv::ScopedLock device(m_deviceLock);
+        if (wParam >= m_devices.size())
         {
-            nuv::ScopedLock device(self->m_deviceLock);
-            if (wParam >= self->m_devices.size())
-                return 0;
-            path = TextOf(self->m_devices[wParam].m_id);
+            result = 0;
+            return true;
         }
-        std::vector<NuvAudioDeviceEntry> scratch;
-        self->GetDevices(scratch, false);
-        return self->SelectByText(path);
+        path = TextOf(m_devices[wParam].m_id);
     }
-    case WM_COPYDATA:
-    {
-        const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-        if (!self || !data || data->dwData != kNuvSelectDeviceCopyDataId)
-            break;
-        // Listed afresh first, as the APO back end does: the sender names a
-        // device by what it sees now.
-        std::vector<NuvAudioDeviceEntry> scratch;
-        self->GetDevices(scratch, false);
-        std::wstring text;
-        if (!NuvReadCopiedDeviceId(data->lpData, data->cbData, text))
-            return 0;
-        return self->SelectByText(text);
-    }
-    default:
-        break;
-    }
-    return ::DefWindowProcW(window, message, wParam, lParam);
+    std::vector<NuvAudioDeviceEntry> scratch;
+    GetDevices(scratch, false);
+    result = SelectByText(path);
+    return true;
 }
 
 LRESULT NuvKernelAudioSystem::SelectByText(const std::wstring& text)

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "NuvAudioSystem.h"
+#include "NuvAudioSystemWindow.h"
 #include "NuvScopedWin.h"
 #include "NuvUTSControlHandler.h"
 #include "NuvUTSControllerEnumeratorKernel.h"
@@ -35,7 +36,10 @@ constexpr wchar_t kNuvKernelAudioSystemClass[] = L"NuvKernelAudioSystemClass";
 // its path would.
 constexpr UINT kNuvKernelMsgSelectByIndex = 1045;
 
-class NuvKernelAudioSystem : public INuvAudioSystem, public NuvBasicUTSControlHandler, public INuvUTSProcessController
+class NuvKernelAudioSystem : public INuvAudioSystem,
+                             public NuvBasicUTSControlHandler,
+                             public INuvUTSProcessController,
+                             private INuvAudioSystemWindowOwner
 {
 public:
     // Builds the controllers, opens the default device type (selecting no
@@ -79,9 +83,12 @@ public:
     HWND Window() const { return m_window; }
 
 private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    static LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    // A selection by path text, as another process or the index message asks.
+    // INuvAudioSystemWindowOwner: the hidden window's selection from outside
+    // and the index message.
+    INuvAudioSystem& WindowAudioSystem() override { return *this; }
+    LRESULT SelectListedDevice(const VARIANT& id) override;
+    bool OnBackEndMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+    // A selection by path text, as the index message asks.
     LRESULT SelectByText(const std::wstring& text);
     bool CreateHiddenWindow();
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "NuvAPOAudioSystem.h"
+#include "NuvOwnedWindow.h"
 #include "NuvShellState.h"
 
 namespace
@@ -16,9 +17,6 @@ public:
 private:
     NuvAPOAudioSystem m_system;
 };
-
-// Registered once per process; a failed registration is tried again.
-bool g_agentClassRegistered = false;
 } // namespace
 
 std::unique_ptr<INuvAgentAudio> MakeApoAgentAudio()
@@ -32,9 +30,7 @@ NuvPanelAgent::~NuvPanelAgent()
 {
     if (m_window)
     {
-        ::SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
-        ::DestroyWindow(m_window);
-        m_window = nullptr;
+        nuv::DestroyOwnedWindow(m_window);
         // Its WM_DESTROY asks for a quit that ends nobody's loop now.
         MSG quit;
         (void)::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
@@ -112,43 +108,24 @@ bool NuvPanelAgent::CreateAgentWindow()
 {
     if (m_window)
     {
-        HWND old = m_window;
-        ::DestroyWindow(old);
-        m_window = nullptr;
+        nuv::DestroyOwnedWindow(m_window);
         // Its WM_DESTROY asked the loop to end; that request belongs to the
         // wait that is over.
         MSG quit;
         (void)::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     }
-    HINSTANCE instance = ::GetModuleHandleW(nullptr);
-    if (!g_agentClassRegistered)
-    {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &NuvPanelAgent::AgentWndProc;
-        windowClass.hInstance = instance;
-        windowClass.lpszClassName = kAgentWindowClass;
-        g_agentClassRegistered =
-            ::RegisterClassExW(&windowClass) != 0 || ::GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-        if (!g_agentClassRegistered)
-            return false;
-    }
-    m_window = ::CreateWindowExW(0, kAgentWindowClass, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, instance, this);
+    m_window = nuv::CreateOwnedWindow(kAgentWindowClass, &NuvPanelAgent::AgentWndProc, this);
     return m_window != nullptr;
 }
 
 LRESULT CALLBACK NuvPanelAgent::AgentWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto* agent = reinterpret_cast<NuvPanelAgent*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+    auto* agent = nuv::TrackWindowOwnerAs<NuvPanelAgent>(window, message, lParam);
     switch (message)
     {
     case WM_NCCREATE:
-        ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
         return TRUE;
     case WM_CREATE:
-        ::SetWindowLongPtrW(window, GWLP_USERDATA,
-                            reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams));
         return 0;
     case WM_DESTROY:
         if (agent && agent->m_window == window)
