@@ -35,6 +35,7 @@
 #include "NuvLabelColours.h"
 #include "NuvMainWindowMessages.h"
 #include "NuvPanelDevices.h"
+#include "NuvPanelMeters.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelValues.h"
 #include "NuvPanelPresets.h"
@@ -66,9 +67,6 @@ enum NuvSoundButtonId : int32_t
     kSoundHelp = 1013,
     kSoundAdvanced = 1015,
 };
-
-// The meter timer of an opaque low-frame-rate window.
-constexpr UINT_PTR kNuvMeterTimerId = 3001;
 
 class NuvAuSoundMainPanel : public NuvSkinnableWindow,
                             public INuvSkinnableButtonHandler,
