@@ -243,17 +243,15 @@ protected:
     void LayoutButtonStates(INuvSkinningSource* source);
     // A one-value batch to the hive.
     void SendValue(const NuvUTSControlValue& value, const void* sender) { NuvSendControlValue(value, sender); }
-    NuvPresetList* CurrentPresetList();
     bool IsAdvancedSender(const void* sender);
     // The configuration value's integer; false when the preset lacks it.
     bool FindConfigurationValue(const char* name, int32_t& value) const;
     int32_t ConfigurationInt(const char* name) const;
     // The lock messages 1128, 1130 and 1131.
     void OnLockMessage(UINT message, bool lock);
-    // Events 4 and 5, and the re-check of NUVPM_DEVICESCHANGED.
+    // Events 4 and 5.
     void OnCurrentDeviceChanged(int32_t index);
     void OnSettingsChangedOutside();
-    void OnDevicesChanged();
 
     NuvPanelStandby m_standby;
     NuvMainWindowMessages m_messages;
