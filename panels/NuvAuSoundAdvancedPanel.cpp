@@ -102,86 +102,9 @@ NuvAuSoundAdvancedPanelFactory& Factory()
 }
 } // namespace
 
-NuvAuSoundAdvancedPanel::NuvAuSoundAdvancedPanel() : NuvAdvancedPanelBase(SoundTables()) {}
+NuvAuSoundAdvancedPanel::NuvAuSoundAdvancedPanel() : NuvAuSoundAdvancedFace(SoundTables()) {}
 
 NuvAuSoundAdvancedPanel::~NuvAuSoundAdvancedPanel() = default;
-
-// ---- The owner's calls go to the window.
-
-bool NuvAuSoundAdvancedPanel::Initialize(INuvSkinningSource* source, const wchar_t* itemName)
-{
-    return NuvAdvancedPanelBase::Initialize(source, itemName);
-}
-
-void NuvAuSoundAdvancedPanel::SetFrameInterval(int32_t milliseconds)
-{
-    NuvAdvancedPanelBase::SetFrameInterval(milliseconds);
-}
-
-bool NuvAuSoundAdvancedPanel::Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId)
-{
-    return NuvAdvancedPanelBase::Create(instance, parent, style, exStyle, iconId);
-}
-
-bool NuvAuSoundAdvancedPanel::HasWindow()
-{
-    return NuvAdvancedPanelBase::HasWindow();
-}
-
-void NuvAuSoundAdvancedPanel::SetPosition(const NuvSkinPoint& point)
-{
-    NuvAdvancedPanelBase::SetPosition(point);
-}
-
-void NuvAuSoundAdvancedPanel::Invalidate()
-{
-    NuvAdvancedPanelBase::Invalidate();
-}
-
-void NuvAuSoundAdvancedPanel::Show(bool show, DWORD animationFlags)
-{
-    NuvAdvancedPanelBase::Show(show, animationFlags);
-}
-
-void NuvAuSoundAdvancedPanel::SetRightToLeft()
-{
-    NuvAdvancedPanelBase::SetRightToLeft();
-}
-
-void NuvAuSoundAdvancedPanel::OnHide()
-{
-    NuvAdvancedPanelBase::OnHide();
-}
-
-void NuvAuSoundAdvancedPanel::OnShow()
-{
-    NuvAdvancedPanelBase::OnShow();
-}
-
-void NuvAuSoundAdvancedPanel::Destroy()
-{
-    NuvAdvancedPanelBase::Destroy();
-}
-
-void NuvAuSoundAdvancedPanel::GetControlNames(NuvStringList& names, bool clear)
-{
-    NuvAdvancedPanelBase::GetControlNames(names, clear);
-}
-
-void NuvAuSoundAdvancedPanel::SelectSettingsButton(int32_t which)
-{
-    NuvAdvancedPanelBase::SelectSettingsButton(which);
-}
-
-void NuvAuSoundAdvancedPanel::ToggleDrawer()
-{
-    NuvAdvancedPanelBase::ToggleDrawer();
-}
-
-void NuvAuSoundAdvancedPanel::CloseDrawer()
-{
-    NuvAdvancedPanelBase::CloseDrawer();
-}
 
 bool& NuvAuSoundAdvancedPanel::SliderGuard()
 {

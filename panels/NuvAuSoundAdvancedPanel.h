@@ -21,29 +21,46 @@ enum NuvSoundAdvancedId : int32_t
     kSoundAdvancedSteadvol = 22,
 };
 
-class NuvAuSoundAdvancedPanel : public NuvAdvancedPanelBase, public INuvAuSoundAdvancedPanel
+// The interface's calls carry the names of the drawer base's own (the
+// window's calls and the drawer's operations), and a member of one base
+// never overrides a sibling base's: here each call goes to the base.
+class NuvAuSoundAdvancedFace : public NuvAdvancedPanelBase, public INuvAuSoundAdvancedPanel
+{
+public:
+    using NuvAdvancedPanelBase::NuvAdvancedPanelBase;
+
+    bool Initialize(INuvSkinningSource* source, const wchar_t* itemName) override
+    {
+        return NuvAdvancedPanelBase::Initialize(source, itemName);
+    }
+    void SetFrameInterval(int32_t milliseconds) override { NuvAdvancedPanelBase::SetFrameInterval(milliseconds); }
+    bool Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId) override
+    {
+        return NuvAdvancedPanelBase::Create(instance, parent, style, exStyle, iconId);
+    }
+    bool HasWindow() override { return NuvAdvancedPanelBase::HasWindow(); }
+    void SetPosition(const NuvSkinPoint& point) override { NuvAdvancedPanelBase::SetPosition(point); }
+    void Invalidate() override { NuvAdvancedPanelBase::Invalidate(); }
+    void Show(bool show, DWORD animationFlags) override { NuvAdvancedPanelBase::Show(show, animationFlags); }
+    void SetRightToLeft() override { NuvAdvancedPanelBase::SetRightToLeft(); }
+    void OnHide() override { NuvAdvancedPanelBase::OnHide(); }
+    void OnShow() override { NuvAdvancedPanelBase::OnShow(); }
+    void Destroy() override { NuvAdvancedPanelBase::Destroy(); }
+    void GetControlNames(NuvStringList& names, bool clear) override
+    {
+        NuvAdvancedPanelBase::GetControlNames(names, clear);
+    }
+    void SelectSettingsButton(int32_t which) override { NuvAdvancedPanelBase::SelectSettingsButton(which); }
+    void ToggleDrawer() override { NuvAdvancedPanelBase::ToggleDrawer(); }
+    void CloseDrawer() override { NuvAdvancedPanelBase::CloseDrawer(); }
+    INuvUTSControlHandler* GetHandlerFace() override { return NuvAdvancedPanelBase::GetHandlerFace(); }
+};
+
+class NuvAuSoundAdvancedPanel : public NuvAuSoundAdvancedFace
 {
 public:
     NuvAuSoundAdvancedPanel();
     ~NuvAuSoundAdvancedPanel() override;
-
-    // The owner's calls.
-    bool Initialize(INuvSkinningSource* source, const wchar_t* itemName) override;
-    void SetFrameInterval(int32_t milliseconds) override;
-    bool Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId) override;
-    bool HasWindow() override;
-    void SetPosition(const NuvSkinPoint& point) override;
-    void Invalidate() override;
-    void Show(bool show, DWORD animationFlags) override;
-    void SetRightToLeft() override;
-    void OnHide() override;
-    void OnShow() override;
-    void Destroy() override;
-    void GetControlNames(NuvStringList& names, bool clear) override;
-    void SelectSettingsButton(int32_t which) override;
-    void ToggleDrawer() override;
-    void CloseDrawer() override;
-    INuvUTSControlHandler* GetHandlerFace() override { return NuvAdvancedPanelBase::GetHandlerFace(); }
 
     // Called when the owner applies its configuration: whether Steadvol may
     // be used on internal speakers.

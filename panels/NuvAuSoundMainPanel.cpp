@@ -10,6 +10,7 @@
 #include "NuvApoRootValues.h"
 #include "NuvAurelAboutBox.h"
 #include "NuvListPanelEndpoints.h"
+#include "NuvMainPanelSteps.h"
 #include "NuvPanelHelpAbout.h"
 #include "NuvPanelLayout.h"
 #include "NuvPanelMeters.h"
@@ -36,8 +37,6 @@ constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
 constexpr const char* kSpeakerType = "AURGLOB-Speaker Type";
 constexpr const char* kContentType = "AURGLOB-Content Type";
 constexpr const char* kTechnologyType = "AURGLOB-Technology Type";
-constexpr const char* kDefaultSettings = "NUVCUSTOM-Default Settings";
-constexpr const char* kUserSettings = "NUVCUSTOM-User Settings";
 constexpr const char* kInternal = "AURGLOB-Internal";
 constexpr const char* kInternalSurround = "AURGLOB-Internal Surround";
 constexpr const char* kExternal = "AURGLOB-External";
@@ -202,31 +201,14 @@ NuvAuSoundMainPanel::~NuvAuSoundMainPanel()
 {
     Destroy();
     SetAudioSystem(nullptr);
-    m_eventHandlers.DetachAll();
-    for (NuvSkinnableButton* button : m_boundButtons)
-        button->RemoveHandler(this);
-    m_devices.Remove(m_window);
+    NuvUnbindPanel(m_eventHandlers, m_boundButtons, this, m_devices, m_window);
 }
 
 // ---- The contract.
 
 void NuvAuSoundMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
 {
-    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
-    INuvUTSControlHandler* advancedFace = m_advanced->GetHandlerFace();
-    if (m_audioSystem)
-    {
-        if (advancedFace)
-            hive.UnregisterHandler(advancedFace);
-        m_audioSystem->Unadvise(this);
-    }
-    m_audioSystem = audioSystem;
-    if (m_audioSystem)
-    {
-        if (advancedFace)
-            hive.RegisterHandler(advancedFace);
-        m_audioSystem->Advise(this);
-    }
+    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced->GetHandlerFace(), this);
 }
 
 void NuvAuSoundMainPanel::SetTuningTable(NuvTuningTable* table)
@@ -280,15 +262,9 @@ void NuvAuSoundMainPanel::BindButtons(INuvSkinningSource* source)
 
 bool NuvAuSoundMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId)
 {
-    if (!NuvSkinnableWindow::Create(instance, parent, style, exStyle | WS_EX_APPWINDOW, iconId))
-        return false;
-    // A watchdog report that came before the window is applied here, on the
-    // GUI thread, before the shell shows the window.
-    m_standby.AttachWindow(m_window);
-
+    INuvSkinningSource* source = NuvCreatePanelWindow(*this, instance, parent, style, exStyle, iconId, m_standby);
     m_taskbarMessage = NuvTaskbarCreatedMessage();
-    INuvSkinningSource* source = nullptr;
-    if (!GetSource(source) || !source)
+    if (!source)
         return false;
 
     NuvApplySkinRegion(m_window, m_windowItem);
@@ -307,23 +283,9 @@ bool NuvAuSoundMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style, D
 
     LayoutButtonStates(source);
 
-    m_leftMeterBound = NuvBindPanelMeter(*source, L"Left Meter", m_leftMeter, m_eventHandlers);
-    const bool rightMeterBound = NuvBindPanelMeter(*source, L"Right Meter", m_rightMeter, m_eventHandlers);
-    if ((m_leftMeterBound || rightMeterBound) && IsLowFrameRate() && IsOpaque())
-        ::SetTimer(m_window, kNuvMeterTimerId, 66, nullptr);
-
-    bool result = true;
-    if (m_advanced->Initialize(source, L"Advanced Window"))
-    {
-        m_advanced->SetFrameInterval(GetFrameInterval());
-        result = m_advanced->Create(instance, m_window, WS_POPUP, WS_EX_LAYERED, 0);
-        if (result)
-            PlaceAdvancedWindow();
-    }
-
-    INuvSkinningProperty* property = nullptr;
-    if (source->FindProperty(L"ContentSpeakerDefaults", property) && property)
-        m_contentSpeakerDefaults = property->GetValue()->boolValue;
+    m_leftMeterBound = NuvBindPanelMeters(*this, *source, m_leftMeter, m_rightMeter, m_eventHandlers);
+    const bool result = NuvCreatePanelDrawer(*m_advanced, source, instance, *this, [this] { PlaceAdvancedWindow(); });
+    NuvReadSkinFlag(*source, L"ContentSpeakerDefaults", m_contentSpeakerDefaults);
 
     BuildSystemMenu();
     RefreshAll();
@@ -332,9 +294,8 @@ bool NuvAuSoundMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style, D
     if (!result)
         return false;
 
-    if (NuvShellState::Instance().m_trayIcon)
-        Init(m_window, dynamic_cast<INuvUTSControlHandler*>(m_audioSystem),
-             m_standby.IsInStandby() && m_standby.IsStartedHidden(), FindLocator(&m_power) != nullptr);
+    NuvAddPanelTrayIcon(*this, m_window, m_audioSystem, m_standby.IsInStandby() && m_standby.IsStartedHidden(),
+                        FindLocator(&m_power) != nullptr);
     // "NuvOASShowWindow" and "TaskbarCreated" admitted, the session watched.
     m_messages.OnCreate(m_window);
     return true;
@@ -398,21 +359,13 @@ void NuvAuSoundMainPanel::Destroy()
     {
         m_messages.OnDestroy();
         NuvStandbyOnDestroy(m_standby, m_window);
-        if (NuvShellState::Instance().m_trayIcon)
-            Remove();
+        NuvRemovePanelTrayIcon(*this);
     }
     SavePresetSelections();
     if (INuvUTSControlHandler* advancedFace = m_advanced->GetHandlerFace())
         NuvUTSControlHive::Instance().UnregisterHandler(advancedFace);
-    if (!m_window)
-        return;
-    if (m_advanced->HasWindow())
-        m_advanced->Destroy();
-    ::KillTimer(m_window, kNuvMeterTimerId);
-    m_devices.Remove(m_window);
-    m_standby.DetachWindow();
-    m_eventHandlers.DetachAll();
-    NuvSkinnableWindow::Destroy();
+    if (m_window)
+        NuvDestroyPanelWindow(*this, *m_advanced, m_devices, m_standby, m_eventHandlers);
 }
 
 // ---- Window slots that carry the advanced window along.
@@ -456,14 +409,7 @@ void NuvAuSoundMainPanel::PlaceAdvancedWindow()
 
 bool NuvAuSoundMainPanel::HandleEvent(NuvSkinEvent* event)
 {
-    if (event)
-    {
-        if (event->type == SkinEventPaint && !IsLowFrameRate())
-            RefreshMeters();
-        else if (event->type == SkinEventControlChanged)
-            Invalidate();
-    }
-    return NuvSkinnableWindow::HandleEvent(event);
+    return NuvPanelHandleEvent(*this, event, [this] { RefreshMeters(); });
 }
 
 // ---- The window procedure.
@@ -471,50 +417,16 @@ bool NuvAuSoundMainPanel::HandleEvent(NuvSkinEvent* event)
 LRESULT NuvAuSoundMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
-    // "NuvOASShowWindow" is answered here alone; the rest of the shared
-    // messages are handled and then go on to the base.
-    if (m_messages.Handle(message, wParam, lParam, result))
+    // "NuvOASShowWindow" is answered there alone; the rest of the shared
+    // messages are handled and then go on to the base. With the tray icon
+    // Minimize stays a minimise: only Close hides the panel.
+    if (NuvPanelRowsBeforeBase(*this,
+                               {m_messages, m_presetBook, m_devices, m_audioSystem, kNuvSysCommandHelp,
+                                kNuvSysCommandAbout, false},
+                               message, wParam, lParam, result))
         return result;
-
-    const bool trayIcon = NuvShellState::Instance().m_trayIcon;
     switch (message)
     {
-    case WM_HELP:
-        ShowHelp();
-        break;
-    case WM_COMMAND:
-        if (!NuvHandlePresetCommand(*this, m_presetBook, m_window, wParam, lParam))
-            OnMenuCommand(LOWORD(wParam));
-        break;
-    case WM_SYSCOMMAND:
-        if (wParam == kNuvSysCommandHelp)
-            ShowHelp();
-        else if (wParam == kNuvSysCommandAbout)
-            ShowAbout();
-        else if ((wParam & 0xFFF0) == SC_CLOSE && trayIcon)
-        {
-            Show(false, 0);
-            NuvCloseOwnDialog(m_window);
-            return 0;
-        }
-        else if ((wParam & 0xFFF0) == SC_MINIMIZE && trayIcon)
-            NuvCloseOwnDialog(m_window);
-        else
-            // Every listed device has its command, also at index 50 and
-            // beyond (above the 2100-2149 range): a menu item that did
-            // nothing would be a device the user cannot choose.
-            m_devices.SelectCommand(m_audioSystem, static_cast<int32_t>(wParam));
-        break;
-    case NUVPM_REAPPLYSETTINGS:
-        ApplySettings(true);
-        break;
-    case NUVPM_WATCHDOGSTANDBY:
-    case NUVPM_DEVICESTANDBY:
-        SetStandby(wParam != 0);
-        break;
-    case NUVPM_DEVICESCHANGED:
-        OnDevicesChanged();
-        break;
     case NUVPM_LOCKINTERNALSPEAKERS:
     case NUVPM_LOCKEXTERNALSPEAKERS:
     case NUVPM_LOCKGAMECONTENT:
@@ -523,28 +435,15 @@ LRESULT NuvAuSoundMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     default:
         break;
     }
-
     result = NuvSkinnableWindow::WindowProc(message, wParam, lParam);
-
-    switch (message)
-    {
-    case WM_DISPLAYCHANGE:
-    case WM_EXITSIZEMOVE:
-        NuvFollowMovedWindow(*this);
-        break;
-    case WM_TIMER:
-        if (wParam == kNuvMeterTimerId)
-        {
-            RefreshMeters();
-            NuvDrawMeters(m_window, static_cast<INuvEventHandler*>(this), {&m_leftMeter, &m_rightMeter}, true);
-        }
-        break;
-    case WM_LBUTTONDOWN:
-        NuvDragFromFreeSpot(m_window, lParam);
-        break;
-    default:
-        break;
-    }
+    NuvPanelRowsAfterBase(*this, message, wParam, lParam,
+                          [this]
+                          {
+                              // A hidden or minimised window draws nothing.
+                              RefreshMeters();
+                              NuvDrawMeters(m_window, static_cast<INuvEventHandler*>(this),
+                                            {&m_leftMeter, &m_rightMeter}, true);
+                          });
     return result;
 }
 
@@ -566,9 +465,6 @@ bool NuvAuSoundMainPanel::OnButtonClicked(NuvSkinnableButton* button)
 
     switch (id)
     {
-    case kSoundPower:
-        SendValue(NuvUTSControlValue(kGlobalEnable, (m_power.GetState() & SkinStateOn) ? 0 : 1), HiveFace());
-        break;
     case kSoundHeadphones:
     case kSoundExternal:
     case kSoundInternal:
@@ -602,28 +498,15 @@ bool NuvAuSoundMainPanel::OnButtonClicked(NuvSkinnableButton* button)
             SelectTechnology();
         }
         break;
-    case kSoundOptions:
-        NuvPostSystemMenuAt(m_window, m_options);
-        break;
-    case kSoundPresets:
-        ShowPresetsMenu();
-        break;
-    case kSoundClose:
-        if (NuvShellState::Instance().m_minimizeOnClose)
-            ::SendMessageW(m_window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        else
-            ::PostMessageW(m_window, WM_CLOSE, 0, 0);
-        break;
-    case kSoundMinimize:
-        ::SendMessageW(m_window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        break;
-    case kSoundHelp:
-        ShowHelp();
-        break;
     case kSoundAdvanced:
         m_advanced->ToggleDrawer();
         break;
     default:
+        // Close asks for the system menu's close: with the tray icon it hides.
+        NuvPanelCommonButton(*this,
+                             {m_power, m_options, kSoundPower, kSoundOptions, kSoundPresets, kSoundClose,
+                              kSoundMinimize, kSoundHelp, SC_CLOSE},
+                             id);
         break;
     }
     return true;
@@ -818,18 +701,9 @@ void NuvAuSoundMainPanel::SetItemDisabled(const wchar_t* itemName, bool disabled
 
 // ---- Presets.
 
-NuvPresetList* NuvAuSoundMainPanel::CurrentPresetList()
-{
-    return m_presetBook.Find(GetPresetKey());
-}
-
 bool NuvAuSoundMainPanel::SelectPreset(int32_t key, int32_t index)
 {
-    std::optional<NuvPresetKind> kind;
-    const bool result = m_presetBook.SelectPreset(key, index, &kind);
-    if (kind)
-        m_advanced->SelectSettingsButton(static_cast<int32_t>(*kind));
-    return result;
+    return NuvSelectPresetLit(m_presetBook, *m_advanced, key, index);
 }
 
 void NuvAuSoundMainPanel::PostCurrentPreset()
@@ -844,16 +718,12 @@ void NuvAuSoundMainPanel::SavePresetSelections()
 
 void NuvAuSoundMainPanel::OnUserSettingsSelected()
 {
-    m_presetBook.SelectUser(GetPresetKey());
-    SavePresetSelections();
-    PostCurrentPreset();
+    NuvTakeUserPreset(*this, m_presetBook);
 }
 
 void NuvAuSoundMainPanel::OnDefaultSettingsSelected()
 {
-    m_presetBook.SelectDefaults(GetPresetKey(), m_contentSpeakerDefaults);
-    SavePresetSelections();
-    PostCurrentPreset();
+    NuvTakeDefaultPresets(*this, m_presetBook, m_contentSpeakerDefaults);
 }
 
 void NuvAuSoundMainPanel::RefreshAll()
@@ -881,29 +751,13 @@ void NuvAuSoundMainPanel::ApplySettings(bool refreshAll)
     if (refreshAll)
         RefreshAll();
     SelectTechnology();
-    if (m_window)
-    {
-        PostCurrentPreset();
-        return;
-    }
-    // The windowless modes apply the preset at once: nothing would handle a
-    // posted command.
-    if (NuvPresetList* list = CurrentPresetList(); list && list->GetCurrentIndex() != -1)
-        SelectPreset(GetPresetKey(), list->GetCurrentIndex());
+    NuvApplyCurrentPreset(*this, m_presetBook);
 }
 
 bool NuvAuSoundMainPanel::OnAdvancedValueChanged(const NuvUTSControlValue* value)
 {
-    if (!m_audioSystem)
-        return false;
-    std::string userName;
-    MakeUserPresetName(GetSpeakerIndex(), GetContentIndex(), userName);
-    bool userStored = false;
-    const bool result =
-        m_presetBook.OnAdvancedValueChanged(GetPresetKey(), value, AdvancedControlNames(), userName, m_source, &userStored);
-    if (userStored)
-        m_advanced->SelectSettingsButton(static_cast<int32_t>(NuvPresetKind::User));
-    return result;
+    return NuvTakeAdvancedChange(*this, m_presetBook, *m_advanced, m_audioSystem, value, AdvancedControlNames(),
+                                 m_source);
 }
 
 bool NuvAuSoundMainPanel::IsAdvancedSender(const void* sender)
@@ -919,13 +773,10 @@ bool NuvAuSoundMainPanel::OnSetValues(const NuvUTSControlSettings& batch, const 
     NuvPanelSelection selection{m_currentSpeaker, m_currentContent};
     for (const NuvUTSControlValue& value : batch)
     {
+        if (NuvTakePresetChoice(*this, value, sender))
+            continue;
         if (value.m_name == kGlobalEnable)
-        {
-            const bool enabled = value.m_intValue == 1;
-            m_power.SetStateFlag(enabled ? SkinStateOn : SkinStateOff, true);
-            if (NuvShellState::Instance().m_trayIcon)
-                Update(false, enabled);
-        }
+            NuvShowPowerState(m_power, *this, value);
         else if (value.m_name == kSpeakerType)
         {
             GetSelection(selection);
@@ -937,18 +788,6 @@ bool NuvAuSoundMainPanel::OnSetValues(const NuvUTSControlSettings& batch, const 
             GetSelection(selection);
             selection.second = value.m_textValue;
             contentSeen = true;
-        }
-        else if (value.m_name == kDefaultSettings)
-        {
-            if (sender != HiveFace())
-                OnDefaultSettingsSelected();
-            continue;
-        }
-        else if (value.m_name == kUserSettings)
-        {
-            if (sender != HiveFace())
-                OnUserSettingsSelected();
-            continue;
         }
         if (IsAdvancedSender(sender))
             OnAdvancedValueChanged(batch.size() == 1 ? &batch.front() : nullptr);
@@ -1207,24 +1046,11 @@ void NuvAuSoundMainPanel::OnLockMessage(UINT message, bool lock)
 
 void NuvAuSoundMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t value)
 {
-    switch (event)
-    {
-    case NuvAudioSystemEvent::DeviceRemoved:
-        if (m_window)
-            ::PostMessageW(m_window, NUVPM_DEVICESCHANGED, 0, 0);
-        break;
-    case NuvAudioSystemEvent::DeviceActivated:
-        BuildDevicesMenu();
-        break;
-    case NuvAudioSystemEvent::CurrentDeviceChanged:
-        OnCurrentDeviceChanged(value);
-        break;
-    case NuvAudioSystemEvent::DeviceSettingsChanged:
+    if (!NuvPanelDeviceEvent(
+            m_window, event, value, [this] { BuildDevicesMenu(); },
+            [this](int32_t index) { OnCurrentDeviceChanged(index); }) &&
+        event == NuvAudioSystemEvent::DeviceSettingsChanged)
         OnSettingsChangedOutside();
-        break;
-    default:
-        break;
-    }
 }
 
 void NuvAuSoundMainPanel::OnCurrentDeviceChanged(int32_t index)
@@ -1257,12 +1083,6 @@ void NuvAuSoundMainPanel::OnSettingsChangedOutside()
     SetSelection(selection);
     if (m_window)
         ::PostMessageW(m_window, NUVPM_REAPPLYSETTINGS, 0, 0);
-}
-
-void NuvAuSoundMainPanel::OnDevicesChanged()
-{
-    m_devices.ReselectIfGone(m_audioSystem);
-    BuildDevicesMenu();
 }
 
 void NuvAuSoundMainPanel::OnCurrentDeviceChecked()

@@ -35,6 +35,7 @@
 #include "NuvLabelColours.h"
 #include "NuvMainWindowMessages.h"
 #include "NuvPanelDevices.h"
+#include "NuvPanelMeters.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelValues.h"
 #include "NuvPanelPresets.h"
@@ -66,9 +67,6 @@ enum NuvSoundButtonId : int32_t
     kSoundHelp = 1013,
     kSoundAdvanced = 1015,
 };
-
-// The meter timer of an opaque low-frame-rate window.
-constexpr UINT_PTR kNuvMeterTimerId = 3001;
 
 class NuvAuSoundMainPanel : public NuvSkinnableWindow,
                             public INuvSkinnableButtonHandler,
@@ -245,17 +243,15 @@ protected:
     void LayoutButtonStates(INuvSkinningSource* source);
     // A one-value batch to the hive.
     void SendValue(const NuvUTSControlValue& value, const void* sender) { NuvSendControlValue(value, sender); }
-    NuvPresetList* CurrentPresetList();
     bool IsAdvancedSender(const void* sender);
     // The configuration value's integer; false when the preset lacks it.
     bool FindConfigurationValue(const char* name, int32_t& value) const;
     int32_t ConfigurationInt(const char* name) const;
     // The lock messages 1128, 1130 and 1131.
     void OnLockMessage(UINT message, bool lock);
-    // Events 4 and 5, and the re-check of NUVPM_DEVICESCHANGED.
+    // Events 4 and 5.
     void OnCurrentDeviceChanged(int32_t index);
     void OnSettingsChangedOutside();
-    void OnDevicesChanged();
 
     NuvPanelStandby m_standby;
     NuvMainWindowMessages m_messages;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "INuvSkinningDrawer.h"
+#include "NuvMainPanelSteps.h"
 #include "NuvPanelHelpAbout.h"
 #include "NuvPanelLayout.h"
 #include "NuvPanelMessages.h"
@@ -25,8 +26,6 @@ constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
 constexpr const char* kSpeakerType = "AURGLOB-Speaker Type";
 constexpr const char* kContentType = "AURGLOB-Content Type";
 constexpr const char* kTechnologyType = "AURGLOB-Technology Type";
-constexpr const char* kDefaultSettings = "NUVCUSTOM-Default Settings";
-constexpr const char* kUserSettings = "NUVCUSTOM-User Settings";
 constexpr const char* kInternal = "AURGLOB-Internal";
 constexpr const char* kExternal = "AURGLOB-External";
 constexpr const char* kHeadphone = "AURGLOB-Headphone";
@@ -43,9 +42,6 @@ constexpr const char* kConfigurationPreset = "Configuration";
 constexpr const char* kConfigDesktopSystem = "CONFIG-Desktop System";
 constexpr const char* kConfigKorvia = "CONFIG-Korvia";
 constexpr const char* kConfigUnlockSpeakers = "CONFIG-Unlock Speakers";
-
-// The meter timer of an opaque low-frame-rate window.
-constexpr UINT_PTR kMeterTimerId = 3001;
 
 // The integer of a configuration value; false when the preset lacks it.
 bool FindInt(const NuvUTSControlSettings& settings, const char* name, int32_t& value)
@@ -157,10 +153,7 @@ NuvAuVoiceProMainPanel::~NuvAuVoiceProMainPanel()
 {
     Destroy();
     SetAudioSystem(nullptr);
-    m_eventHandlers.DetachAll();
-    for (NuvSkinnableButton* button : m_boundButtons)
-        button->RemoveHandler(this);
-    m_devices.Remove(m_window);
+    NuvUnbindPanel(m_eventHandlers, m_boundButtons, this, m_devices, m_window);
     // Before the lock and the panel go: a reading on the watcher thread
     // runs under the lock and reaches the panel through its user value.
     m_captureWatcher.Stop();
@@ -170,18 +163,7 @@ NuvAuVoiceProMainPanel::~NuvAuVoiceProMainPanel()
 
 void NuvAuVoiceProMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
 {
-    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
-    if (m_audioSystem)
-    {
-        hive.UnregisterHandler(m_advanced.GetHandlerFace());
-        m_audioSystem->Unadvise(this);
-    }
-    m_audioSystem = audioSystem;
-    if (m_audioSystem)
-    {
-        hive.RegisterHandler(m_advanced.GetHandlerFace());
-        m_audioSystem->Advise(this);
-    }
+    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced.GetHandlerFace(), this);
 }
 
 void NuvAuVoiceProMainPanel::EnableWatchdog(bool startHidden)
@@ -256,13 +238,8 @@ void NuvAuVoiceProMainPanel::LayoutSpeakerButtons()
 
 bool NuvAuVoiceProMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId)
 {
-    if (!NuvSkinnableWindow::Create(instance, parent, style, exStyle | WS_EX_APPWINDOW, iconId))
-        return false;
-    // A watchdog report that came before the window is applied here, on the
-    // GUI thread, before the shell shows the window.
-    m_standby.AttachWindow(m_window);
-    INuvSkinningSource* source = nullptr;
-    if (!GetSource(source) || !source)
+    INuvSkinningSource* source = NuvCreatePanelWindow(*this, instance, parent, style, exStyle, iconId, m_standby);
+    if (!source)
         return false;
 
     NuvApplySkinRegion(m_window, m_windowItem);
@@ -278,23 +255,9 @@ bool NuvAuVoiceProMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style
             m_contentGroup.Add(button);
     LayoutSpeakerButtons();
 
-    const bool leftMeterBound = NuvBindPanelMeter(*source, L"Left Meter", m_leftMeter, m_eventHandlers);
-    const bool rightMeterBound = NuvBindPanelMeter(*source, L"Right Meter", m_rightMeter, m_eventHandlers);
-    if ((leftMeterBound || rightMeterBound) && IsLowFrameRate() && IsOpaque())
-        ::SetTimer(m_window, kMeterTimerId, 66, nullptr);
-
-    bool result = true;
-    if (m_advanced.Initialize(source, L"Advanced Window"))
-    {
-        m_advanced.SetFrameInterval(GetFrameInterval());
-        result = m_advanced.Create(instance, m_window, WS_POPUP, WS_EX_LAYERED, 0);
-        if (result)
-            PlaceAdvancedWindow();
-    }
-
-    INuvSkinningProperty* property = nullptr;
-    if (source->FindProperty(L"ContentSpeakerDefaults", property) && property)
-        m_contentSpeakerDefaults = property->GetValue()->boolValue;
+    NuvBindPanelMeters(*this, *source, m_leftMeter, m_rightMeter, m_eventHandlers);
+    const bool result = NuvCreatePanelDrawer(m_advanced, source, instance, *this, [this] { PlaceAdvancedWindow(); });
+    NuvReadSkinFlag(*source, L"ContentSpeakerDefaults", m_contentSpeakerDefaults);
 
     BuildSystemMenu();
     PostCurrentPreset();
@@ -305,9 +268,8 @@ bool NuvAuVoiceProMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style
     // stops it).
     if (result)
     {
-        if (NuvShellState::Instance().m_trayIcon)
-            Init(m_window, dynamic_cast<INuvUTSControlHandler*>(m_audioSystem),
-                 m_standby.IsInStandby() && m_standby.IsStartedHidden(), true);
+        NuvAddPanelTrayIcon(*this, m_window, m_audioSystem, m_standby.IsInStandby() && m_standby.IsStartedHidden(),
+                            true);
         m_messages.OnCreate(m_window);
     }
     StartCaptureWatcher();
@@ -325,20 +287,12 @@ void NuvAuVoiceProMainPanel::Destroy()
     {
         m_messages.OnDestroy();
         NuvStandbyOnDestroy(m_standby, m_window);
-        if (NuvShellState::Instance().m_trayIcon)
-            Remove();
+        NuvRemovePanelTrayIcon(*this);
     }
     SavePresetSelections();
     NuvUTSControlHive::Instance().UnregisterHandler(m_advanced.GetHandlerFace());
-    if (!m_window)
-        return;
-    if (m_advanced.HasWindow())
-        m_advanced.Destroy();
-    ::KillTimer(m_window, kMeterTimerId);
-    m_devices.Remove(m_window);
-    m_standby.DetachWindow();
-    m_eventHandlers.DetachAll();
-    NuvSkinnableWindow::Destroy();
+    if (m_window)
+        NuvDestroyPanelWindow(*this, m_advanced, m_devices, m_standby, m_eventHandlers);
 }
 
 // ---- Window slots that carry the advanced window along.
@@ -385,14 +339,7 @@ void NuvAuVoiceProMainPanel::PlaceAdvancedWindow()
 
 bool NuvAuVoiceProMainPanel::HandleEvent(NuvSkinEvent* event)
 {
-    if (event)
-    {
-        if (event->type == SkinEventPaint && !IsLowFrameRate())
-            RefreshMeters();
-        else if (event->type == SkinEventControlChanged)
-            Invalidate();
-    }
-    return NuvSkinnableWindow::HandleEvent(event);
+    return NuvPanelHandleEvent(*this, event, [this] { RefreshMeters(); });
 }
 
 // ---- The window procedure.
@@ -402,43 +349,18 @@ LRESULT NuvAuVoiceProMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM l
     LRESULT result = 0;
     // "NuvOASShowWindow" is answered there alone; WM_ENDSESSION and the
     // tray's messages are handled and then go on to the base.
-    if (m_messages.Handle(message, wParam, lParam, result))
+    if (NuvPanelRowsBeforeBase(*this,
+                               {m_messages, m_presetBook, m_devices, m_audioSystem, kVoiceProSysCommandHelp,
+                                kVoiceProSysCommandAbout, true},
+                               message, wParam, lParam, result))
         return result;
-
     switch (message)
     {
-    case WM_HELP:
-        ShowHelp();
-        break;
-    case WM_COMMAND:
-        if (!NuvHandlePresetCommand(*this, m_presetBook, m_window, wParam, lParam))
-            OnMenuCommand(LOWORD(wParam));
-        break;
-    case WM_SYSCOMMAND:
-        if (wParam == kVoiceProSysCommandHelp)
-            ShowHelp();
-        else if (wParam == kVoiceProSysCommandAbout)
-            ShowAbout();
-        else if (NuvHideToTrayCommand(*this, wParam))
-            return 0;
-        else
-            m_devices.SelectCommand(m_audioSystem, static_cast<int32_t>(wParam));
-        break;
-    case NUVPM_REAPPLYSETTINGS:
-        ApplySettings(true);
-        break;
-    case NUVPM_WATCHDOGSTANDBY:
-    case NUVPM_DEVICESTANDBY:
-        SetStandby(wParam != 0);
-        break;
     case NUVPM_LOCKINTERNALSPEAKERS:
         OnLockInternalSpeakers(wParam != 0);
         break;
     case NUVPM_LOCKEXTERNALSPEAKERS:
         OnLockExternalSpeakers(wParam != 0);
-        break;
-    case NUVPM_DEVICESCHANGED:
-        OnDevicesChanged();
         break;
     case NUVPM_CAPTUREAPOCHANGED:
         ApplyCaptureContent(wParam != 0);
@@ -446,29 +368,15 @@ LRESULT NuvAuVoiceProMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM l
     default:
         break;
     }
-
     result = NuvSkinnableWindow::WindowProc(message, wParam, lParam);
-
-    switch (message)
-    {
-    case WM_DISPLAYCHANGE:
-    case WM_EXITSIZEMOVE:
-        NuvFollowMovedWindow(*this);
-        break;
-    case WM_TIMER:
-        // Drawn straight to the window, also while it is hidden or minimised.
-        if (wParam == kMeterTimerId)
-        {
-            RefreshMeters();
-            NuvDrawMeters(m_window, static_cast<INuvEventHandler*>(this), {&m_leftMeter, &m_rightMeter}, false);
-        }
-        break;
-    case WM_LBUTTONDOWN:
-        NuvDragFromFreeSpot(m_window, lParam);
-        break;
-    default:
-        break;
-    }
+    NuvPanelRowsAfterBase(*this, message, wParam, lParam,
+                          [this]
+                          {
+                              // Drawn straight to the window, also while it is hidden or minimised.
+                              RefreshMeters();
+                              NuvDrawMeters(m_window, static_cast<INuvEventHandler*>(this),
+                                            {&m_leftMeter, &m_rightMeter}, false);
+                          });
     return result;
 }
 
@@ -487,9 +395,6 @@ bool NuvAuVoiceProMainPanel::OnButtonClicked(NuvSkinnableButton* button)
 
     switch (id)
     {
-    case kVoiceProPower:
-        NuvSendControlValue(NuvUTSControlValue(kGlobalEnable, (m_power.GetState() & SkinStateOn) ? 0 : 1), HiveFace());
-        break;
     case kVoiceProHeadphones:
     case kVoiceProExternal:
     case kVoiceProInternal:
@@ -504,32 +409,18 @@ bool NuvAuVoiceProMainPanel::OnButtonClicked(NuvSkinnableButton* button)
         PostCurrentPreset();
         break;
     }
-    case kVoiceProOptions:
-        NuvPostSystemMenuAt(m_window, m_options);
-        break;
-    case kVoiceProPresets:
-        ShowPresetsMenu();
-        break;
-    case kVoiceProClose:
-        // As the Minimize button would, also on a skin without one and in
-        // standby.
-        if (NuvShellState::Instance().m_minimizeOnClose)
-            ::SendMessageW(m_window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        else
-            ::PostMessageW(m_window, WM_CLOSE, 0, 0);
-        break;
-    case kVoiceProMinimize:
-        ::SendMessageW(m_window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        break;
-    case kVoiceProHelp:
-        ShowHelp();
-        break;
     case kVoiceProAdvanced:
         m_advanced.ToggleDrawer();
         break;
     default:
-        // Music, Movie, Game, Voice and Multimedia only show the content:
-        // the user does not choose it in this edition.
+        // Close minimises as the Minimize button would, also on a skin
+        // without one and in standby. Music, Movie, Game, Voice and
+        // Multimedia only show the content: the user does not choose it in
+        // this edition.
+        NuvPanelCommonButton(*this,
+                             {m_power, m_options, kVoiceProPower, kVoiceProOptions, kVoiceProPresets, kVoiceProClose,
+                              kVoiceProMinimize, kVoiceProHelp, SC_MINIMIZE},
+                             id);
         break;
     }
     return true;
@@ -560,13 +451,10 @@ bool NuvAuVoiceProMainPanel::OnSetValues(const NuvUTSControlSettings& batch, con
 {
     for (const NuvUTSControlValue& value : batch)
     {
+        if (NuvTakePresetChoice(*this, value, sender))
+            continue;
         if (value.m_name == kGlobalEnable)
-        {
-            const bool enabled = value.m_intValue == 1;
-            m_power.SetStateFlag(enabled ? SkinStateOn : SkinStateOff, true);
-            if (NuvShellState::Instance().m_trayIcon)
-                Update(false, enabled);
-        }
+            NuvShowPowerState(m_power, *this, value);
         else if (value.m_name == kSpeakerType)
         {
             const std::string& speaker = value.m_textValue;
@@ -591,18 +479,6 @@ bool NuvAuVoiceProMainPanel::OnSetValues(const NuvUTSControlSettings& batch, con
             m_contentGroup.Select(technology == kZyraHd     ? kVoiceProMultimedia
                                   : technology == kAurVoice ? kVoiceProVoice
                                                             : -1);
-        }
-        else if (value.m_name == kDefaultSettings)
-        {
-            if (sender != HiveFace())
-                OnDefaultSettingsSelected();
-            continue;
-        }
-        else if (value.m_name == kUserSettings)
-        {
-            if (sender != HiveFace())
-                OnUserSettingsSelected();
-            continue;
         }
         if (IsAdvancedSender(sender))
             OnAdvancedValueChanged(batch.size() == 1 ? &batch.front() : nullptr);
@@ -648,15 +524,7 @@ void NuvAuVoiceProMainPanel::ApplySettings(bool refreshAll)
     if (refreshAll)
         RefreshAll();
     SelectTechnology();
-    if (m_window)
-    {
-        PostCurrentPreset();
-        return;
-    }
-    // The windowless modes apply the preset at once: nothing would handle a
-    // posted command.
-    if (NuvPresetList* list = CurrentPresetList(); list && list->GetCurrentIndex() != -1)
-        SelectPreset(GetPresetKey(), list->GetCurrentIndex());
+    NuvApplyCurrentPreset(*this, m_presetBook);
 }
 
 // ---- The speaker locks.
@@ -703,26 +571,13 @@ void NuvAuVoiceProMainPanel::OnLockExternalSpeakers(bool lock)
 
 void NuvAuVoiceProMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t value)
 {
-    switch (event)
-    {
-    case NuvAudioSystemEvent::DeviceRemoved:
-        if (m_window)
-            ::PostMessageW(m_window, NUVPM_DEVICESCHANGED, 0, 0);
-        break;
-    case NuvAudioSystemEvent::DeviceActivated:
-        BuildDevicesMenu();
-        break;
-    case NuvAudioSystemEvent::CurrentDeviceChanged:
-        OnCurrentDeviceChanged(value);
-        break;
-    case NuvAudioSystemEvent::DeviceSettingsChanged:
-        // No jack handling in this edition: the settings are applied again.
-        if (m_window)
-            ::PostMessageW(m_window, NUVPM_REAPPLYSETTINGS, 0, 0);
-        break;
-    default:
-        break;
-    }
+    if (NuvPanelDeviceEvent(
+            m_window, event, value, [this] { BuildDevicesMenu(); },
+            [this](int32_t index) { OnCurrentDeviceChanged(index); }))
+        return;
+    // No jack handling in this edition: the settings are applied again.
+    if (event == NuvAudioSystemEvent::DeviceSettingsChanged && m_window)
+        ::PostMessageW(m_window, NUVPM_REAPPLYSETTINGS, 0, 0);
 }
 
 void NuvAuVoiceProMainPanel::OnCurrentDeviceChanged(int32_t index)
@@ -834,18 +689,9 @@ NuvStringList NuvAuVoiceProMainPanel::AdvancedControlNames()
     return names;
 }
 
-NuvPresetList* NuvAuVoiceProMainPanel::CurrentPresetList()
-{
-    return m_presetBook.Find(GetPresetKey());
-}
-
 bool NuvAuVoiceProMainPanel::SelectPreset(int32_t key, int32_t index)
 {
-    std::optional<NuvPresetKind> kind;
-    const bool result = m_presetBook.SelectPreset(key, index, &kind);
-    if (kind)
-        m_advanced.SelectSettingsButton(static_cast<int32_t>(*kind));
-    return result;
+    return NuvSelectPresetLit(m_presetBook, m_advanced, key, index);
 }
 
 void NuvAuVoiceProMainPanel::PostCurrentPreset()
@@ -860,16 +706,12 @@ void NuvAuVoiceProMainPanel::SavePresetSelections()
 
 void NuvAuVoiceProMainPanel::OnUserSettingsSelected()
 {
-    m_presetBook.SelectUser(GetPresetKey());
-    SavePresetSelections();
-    PostCurrentPreset();
+    NuvTakeUserPreset(*this, m_presetBook);
 }
 
 void NuvAuVoiceProMainPanel::OnDefaultSettingsSelected()
 {
-    m_presetBook.SelectDefaults(GetPresetKey(), m_contentSpeakerDefaults);
-    SavePresetSelections();
-    PostCurrentPreset();
+    NuvTakeDefaultPresets(*this, m_presetBook, m_contentSpeakerDefaults);
 }
 
 void NuvAuVoiceProMainPanel::RefreshAll()
@@ -888,16 +730,8 @@ void NuvAuVoiceProMainPanel::RefreshAll()
 
 bool NuvAuVoiceProMainPanel::OnAdvancedValueChanged(const NuvUTSControlValue* value)
 {
-    if (!m_audioSystem)
-        return false;
-    std::string userName;
-    MakeUserPresetName(GetSpeakerIndex(), GetContentIndex(), userName);
-    bool userStored = false;
-    const bool result = m_presetBook.OnAdvancedValueChanged(GetPresetKey(), value, AdvancedControlNames(), userName,
-                                                            m_source, &userStored);
-    if (userStored)
-        m_advanced.SelectSettingsButton(static_cast<int32_t>(NuvPresetKind::User));
-    return result;
+    return NuvTakeAdvancedChange(*this, m_presetBook, m_advanced, m_audioSystem, value, AdvancedControlNames(),
+                                 m_source);
 }
 
 void NuvAuVoiceProMainPanel::ShowPresetsMenu()
@@ -914,12 +748,6 @@ void NuvAuVoiceProMainPanel::BuildSystemMenu()
 void NuvAuVoiceProMainPanel::BuildDevicesMenu()
 {
     m_devices.Build(m_window, m_audioSystem, [this] { OnCurrentDeviceChecked(); });
-}
-
-void NuvAuVoiceProMainPanel::OnDevicesChanged()
-{
-    m_devices.ReselectIfGone(m_audioSystem);
-    BuildDevicesMenu();
 }
 
 void NuvAuVoiceProMainPanel::ShowAbout()

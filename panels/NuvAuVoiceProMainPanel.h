@@ -202,14 +202,12 @@ protected:
 
     void BindButtons(INuvSkinningSource* source);
     void LayoutSpeakerButtons();
-    NuvPresetList* CurrentPresetList();
     // The advanced window's control names, as the presets take them.
     NuvStringList AdvancedControlNames();
     bool IsAdvancedSender(const void* sender);
     void OnLockInternalSpeakers(bool lock);
     void OnLockExternalSpeakers(bool lock);
     void OnCurrentDeviceChanged(int32_t index);
-    void OnDevicesChanged();
     // Reads "GPAPO-VXL+ Override" and sends the content the presence asks
     // for. GUI thread.
     void ApplyCaptureContent(bool present);

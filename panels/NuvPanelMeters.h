@@ -17,6 +17,9 @@ class INuvAudioSystem;
 class INuvEventHandler;
 class NuvSkinnableMeter;
 
+// The meter timer of an opaque low-frame-rate window.
+constexpr UINT_PTR kNuvMeterTimerId = 3001;
+
 // A meter byte as percent: byte / 255 * 100, truncated (0 to 100).
 int32_t NuvMeterBytePercent(uint32_t level);
 

@@ -158,6 +158,51 @@ bool NuvHandlePresetCommand(Panel& panel, const NuvPanelPresetBook& book, HWND w
         [&panel] { panel.SavePresetSelections(); });
 }
 
+// SelectPreset's steps: the book's preset applied, then the drawer's settings
+// button lit for the kind of preset it is.
+template <class Drawer>
+bool NuvSelectPresetLit(NuvPanelPresetBook& book, Drawer& drawer, int32_t key, int32_t index)
+{
+    std::optional<NuvPresetKind> kind;
+    const bool result = book.SelectPreset(key, index, &kind);
+    if (kind)
+        drawer.SelectSettingsButton(static_cast<int32_t>(*kind));
+    return result;
+}
+
+// The user preset (NuvTakeUserPreset) or the defaults (NuvTakeDefaultPresets)
+// of the panel's pair made current, the selections saved and the current
+// preset posted, through the panel's own operations.
+template <class Panel>
+void NuvTakeUserPreset(Panel& panel, NuvPanelPresetBook& book)
+{
+    book.SelectUser(panel.GetPresetKey());
+    panel.SavePresetSelections();
+    panel.PostCurrentPreset();
+}
+template <class Panel>
+void NuvTakeDefaultPresets(Panel& panel, NuvPanelPresetBook& book, bool currentOnly)
+{
+    book.SelectDefaults(panel.GetPresetKey(), currentOnly);
+    panel.SavePresetSelections();
+    panel.PostCurrentPreset();
+}
+
+// ApplySettings' last step: with a window the current preset is posted; the
+// windowless modes apply it at once, as nothing would handle a posted
+// command.
+template <class Panel>
+void NuvApplyCurrentPreset(Panel& panel, NuvPanelPresetBook& book)
+{
+    if (panel.GetWindow())
+    {
+        panel.PostCurrentPreset();
+        return;
+    }
+    if (NuvPresetList* list = book.Find(panel.GetPresetKey()); list && list->GetCurrentIndex() != -1)
+        panel.SelectPreset(panel.GetPresetKey(), list->GetCurrentIndex());
+}
+
 // Creating a user preset copies the advanced controls into it through one
 // nested change, and no deeper: the guard is the process's. For tests.
 void ResetPresetBookProcessState();

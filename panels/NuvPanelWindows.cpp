@@ -40,10 +40,20 @@ bool DeviceEntryEquals(const NuvAudioDeviceEntry& a, const NuvAudioDeviceEntry& 
 
 bool NuvHideToTrayCommand(NuvSkinnableWindow& panel, WPARAM command)
 {
+    return NuvTraySystemCommand(panel, command, true) == NuvTrayCommand::Hidden;
+}
+
+NuvTrayCommand NuvTraySystemCommand(NuvSkinnableWindow& panel, WPARAM command, bool minimizeHides)
+{
     const WPARAM system = command & 0xFFF0;
     if ((system != SC_MINIMIZE && system != SC_CLOSE) || !NuvShellState::Instance().m_trayIcon)
-        return false;
+        return NuvTrayCommand::NotTaken;
+    if (system == SC_MINIMIZE && !minimizeHides)
+    {
+        NuvCloseOwnDialog(panel.GetWindow());
+        return NuvTrayCommand::DialogClosed;
+    }
     panel.Show(false, 0);
     NuvCloseOwnDialog(panel.GetWindow());
-    return true;
+    return NuvTrayCommand::Hidden;
 }

@@ -22,6 +22,19 @@ class NuvSkinnableWindow;
 // or for any other command, false and nothing done.
 bool NuvHideToTrayCommand(NuvSkinnableWindow& panel, WPARAM command);
 
+// What the tray icon made of a system command.
+enum class NuvTrayCommand
+{
+    NotTaken,
+    // The panel hid; the procedure returns 0 without its base.
+    Hidden,
+    // Only the panel's own dialog was closed; the base minimises the window.
+    DialogClosed,
+};
+// NuvHideToTrayCommand with minimizeHides; without it (the Sound panel's way)
+// SC_MINIMIZE only closes the panel's own dialog and SC_CLOSE hides.
+NuvTrayCommand NuvTraySystemCommand(NuvSkinnableWindow& panel, WPARAM command, bool minimizeHides);
+
 // Both ids VT_NULL, or of one type and equal by VarCmp (the user's locale,
 // no flags).
 bool DeviceIdsEqual(const VARIANT& a, const VARIANT& b);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "NuvMainPanelSteps.h"
 #include "NuvMainWindowMessages.h"
 #include "NuvPanelHelpAbout.h"
 #include "NuvPanelLayout.h"
@@ -65,28 +66,14 @@ NuvVoiceMainPanel::~NuvVoiceMainPanel()
 {
     Destroy();
     SetAudioSystem(nullptr);
-    m_eventHandlers.DetachAll();
-    for (NuvSkinnableButton* button : m_boundButtons)
-        button->RemoveHandler(this);
-    m_devices.Remove(m_window);
+    NuvUnbindPanel(m_eventHandlers, m_boundButtons, this, m_devices, m_window);
 }
 
 // ---- The contract.
 
 void NuvVoiceMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
 {
-    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
-    if (m_audioSystem)
-    {
-        hive.UnregisterHandler(m_advanced.GetHandlerFace());
-        m_audioSystem->Unadvise(this);
-    }
-    m_audioSystem = audioSystem;
-    if (m_audioSystem)
-    {
-        hive.RegisterHandler(m_advanced.GetHandlerFace());
-        m_audioSystem->Advise(this);
-    }
+    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced.GetHandlerFace(), this);
 }
 
 void NuvVoiceMainPanel::SetTuningTable(NuvTuningTable* table)
@@ -125,14 +112,8 @@ NuvSkinnableButton* NuvVoiceMainPanel::FindBoundButton(int32_t id)
 
 bool NuvVoiceMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId)
 {
-    if (!NuvSkinnableWindow::Create(instance, parent, style, exStyle | WS_EX_APPWINDOW, iconId))
-        return false;
-    // A watchdog report that came before the window is applied here, on the
-    // GUI thread, before the shell shows the window.
-    m_standby.AttachWindow(m_window);
-
-    INuvSkinningSource* source = nullptr;
-    if (!GetSource(source) || !source)
+    INuvSkinningSource* source = NuvCreatePanelWindow(*this, instance, parent, style, exStyle, iconId, m_standby);
+    if (!source)
         return false;
     NuvApplySkinRegion(m_window, m_windowItem);
     NuvBindPanelButtons(*this, *source,
@@ -157,17 +138,12 @@ bool NuvVoiceMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style, DWO
         NuvBindPanelMeter(*source, L"Right Meter", m_rightMeter, m_eventHandlers);
     }
 
-    bool result = true;
-    if (m_advanced.Initialize(source, L"Advanced Window"))
-    {
-        m_advanced.SetFrameInterval(GetFrameInterval());
-        result = m_advanced.Create(instance, m_window, WS_POPUP, WS_EX_LAYERED, 0);
-        if (result)
-        {
-            PlaceAdvancedWindow();
-            m_advanced.SetBasquoInterpreter(this);
-        }
-    }
+    const bool result = NuvCreatePanelDrawer(m_advanced, source, instance, *this,
+                                             [this]
+                                             {
+                                                 PlaceAdvancedWindow();
+                                                 m_advanced.SetBasquoInterpreter(this);
+                                             });
 
     BuildSystemMenu();
     RefreshAll();
@@ -177,9 +153,7 @@ bool NuvVoiceMainPanel::Create(HINSTANCE instance, HWND parent, DWORD style, DWO
         return false;
 
     // The icon is added at once, also in standby.
-    if (NuvShellState::Instance().m_trayIcon)
-        Init(m_window, dynamic_cast<INuvUTSControlHandler*>(m_audioSystem), false,
-             FindBoundButton(kVoicePower) != nullptr);
+    NuvAddPanelTrayIcon(*this, m_window, m_audioSystem, false, FindBoundButton(kVoicePower) != nullptr);
     m_messages.OnCreate(m_window);
     return true;
 }
@@ -188,8 +162,8 @@ void NuvVoiceMainPanel::Destroy()
 {
     // WM_CLOSE destroys the panel and the destructor comes by again: the
     // icon and the drawer go while the window exists.
-    if (m_window && NuvShellState::Instance().m_trayIcon)
-        Remove();
+    if (m_window)
+        NuvRemovePanelTrayIcon(*this);
     SavePresetSelections();
     NuvUTSControlHive::Instance().UnregisterHandler(m_advanced.GetHandlerFace());
     if (!m_window)
@@ -197,10 +171,7 @@ void NuvVoiceMainPanel::Destroy()
     if (m_advanced.HasWindow())
         m_advanced.Destroy();
     m_messages.OnDestroy();
-    m_devices.Remove(m_window);
-    m_standby.DetachWindow();
-    m_eventHandlers.DetachAll();
-    NuvSkinnableWindow::Destroy();
+    NuvDestroyPanelWindowOnly(*this, m_devices, m_standby, m_eventHandlers);
 }
 
 // ---- Window slots that carry the drawer along.
@@ -245,14 +216,7 @@ void NuvVoiceMainPanel::PlaceAdvancedWindow()
 
 bool NuvVoiceMainPanel::HandleEvent(NuvSkinEvent* event)
 {
-    if (event)
-    {
-        if (event->type == SkinEventPaint && !IsLowFrameRate())
-            NuvRefreshMeters(m_audioSystem, m_leftMeter, m_rightMeter);
-        else if (event->type == SkinEventControlChanged)
-            Invalidate();
-    }
-    return NuvSkinnableWindow::HandleEvent(event);
+    return NuvPanelHandleEvent(*this, event, [this] { NuvRefreshMeters(m_audioSystem, m_leftMeter, m_rightMeter); });
 }
 
 // ---- The window procedure.
@@ -270,59 +234,16 @@ LRESULT NuvVoiceMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     // the panel back; WM_ENDSESSION saves the selections, the quit reason
     // stays; the tray's notifications.
     LRESULT result = 0;
-    if (m_messages.Handle(message, wParam, lParam, result))
+    if (NuvPanelRowsBeforeBase(*this,
+                               {m_messages, m_presetBook, m_devices, m_audioSystem, kNuvVoiceSysCommandHelp,
+                                kNuvVoiceSysCommandAbout, true},
+                               message, wParam, lParam, result))
         return result;
-
-    switch (message)
-    {
-    case WM_HELP:
-        ShowHelp();
-        break;
-    case WM_COMMAND:
-        if (!NuvHandlePresetCommand(*this, m_presetBook, m_window, wParam, lParam))
-            OnMenuCommand(LOWORD(wParam));
-        break;
-    case WM_SYSCOMMAND:
-        if (wParam == kNuvVoiceSysCommandHelp)
-            ShowHelp();
-        else if (wParam == kNuvVoiceSysCommandAbout)
-            ShowAbout();
-        else if (NuvHideToTrayCommand(*this, wParam))
-            return 0;
-        else
-            m_devices.SelectCommand(m_audioSystem, static_cast<int32_t>(wParam));
-        break;
-    case NUVPM_REAPPLYSETTINGS:
-        ApplySettings(true);
-        break;
-    case NUVPM_WATCHDOGSTANDBY:
-    case NUVPM_DEVICESTANDBY:
-        SetStandby(wParam != 0);
-        break;
-    case NUVPM_LOCKINTERNALSPEAKERS:
+    if (message == NUVPM_LOCKINTERNALSPEAKERS)
         OnInternalSpeakersLock(wParam != 0);
-        break;
-    case NUVPM_DEVICESCHANGED:
-        m_devices.ReselectIfGone(m_audioSystem);
-        BuildDevicesMenu();
-        break;
-    default:
-        break;
-    }
-
     result = NuvSkinnableWindow::WindowProc(message, wParam, lParam);
-    switch (message)
-    {
-    case WM_DISPLAYCHANGE:
-    case WM_EXITSIZEMOVE:
-        NuvFollowMovedWindow(*this);
-        break;
-    case WM_LBUTTONDOWN:
-        NuvDragFromFreeSpot(m_window, lParam);
-        break;
-    default:
-        break;
-    }
+    // No meter timer: the meters follow the frames.
+    NuvPanelRowsAfterBase(*this, message, wParam, lParam);
     return result;
 }
 
@@ -337,9 +258,6 @@ bool NuvVoiceMainPanel::OnButtonClicked(NuvSkinnableButton* button)
     const int32_t id = button->GetControlId();
     switch (id)
     {
-    case kVoicePower:
-        NuvSendControlValue(NuvUTSControlValue(kGlobalEnable, (m_power.GetState() & SkinStateOn) ? 0 : 1), HiveFace());
-        break;
     case kVoiceHeadset:
     case kVoiceExternal:
     case kVoiceInternal:
@@ -353,25 +271,15 @@ bool NuvVoiceMainPanel::OnButtonClicked(NuvSkinnableButton* button)
         PostCurrentPreset();
         break;
     }
-    case kVoiceOptions:
-        NuvPostSystemMenuAt(m_window, m_options);
-        break;
-    case kVoicePresets:
-        ShowPresetsMenu();
-        break;
-    case kVoiceClose:
-        if (NuvShellState::Instance().m_minimizeOnClose)
-            ::SendMessageW(m_window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        else
-            ::PostMessageW(m_window, WM_CLOSE, 0, 0);
-        break;
-    case kVoiceMinimize:
-        ::SendMessageW(m_window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-        break;
     case kVoiceHelp:
+        // Through the window procedure, as F1 comes.
         ::SendMessageW(m_window, WM_HELP, 0, 0);
         break;
     default:
+        NuvPanelCommonButton(*this,
+                             {m_power, m_options, kVoicePower, kVoiceOptions, kVoicePresets, kVoiceClose,
+                              kVoiceMinimize, kVoiceHelp, SC_MINIMIZE},
+                             id);
         break;
     }
     return true;
@@ -393,12 +301,7 @@ bool NuvVoiceMainPanel::OnSetValues(const NuvUTSControlSettings& batch, const vo
             continue;
         }
         if (value.m_name == kGlobalEnable)
-        {
-            const bool enabled = value.m_intValue == 1;
-            m_power.SetStateFlag(enabled ? SkinStateOn : SkinStateOff, true);
-            if (NuvShellState::Instance().m_trayIcon)
-                Update(false, enabled);
-        }
+            NuvShowPowerState(m_power, *this, value);
         else if (value.m_name == kSpeakerType)
         {
             const std::string& text = value.m_textValue;
@@ -479,11 +382,6 @@ bool NuvVoiceMainPanel::MakeVoiceUserPresetName(int32_t speaker, std::string& ou
     return true;
 }
 
-NuvPresetList* NuvVoiceMainPanel::CurrentPresetList()
-{
-    return m_presetBook.Find(GetPresetKey());
-}
-
 void NuvVoiceMainPanel::RefreshFromBackEnd()
 {
     if (!m_audioSystem)
@@ -514,9 +412,7 @@ void NuvVoiceMainPanel::SavePresetSelections()
 
 void NuvVoiceMainPanel::OnDefaultSettingsSelected()
 {
-    m_presetBook.SelectDefaults(GetPresetKey(), false);
-    SavePresetSelections();
-    PostCurrentPreset();
+    NuvTakeDefaultPresets(*this, m_presetBook, false);
 }
 
 void NuvVoiceMainPanel::PostCurrentPreset()
@@ -540,15 +436,7 @@ void NuvVoiceMainPanel::ApplySettings(bool refreshAll)
     if (refreshAll)
         RefreshAll();
     SelectTechnology();
-    if (m_window)
-    {
-        PostCurrentPreset();
-        return;
-    }
-    // The windowless modes apply the preset at once: nothing would handle a
-    // posted command.
-    if (NuvPresetList* list = CurrentPresetList(); list && list->GetCurrentIndex() != -1)
-        SelectPreset(GetPresetKey(), list->GetCurrentIndex());
+    NuvApplyCurrentPreset(*this, m_presetBook);
 }
 
 bool NuvVoiceMainPanel::OnAdvancedValueChanged(const NuvUTSControlValue* value)
@@ -590,23 +478,11 @@ void NuvVoiceMainPanel::ShowAbout()
 
 void NuvVoiceMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t value)
 {
-    switch (event)
-    {
-    case NuvAudioSystemEvent::DeviceRemoved:
-        PostToWindow(NUVPM_DEVICESCHANGED, 0);
-        break;
-    case NuvAudioSystemEvent::DeviceActivated:
-        BuildDevicesMenu();
-        break;
-    case NuvAudioSystemEvent::CurrentDeviceChanged:
-        OnCurrentDeviceChanged(value);
-        break;
-    case NuvAudioSystemEvent::DeviceSettingsChanged:
+    if (!NuvPanelDeviceEvent(
+            m_window, event, value, [this] { BuildDevicesMenu(); },
+            [this](int32_t index) { OnCurrentDeviceChanged(index); }) &&
+        event == NuvAudioSystemEvent::DeviceSettingsChanged)
         PostToWindow(NUVPM_REAPPLYSETTINGS, 0);
-        break;
-    default:
-        break;
-    }
 }
 
 void NuvVoiceMainPanel::OnCurrentDeviceChanged(int32_t index)

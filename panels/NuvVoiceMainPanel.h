@@ -147,7 +147,6 @@ public:
     NuvSkinnableMeter& RightMeter() { return m_rightMeter; }
 
 private:
-    NuvPresetList* CurrentPresetList();
     bool IsAdvancedSender(const void* sender);
     // Step 1 of RefreshAll: the size positions from the hive's size, then
     // the back end's values of the drawer, Power and speaker.
