@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "FakeAudioSystem.h"
+#include "MainPanelFixture.h"
 #include "NuvAurelPreferences.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelResources.h"
@@ -35,8 +36,8 @@ namespace
 constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
 constexpr const char* kSpeakerType = "AURGLOB-Speaker Type";
 constexpr const char* kSpeakerSize = "AURVOICE-Basquo Speaker Size";
-constexpr const wchar_t* kDeviceA = L"{00000000-0000-0000-0000-0000000000A1}";
-constexpr const wchar_t* kDeviceB = L"{00000000-0000-0000-0000-0000000000B2}";
+constexpr const wchar_t* kDeviceA = kPanelDeviceA;
+constexpr const wchar_t* kDeviceB = kPanelDeviceB;
 
 // The drawer's seven controls, in id order.
 const char* const kDrawerControls[] = {"AURVOICE-Plus Enable",
@@ -119,56 +120,14 @@ HWND FindOtherProcessBox(const std::wstring& title)
     return search.found;
 }
 
-class VoicePanelTest : public ::testing::Test
+class VoicePanelTest : public MainPanelTest<NuvVoiceMainPanel>
 {
 protected:
-    void SetUp() override
-    {
-        ResetPanelProcessState();
-        ASSERT_TRUE(m_globals.OpenFile(kSkin, L"Nuv_Global_Strings.xml"));
-        NuvStringHandler::Instance().LoadStrings(&m_globals);
-        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B")});
-        m_audio.SetCurrent(0);
-        m_audio.SetValue(kGlobalEnable, 1);
-        m_audio.SetValue(kSpeakerType, "AURGLOB-Internal");
-        m_audio.SetValue(kSpeakerSize, "Basquo-150Hz");
-        m_controller = std::make_unique<ScopedHiveController>(&m_audio);
-        NuvUTSControlHive::Instance().RegisterHandler(&m_listener);
-        SetHelpShowerForTesting([this](const std::wstring& path) { m_helpPaths.push_back(path); });
-        SetLinkOpenerForTesting([this](const std::wstring& target) { m_opened.push_back(target); });
-    }
-
-    void TearDown() override
-    {
-        DestroyPanel();
-        SetHelpShowerForTesting(nullptr);
-        SetLinkOpenerForTesting(nullptr);
-        NuvUTSControlHive::Instance().UnregisterHandler(&m_listener);
-        m_controller.reset();
-        ResetPanelProcessState();
-    }
-
-    // Constructed, entered in the hive and bound, as the shell does.
-    NuvVoiceMainPanel& MakePanel(const wchar_t* entry = L"AurelVoice.xml")
-    {
-        EXPECT_TRUE(m_layout.OpenFile(kSkin, entry));
-        NuvStringHandler::Instance().LoadStrings(&m_layout);
-        m_panel = std::make_unique<NuvVoiceMainPanel>();
-        m_panel->SetTrayShell(&m_trayShell);
-        NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
-        EXPECT_TRUE(m_panel->Initialize(&m_layout, L"Application Window"));
-        m_panel->SetAudioSystem(&m_audio);
-        return *m_panel;
-    }
-
-    bool CreatePanel()
-    {
-        return m_panel->Create(::GetModuleHandleW(nullptr), nullptr, WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0,
-                               IDI_NUV_APPLICATION);
-    }
+    VoicePanelTest() : MainPanelTest(kSkin, L"AurelVoice.xml") {}
+    void Script(FakeAudioSystem& audio) override { audio.SetValue(kSpeakerSize, "Basquo-150Hz"); }
 
     // With the preset lists of the cases, created, its first posts handled.
-    NuvVoiceMainPanel& MakeCreatedPanel(const wchar_t* entry = L"AurelVoice.xml")
+    NuvVoiceMainPanel& MakeCreatedPanel(const wchar_t* entry = nullptr)
     {
         m_table = std::make_unique<SoundFixtureTable>(VoicePresetFile());
         NuvVoiceMainPanel& panel = MakePanel(entry);
@@ -176,33 +135,6 @@ protected:
         EXPECT_TRUE(CreatePanel());
         PumpFor(50);
         return panel;
-    }
-
-    void DestroyPanel()
-    {
-        if (!m_panel)
-            return;
-        NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
-        m_panel.reset();
-        PumpFor(20);
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
-        {
-        }
-    }
-
-    bool TakePosted(UINT message, MSG& taken)
-    {
-        return ::PeekMessageW(&taken, m_panel->GetWindow(), message, message, PM_REMOVE) != FALSE;
-    }
-
-    std::vector<FakeAudioSystem::Write> WritesOf(const std::string& name) const
-    {
-        std::vector<FakeAudioSystem::Write> writes;
-        for (const auto& write : m_audio.Writes())
-            if (write.name == name)
-                writes.push_back(write);
-        return writes;
     }
 
     // What the drawer sends, as the drawer.
@@ -222,16 +154,7 @@ protected:
     }
 
     static constexpr const wchar_t* kSkin = NUV_SKINS_DIR L"/AurelVoice.zip";
-    NuvSkinningXMLSource m_layout;
-    NuvSkinningXMLSource m_globals;
-    FakeAudioSystem m_audio;
-    std::unique_ptr<ScopedHiveController> m_controller;
-    RecordingHiveListener m_listener;
-    RecordingTrayShell m_trayShell;
-    std::vector<std::wstring> m_helpPaths;
-    std::vector<std::wstring> m_opened;
     std::unique_ptr<SoundFixtureTable> m_table;
-    std::unique_ptr<NuvVoiceMainPanel> m_panel;
 };
 
 // ---- Create.

@@ -17,6 +17,7 @@
 #include "FakeAudioSystem.h"
 #include "FakeTuningTable.h"
 #include "INuvSkinningDrawer.h"
+#include "MainPanelFixture.h"
 #include "NuvAuVoiceProMainPanel.h"
 #include "NuvAurelPreferences.h"
 #include "NuvFindMutex.h"
@@ -46,8 +47,8 @@ constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
 constexpr const char* kSpeakerType = "AURGLOB-Speaker Type";
 constexpr const char* kContentType = "AURGLOB-Content Type";
 constexpr const char* kTechnologyType = "AURGLOB-Technology Type";
-constexpr const wchar_t* kDeviceA = L"{00000000-0000-0000-0000-0000000000A1}";
-constexpr const wchar_t* kDeviceB = L"{00000000-0000-0000-0000-0000000000B2}";
+constexpr const wchar_t* kDeviceA = kPanelDeviceA;
+constexpr const wchar_t* kDeviceB = kPanelDeviceB;
 constexpr const wchar_t* kSkin = NUV_SKINS_DIR L"/AurelVoicePro.zip";
 
 // The tuning fixture: Music and Voice defaults for the three speakers, a
@@ -58,45 +59,14 @@ const char* const kVoiceProFixturePresets[] = {
     "Foo_Voice_X",            "Configuration",
 };
 
-class VoiceProPanelTest : public ::testing::Test
+class VoiceProPanelTest : public MainPanelTest<NuvAuVoiceProMainPanel>
 {
 protected:
-    void SetUp() override
+    VoiceProPanelTest() : MainPanelTest(kSkin, L"AurelVoicePro.xml") {}
+    void Script(FakeAudioSystem& audio) override
     {
-        ResetPanelProcessState();
-        ASSERT_TRUE(m_globals.OpenFile(kSkin, L"Nuv_Global_Strings.xml"));
-        NuvStringHandler::Instance().LoadStrings(&m_globals);
-        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B")});
-        m_audio.SetCurrent(0);
-        m_audio.SetValue(kGlobalEnable, 1);
-        m_audio.SetValue(kSpeakerType, "AURGLOB-Internal");
-        m_audio.SetValue(kContentType, "AURGLOB-Music");
-        m_audio.SetValue(kTechnologyType, "AURGLOB-ZYRAHD");
-        m_controller = std::make_unique<ScopedHiveController>(&m_audio);
-        NuvUTSControlHive::Instance().RegisterHandler(&m_listener);
-        SetHelpShowerForTesting([this](const std::wstring& path) { m_helpPaths.push_back(path); });
-    }
-
-    void TearDown() override
-    {
-        DestroyPanel();
-        SetHelpShowerForTesting(nullptr);
-        NuvUTSControlHive::Instance().UnregisterHandler(&m_listener);
-        m_controller.reset();
-        ResetPanelProcessState();
-    }
-
-    // Constructed, entered in the hive, bound to the back end; not created.
-    NuvAuVoiceProMainPanel& MakePanel(const wchar_t* entry = L"AurelVoicePro.xml")
-    {
-        EXPECT_TRUE(m_layout.OpenFile(m_editedSkin.empty() ? kSkin : m_editedSkin.c_str(), entry));
-        NuvStringHandler::Instance().LoadStrings(&m_layout);
-        m_panel = std::make_unique<NuvAuVoiceProMainPanel>();
-        m_panel->SetTrayShell(&m_trayShell);
-        NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
-        EXPECT_TRUE(m_panel->Initialize(&m_layout, L"Application Window"));
-        m_panel->SetAudioSystem(&m_audio);
-        return *m_panel;
+        audio.SetValue(kContentType, "AURGLOB-Music");
+        audio.SetValue(kTechnologyType, "AURGLOB-ZYRAHD");
     }
 
     // Constructed and bound over the sample layout as edit leaves it.
@@ -104,67 +74,16 @@ protected:
     {
         const std::wstring path = m_scratch.File(L"AurelVoicePro_Edited.zip");
         EXPECT_TRUE(WriteEditedSkin(kSkin, edit(ReadSkinEntry(kSkin, L"AurelVoicePro.xml")), path, "AurelVoicePro.xml"));
-        m_editedSkin = path;
-        return MakePanel(L"AurelVoicePro.xml");
+        m_layoutArchive = path;
+        return MakePanel();
     }
 
-    // As the shell creates it.
-    bool CreatePanel()
-    {
-        return m_panel->Create(::GetModuleHandleW(nullptr), nullptr, WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0,
-                               IDI_NUV_APPLICATION);
-    }
-
-    NuvAuVoiceProMainPanel& MakeCreatedPanel(const wchar_t* entry = L"AurelVoicePro.xml")
+    NuvAuVoiceProMainPanel& MakeCreatedPanel(const wchar_t* entry = nullptr)
     {
         NuvAuVoiceProMainPanel& panel = MakePanel(entry);
         EXPECT_TRUE(CreatePanel());
         Settle();
         return panel;
-    }
-
-    void DestroyPanel()
-    {
-        if (!m_panel)
-            return;
-        NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
-        m_panel.reset();
-        PumpFor(20);
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
-        {
-        }
-    }
-
-    // Every message waiting for the panel is handled.
-    void Settle() { PumpFor(50); }
-
-    // The posted messages of that range, taken out of the queue in order.
-    std::vector<std::pair<UINT, WPARAM>> TakePosted(UINT first, UINT last)
-    {
-        std::vector<std::pair<UINT, WPARAM>> posted;
-        MSG message;
-        while (::PeekMessageW(&message, m_panel->GetWindow(), first, last, PM_REMOVE))
-            posted.emplace_back(message.message, message.wParam);
-        return posted;
-    }
-
-    std::vector<std::string> WritesOf(const std::string& name) const
-    {
-        std::vector<std::string> texts;
-        for (const auto& write : m_audio.Writes())
-            if (write.name == name)
-                texts.push_back(write.kind == NuvUTSControlValue::kText ? write.text : std::to_string(write.intValue));
-        return texts;
-    }
-
-    // The senders of the hive's batches that carried the name.
-    std::vector<const void*> SendersOf(const char* name) const
-    {
-        std::vector<const void*> senders;
-        for (const auto& batch : m_listener.With(name))
-            senders.push_back(batch.sender);
-        return senders;
     }
 
     // The contents the hive heard from no sender: the capture watcher's.
@@ -200,15 +119,6 @@ protected:
     }
 
     nuv::testing::ScratchFolder m_scratch{L"voicepro-panel"};
-    std::wstring m_editedSkin;
-    NuvSkinningXMLSource m_layout;
-    NuvSkinningXMLSource m_globals;
-    FakeAudioSystem m_audio;
-    std::unique_ptr<ScopedHiveController> m_controller;
-    RecordingHiveListener m_listener;
-    RecordingTrayShell m_trayShell;
-    std::vector<std::wstring> m_helpPaths;
-    std::unique_ptr<NuvAuVoiceProMainPanel> m_panel;
 };
 
 // The tuning fixture as base settings, user files in a scratch folder, no
@@ -260,7 +170,7 @@ TEST_F(VoiceProPanelTest, PowerAndSpeakerClicksSendWithThePanelAsSender)
     EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProPower)));
     EXPECT_FALSE(IsOn(panel, kVoiceProPower));
     EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProPower)));
-    EXPECT_EQ(WritesOf(kGlobalEnable), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(WrittenTexts(kGlobalEnable), (std::vector<std::string>{"0", "1"}));
     for (const void* sender : SendersOf(kGlobalEnable))
         EXPECT_EQ(sender, panel.HiveFace());
 
@@ -295,7 +205,7 @@ TEST_F(VoiceProPanelTest, PowerAndSpeakerClicksSendWithThePanelAsSender)
         m_audio.ClearRecords();
         m_listener.m_batches.clear();
         ASSERT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(c.id)));
-        EXPECT_EQ(WritesOf(kSpeakerType), std::vector<std::string>{c.sent});
+        EXPECT_EQ(WrittenTexts(kSpeakerType), std::vector<std::string>{c.sent});
         EXPECT_EQ(SendersOf(kSpeakerType), std::vector<const void*>{panel.HiveFace()});
         EXPECT_EQ(panel.SpeakerGroup().GetSelected(), c.lit);
         // The new pair's preset comes as the command of its index, made for
@@ -405,7 +315,7 @@ TEST_F(VoiceProPanelTest, TechnologyFollowsTheContent)
         m_audio.SetValue(kContentType, content);
         m_audio.ClearRecords();
         panel.SelectTechnology();
-        EXPECT_EQ(WritesOf(kTechnologyType), std::vector<std::string>{technology}) << content;
+        EXPECT_EQ(WrittenTexts(kTechnologyType), std::vector<std::string>{technology}) << content;
     }
 }
 
@@ -592,7 +502,7 @@ TEST_F(VoiceProPanelTest, LocksMoveTheSpeakerTypeWithNoSender)
         m_audio.ClearRecords();
         m_listener.m_batches.clear();
         ::SendMessageW(panel.GetWindow(), c.message, 1, 0);
-        EXPECT_EQ(WritesOf(kSpeakerType), c.sent);
+        EXPECT_EQ(WrittenTexts(kSpeakerType), c.sent);
         for (const void* sender : SendersOf(kSpeakerType))
             EXPECT_EQ(sender, nullptr);
         ::SendMessageW(panel.GetWindow(), c.message, 0, 0);
@@ -642,7 +552,7 @@ TEST_F(VoiceProPanelTest, DeviceEventsFollowTheListAndStandBy)
     EXPECT_EQ(posted[0].second, 1u);
     ::SendMessageW(panel.GetWindow(), NUVPM_DEVICESTANDBY, 1, 0);
     EXPECT_TRUE(panel.Standby().IsInStandby());
-    EXPECT_EQ(WritesOf(kGlobalEnable), std::vector<std::string>{"0"});
+    EXPECT_EQ(WrittenTexts(kGlobalEnable), std::vector<std::string>{"0"});
 }
 
 TEST_F(VoiceProPanelTest, AStartWithoutAUsableDeviceKeepsProcessingOn)
@@ -662,7 +572,7 @@ TEST_F(VoiceProPanelTest, AStartWithoutAUsableDeviceKeepsProcessingOn)
         EXPECT_FALSE(::PeekMessageW(&standby, panel.GetWindow(), NUVPM_DEVICESTANDBY, NUVPM_DEVICESTANDBY, PM_NOREMOVE));
         Settle();
         EXPECT_FALSE(panel.Standby().IsInStandby());
-        EXPECT_TRUE(WritesOf(kGlobalEnable).empty());
+        EXPECT_TRUE(WrittenTexts(kGlobalEnable).empty());
         EXPECT_EQ(panel.GetDevicesMenu(), nullptr);
         DestroyPanel();
     }
@@ -719,7 +629,7 @@ TEST_F(VoiceProPanelTest, DeviceCheckReadsTheEndpointAndTheConfiguration)
             refresh.emplace_back(kSpeakerType, "AURGLOB-Internal");
             NuvUTSControlHive::Instance().SetControlValues(refresh, nullptr);
             EXPECT_EQ(panel.SpeakerGroup().GetSelected(), kVoiceProExternal);
-            for (const std::string& sent : WritesOf(kSpeakerType))
+            for (const std::string& sent : WrittenTexts(kSpeakerType))
                 EXPECT_EQ(sent, "AURGLOB-Internal");
         }
         DestroyPanel();
@@ -845,7 +755,7 @@ TEST_F(VoiceProPanelTest, CommandsQueuedForMusicBeforeTheFirstCaptureReadingLeav
     EXPECT_EQ(StoredChoice(L"SEL_VOICE_INT"), 1);
     EXPECT_EQ(StoredChoice(L"SEL_MUSIC_INT"), 0);
     // Voice's own choice is what reached the device.
-    const auto levels = WritesOf("AMHD-Basquo Level");
+    const auto levels = WrittenTexts("AMHD-Basquo Level");
     ASSERT_FALSE(levels.empty());
     for (const std::string& level : levels)
         EXPECT_EQ(level, "30");
@@ -893,7 +803,7 @@ TEST_F(VoiceProPanelTest, AChoiceFromThePopupDuringACallStartLeavesTheVoiceChoic
     EXPECT_EQ(panel.PresetLists().at(25).GetCurrentIndex(), 1);
     EXPECT_EQ(StoredChoice(L"SEL_VOICE_INT"), 1);
     EXPECT_EQ(panel.PresetLists().at(13).GetCurrentIndex(), 0);
-    const auto levels = WritesOf("AMHD-Basquo Level");
+    const auto levels = WrittenTexts("AMHD-Basquo Level");
     ASSERT_FALSE(levels.empty()) << "the Voice pair's own choice posted again";
     for (const std::string& level : levels)
         EXPECT_EQ(level, "30");
@@ -930,7 +840,7 @@ TEST_F(VoiceProPanelTest, DestroyTwiceKeepsTheStateBeforeClosing)
     ::SendMessageW(panel.GetWindow(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(panel.HasWindow());
     DestroyPanel();
-    EXPECT_EQ(WritesOf(kGlobalEnable), std::vector<std::string>{"0"});
+    EXPECT_EQ(WrittenTexts(kGlobalEnable), std::vector<std::string>{"0"});
     int stored = -1;
     NuvAurelPreferences::Instance().GetUserPreferences()->GetInt(L"STANDBY_ENABLE_STATE", stored, -1);
     EXPECT_EQ(stored, 1);
@@ -961,7 +871,7 @@ TEST_F(VoiceProPanelTest, MetersTakeTheSecondPairOnPaintsAndOnTheTimerWhileHidde
                                                "</Horizontal><Vertical>4</Vertical></Dimensions>"
                                                "<Image>meter8x108_on.png</Image></Item>"),
                                 path, "AurelVoicePro_LowFps.xml"));
-    m_editedSkin = path;
+    m_layoutArchive = path;
     NuvAuVoiceProMainPanel& panel = MakeCreatedPanel(L"AurelVoicePro_LowFps.xml");
     ASSERT_TRUE(panel.IsOpaque());
     ASSERT_TRUE(panel.IsLowFrameRate());
