@@ -37,8 +37,6 @@
 
 namespace
 {
-constexpr const wchar_t* kDeviceA = kPanelDeviceA;
-constexpr const wchar_t* kDeviceB = kPanelDeviceB;
 
 // Counts the writes through the program's one door into the APO tree.
 class WriteCounter : public INuvApoWriteObserver
@@ -410,8 +408,8 @@ TEST_F(SoundPanelTest, CurrentDeviceEventSelectsTheTableDeviceOnce)
     EXPECT_TRUE(m_table.selected.empty()) << "an index past the end";
 
     panel.OnAudioSystemEvent(NuvAudioSystemEvent::CurrentDeviceChanged, 1);
-    EXPECT_EQ(m_table.selected, std::vector<std::wstring>{kDeviceB});
-    EXPECT_EQ(std::wstring(panel.CurrentDevice().m_id.bstrVal), kDeviceB);
+    EXPECT_EQ(m_table.selected, std::vector<std::wstring>{kPanelDeviceB});
+    EXPECT_EQ(std::wstring(panel.CurrentDevice().m_id.bstrVal), kPanelDeviceB);
     MENUITEMINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = MIIM_STATE;
@@ -428,12 +426,12 @@ TEST_F(SoundPanelTest, RemovedCurrentDeviceSelectsTheFirstOrStandsBy)
     panel.OnAudioSystemEvent(NuvAudioSystemEvent::CurrentDeviceChanged, 1);
     Settle();
     // B is gone: A is chosen.
-    m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A")});
+    m_audio.SetDevices({MakeFakeDevice(kPanelDeviceA, L"Speakers A")});
     m_audio.ClearRecords();
     panel.OnAudioSystemEvent(NuvAudioSystemEvent::DeviceRemoved, 0);
     Settle();
     ASSERT_FALSE(m_audio.PropertySets().empty());
-    EXPECT_EQ(m_audio.PropertySets().front().text, kDeviceA);
+    EXPECT_EQ(m_audio.PropertySets().front().text, kPanelDeviceA);
     EXPECT_FALSE(panel.Standby().IsInStandby());
 
     // None left: standby with processing off.
@@ -497,7 +495,8 @@ TEST_F(SoundPanelTest, SettingsEventFollowsTheJackAndNeverSendsAnEmptySpeaker)
 
 TEST_F(SoundPanelTest, UsbEndpointLocksInternalAndUnlocksGameBeforeTheConfiguration)
 {
-    ScopedFakeEndpoints endpoints({{kDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kDeviceB, 1, L"USB\\VID_1234&PID_5678\\0001"}});
+    ScopedFakeEndpoints endpoints(
+        {{kPanelDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kPanelDeviceB, 1, L"USB\\VID_1234&PID_5678\\0001"}});
     NuvAuSoundMainPanel& panel = MakePanel();
     Settle();
     Configure({{"CONFIG-Korvia", 1}, {"CONFIG-Desktop System", 1}});

@@ -28,8 +28,6 @@
 
 namespace
 {
-constexpr const wchar_t* kDeviceA = kPanelDeviceA;
-constexpr const wchar_t* kDeviceB = kPanelDeviceB;
 constexpr const wchar_t* kApoKey = L"Software\\Nuv Labs\\APO";
 constexpr const wchar_t* kVariantValue = L"{57575026-BA8B-4E5D-A621-8C4BE1AAA21D},1";
 constexpr const wchar_t* kCalvixProperty = L"{7517ECA0-00B3-42A4-BABF-DDB5B069C290},0";
@@ -149,13 +147,15 @@ TEST_F(SoundVariantHkcuTest, TheMakerPicksThePanelForTheDevices)
     };
     for (const Case& c : cases)
     {
-        ScopedFakeEndpoints endpoints({{kDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kDeviceB, 1, c.secondInstance}});
+        ScopedFakeEndpoints endpoints(
+            {{kPanelDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kPanelDeviceB, 1, c.secondInstance}});
         VariantValue value;
         if (c.stored == Stored::Dword)
             VariantValue::Write(REG_DWORD, &five, sizeof five);
         else if (c.stored == Stored::Text)
             VariantValue::Write(REG_SZ, fiveText, sizeof fiveText);
-        std::vector<NuvAudioDeviceEntry> devices{MakeFakeDevice(kDeviceA, L"A"), MakeFakeDevice(kDeviceB, L"B")};
+        std::vector<NuvAudioDeviceEntry> devices{MakeFakeDevice(kPanelDeviceA, L"A"),
+                                                 MakeFakeDevice(kPanelDeviceB, L"B")};
         if (!c.textIds)
             for (NuvAudioDeviceEntry& device : devices)
             {
@@ -174,11 +174,12 @@ TEST_F(SoundVariantHkcuTest, TheMakerPicksThePanelForTheDevices)
 
 TEST_F(SoundVariantTest, TheMakersPropertyThroughTheReaderMatchesTheEndpoint)
 {
-    ScopedFakeEndpoints endpoints({{kDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kDeviceB, 1, L"{1}.ROOT\\MEDIA\\0001"}});
+    ScopedFakeEndpoints endpoints(
+        {{kPanelDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kPanelDeviceB, 1, L"{1}.ROOT\\MEDIA\\0001"}});
     std::vector<std::wstring> asked;
     SetEndpointPropertyReader([&](const NuvEndpointInfo& endpoint, const PROPERTYKEY&, PROPVARIANT& value) {
         asked.push_back(endpoint.m_endpointGuid.GetText());
-        if (endpoint.m_endpointGuid.GetText() != kDeviceB)
+        if (endpoint.m_endpointGuid.GetText() != kPanelDeviceB)
             return true; // VT_EMPTY: the store does not hold it
         value.vt = VT_UI4;
         value.ulVal = 1;
@@ -186,10 +187,10 @@ TEST_F(SoundVariantTest, TheMakersPropertyThroughTheReaderMatchesTheEndpoint)
     });
     NuvCustomDeviceCalvix calvix;
     EXPECT_FALSE(calvix.IsMatched());
-    EXPECT_FALSE(calvix.Matches(MakeFakeDevice(kDeviceA, L"A")));
+    EXPECT_FALSE(calvix.Matches(MakeFakeDevice(kPanelDeviceA, L"A")));
     EXPECT_TRUE(calvix.Matches(MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000b2}", L"B")));
     EXPECT_TRUE(calvix.IsMatched());
-    EXPECT_EQ(asked, (std::vector<std::wstring>{kDeviceA, kDeviceB}));
+    EXPECT_EQ(asked, (std::vector<std::wstring>{kPanelDeviceA, kPanelDeviceB}));
 }
 
 TEST_F(SoundVariantTest, TheMakersPropertyOnARigEndpointIsReadFromItsStore)

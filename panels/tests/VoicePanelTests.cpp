@@ -36,8 +36,6 @@ namespace
 constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
 constexpr const char* kSpeakerType = "AURGLOB-Speaker Type";
 constexpr const char* kSpeakerSize = "AURVOICE-Basquo Speaker Size";
-constexpr const wchar_t* kDeviceA = kPanelDeviceA;
-constexpr const wchar_t* kDeviceB = kPanelDeviceB;
 
 // The drawer's seven controls, in id order.
 const char* const kDrawerControls[] = {"AURVOICE-Plus Enable",
@@ -546,7 +544,7 @@ TEST_F(VoicePanelTest, SpeakerClicksSendTheirTextAndTheKeysPreset)
     {
         SCOPED_TRACE(testing::Message() << row.id << (row.usb ? " USB" : ""));
         ScopedFakeEndpoints endpoints(
-            {{kDeviceA, 1, row.usb ? L"USB\\VID_FFFF&PID_0001\\1" : L"{1}.ROOT\\MEDIA\\0001"}});
+            {{kPanelDeviceA, 1, row.usb ? L"USB\\VID_FFFF&PID_0001\\1" : L"{1}.ROOT\\MEDIA\\0001"}});
         NuvVoiceMainPanel& panel = MakeCreatedPanel();
         ASSERT_EQ(panel.IsUsbDevice(), row.usb);
         m_listener.m_batches.clear();
@@ -765,7 +763,7 @@ TEST_F(VoicePanelTest, DrawerChangeLeavesThePresetOrFillsTheUserPreset)
         EXPECT_EQ(List(27).GetCurrentIndex(), -1);
         EXPECT_EQ(List(27).GetUserIndex(), -1);
         EXPECT_FALSE(panel.AreUserPresetsEnabled());
-        EXPECT_EQ(::GetFileAttributesW(m_table->UserFile(kDeviceA).c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(::GetFileAttributesW(m_table->UserFile(kPanelDeviceA).c_str()), INVALID_FILE_ATTRIBUTES);
         DestroyPanel();
     }
     {
@@ -778,7 +776,7 @@ TEST_F(VoicePanelTest, DrawerChangeLeavesThePresetOrFillsTheUserPreset)
         EXPECT_EQ(StoredInt(L"SEL_VOICE_EXT"), user);
         NuvSettingsManager file;
         NuvUTSControlSettings values;
-        ASSERT_TRUE(file.Load(WideToUtf8(m_table->UserFile(kDeviceA))));
+        ASSERT_TRUE(file.Load(WideToUtf8(m_table->UserFile(kPanelDeviceA))));
         ASSERT_TRUE(file.GetPreset("External_Voice_User", values));
         for (const char* name : kDrawerControls)
             EXPECT_NE(values.Find(name), nullptr) << name;
@@ -863,7 +861,7 @@ TEST_F(VoicePanelTest, AudioSystemEventsPostRebuildOrPassBy)
     EXPECT_TRUE(TakePosted(NUVPM_REAPPLYSETTINGS, posted));
 
     // Activated: the popup follows the new list at once.
-    m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B"),
+    m_audio.SetDevices({MakeFakeDevice(kPanelDeviceA, L"Speakers A"), MakeFakeDevice(kPanelDeviceB, L"Speakers B"),
                         MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000C3}", L"Speakers C")});
     m_audio.Fire(NuvAudioSystemEvent::DeviceActivated, 2);
     EXPECT_EQ(::GetMenuItemCount(panel.GetDevicesMenu()), 3);
@@ -895,12 +893,12 @@ TEST_F(VoicePanelTest, DevicesChangedMakesTheFirstCurrentWhenTheCurrentIsGone)
     ::SendMessageW(panel.GetWindow(), NUVPM_DEVICESCHANGED, 0, 0);
     EXPECT_TRUE(m_audio.PropertySets().empty());
     // Gone: the first of the list, by its VARIANT id.
-    m_audio.SetDevices({MakeFakeDevice(kDeviceB, L"Speakers B")});
+    m_audio.SetDevices({MakeFakeDevice(kPanelDeviceB, L"Speakers B")});
     ::SendMessageW(panel.GetWindow(), NUVPM_DEVICESCHANGED, 0, 0);
     ASSERT_EQ(m_audio.PropertySets().size(), 1u);
     EXPECT_EQ(m_audio.PropertySets()[0].property, NuvAudioProperty::CurrentDevice);
     EXPECT_EQ(m_audio.PropertySets()[0].type, VT_BSTR);
-    EXPECT_EQ(m_audio.PropertySets()[0].text, kDeviceB);
+    EXPECT_EQ(m_audio.PropertySets()[0].text, kPanelDeviceB);
     EXPECT_EQ(::GetMenuItemCount(panel.GetDevicesMenu()), 1);
     // Empty: nothing selected, the popup goes.
     m_audio.ClearRecords();
@@ -910,14 +908,14 @@ TEST_F(VoicePanelTest, DevicesChangedMakesTheFirstCurrentWhenTheCurrentIsGone)
     EXPECT_EQ(panel.GetDevicesMenu(), nullptr);
 
     // A device command: that entry's id.
-    m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B")});
+    m_audio.SetDevices({MakeFakeDevice(kPanelDeviceA, L"Speakers A"), MakeFakeDevice(kPanelDeviceB, L"Speakers B")});
     panel.BuildDevicesMenu();
     m_audio.ClearRecords();
     ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, 2101, 0);
     ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, 2140, 0);
     ASSERT_EQ(m_audio.PropertySets().size(), 1u);
     EXPECT_EQ(m_audio.PropertySets()[0].type, VT_BSTR);
-    EXPECT_EQ(m_audio.PropertySets()[0].text, kDeviceB);
+    EXPECT_EQ(m_audio.PropertySets()[0].text, kPanelDeviceB);
 }
 
 TEST_F(VoicePanelTest, LosingTheLastDeviceStandsByAndANewOneComesBack)
@@ -943,7 +941,7 @@ TEST_F(VoicePanelTest, LosingTheLastDeviceStandsByAndANewOneComesBack)
     EXPECT_EQ(StoredInt(kPrefStandbyEnableState), 1);
 
     m_audio.ClearRecords();
-    m_audio.SetDevices({MakeFakeDevice(kDeviceB, L"Speakers B")});
+    m_audio.SetDevices({MakeFakeDevice(kPanelDeviceB, L"Speakers B")});
     m_audio.Fire(NuvAudioSystemEvent::DeviceActivated, 0);
     EXPECT_TRUE(PumpUntil([&] { return !panel.Standby().IsInStandby(); }));
     // The device check's refresh hands back the standby's 0 first; leaving
@@ -959,7 +957,7 @@ TEST_F(VoicePanelTest, FirstBuildWithoutAUsableDevicePostsNothing)
     for (const bool audio : {true, false})
     {
         SCOPED_TRACE(audio);
-        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Off", false)});
+        m_audio.SetDevices({MakeFakeDevice(kPanelDeviceA, L"Off", false)});
         NuvVoiceMainPanel& panel = MakePanel();
         if (!audio)
             panel.SetAudioSystem(nullptr);
@@ -983,8 +981,8 @@ TEST_F(VoicePanelTest, UsbEndpointHidesTheInternalSpeakers)
         bool hidden;
         const char* resent; // the speaker sent again by the lock, or null
     } rows[] = {
-        {kDeviceA, L"USB\\VID_FFFF&PID_0001\\1", true, true, "AURGLOB-Internal"},
-        {kDeviceA, L"{1}.ROOT\\MEDIA\\0001", false, false, nullptr},
+        {kPanelDeviceA, L"USB\\VID_FFFF&PID_0001\\1", true, true, "AURGLOB-Internal"},
+        {kPanelDeviceA, L"{1}.ROOT\\MEDIA\\0001", false, false, nullptr},
         // No listed endpoint: the flag as it was (true at first), nothing
         // posted for it, the settings still applied.
         {L"{00000000-0000-0000-0000-0000000000EE}", L"USB\\VID_FFFF&PID_0001\\1", true, false, nullptr},
@@ -1001,7 +999,7 @@ TEST_F(VoicePanelTest, UsbEndpointHidesTheInternalSpeakers)
         ASSERT_TRUE(CreatePanel());
         MSG lock;
         const bool posted = TakePosted(NUVPM_LOCKINTERNALSPEAKERS, lock);
-        EXPECT_EQ(posted, row.endpoint == kDeviceA);
+        EXPECT_EQ(posted, row.endpoint == kPanelDeviceA);
         if (posted)
         {
             EXPECT_EQ(lock.wParam, WPARAM(row.usb));
@@ -1018,7 +1016,7 @@ TEST_F(VoicePanelTest, UsbEndpointHidesTheInternalSpeakers)
         DestroyPanel();
     }
     // An endpoint without "USB\" shows the button again.
-    ScopedFakeEndpoints usb({{kDeviceA, 1, L"USB\\VID_FFFF&PID_0001\\1"}});
+    ScopedFakeEndpoints usb({{kPanelDeviceA, 1, L"USB\\VID_FFFF&PID_0001\\1"}});
     NuvVoiceMainPanel& panel = MakePanel();
     ASSERT_TRUE(CreatePanel());
     PumpFor(50);

@@ -47,8 +47,6 @@ constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
 constexpr const char* kSpeakerType = "AURGLOB-Speaker Type";
 constexpr const char* kContentType = "AURGLOB-Content Type";
 constexpr const char* kTechnologyType = "AURGLOB-Technology Type";
-constexpr const wchar_t* kDeviceA = kPanelDeviceA;
-constexpr const wchar_t* kDeviceB = kPanelDeviceB;
 constexpr const wchar_t* kSkin = NUV_SKINS_DIR L"/AurelVoicePro.zip";
 
 // The tuning fixture: Music and Voice defaults for the three speakers, a
@@ -408,7 +406,7 @@ TEST_F(VoiceProPanelTest, FirstAdvancedMoveMakesTheUserPresetOfThePair)
 
     NuvSettingsManager file;
     NuvUTSControlSettings values;
-    ASSERT_TRUE(file.Load(WideToUtf8(fixture.UserFile(kDeviceA))));
+    ASSERT_TRUE(file.Load(WideToUtf8(fixture.UserFile(kPanelDeviceA))));
     ASSERT_TRUE(file.GetPreset("Internal_Voice_User", values));
     // Every advanced control went in, not only the one moved.
     NuvStringList names;
@@ -514,7 +512,7 @@ TEST_F(VoiceProPanelTest, LocksMoveTheSpeakerTypeWithNoSender)
 TEST_F(VoiceProPanelTest, DeviceEventsFollowTheListAndStandBy)
 {
     NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
-    ASSERT_TRUE(DeviceIdsEqual(panel.CurrentDevice().m_id, MakeFakeDevice(kDeviceA, L"").m_id));
+    ASSERT_TRUE(DeviceIdsEqual(panel.CurrentDevice().m_id, MakeFakeDevice(kPanelDeviceA, L"").m_id));
 
     // The entry already recorded: nothing.
     m_audio.ClearRecords();
@@ -534,12 +532,12 @@ TEST_F(VoiceProPanelTest, DeviceEventsFollowTheListAndStandBy)
     EXPECT_EQ(TakePosted(NUVPM_REAPPLYSETTINGS, NUVPM_REAPPLYSETTINGS).size(), 1u);
 
     // The current device gone: the first listed one becomes current.
-    m_audio.SetDevices({MakeFakeDevice(kDeviceB, L"Speakers B")});
+    m_audio.SetDevices({MakeFakeDevice(kPanelDeviceB, L"Speakers B")});
     m_audio.ClearRecords();
     ::SendMessageW(panel.GetWindow(), NUVPM_DEVICESCHANGED, 0, 0);
     ASSERT_EQ(m_audio.PropertySets().size(), 1u);
     EXPECT_EQ(m_audio.PropertySets()[0].property, NuvAudioProperty::CurrentDevice);
-    EXPECT_EQ(m_audio.PropertySets()[0].text, kDeviceB);
+    EXPECT_EQ(m_audio.PropertySets()[0].text, kPanelDeviceB);
     Settle();
 
     // None left: standby, processing off.
@@ -560,7 +558,7 @@ TEST_F(VoiceProPanelTest, AStartWithoutAUsableDeviceKeepsProcessingOn)
     for (const bool audio : {true, false})
     {
         SCOPED_TRACE(audio ? "no usable device" : "no audio system");
-        NuvAudioDeviceEntry unusable = MakeFakeDevice(kDeviceA, L"Speakers A");
+        NuvAudioDeviceEntry unusable = MakeFakeDevice(kPanelDeviceA, L"Speakers A");
         unusable.m_usable = false;
         m_audio.SetDevices({unusable});
         NuvAuVoiceProMainPanel& panel = MakePanel();
@@ -581,7 +579,7 @@ TEST_F(VoiceProPanelTest, AStartWithoutAUsableDeviceKeepsProcessingOn)
 TEST_F(VoiceProPanelTest, DeviceCheckReadsTheEndpointAndTheConfiguration)
 {
     ScopedFakeEndpoints endpoints(
-        {{kDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kDeviceB, 1, L"USB\\VID_1234&PID_5678\\0001"}});
+        {{kPanelDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kPanelDeviceB, 1, L"USB\\VID_1234&PID_5678\\0001"}});
     const struct
     {
         const char* name;
