@@ -4,31 +4,20 @@
 
 #include "KsDeviceIo.h"
 #include "NuvKernelDirectSound.h"
+#include "NuvScopedSeam.h"
 
-class ScopedKsDeviceIo
+class ScopedKsDeviceIo : nuv::testing::ScopedSeam<IKsDeviceIo*>
 {
 public:
-    explicit ScopedKsDeviceIo(IKsDeviceIo& io) : m_previous(&KsDeviceIo()) { SetKsDeviceIoForTesting(&io); }
-    ~ScopedKsDeviceIo() { SetKsDeviceIoForTesting(m_previous); }
-    ScopedKsDeviceIo(const ScopedKsDeviceIo&) = delete;
-    ScopedKsDeviceIo& operator=(const ScopedKsDeviceIo&) = delete;
-
-private:
-    IKsDeviceIo* m_previous;
+    explicit ScopedKsDeviceIo(IKsDeviceIo& io) : ScopedSeam(&SetKsDeviceIoForTesting, &io, &KsDeviceIo()) {}
 };
 
 // The same for DirectSound's description pairs.
-class ScopedDirectSoundList
+class ScopedDirectSoundList : nuv::testing::ScopedSeam<INuvDirectSoundList*>
 {
 public:
-    explicit ScopedDirectSoundList(INuvDirectSoundList& list) : m_previous(&DirectSoundList())
+    explicit ScopedDirectSoundList(INuvDirectSoundList& list)
+        : ScopedSeam(&SetDirectSoundListForTesting, &list, &DirectSoundList())
     {
-        SetDirectSoundListForTesting(&list);
     }
-    ~ScopedDirectSoundList() { SetDirectSoundListForTesting(m_previous); }
-    ScopedDirectSoundList(const ScopedDirectSoundList&) = delete;
-    ScopedDirectSoundList& operator=(const ScopedDirectSoundList&) = delete;
-
-private:
-    INuvDirectSoundList* m_previous;
 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "NuvKernelActivation.h"
+#include "NuvScopedSeam.h"
 
 class SimKernelActivation final : public INuvKernelActivation
 {
@@ -48,17 +49,11 @@ private:
     }
 };
 
-class ScopedKernelActivation
+class ScopedKernelActivation : nuv::testing::ScopedSeam<INuvKernelActivation*>
 {
 public:
-    explicit ScopedKernelActivation(INuvKernelActivation& activation) : m_previous(&KernelActivation())
+    explicit ScopedKernelActivation(INuvKernelActivation& activation)
+        : ScopedSeam(&SetKernelActivationForTesting, &activation, &KernelActivation())
     {
-        SetKernelActivationForTesting(&activation);
     }
-    ~ScopedKernelActivation() { SetKernelActivationForTesting(m_previous); }
-    ScopedKernelActivation(const ScopedKernelActivation&) = delete;
-    ScopedKernelActivation& operator=(const ScopedKernelActivation&) = delete;
-
-private:
-    INuvKernelActivation* m_previous;
 };

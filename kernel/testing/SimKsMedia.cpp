@@ -432,23 +432,22 @@ void SimKsMedia::Log(const std::string& line)
 }
 
 SimKsMedia::Scope::Scope(SimKsMedia& media)
+    : m_waveApi(&SetWaveApiForTesting, &media),
+      m_clock(&SetWaitClockForTesting, &media),
+      m_enumerator(&SetDeviceEnumeratorFactoryForTesting, &CreateCurrentEnumerator),
+      m_policy(&SetPolicyConfigFactoryForTesting, &CreateCurrentPolicy)
 {
+    // The factories ask for it only when the code under test calls them.
     g_current = &media;
-    SetWaveApiForTesting(&media);
-    SetWaitClockForTesting(&media);
-    SetDeviceEnumeratorFactoryForTesting(&CreateCurrentEnumerator);
-    SetPolicyConfigFactoryForTesting(&CreateCurrentPolicy);
     if (media.m_version)
         SetWindowsVersionClassForTesting(*media.m_version);
 }
 
 SimKsMedia::Scope::~Scope()
 {
+    // Forgotten whether the scene fixed it or a test did: the next call asks
+    // the reader again.
     SetWindowsVersionClassForTesting(-1);
-    SetPolicyConfigFactoryForTesting(nullptr);
-    SetDeviceEnumeratorFactoryForTesting(nullptr);
-    SetWaitClockForTesting(nullptr);
-    SetWaveApiForTesting(nullptr);
     g_current = nullptr;
 }
 

@@ -24,7 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "NuvCoreAudio.h"
 #include "NuvFakePolicyConfig.h"
+#include "NuvScopedSeam.h"
 #include "NuvWaveApi.h"
 
 class SimKsMedia;
@@ -149,8 +151,13 @@ public:
     public:
         explicit Scope(SimKsMedia& media);
         ~Scope();
-        Scope(const Scope&) = delete;
-        Scope& operator=(const Scope&) = delete;
+
+    private:
+        // Put in in this order, put back in the reverse one.
+        nuv::testing::ScopedSeam<INuvWaveApi*> m_waveApi;
+        nuv::testing::ScopedSeam<INuvWaitClock*> m_clock;
+        nuv::testing::ScopedSeam<NuvDeviceEnumeratorFactory> m_enumerator;
+        nuv::testing::ScopedSeam<NuvPolicyConfigFactory> m_policy;
     };
 
     // INuvWaveApi

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "KernelMediaTestSupport.h"
+#include "NuvScopedSeam.h"
 #include "NuvDefaultEndpoint.h"
 #include "NuvPolicyConfig.h"
 
@@ -38,11 +39,10 @@ bool ReadSix(DWORD& major, DWORD& minor)
 TEST(WindowsVersionClass, AsksWindowsOnceAndKeepsTheAnswer)
 {
     g_versionReads = 0;
-    SetWindowsVersionReaderForTesting(&ReadSix);
+    nuv::testing::ScopedSeam reader(&SetWindowsVersionReaderForTesting, &ReadSix);
     EXPECT_EQ(GetWindowsVersionClass(), 1);
     EXPECT_EQ(GetWindowsVersionClass(), 1);
     EXPECT_EQ(g_versionReads, 1);
-    SetWindowsVersionReaderForTesting(nullptr);
 }
 
 TEST(WindowsVersionClass, WineReportsALaterWindows)

@@ -13,6 +13,7 @@
 #include "NuvDeviceTypeTable.h"
 #include "NuvKernelActivation.h"
 #include "NuvKernelAudioSystem.h"
+#include "NuvScopedSeam.h"
 #include "NuvUTSControllerKernel.h"
 #include "NuvWaveApi.h"
 
@@ -102,9 +103,10 @@ TEST_F(DeviceActivation, SucceedsAtTheSecondAttempt)
         ULONGLONG Now() override { return media->Now(); }
     } clock;
     clock.media = &Media();
-    SetWaitClockForTesting(&clock);
-    EXPECT_EQ(RunPlaybackTest(m_controller), INuvKernelActivation::kDone);
-    SetWaitClockForTesting(&Media());
+    {
+        nuv::testing::ScopedSeam reopen(&SetWaitClockForTesting, &clock, &WaitClock());
+        EXPECT_EQ(RunPlaybackTest(m_controller), INuvKernelActivation::kDone);
+    }
     EXPECT_EQ(MediaLines(),
               (std::vector<std::string>{"pause 1000", "waveout open 1 2 44100 16", "waveout write 1 2048"}));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // What the panel tests share: pumping, the hive's controller for a test,
-// scripted endpoints, a recording tray, and the process state to reset
-// between tests.
+// scripted endpoints, a recording hive listener and tray, and the process
+// state to reset between tests.
 
 #include <windows.h>
 
@@ -52,6 +52,32 @@ public:
     ~ScopedFakeEndpoints();
     ScopedFakeEndpoints(const ScopedFakeEndpoints&) = delete;
     ScopedFakeEndpoints& operator=(const ScopedFakeEndpoints&) = delete;
+};
+
+// Records every batch the hive fans out, with its sender.
+class RecordingHiveListener : public NuvBasicUTSControlHandler
+{
+public:
+    struct Batch
+    {
+        NuvUTSControlSettings values;
+        const void* sender;
+    };
+    bool OnSetValues(const NuvUTSControlSettings& batch, const void* sender) override
+    {
+        m_batches.push_back({batch, sender});
+        return true;
+    }
+    // The batches holding a value of that name.
+    std::vector<Batch> With(const char* name) const
+    {
+        std::vector<Batch> found;
+        for (const Batch& batch : m_batches)
+            if (batch.values.Find(name))
+                found.push_back(batch);
+        return found;
+    }
+    std::vector<Batch> m_batches;
 };
 
 // Records what a tray icon asks of the shell; NIM_ADD of an icon already

@@ -24,6 +24,7 @@
 #include "NuvPanelShellCalls.h"
 #include "NuvPanelStandby.h"
 #include "NuvPanelValues.h"
+#include "NuvScopedSeam.h"
 #include "NuvStandbySteps.h"
 #include "NuvTechStringsWrapper.h"
 #include "PanelFixture.h"
@@ -316,7 +317,8 @@ TEST_F(SharedWindowRoutines, TheAboutBoxDisablesTheThreadsWindowsOnlyWhenAsked)
     ASSERT_TRUE(CreatePanel());
     MenuWindow other;
     std::vector<std::wstring> opened;
-    SetLinkOpenerForTesting([&](const std::wstring& target) { opened.push_back(target); });
+    nuv::testing::ScopedSeam opener(&SetLinkOpenerForTesting,
+                                    [&](const std::wstring& target) { opened.push_back(target); });
     for (const bool disable : {true, false})
     {
         bool otherEnabled = true;
@@ -334,7 +336,6 @@ TEST_F(SharedWindowRoutines, TheAboutBoxDisablesTheThreadsWindowsOnlyWhenAsked)
         EXPECT_EQ(otherEnabled, !disable);
         EXPECT_TRUE(::IsWindowEnabled(other.Get()));
     }
-    SetLinkOpenerForTesting(nullptr);
     // The skin's link target is a web address: both clicks opened it.
     ASSERT_EQ(opened.size(), 2u);
     EXPECT_EQ(opened.front(), NuvSkinItemText(&m_layout, L"About Link URL"));

@@ -47,3 +47,22 @@ SoundFixtureTable::~SoundFixtureTable()
 {
     SetTuningEndpointListerForTesting(nullptr);
 }
+
+void SoundPanelFixture::UseFakeDrawer()
+{
+    SetAuSoundAdvancedPanelFactory(
+        [this]
+        {
+            auto fake = std::make_unique<FakeSoundAdvancedPanel>();
+            fake->SetInitializeResult(m_advancedInitialize);
+            fake->SetCreateResult(m_advancedCreate);
+            m_advanced = fake.get();
+            return fake;
+        });
+}
+
+void SoundPanelFixture::InitializeAndCreate()
+{
+    EXPECT_TRUE(m_panel->Initialize(&m_layout, L"Application Window"));
+    EXPECT_TRUE(CreatePanel());
+}

@@ -1,7 +1,7 @@
 #pragma once
 // What the Sound panel tests share: the preset list file of the tests, a
-// tuning table loaded from it over no endpoints, a hive listener that
-// records every batch with its sender, and a table that only records.
+// tuning table loaded from it over no endpoints, and the Sound panel's
+// window fixture.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "FakeSoundAdvancedPanel.h"
+#include "MainPanelFixture.h"
+#include "NuvAuSoundMainPanel.h"
 #include "NuvScratchFolder.h"
 #include "NuvSettingsManager.h"
 #include "FakeTuningTable.h" // ConfigurationTable
@@ -50,27 +53,21 @@ private:
     NuvTuningTable m_table;
 };
 
-class RecordingHiveListener : public NuvBasicUTSControlHandler
+// The Sound panel over its sample skin, the Music content scripted; its
+// drawer a fake once UseFakeDrawer is called.
+class SoundPanelFixture : public MainPanelTest<NuvAuSoundMainPanel>
 {
-public:
-    struct Batch
-    {
-        NuvUTSControlSettings values;
-        const void* sender;
-    };
-    bool OnSetValues(const NuvUTSControlSettings& batch, const void* sender) override
-    {
-        m_batches.push_back({batch, sender});
-        return true;
-    }
-    // The batches holding a value of that name.
-    std::vector<Batch> With(const char* name) const
-    {
-        std::vector<Batch> found;
-        for (const Batch& batch : m_batches)
-            if (batch.values.Find(name))
-                found.push_back(batch);
-        return found;
-    }
-    std::vector<Batch> m_batches;
+protected:
+    SoundPanelFixture() : MainPanelTest(NUV_SKINS_DIR L"/AurelSound.zip", L"AurelSound.xml") {}
+    void Script(FakeAudioSystem& audio) override { audio.SetValue("AURGLOB-Content Type", "AURGLOB-Music"); }
+
+    // The panels made from now on get a fake drawer that answers Initialize
+    // and Create as the two flags say when it is made.
+    void UseFakeDrawer();
+    // Initialized over the layout and created with the shell's styles.
+    void InitializeAndCreate();
+
+    bool m_advancedInitialize = true;
+    bool m_advancedCreate = true;
+    FakeSoundAdvancedPanel* m_advanced = nullptr;
 };

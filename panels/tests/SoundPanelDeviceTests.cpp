@@ -37,8 +37,6 @@
 
 namespace
 {
-constexpr const wchar_t* kDeviceA = L"{00000000-0000-0000-0000-0000000000A1}";
-constexpr const wchar_t* kDeviceB = L"{00000000-0000-0000-0000-0000000000B2}";
 
 // Counts the writes through the program's one door into the APO tree.
 class WriteCounter : public INuvApoWriteObserver
@@ -48,65 +46,25 @@ public:
     int writes = 0;
 };
 
-class SoundPanelTest : public ::testing::Test
+class SoundPanelTest : public SoundPanelFixture
 {
 protected:
     void SetUp() override
     {
-        ResetPanelProcessState();
-        const std::wstring skin = NUV_SKINS_DIR L"/AurelSound.zip";
-        ASSERT_TRUE(m_layout.OpenFile(skin.c_str(), L"AurelSound.xml"));
-        ASSERT_TRUE(m_globals.OpenFile(skin.c_str(), L"Nuv_Global_Strings.xml"));
-        NuvStringHandler::Instance().LoadStrings(&m_globals);
-        NuvStringHandler::Instance().LoadStrings(&m_layout);
-        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B")});
-        m_audio.SetCurrent(0);
-        m_audio.SetValue("AURGLOB-Global Enable", 1);
-        m_audio.SetValue("AURGLOB-Speaker Type", "AURGLOB-Internal");
-        m_audio.SetValue("AURGLOB-Content Type", "AURGLOB-Music");
-        m_controller = std::make_unique<ScopedHiveController>(&m_audio);
-        SetAuSoundAdvancedPanelFactory(
-            [this]
-            {
-                auto advanced = std::make_unique<FakeSoundAdvancedPanel>();
-                m_advanced = advanced.get();
-                return advanced;
-            });
-        SetHelpShowerForTesting([this](const std::wstring& path) { m_helpPaths.push_back(path); });
-        SetLinkOpenerForTesting([this](const std::wstring& target) { m_opened.push_back(target); });
-    }
-
-    void TearDown() override
-    {
-        if (m_panel)
-        {
-            NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
-            m_panel.reset();
-        }
-        PumpFor(20);
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
-        {
-        }
-        SetHelpShowerForTesting(nullptr);
-        SetLinkOpenerForTesting(nullptr);
-        m_controller.reset();
-        ResetPanelProcessState();
+        SoundPanelFixture::SetUp();
+        OpenLayout();
+        UseFakeDrawer();
     }
 
     // Bound to the back end and the table; with a window unless windowless.
     NuvAuSoundMainPanel& MakePanel(bool window = true)
     {
-        m_panel = std::make_unique<NuvAuSoundMainPanel>();
-        NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
-        m_panel->SetAudioSystem(&m_audio);
+        NuvAuSoundMainPanel& panel = EnterPanel();
+        panel.SetAudioSystem(&m_audio);
         if (window)
-        {
-            EXPECT_TRUE(m_panel->Initialize(&m_layout, L"Application Window"));
-            EXPECT_TRUE(m_panel->Create(::GetModuleHandleW(nullptr), nullptr, 0x800A0000, 0, IDI_NUV_APPLICATION));
-        }
-        m_panel->SetTuningTable(&m_table);
-        return *m_panel;
+            InitializeAndCreate();
+        panel.SetTuningTable(&m_table);
+        return panel;
     }
 
     // The configuration preset: name and integer pairs.
@@ -122,35 +80,13 @@ protected:
     std::vector<std::pair<UINT, WPARAM>> TakeLocks()
     {
         std::vector<std::pair<UINT, WPARAM>> locks;
-        MSG message;
-        while (::PeekMessageW(&message, m_panel->GetWindow(), NUVPM_LOCKINTERNALSPEAKERS, NUVPM_LOCKGAMECONTENT,
-                              PM_REMOVE))
-            if (message.message != NUVPM_DEVICESCHANGED)
-                locks.emplace_back(message.message, message.wParam);
+        for (const auto& posted : TakePosted(NUVPM_LOCKINTERNALSPEAKERS, NUVPM_LOCKGAMECONTENT))
+            if (posted.first != NUVPM_DEVICESCHANGED)
+                locks.push_back(posted);
         return locks;
     }
 
-    // Every message waiting for the panel is handled.
-    void Settle() { PumpFor(50); }
-
-    std::vector<std::string> WritesOf(const std::string& name) const
-    {
-        std::vector<std::string> texts;
-        for (const auto& write : m_audio.Writes())
-            if (write.name == name)
-                texts.push_back(write.kind == NuvUTSControlValue::kText ? write.text : std::to_string(write.intValue));
-        return texts;
-    }
-
-    NuvSkinningXMLSource m_layout;
-    NuvSkinningXMLSource m_globals;
-    FakeAudioSystem m_audio;
     ConfigurationTable m_table;
-    std::unique_ptr<ScopedHiveController> m_controller;
-    FakeSoundAdvancedPanel* m_advanced = nullptr;
-    std::vector<std::wstring> m_helpPaths;
-    std::vector<std::wstring> m_opened;
-    std::unique_ptr<NuvAuSoundMainPanel> m_panel;
 };
 
 // ---- Configuration.
@@ -318,7 +254,7 @@ TEST_F(SoundPanelTest, InternalClickWithSurroundAndTheRememberedOverride)
     Settle();
     m_audio.ClearRecords();
     panel.OnButtonClicked(panel.FindBoundButton(kSoundInternal));
-    EXPECT_EQ(WritesOf("AURGLOB-Speaker Type"), std::vector<std::string>{"AURGLOB-Internal Surround"});
+    EXPECT_EQ(WrittenTexts("AURGLOB-Speaker Type"), std::vector<std::string>{"AURGLOB-Internal Surround"});
 
     // Jack-driven, hive External: the Headphones choice is remembered.
     m_audio.SetValue("AURGLOB-Speaker Type", "AURGLOB-External");
@@ -401,7 +337,7 @@ TEST_F(SoundPanelTest, InternalLockMovesTheSpeakerAndHidesTheButton)
         panel.SetUsbDevice(usb);
         m_audio.ClearRecords();
         ::SendMessageW(panel.GetWindow(), NUVPM_LOCKINTERNALSPEAKERS, 1, 0);
-        EXPECT_EQ(WritesOf("AURGLOB-Speaker Type"),
+        EXPECT_EQ(WrittenTexts("AURGLOB-Speaker Type"),
                   std::vector<std::string>{usb ? "AURGLOB-Internal" : "AURGLOB-External"});
         EXPECT_TRUE(panel.FindBoundButton(kSoundInternal)->GetState() & SkinStateHidden);
         EXPECT_FALSE(panel.FindBoundButton(kSoundExternal)->GetState() & SkinStateHidden);
@@ -422,8 +358,8 @@ TEST_F(SoundPanelTest, ExternalAndGameLocksMoveTheChoiceWithNoSender)
     m_audio.ClearRecords();
     ::SendMessageW(panel.GetWindow(), NUVPM_LOCKEXTERNALSPEAKERS, 1, 0);
     ::SendMessageW(panel.GetWindow(), NUVPM_LOCKGAMECONTENT, 1, 0);
-    EXPECT_EQ(WritesOf("AURGLOB-Speaker Type"), std::vector<std::string>{"AURGLOB-Headphone"});
-    EXPECT_EQ(WritesOf("AURGLOB-Content Type"), std::vector<std::string>{"AURGLOB-Movie"});
+    EXPECT_EQ(WrittenTexts("AURGLOB-Speaker Type"), std::vector<std::string>{"AURGLOB-Headphone"});
+    EXPECT_EQ(WrittenTexts("AURGLOB-Content Type"), std::vector<std::string>{"AURGLOB-Movie"});
     EXPECT_TRUE(panel.FindBoundButton(kSoundExternal)->GetState() & SkinStateHidden);
     EXPECT_TRUE(panel.FindBoundButton(kSoundGame)->GetState() & SkinStateHidden);
 }
@@ -472,8 +408,8 @@ TEST_F(SoundPanelTest, CurrentDeviceEventSelectsTheTableDeviceOnce)
     EXPECT_TRUE(m_table.selected.empty()) << "an index past the end";
 
     panel.OnAudioSystemEvent(NuvAudioSystemEvent::CurrentDeviceChanged, 1);
-    EXPECT_EQ(m_table.selected, std::vector<std::wstring>{kDeviceB});
-    EXPECT_EQ(std::wstring(panel.CurrentDevice().m_id.bstrVal), kDeviceB);
+    EXPECT_EQ(m_table.selected, std::vector<std::wstring>{kPanelDeviceB});
+    EXPECT_EQ(std::wstring(panel.CurrentDevice().m_id.bstrVal), kPanelDeviceB);
     MENUITEMINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = MIIM_STATE;
@@ -490,12 +426,12 @@ TEST_F(SoundPanelTest, RemovedCurrentDeviceSelectsTheFirstOrStandsBy)
     panel.OnAudioSystemEvent(NuvAudioSystemEvent::CurrentDeviceChanged, 1);
     Settle();
     // B is gone: A is chosen.
-    m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A")});
+    m_audio.SetDevices({MakeFakeDevice(kPanelDeviceA, L"Speakers A")});
     m_audio.ClearRecords();
     panel.OnAudioSystemEvent(NuvAudioSystemEvent::DeviceRemoved, 0);
     Settle();
     ASSERT_FALSE(m_audio.PropertySets().empty());
-    EXPECT_EQ(m_audio.PropertySets().front().text, kDeviceA);
+    EXPECT_EQ(m_audio.PropertySets().front().text, kPanelDeviceA);
     EXPECT_FALSE(panel.Standby().IsInStandby());
 
     // None left: standby with processing off.
@@ -504,7 +440,7 @@ TEST_F(SoundPanelTest, RemovedCurrentDeviceSelectsTheFirstOrStandsBy)
     panel.OnAudioSystemEvent(NuvAudioSystemEvent::DeviceRemoved, 0);
     Settle();
     EXPECT_TRUE(panel.Standby().IsInStandby());
-    EXPECT_EQ(WritesOf("AURGLOB-Global Enable"), std::vector<std::string>{"0"});
+    EXPECT_EQ(WrittenTexts("AURGLOB-Global Enable"), std::vector<std::string>{"0"});
 }
 
 TEST_F(SoundPanelTest, SettingsEventFollowsTheJackAndNeverSendsAnEmptySpeaker)
@@ -525,7 +461,7 @@ TEST_F(SoundPanelTest, SettingsEventFollowsTheJackAndNeverSendsAnEmptySpeaker)
     m_audio.SetValue("GPAPO-Jack Plugged", 0);
     m_audio.ClearRecords();
     panel.OnAudioSystemEvent(NuvAudioSystemEvent::DeviceSettingsChanged, 0);
-    for (const std::string& text : WritesOf("AURGLOB-Speaker Type"))
+    for (const std::string& text : WrittenTexts("AURGLOB-Speaker Type"))
         EXPECT_FALSE(text.empty());
     EXPECT_EQ(reapplied(), 1);
 
@@ -536,13 +472,13 @@ TEST_F(SoundPanelTest, SettingsEventFollowsTheJackAndNeverSendsAnEmptySpeaker)
     m_audio.SetValue("GPAPO-Jack Plugged", 1);
     m_audio.ClearRecords();
     panel.OnAudioSystemEvent(NuvAudioSystemEvent::DeviceSettingsChanged, 0);
-    EXPECT_EQ(WritesOf("AURGLOB-Speaker Type"), std::vector<std::string>{"AURGLOB-Headphone"});
+    EXPECT_EQ(WrittenTexts("AURGLOB-Speaker Type"), std::vector<std::string>{"AURGLOB-Headphone"});
     EXPECT_EQ(reapplied(), 1);
 
     // The same jack again: no batch, still a re-apply.
     m_audio.ClearRecords();
     panel.OnAudioSystemEvent(NuvAudioSystemEvent::DeviceSettingsChanged, 0);
-    EXPECT_TRUE(WritesOf("AURGLOB-Speaker Type").empty());
+    EXPECT_TRUE(WrittenTexts("AURGLOB-Speaker Type").empty());
     EXPECT_EQ(reapplied(), 1);
 
     // An internal override gives no speaker: the hive's text stays.
@@ -553,13 +489,14 @@ TEST_F(SoundPanelTest, SettingsEventFollowsTheJackAndNeverSendsAnEmptySpeaker)
     m_audio.SetValue("GPAPO-Jack Plugged", 1);
     m_audio.ClearRecords();
     panel.OnAudioSystemEvent(NuvAudioSystemEvent::DeviceSettingsChanged, 0);
-    for (const std::string& text : WritesOf("AURGLOB-Speaker Type"))
+    for (const std::string& text : WrittenTexts("AURGLOB-Speaker Type"))
         EXPECT_FALSE(text.empty());
 }
 
 TEST_F(SoundPanelTest, UsbEndpointLocksInternalAndUnlocksGameBeforeTheConfiguration)
 {
-    ScopedFakeEndpoints endpoints({{kDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kDeviceB, 1, L"USB\\VID_1234&PID_5678\\0001"}});
+    ScopedFakeEndpoints endpoints(
+        {{kPanelDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kPanelDeviceB, 1, L"USB\\VID_1234&PID_5678\\0001"}});
     NuvAuSoundMainPanel& panel = MakePanel();
     Settle();
     Configure({{"CONFIG-Korvia", 1}, {"CONFIG-Desktop System", 1}});
@@ -580,7 +517,7 @@ TEST_F(SoundPanelTest, UsbEndpointLocksInternalAndUnlocksGameBeforeTheConfigurat
     m_audio.SetValue("AURGLOB-Speaker Type", "AURGLOB-Headphone");
     m_audio.ClearRecords();
     panel.OnButtonClicked(panel.FindBoundButton(kSoundExternal));
-    EXPECT_EQ(WritesOf("AURGLOB-Speaker Type"), std::vector<std::string>{"AURGLOB-Internal"});
+    EXPECT_EQ(WrittenTexts("AURGLOB-Speaker Type"), std::vector<std::string>{"AURGLOB-Internal"});
 }
 
 // ---- Standby.
@@ -628,7 +565,7 @@ TEST_F(SoundPanelTest, StandbySavesOnceAndRestoresTheSavedState)
         EXPECT_EQ(tray.IconCount(), startedHidden ? 0 : 1);
         panel.SetStandby(false);
         EXPECT_FALSE(panel.Standby().IsInStandby());
-        EXPECT_EQ(WritesOf("AURGLOB-Global Enable"), (std::vector<std::string>{"0", "1"}));
+        EXPECT_EQ(WrittenTexts("AURGLOB-Global Enable"), (std::vector<std::string>{"0", "1"}));
         EXPECT_EQ(::IsWindowVisible(panel.GetWindow()) != FALSE, !startedHidden) << "the saved visibility";
         EXPECT_EQ(tray.IconCount(), 1) << "the icon back, or never gone";
         // The icon's comings and goings; its tip follows Global Enable.

@@ -28,99 +28,17 @@ namespace
 {
 constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
 
-class SoundPanelTest : public ::testing::Test
+class SoundPanelTest : public SoundPanelFixture
 {
 protected:
+    // The drawer of these cases fails its Initialize unless a case says
+    // otherwise.
+    SoundPanelTest() { m_advancedInitialize = false; }
     void SetUp() override
     {
-        ResetPanelProcessState();
-        ASSERT_TRUE(m_globals.OpenFile(kSkin, L"Nuv_Global_Strings.xml"));
-        NuvStringHandler::Instance().LoadStrings(&m_globals);
-        m_audio.SetDevices({MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000A1}", L"Speakers A"),
-                            MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000B2}", L"Speakers B")});
-        m_audio.SetCurrent(0);
-        m_audio.SetValue(kGlobalEnable, 1);
-        m_audio.SetValue("AURGLOB-Speaker Type", "AURGLOB-Internal");
-        m_audio.SetValue("AURGLOB-Content Type", "AURGLOB-Music");
-        m_controller = std::make_unique<ScopedHiveController>(&m_audio);
-        NuvUTSControlHive::Instance().RegisterHandler(&m_listener);
-        SetAuSoundAdvancedPanelFactory(
-            [this]
-            {
-                auto fake = std::make_unique<FakeSoundAdvancedPanel>();
-                fake->SetInitializeResult(m_advancedInitialize);
-                fake->SetCreateResult(m_advancedCreate);
-                m_advanced = fake.get();
-                return fake;
-            });
+        SoundPanelFixture::SetUp();
+        UseFakeDrawer();
     }
-
-    void TearDown() override
-    {
-        DestroyPanel();
-        NuvUTSControlHive::Instance().UnregisterHandler(&m_listener);
-        m_controller.reset();
-        ResetPanelProcessState();
-    }
-
-    NuvAuSoundMainPanel& MakePanel(const wchar_t* entry = L"AurelSound.xml")
-    {
-        EXPECT_TRUE(m_layout.OpenFile(kSkin, entry));
-        NuvStringHandler::Instance().LoadStrings(&m_layout);
-        m_panel = std::make_unique<NuvAuSoundMainPanel>();
-        m_panel->SetTrayShell(&m_trayShell);
-        NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
-        EXPECT_TRUE(m_panel->Initialize(&m_layout, L"Application Window"));
-        m_panel->SetAudioSystem(&m_audio);
-        return *m_panel;
-    }
-
-    // As the shell creates it.
-    bool CreatePanel()
-    {
-        return m_panel->Create(::GetModuleHandleW(nullptr), nullptr, WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0,
-                               IDI_NUV_APPLICATION);
-    }
-
-    void DestroyPanel()
-    {
-        if (!m_panel)
-            return;
-        NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
-        m_panel.reset();
-        PumpFor(20);
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
-        {
-        }
-    }
-
-    // Takes the posted message out of the queue; false when none waits.
-    bool TakePosted(UINT message, MSG& taken)
-    {
-        return ::PeekMessageW(&taken, m_panel->GetWindow(), message, message, PM_REMOVE) != FALSE;
-    }
-
-    std::vector<FakeAudioSystem::Write> WritesOf(const std::string& name) const
-    {
-        std::vector<FakeAudioSystem::Write> writes;
-        for (const auto& write : m_audio.Writes())
-            if (write.name == name)
-                writes.push_back(write);
-        return writes;
-    }
-
-    static constexpr const wchar_t* kSkin = NUV_SKINS_DIR L"/AurelSound.zip";
-    NuvSkinningXMLSource m_layout;
-    NuvSkinningXMLSource m_globals;
-    FakeAudioSystem m_audio;
-    std::unique_ptr<ScopedHiveController> m_controller;
-    RecordingHiveListener m_listener;
-    RecordingTrayShell m_trayShell;
-    bool m_advancedInitialize = false;
-    bool m_advancedCreate = true;
-    FakeSoundAdvancedPanel* m_advanced = nullptr;
-    std::unique_ptr<NuvAuSoundMainPanel> m_panel;
 };
 
 // A press and release at the item's centre, sent: a press that no control

@@ -23,29 +23,15 @@
 #include "NuvStringHandler.h"
 #include "NuvUTSControlHive.h"
 #include "PanelTestSupport.h"
+#include "SoundFixtures.h"
 #include "WindowActions.h"
 
 namespace
 {
-constexpr const wchar_t* kDeviceA = L"{00000000-0000-0000-0000-0000000000A1}";
-constexpr const wchar_t* kDeviceB = L"{00000000-0000-0000-0000-0000000000B2}";
 constexpr const wchar_t* kApoKey = L"Software\\Nuv Labs\\APO";
 constexpr const wchar_t* kVariantValue = L"{57575026-BA8B-4E5D-A621-8C4BE1AAA21D},1";
 constexpr const wchar_t* kCalvixProperty = L"{7517ECA0-00B3-42A4-BABF-DDB5B069C290},0";
 constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
-
-// What the hive fans out, with its sender.
-class Listener : public NuvBasicUTSControlHandler
-{
-public:
-    bool OnSetValues(const NuvUTSControlSettings& batch, const void* sender) override
-    {
-        for (const NuvUTSControlValue& value : batch)
-            heard.push_back({value, sender});
-        return true;
-    }
-    std::vector<std::pair<NuvUTSControlValue, const void*>> heard;
-};
 
 // The scratch HKLM's APO key, cleared of the variant value afterwards.
 class VariantValue
@@ -68,94 +54,30 @@ public:
     }
 };
 
-class SoundVariantTest : public ::testing::Test
+class SoundVariantTest : public SoundPanelFixture
 {
 protected:
     void SetUp() override
     {
-        ResetPanelProcessState();
-        const std::wstring skin = NUV_SKINS_DIR L"/AurelSound.zip";
-        ASSERT_TRUE(m_layout.OpenFile(skin.c_str(), L"AurelSound.xml"));
-        ASSERT_TRUE(m_globals.OpenFile(skin.c_str(), L"Nuv_Global_Strings.xml"));
-        NuvStringHandler::Instance().LoadStrings(&m_globals);
-        NuvStringHandler::Instance().LoadStrings(&m_layout);
-        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B")});
-        m_audio.SetCurrent(0);
-        m_audio.SetValue(kGlobalEnable, 1);
-        m_audio.SetValue("AURGLOB-Speaker Type", "AURGLOB-Internal");
-        m_audio.SetValue("AURGLOB-Content Type", "AURGLOB-Music");
-        m_controller = std::make_unique<ScopedHiveController>(&m_audio);
-        NuvUTSControlHive::Instance().RegisterHandler(&m_listener);
-    }
-
-    void TearDown() override
-    {
-        if (m_panel)
-        {
-            NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
-            m_panel.reset();
-        }
-        NuvUTSControlHive::Instance().UnregisterHandler(&m_listener);
-        PumpFor(20);
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
-        {
-        }
-        m_controller.reset();
-        ResetPanelProcessState();
+        SoundPanelFixture::SetUp();
+        OpenLayout();
     }
 
     // Entered in the hive and bound to the back end as the shell does it;
     // created unless windowless.
     template <class Panel> Panel& Make(bool window = true)
     {
-        auto panel = std::make_unique<Panel>();
-        Panel& made = *panel;
-        m_panel = std::move(panel);
-        NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
-        m_panel->SetAudioSystem(&m_audio);
+        Panel& panel = EnterPanel<Panel>();
+        panel.SetAudioSystem(&m_audio);
         if (window)
-            CreateWindowOf(*m_panel);
-        return made;
-    }
-    void CreateWindowOf(NuvAuSoundMainPanel& panel)
-    {
-        EXPECT_TRUE(panel.Initialize(&m_layout, L"Application Window"));
-        EXPECT_TRUE(panel.Create(::GetModuleHandleW(nullptr), nullptr, 0x800A0000, 0, IDI_NUV_APPLICATION));
-    }
-    // The fake drawer the next panel gets.
-    void UseFakeDrawer()
-    {
-        SetAuSoundAdvancedPanelFactory(
-            [this]
-            {
-                auto advanced = std::make_unique<FakeSoundAdvancedPanel>();
-                m_advanced = advanced.get();
-                return advanced;
-            });
+            InitializeAndCreate();
+        return panel;
     }
     void Send(std::initializer_list<NuvUTSControlValue> values)
     {
         NuvUTSControlSettings batch(values);
         NuvUTSControlHive::Instance().SetControlValues(batch, nullptr);
     }
-    // The writes of that control the back end saw.
-    std::vector<FakeAudioSystem::Write> WritesOf(const std::string& name) const
-    {
-        std::vector<FakeAudioSystem::Write> writes;
-        for (const FakeAudioSystem::Write& write : m_audio.Writes())
-            if (write.name == name)
-                writes.push_back(write);
-        return writes;
-    }
-
-    NuvSkinningXMLSource m_layout;
-    NuvSkinningXMLSource m_globals;
-    FakeAudioSystem m_audio;
-    std::unique_ptr<ScopedHiveController> m_controller;
-    Listener m_listener;
-    FakeSoundAdvancedPanel* m_advanced = nullptr;
-    std::unique_ptr<NuvAuSoundMainPanel> m_panel;
 };
 
 // What the DAV panel writes into the user's hive.
@@ -225,13 +147,15 @@ TEST_F(SoundVariantHkcuTest, TheMakerPicksThePanelForTheDevices)
     };
     for (const Case& c : cases)
     {
-        ScopedFakeEndpoints endpoints({{kDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kDeviceB, 1, c.secondInstance}});
+        ScopedFakeEndpoints endpoints(
+            {{kPanelDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kPanelDeviceB, 1, c.secondInstance}});
         VariantValue value;
         if (c.stored == Stored::Dword)
             VariantValue::Write(REG_DWORD, &five, sizeof five);
         else if (c.stored == Stored::Text)
             VariantValue::Write(REG_SZ, fiveText, sizeof fiveText);
-        std::vector<NuvAudioDeviceEntry> devices{MakeFakeDevice(kDeviceA, L"A"), MakeFakeDevice(kDeviceB, L"B")};
+        std::vector<NuvAudioDeviceEntry> devices{MakeFakeDevice(kPanelDeviceA, L"A"),
+                                                 MakeFakeDevice(kPanelDeviceB, L"B")};
         if (!c.textIds)
             for (NuvAudioDeviceEntry& device : devices)
             {
@@ -250,11 +174,12 @@ TEST_F(SoundVariantHkcuTest, TheMakerPicksThePanelForTheDevices)
 
 TEST_F(SoundVariantTest, TheMakersPropertyThroughTheReaderMatchesTheEndpoint)
 {
-    ScopedFakeEndpoints endpoints({{kDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kDeviceB, 1, L"{1}.ROOT\\MEDIA\\0001"}});
+    ScopedFakeEndpoints endpoints(
+        {{kPanelDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kPanelDeviceB, 1, L"{1}.ROOT\\MEDIA\\0001"}});
     std::vector<std::wstring> asked;
     SetEndpointPropertyReader([&](const NuvEndpointInfo& endpoint, const PROPERTYKEY&, PROPVARIANT& value) {
         asked.push_back(endpoint.m_endpointGuid.GetText());
-        if (endpoint.m_endpointGuid.GetText() != kDeviceB)
+        if (endpoint.m_endpointGuid.GetText() != kPanelDeviceB)
             return true; // VT_EMPTY: the store does not hold it
         value.vt = VT_UI4;
         value.ulVal = 1;
@@ -262,10 +187,10 @@ TEST_F(SoundVariantTest, TheMakersPropertyThroughTheReaderMatchesTheEndpoint)
     });
     NuvCustomDeviceCalvix calvix;
     EXPECT_FALSE(calvix.IsMatched());
-    EXPECT_FALSE(calvix.Matches(MakeFakeDevice(kDeviceA, L"A")));
+    EXPECT_FALSE(calvix.Matches(MakeFakeDevice(kPanelDeviceA, L"A")));
     EXPECT_TRUE(calvix.Matches(MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000b2}", L"B")));
     EXPECT_TRUE(calvix.IsMatched());
-    EXPECT_EQ(asked, (std::vector<std::wstring>{kDeviceA, kDeviceB}));
+    EXPECT_EQ(asked, (std::vector<std::wstring>{kPanelDeviceA, kPanelDeviceB}));
 }
 
 TEST_F(SoundVariantTest, TheMakersPropertyOnARigEndpointIsReadFromItsStore)
@@ -303,15 +228,14 @@ TEST_F(SoundVariantTest, CalvixSpeakerButtonsStartDisabledUnlessUnlocked)
         panel.SetTuningTable(&table);
         panel.ApplySettings(false);
         ASSERT_EQ(panel.GetSpeakerUnlockMode(), unlock);
-        CreateWindowOf(panel);
+        InitializeAndCreate();
         for (int32_t id : {kSoundHeadphones, kSoundExternal, kSoundInternal})
         {
             NuvSkinnableButton* button = panel.FindBoundButton(id);
             ASSERT_NE(button, nullptr);
             EXPECT_EQ((button->GetState() & SkinStateDisabled) != 0, unlock == 0) << id << " unlock " << unlock;
         }
-        NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
-        m_panel.reset();
+        DestroyPanel();
     }
 }
 
@@ -367,15 +291,15 @@ TEST_F(SoundVariantHkcuTest, GameOnExternalSwitchesProcessingOffAndShutsTheDrawe
     NuvSkinnableButton* advancedButton = panel.FindBoundButton(kSoundAdvanced);
     ASSERT_NE(advancedButton, nullptr);
     PumpFor(50);
-    m_listener.heard.clear();
+    m_listener.m_batches.clear();
     m_advanced->ClearCalls();
 
     Send({{"AURGLOB-Speaker Type", "AURGLOB-External"}, {"AURGLOB-Content Type", "AURGLOB-Game"}});
     PumpFor(100);
     std::vector<const void*> offSenders;
-    for (const auto& [value, sender] : m_listener.heard)
-        if (value.m_name == kGlobalEnable && value.m_intValue == 0)
-            offSenders.push_back(sender);
+    for (const auto& batch : m_listener.With(kGlobalEnable))
+        if (batch.values.Find(kGlobalEnable)->m_intValue == 0)
+            offSenders.push_back(batch.sender);
     ASSERT_FALSE(offSenders.empty());
     EXPECT_EQ(offSenders.front(), static_cast<const void*>(panel.HiveFace()));
     ASSERT_FALSE(WritesOf(kGlobalEnable).empty());
@@ -409,7 +333,7 @@ TEST_F(SoundVariantHkcuTest, TheWatchdogsStandbyAtStartHoldsOnEveryVariant)
         NuvAuSoundMainPanel& panel = Make<Panel>(false);
         panel.EnableWatchdog(false);
         panel.OnWatchdogStateChanged(true);
-        CreateWindowOf(panel);
+        InitializeAndCreate();
         PumpFor(100);
         ::SendMessageW(panel.GetWindow(), NUVPM_REAPPLYSETTINGS, 0, 0);
         PumpFor(50);
@@ -423,9 +347,7 @@ TEST_F(SoundVariantHkcuTest, TheWatchdogsStandbyAtStartHoldsOnEveryVariant)
         EXPECT_FALSE(panel.Standby().IsInStandby());
         NuvUTSControlHive::Instance().GetControl(enable);
         EXPECT_EQ(enable.m_intValue, 1);
-        NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
-        m_panel.reset();
-        PumpFor(20);
+        DestroyPanel();
     };
     check(static_cast<NuvAuSoundMainDAVPanel*>(nullptr), "DAV");
     check(static_cast<NuvCustomZYRAHDPanel*>(nullptr), "Zyra HD");
@@ -474,11 +396,11 @@ TEST_F(SoundVariantTest, WithoutAWindowTheEnableGoesStraightToTheBackEnd)
 {
     NuvAuSoundMainDAVPanel& panel = Make<NuvAuSoundMainDAVPanel>(false);
     m_audio.ClearRecords();
-    m_listener.heard.clear();
+    m_listener.m_batches.clear();
     panel.UpdateForSelection({"AURGLOB-External", "AURGLOB-Game"});
     ASSERT_EQ(WritesOf(kGlobalEnable).size(), 1u);
     EXPECT_EQ(WritesOf(kGlobalEnable)[0].intValue, 0);
-    EXPECT_TRUE(m_listener.heard.empty());
+    EXPECT_TRUE(m_listener.m_batches.empty());
 
     // Without a back end the value has nowhere to go.
     panel.SetAudioSystem(nullptr);

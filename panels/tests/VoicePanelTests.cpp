@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "FakeAudioSystem.h"
+#include "MainPanelFixture.h"
 #include "NuvAurelPreferences.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelResources.h"
@@ -35,8 +36,6 @@ namespace
 constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
 constexpr const char* kSpeakerType = "AURGLOB-Speaker Type";
 constexpr const char* kSpeakerSize = "AURVOICE-Basquo Speaker Size";
-constexpr const wchar_t* kDeviceA = L"{00000000-0000-0000-0000-0000000000A1}";
-constexpr const wchar_t* kDeviceB = L"{00000000-0000-0000-0000-0000000000B2}";
 
 // The drawer's seven controls, in id order.
 const char* const kDrawerControls[] = {"AURVOICE-Plus Enable",
@@ -119,56 +118,14 @@ HWND FindOtherProcessBox(const std::wstring& title)
     return search.found;
 }
 
-class VoicePanelTest : public ::testing::Test
+class VoicePanelTest : public MainPanelTest<NuvVoiceMainPanel>
 {
 protected:
-    void SetUp() override
-    {
-        ResetPanelProcessState();
-        ASSERT_TRUE(m_globals.OpenFile(kSkin, L"Nuv_Global_Strings.xml"));
-        NuvStringHandler::Instance().LoadStrings(&m_globals);
-        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B")});
-        m_audio.SetCurrent(0);
-        m_audio.SetValue(kGlobalEnable, 1);
-        m_audio.SetValue(kSpeakerType, "AURGLOB-Internal");
-        m_audio.SetValue(kSpeakerSize, "Basquo-150Hz");
-        m_controller = std::make_unique<ScopedHiveController>(&m_audio);
-        NuvUTSControlHive::Instance().RegisterHandler(&m_listener);
-        SetHelpShowerForTesting([this](const std::wstring& path) { m_helpPaths.push_back(path); });
-        SetLinkOpenerForTesting([this](const std::wstring& target) { m_opened.push_back(target); });
-    }
-
-    void TearDown() override
-    {
-        DestroyPanel();
-        SetHelpShowerForTesting(nullptr);
-        SetLinkOpenerForTesting(nullptr);
-        NuvUTSControlHive::Instance().UnregisterHandler(&m_listener);
-        m_controller.reset();
-        ResetPanelProcessState();
-    }
-
-    // Constructed, entered in the hive and bound, as the shell does.
-    NuvVoiceMainPanel& MakePanel(const wchar_t* entry = L"AurelVoice.xml")
-    {
-        EXPECT_TRUE(m_layout.OpenFile(kSkin, entry));
-        NuvStringHandler::Instance().LoadStrings(&m_layout);
-        m_panel = std::make_unique<NuvVoiceMainPanel>();
-        m_panel->SetTrayShell(&m_trayShell);
-        NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
-        EXPECT_TRUE(m_panel->Initialize(&m_layout, L"Application Window"));
-        m_panel->SetAudioSystem(&m_audio);
-        return *m_panel;
-    }
-
-    bool CreatePanel()
-    {
-        return m_panel->Create(::GetModuleHandleW(nullptr), nullptr, WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0,
-                               IDI_NUV_APPLICATION);
-    }
+    VoicePanelTest() : MainPanelTest(kSkin, L"AurelVoice.xml") {}
+    void Script(FakeAudioSystem& audio) override { audio.SetValue(kSpeakerSize, "Basquo-150Hz"); }
 
     // With the preset lists of the cases, created, its first posts handled.
-    NuvVoiceMainPanel& MakeCreatedPanel(const wchar_t* entry = L"AurelVoice.xml")
+    NuvVoiceMainPanel& MakeCreatedPanel(const wchar_t* entry = nullptr)
     {
         m_table = std::make_unique<SoundFixtureTable>(VoicePresetFile());
         NuvVoiceMainPanel& panel = MakePanel(entry);
@@ -176,33 +133,6 @@ protected:
         EXPECT_TRUE(CreatePanel());
         PumpFor(50);
         return panel;
-    }
-
-    void DestroyPanel()
-    {
-        if (!m_panel)
-            return;
-        NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
-        m_panel.reset();
-        PumpFor(20);
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
-        {
-        }
-    }
-
-    bool TakePosted(UINT message, MSG& taken)
-    {
-        return ::PeekMessageW(&taken, m_panel->GetWindow(), message, message, PM_REMOVE) != FALSE;
-    }
-
-    std::vector<FakeAudioSystem::Write> WritesOf(const std::string& name) const
-    {
-        std::vector<FakeAudioSystem::Write> writes;
-        for (const auto& write : m_audio.Writes())
-            if (write.name == name)
-                writes.push_back(write);
-        return writes;
     }
 
     // What the drawer sends, as the drawer.
@@ -222,16 +152,7 @@ protected:
     }
 
     static constexpr const wchar_t* kSkin = NUV_SKINS_DIR L"/AurelVoice.zip";
-    NuvSkinningXMLSource m_layout;
-    NuvSkinningXMLSource m_globals;
-    FakeAudioSystem m_audio;
-    std::unique_ptr<ScopedHiveController> m_controller;
-    RecordingHiveListener m_listener;
-    RecordingTrayShell m_trayShell;
-    std::vector<std::wstring> m_helpPaths;
-    std::vector<std::wstring> m_opened;
     std::unique_ptr<SoundFixtureTable> m_table;
-    std::unique_ptr<NuvVoiceMainPanel> m_panel;
 };
 
 // ---- Create.
@@ -623,7 +544,7 @@ TEST_F(VoicePanelTest, SpeakerClicksSendTheirTextAndTheKeysPreset)
     {
         SCOPED_TRACE(testing::Message() << row.id << (row.usb ? " USB" : ""));
         ScopedFakeEndpoints endpoints(
-            {{kDeviceA, 1, row.usb ? L"USB\\VID_FFFF&PID_0001\\1" : L"{1}.ROOT\\MEDIA\\0001"}});
+            {{kPanelDeviceA, 1, row.usb ? L"USB\\VID_FFFF&PID_0001\\1" : L"{1}.ROOT\\MEDIA\\0001"}});
         NuvVoiceMainPanel& panel = MakeCreatedPanel();
         ASSERT_EQ(panel.IsUsbDevice(), row.usb);
         m_listener.m_batches.clear();
@@ -842,7 +763,7 @@ TEST_F(VoicePanelTest, DrawerChangeLeavesThePresetOrFillsTheUserPreset)
         EXPECT_EQ(List(27).GetCurrentIndex(), -1);
         EXPECT_EQ(List(27).GetUserIndex(), -1);
         EXPECT_FALSE(panel.AreUserPresetsEnabled());
-        EXPECT_EQ(::GetFileAttributesW(m_table->UserFile(kDeviceA).c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(::GetFileAttributesW(m_table->UserFile(kPanelDeviceA).c_str()), INVALID_FILE_ATTRIBUTES);
         DestroyPanel();
     }
     {
@@ -855,7 +776,7 @@ TEST_F(VoicePanelTest, DrawerChangeLeavesThePresetOrFillsTheUserPreset)
         EXPECT_EQ(StoredInt(L"SEL_VOICE_EXT"), user);
         NuvSettingsManager file;
         NuvUTSControlSettings values;
-        ASSERT_TRUE(file.Load(WideToUtf8(m_table->UserFile(kDeviceA))));
+        ASSERT_TRUE(file.Load(WideToUtf8(m_table->UserFile(kPanelDeviceA))));
         ASSERT_TRUE(file.GetPreset("External_Voice_User", values));
         for (const char* name : kDrawerControls)
             EXPECT_NE(values.Find(name), nullptr) << name;
@@ -940,7 +861,7 @@ TEST_F(VoicePanelTest, AudioSystemEventsPostRebuildOrPassBy)
     EXPECT_TRUE(TakePosted(NUVPM_REAPPLYSETTINGS, posted));
 
     // Activated: the popup follows the new list at once.
-    m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B"),
+    m_audio.SetDevices({MakeFakeDevice(kPanelDeviceA, L"Speakers A"), MakeFakeDevice(kPanelDeviceB, L"Speakers B"),
                         MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000C3}", L"Speakers C")});
     m_audio.Fire(NuvAudioSystemEvent::DeviceActivated, 2);
     EXPECT_EQ(::GetMenuItemCount(panel.GetDevicesMenu()), 3);
@@ -972,12 +893,12 @@ TEST_F(VoicePanelTest, DevicesChangedMakesTheFirstCurrentWhenTheCurrentIsGone)
     ::SendMessageW(panel.GetWindow(), NUVPM_DEVICESCHANGED, 0, 0);
     EXPECT_TRUE(m_audio.PropertySets().empty());
     // Gone: the first of the list, by its VARIANT id.
-    m_audio.SetDevices({MakeFakeDevice(kDeviceB, L"Speakers B")});
+    m_audio.SetDevices({MakeFakeDevice(kPanelDeviceB, L"Speakers B")});
     ::SendMessageW(panel.GetWindow(), NUVPM_DEVICESCHANGED, 0, 0);
     ASSERT_EQ(m_audio.PropertySets().size(), 1u);
     EXPECT_EQ(m_audio.PropertySets()[0].property, NuvAudioProperty::CurrentDevice);
     EXPECT_EQ(m_audio.PropertySets()[0].type, VT_BSTR);
-    EXPECT_EQ(m_audio.PropertySets()[0].text, kDeviceB);
+    EXPECT_EQ(m_audio.PropertySets()[0].text, kPanelDeviceB);
     EXPECT_EQ(::GetMenuItemCount(panel.GetDevicesMenu()), 1);
     // Empty: nothing selected, the popup goes.
     m_audio.ClearRecords();
@@ -987,14 +908,14 @@ TEST_F(VoicePanelTest, DevicesChangedMakesTheFirstCurrentWhenTheCurrentIsGone)
     EXPECT_EQ(panel.GetDevicesMenu(), nullptr);
 
     // A device command: that entry's id.
-    m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B")});
+    m_audio.SetDevices({MakeFakeDevice(kPanelDeviceA, L"Speakers A"), MakeFakeDevice(kPanelDeviceB, L"Speakers B")});
     panel.BuildDevicesMenu();
     m_audio.ClearRecords();
     ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, 2101, 0);
     ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, 2140, 0);
     ASSERT_EQ(m_audio.PropertySets().size(), 1u);
     EXPECT_EQ(m_audio.PropertySets()[0].type, VT_BSTR);
-    EXPECT_EQ(m_audio.PropertySets()[0].text, kDeviceB);
+    EXPECT_EQ(m_audio.PropertySets()[0].text, kPanelDeviceB);
 }
 
 TEST_F(VoicePanelTest, LosingTheLastDeviceStandsByAndANewOneComesBack)
@@ -1020,7 +941,7 @@ TEST_F(VoicePanelTest, LosingTheLastDeviceStandsByAndANewOneComesBack)
     EXPECT_EQ(StoredInt(kPrefStandbyEnableState), 1);
 
     m_audio.ClearRecords();
-    m_audio.SetDevices({MakeFakeDevice(kDeviceB, L"Speakers B")});
+    m_audio.SetDevices({MakeFakeDevice(kPanelDeviceB, L"Speakers B")});
     m_audio.Fire(NuvAudioSystemEvent::DeviceActivated, 0);
     EXPECT_TRUE(PumpUntil([&] { return !panel.Standby().IsInStandby(); }));
     // The device check's refresh hands back the standby's 0 first; leaving
@@ -1036,7 +957,7 @@ TEST_F(VoicePanelTest, FirstBuildWithoutAUsableDevicePostsNothing)
     for (const bool audio : {true, false})
     {
         SCOPED_TRACE(audio);
-        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Off", false)});
+        m_audio.SetDevices({MakeFakeDevice(kPanelDeviceA, L"Off", false)});
         NuvVoiceMainPanel& panel = MakePanel();
         if (!audio)
             panel.SetAudioSystem(nullptr);
@@ -1060,8 +981,8 @@ TEST_F(VoicePanelTest, UsbEndpointHidesTheInternalSpeakers)
         bool hidden;
         const char* resent; // the speaker sent again by the lock, or null
     } rows[] = {
-        {kDeviceA, L"USB\\VID_FFFF&PID_0001\\1", true, true, "AURGLOB-Internal"},
-        {kDeviceA, L"{1}.ROOT\\MEDIA\\0001", false, false, nullptr},
+        {kPanelDeviceA, L"USB\\VID_FFFF&PID_0001\\1", true, true, "AURGLOB-Internal"},
+        {kPanelDeviceA, L"{1}.ROOT\\MEDIA\\0001", false, false, nullptr},
         // No listed endpoint: the flag as it was (true at first), nothing
         // posted for it, the settings still applied.
         {L"{00000000-0000-0000-0000-0000000000EE}", L"USB\\VID_FFFF&PID_0001\\1", true, false, nullptr},
@@ -1078,7 +999,7 @@ TEST_F(VoicePanelTest, UsbEndpointHidesTheInternalSpeakers)
         ASSERT_TRUE(CreatePanel());
         MSG lock;
         const bool posted = TakePosted(NUVPM_LOCKINTERNALSPEAKERS, lock);
-        EXPECT_EQ(posted, row.endpoint == kDeviceA);
+        EXPECT_EQ(posted, row.endpoint == kPanelDeviceA);
         if (posted)
         {
             EXPECT_EQ(lock.wParam, WPARAM(row.usb));
@@ -1095,7 +1016,7 @@ TEST_F(VoicePanelTest, UsbEndpointHidesTheInternalSpeakers)
         DestroyPanel();
     }
     // An endpoint without "USB\" shows the button again.
-    ScopedFakeEndpoints usb({{kDeviceA, 1, L"USB\\VID_FFFF&PID_0001\\1"}});
+    ScopedFakeEndpoints usb({{kPanelDeviceA, 1, L"USB\\VID_FFFF&PID_0001\\1"}});
     NuvVoiceMainPanel& panel = MakePanel();
     ASSERT_TRUE(CreatePanel());
     PumpFor(50);

@@ -17,6 +17,7 @@
 #include "FakeAudioSystem.h"
 #include "FakeTuningTable.h"
 #include "INuvSkinningDrawer.h"
+#include "MainPanelFixture.h"
 #include "NuvAuVoiceProMainPanel.h"
 #include "NuvAurelPreferences.h"
 #include "NuvFindMutex.h"
@@ -46,8 +47,6 @@ constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
 constexpr const char* kSpeakerType = "AURGLOB-Speaker Type";
 constexpr const char* kContentType = "AURGLOB-Content Type";
 constexpr const char* kTechnologyType = "AURGLOB-Technology Type";
-constexpr const wchar_t* kDeviceA = L"{00000000-0000-0000-0000-0000000000A1}";
-constexpr const wchar_t* kDeviceB = L"{00000000-0000-0000-0000-0000000000B2}";
 constexpr const wchar_t* kSkin = NUV_SKINS_DIR L"/AurelVoicePro.zip";
 
 // The tuning fixture: Music and Voice defaults for the three speakers, a
@@ -58,45 +57,14 @@ const char* const kVoiceProFixturePresets[] = {
     "Foo_Voice_X",            "Configuration",
 };
 
-class VoiceProPanelTest : public ::testing::Test
+class VoiceProPanelTest : public MainPanelTest<NuvAuVoiceProMainPanel>
 {
 protected:
-    void SetUp() override
+    VoiceProPanelTest() : MainPanelTest(kSkin, L"AurelVoicePro.xml") {}
+    void Script(FakeAudioSystem& audio) override
     {
-        ResetPanelProcessState();
-        ASSERT_TRUE(m_globals.OpenFile(kSkin, L"Nuv_Global_Strings.xml"));
-        NuvStringHandler::Instance().LoadStrings(&m_globals);
-        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A"), MakeFakeDevice(kDeviceB, L"Speakers B")});
-        m_audio.SetCurrent(0);
-        m_audio.SetValue(kGlobalEnable, 1);
-        m_audio.SetValue(kSpeakerType, "AURGLOB-Internal");
-        m_audio.SetValue(kContentType, "AURGLOB-Music");
-        m_audio.SetValue(kTechnologyType, "AURGLOB-ZYRAHD");
-        m_controller = std::make_unique<ScopedHiveController>(&m_audio);
-        NuvUTSControlHive::Instance().RegisterHandler(&m_listener);
-        SetHelpShowerForTesting([this](const std::wstring& path) { m_helpPaths.push_back(path); });
-    }
-
-    void TearDown() override
-    {
-        DestroyPanel();
-        SetHelpShowerForTesting(nullptr);
-        NuvUTSControlHive::Instance().UnregisterHandler(&m_listener);
-        m_controller.reset();
-        ResetPanelProcessState();
-    }
-
-    // Constructed, entered in the hive, bound to the back end; not created.
-    NuvAuVoiceProMainPanel& MakePanel(const wchar_t* entry = L"AurelVoicePro.xml")
-    {
-        EXPECT_TRUE(m_layout.OpenFile(m_editedSkin.empty() ? kSkin : m_editedSkin.c_str(), entry));
-        NuvStringHandler::Instance().LoadStrings(&m_layout);
-        m_panel = std::make_unique<NuvAuVoiceProMainPanel>();
-        m_panel->SetTrayShell(&m_trayShell);
-        NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
-        EXPECT_TRUE(m_panel->Initialize(&m_layout, L"Application Window"));
-        m_panel->SetAudioSystem(&m_audio);
-        return *m_panel;
+        audio.SetValue(kContentType, "AURGLOB-Music");
+        audio.SetValue(kTechnologyType, "AURGLOB-ZYRAHD");
     }
 
     // Constructed and bound over the sample layout as edit leaves it.
@@ -104,67 +72,16 @@ protected:
     {
         const std::wstring path = m_scratch.File(L"AurelVoicePro_Edited.zip");
         EXPECT_TRUE(WriteEditedSkin(kSkin, edit(ReadSkinEntry(kSkin, L"AurelVoicePro.xml")), path, "AurelVoicePro.xml"));
-        m_editedSkin = path;
-        return MakePanel(L"AurelVoicePro.xml");
+        m_layoutArchive = path;
+        return MakePanel();
     }
 
-    // As the shell creates it.
-    bool CreatePanel()
-    {
-        return m_panel->Create(::GetModuleHandleW(nullptr), nullptr, WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0,
-                               IDI_NUV_APPLICATION);
-    }
-
-    NuvAuVoiceProMainPanel& MakeCreatedPanel(const wchar_t* entry = L"AurelVoicePro.xml")
+    NuvAuVoiceProMainPanel& MakeCreatedPanel(const wchar_t* entry = nullptr)
     {
         NuvAuVoiceProMainPanel& panel = MakePanel(entry);
         EXPECT_TRUE(CreatePanel());
         Settle();
         return panel;
-    }
-
-    void DestroyPanel()
-    {
-        if (!m_panel)
-            return;
-        NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
-        m_panel.reset();
-        PumpFor(20);
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
-        {
-        }
-    }
-
-    // Every message waiting for the panel is handled.
-    void Settle() { PumpFor(50); }
-
-    // The posted messages of that range, taken out of the queue in order.
-    std::vector<std::pair<UINT, WPARAM>> TakePosted(UINT first, UINT last)
-    {
-        std::vector<std::pair<UINT, WPARAM>> posted;
-        MSG message;
-        while (::PeekMessageW(&message, m_panel->GetWindow(), first, last, PM_REMOVE))
-            posted.emplace_back(message.message, message.wParam);
-        return posted;
-    }
-
-    std::vector<std::string> WritesOf(const std::string& name) const
-    {
-        std::vector<std::string> texts;
-        for (const auto& write : m_audio.Writes())
-            if (write.name == name)
-                texts.push_back(write.kind == NuvUTSControlValue::kText ? write.text : std::to_string(write.intValue));
-        return texts;
-    }
-
-    // The senders of the hive's batches that carried the name.
-    std::vector<const void*> SendersOf(const char* name) const
-    {
-        std::vector<const void*> senders;
-        for (const auto& batch : m_listener.With(name))
-            senders.push_back(batch.sender);
-        return senders;
     }
 
     // The contents the hive heard from no sender: the capture watcher's.
@@ -200,15 +117,6 @@ protected:
     }
 
     nuv::testing::ScratchFolder m_scratch{L"voicepro-panel"};
-    std::wstring m_editedSkin;
-    NuvSkinningXMLSource m_layout;
-    NuvSkinningXMLSource m_globals;
-    FakeAudioSystem m_audio;
-    std::unique_ptr<ScopedHiveController> m_controller;
-    RecordingHiveListener m_listener;
-    RecordingTrayShell m_trayShell;
-    std::vector<std::wstring> m_helpPaths;
-    std::unique_ptr<NuvAuVoiceProMainPanel> m_panel;
 };
 
 // The tuning fixture as base settings, user files in a scratch folder, no
@@ -260,7 +168,7 @@ TEST_F(VoiceProPanelTest, PowerAndSpeakerClicksSendWithThePanelAsSender)
     EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProPower)));
     EXPECT_FALSE(IsOn(panel, kVoiceProPower));
     EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProPower)));
-    EXPECT_EQ(WritesOf(kGlobalEnable), (std::vector<std::string>{"0", "1"}));
+    EXPECT_EQ(WrittenTexts(kGlobalEnable), (std::vector<std::string>{"0", "1"}));
     for (const void* sender : SendersOf(kGlobalEnable))
         EXPECT_EQ(sender, panel.HiveFace());
 
@@ -295,7 +203,7 @@ TEST_F(VoiceProPanelTest, PowerAndSpeakerClicksSendWithThePanelAsSender)
         m_audio.ClearRecords();
         m_listener.m_batches.clear();
         ASSERT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(c.id)));
-        EXPECT_EQ(WritesOf(kSpeakerType), std::vector<std::string>{c.sent});
+        EXPECT_EQ(WrittenTexts(kSpeakerType), std::vector<std::string>{c.sent});
         EXPECT_EQ(SendersOf(kSpeakerType), std::vector<const void*>{panel.HiveFace()});
         EXPECT_EQ(panel.SpeakerGroup().GetSelected(), c.lit);
         // The new pair's preset comes as the command of its index, made for
@@ -405,7 +313,7 @@ TEST_F(VoiceProPanelTest, TechnologyFollowsTheContent)
         m_audio.SetValue(kContentType, content);
         m_audio.ClearRecords();
         panel.SelectTechnology();
-        EXPECT_EQ(WritesOf(kTechnologyType), std::vector<std::string>{technology}) << content;
+        EXPECT_EQ(WrittenTexts(kTechnologyType), std::vector<std::string>{technology}) << content;
     }
 }
 
@@ -498,7 +406,7 @@ TEST_F(VoiceProPanelTest, FirstAdvancedMoveMakesTheUserPresetOfThePair)
 
     NuvSettingsManager file;
     NuvUTSControlSettings values;
-    ASSERT_TRUE(file.Load(WideToUtf8(fixture.UserFile(kDeviceA))));
+    ASSERT_TRUE(file.Load(WideToUtf8(fixture.UserFile(kPanelDeviceA))));
     ASSERT_TRUE(file.GetPreset("Internal_Voice_User", values));
     // Every advanced control went in, not only the one moved.
     NuvStringList names;
@@ -592,7 +500,7 @@ TEST_F(VoiceProPanelTest, LocksMoveTheSpeakerTypeWithNoSender)
         m_audio.ClearRecords();
         m_listener.m_batches.clear();
         ::SendMessageW(panel.GetWindow(), c.message, 1, 0);
-        EXPECT_EQ(WritesOf(kSpeakerType), c.sent);
+        EXPECT_EQ(WrittenTexts(kSpeakerType), c.sent);
         for (const void* sender : SendersOf(kSpeakerType))
             EXPECT_EQ(sender, nullptr);
         ::SendMessageW(panel.GetWindow(), c.message, 0, 0);
@@ -604,7 +512,7 @@ TEST_F(VoiceProPanelTest, LocksMoveTheSpeakerTypeWithNoSender)
 TEST_F(VoiceProPanelTest, DeviceEventsFollowTheListAndStandBy)
 {
     NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
-    ASSERT_TRUE(DeviceIdsEqual(panel.CurrentDevice().m_id, MakeFakeDevice(kDeviceA, L"").m_id));
+    ASSERT_TRUE(DeviceIdsEqual(panel.CurrentDevice().m_id, MakeFakeDevice(kPanelDeviceA, L"").m_id));
 
     // The entry already recorded: nothing.
     m_audio.ClearRecords();
@@ -624,12 +532,12 @@ TEST_F(VoiceProPanelTest, DeviceEventsFollowTheListAndStandBy)
     EXPECT_EQ(TakePosted(NUVPM_REAPPLYSETTINGS, NUVPM_REAPPLYSETTINGS).size(), 1u);
 
     // The current device gone: the first listed one becomes current.
-    m_audio.SetDevices({MakeFakeDevice(kDeviceB, L"Speakers B")});
+    m_audio.SetDevices({MakeFakeDevice(kPanelDeviceB, L"Speakers B")});
     m_audio.ClearRecords();
     ::SendMessageW(panel.GetWindow(), NUVPM_DEVICESCHANGED, 0, 0);
     ASSERT_EQ(m_audio.PropertySets().size(), 1u);
     EXPECT_EQ(m_audio.PropertySets()[0].property, NuvAudioProperty::CurrentDevice);
-    EXPECT_EQ(m_audio.PropertySets()[0].text, kDeviceB);
+    EXPECT_EQ(m_audio.PropertySets()[0].text, kPanelDeviceB);
     Settle();
 
     // None left: standby, processing off.
@@ -642,7 +550,7 @@ TEST_F(VoiceProPanelTest, DeviceEventsFollowTheListAndStandBy)
     EXPECT_EQ(posted[0].second, 1u);
     ::SendMessageW(panel.GetWindow(), NUVPM_DEVICESTANDBY, 1, 0);
     EXPECT_TRUE(panel.Standby().IsInStandby());
-    EXPECT_EQ(WritesOf(kGlobalEnable), std::vector<std::string>{"0"});
+    EXPECT_EQ(WrittenTexts(kGlobalEnable), std::vector<std::string>{"0"});
 }
 
 TEST_F(VoiceProPanelTest, AStartWithoutAUsableDeviceKeepsProcessingOn)
@@ -650,7 +558,7 @@ TEST_F(VoiceProPanelTest, AStartWithoutAUsableDeviceKeepsProcessingOn)
     for (const bool audio : {true, false})
     {
         SCOPED_TRACE(audio ? "no usable device" : "no audio system");
-        NuvAudioDeviceEntry unusable = MakeFakeDevice(kDeviceA, L"Speakers A");
+        NuvAudioDeviceEntry unusable = MakeFakeDevice(kPanelDeviceA, L"Speakers A");
         unusable.m_usable = false;
         m_audio.SetDevices({unusable});
         NuvAuVoiceProMainPanel& panel = MakePanel();
@@ -662,7 +570,7 @@ TEST_F(VoiceProPanelTest, AStartWithoutAUsableDeviceKeepsProcessingOn)
         EXPECT_FALSE(::PeekMessageW(&standby, panel.GetWindow(), NUVPM_DEVICESTANDBY, NUVPM_DEVICESTANDBY, PM_NOREMOVE));
         Settle();
         EXPECT_FALSE(panel.Standby().IsInStandby());
-        EXPECT_TRUE(WritesOf(kGlobalEnable).empty());
+        EXPECT_TRUE(WrittenTexts(kGlobalEnable).empty());
         EXPECT_EQ(panel.GetDevicesMenu(), nullptr);
         DestroyPanel();
     }
@@ -671,7 +579,7 @@ TEST_F(VoiceProPanelTest, AStartWithoutAUsableDeviceKeepsProcessingOn)
 TEST_F(VoiceProPanelTest, DeviceCheckReadsTheEndpointAndTheConfiguration)
 {
     ScopedFakeEndpoints endpoints(
-        {{kDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kDeviceB, 1, L"USB\\VID_1234&PID_5678\\0001"}});
+        {{kPanelDeviceA, 1, L"{1}.ROOT\\MEDIA\\0000"}, {kPanelDeviceB, 1, L"USB\\VID_1234&PID_5678\\0001"}});
     const struct
     {
         const char* name;
@@ -719,7 +627,7 @@ TEST_F(VoiceProPanelTest, DeviceCheckReadsTheEndpointAndTheConfiguration)
             refresh.emplace_back(kSpeakerType, "AURGLOB-Internal");
             NuvUTSControlHive::Instance().SetControlValues(refresh, nullptr);
             EXPECT_EQ(panel.SpeakerGroup().GetSelected(), kVoiceProExternal);
-            for (const std::string& sent : WritesOf(kSpeakerType))
+            for (const std::string& sent : WrittenTexts(kSpeakerType))
                 EXPECT_EQ(sent, "AURGLOB-Internal");
         }
         DestroyPanel();
@@ -845,7 +753,7 @@ TEST_F(VoiceProPanelTest, CommandsQueuedForMusicBeforeTheFirstCaptureReadingLeav
     EXPECT_EQ(StoredChoice(L"SEL_VOICE_INT"), 1);
     EXPECT_EQ(StoredChoice(L"SEL_MUSIC_INT"), 0);
     // Voice's own choice is what reached the device.
-    const auto levels = WritesOf("AMHD-Basquo Level");
+    const auto levels = WrittenTexts("AMHD-Basquo Level");
     ASSERT_FALSE(levels.empty());
     for (const std::string& level : levels)
         EXPECT_EQ(level, "30");
@@ -893,7 +801,7 @@ TEST_F(VoiceProPanelTest, AChoiceFromThePopupDuringACallStartLeavesTheVoiceChoic
     EXPECT_EQ(panel.PresetLists().at(25).GetCurrentIndex(), 1);
     EXPECT_EQ(StoredChoice(L"SEL_VOICE_INT"), 1);
     EXPECT_EQ(panel.PresetLists().at(13).GetCurrentIndex(), 0);
-    const auto levels = WritesOf("AMHD-Basquo Level");
+    const auto levels = WrittenTexts("AMHD-Basquo Level");
     ASSERT_FALSE(levels.empty()) << "the Voice pair's own choice posted again";
     for (const std::string& level : levels)
         EXPECT_EQ(level, "30");
@@ -930,7 +838,7 @@ TEST_F(VoiceProPanelTest, DestroyTwiceKeepsTheStateBeforeClosing)
     ::SendMessageW(panel.GetWindow(), WM_CLOSE, 0, 0);
     EXPECT_FALSE(panel.HasWindow());
     DestroyPanel();
-    EXPECT_EQ(WritesOf(kGlobalEnable), std::vector<std::string>{"0"});
+    EXPECT_EQ(WrittenTexts(kGlobalEnable), std::vector<std::string>{"0"});
     int stored = -1;
     NuvAurelPreferences::Instance().GetUserPreferences()->GetInt(L"STANDBY_ENABLE_STATE", stored, -1);
     EXPECT_EQ(stored, 1);
@@ -961,7 +869,7 @@ TEST_F(VoiceProPanelTest, MetersTakeTheSecondPairOnPaintsAndOnTheTimerWhileHidde
                                                "</Horizontal><Vertical>4</Vertical></Dimensions>"
                                                "<Image>meter8x108_on.png</Image></Item>"),
                                 path, "AurelVoicePro_LowFps.xml"));
-    m_editedSkin = path;
+    m_layoutArchive = path;
     NuvAuVoiceProMainPanel& panel = MakeCreatedPanel(L"AurelVoicePro_LowFps.xml");
     ASSERT_TRUE(panel.IsOpaque());
     ASSERT_TRUE(panel.IsLowFrameRate());

@@ -30,6 +30,7 @@
 #include "NuvUTSControlHive.h"
 #include "NuvWriteApoValue.h"
 #include "PanelTestSupport.h"
+#include "StartFixture.h"
 
 namespace
 {
@@ -417,31 +418,26 @@ TEST(ApoWriteObservers, EveryLiveBackEndHearsTheProgramsOwnWrites)
     EXPECT_EQ(temporary.calls, 1);
 }
 
-class RelaunchTest : public ::testing::Test
+class RelaunchTest : public StartFixture
 {
 protected:
+    RelaunchTest() : StartFixture(L"Relaunch") {}
+
     void SetUp() override
     {
-        ResetPanelProcessState();
-        ASSERT_TRUE(m_folder.IsReady());
-        m_skin = m_folder.File(L"AurelSound.zip");
-        ASSERT_TRUE(::CopyFileW(SamplePath(L"AurelSound.zip").c_str(), m_skin.c_str(), FALSE));
-        SetShellMessageSink([this](const std::wstring& text, const std::wstring&, UINT) {
-            m_boxes.push_back(text);
-            return IDOK;
-        });
+        StartFixture::SetUp();
+        m_skin = CopySample(L"AurelSound.zip");
         SetShellLauncherForTesting([this](const std::wstring& path, int show) {
-            nuv::ScopedHandle probe(::CreateMutexW(nullptr, TRUE, kAgentMutex));
+            nuv::ScopedHandle probe(::CreateMutexW(nullptr, TRUE, m_agentMutex.c_str()));
             const bool free = ::GetLastError() != ERROR_ALREADY_EXISTS;
             m_launches.push_back({path, show, free, Environment(kRelaunchCountVariable)});
         });
-        m_fake.SetDevices({MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000A1}", L"A")});
+        m_agent.SetDevices({MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000A1}", L"A")});
     }
     void TearDown() override
     {
         SetShellLauncherForTesting(nullptr);
-        SetShellMessageSink(nullptr);
-        ResetPanelProcessState();
+        StartFixture::TearDown();
     }
 
     struct Launch
@@ -460,20 +456,13 @@ protected:
 
     NuvPanelHooks Hooks()
     {
-        NuvPanelHooks hooks;
-        hooks.agentMutexName = kAgentMutex;
-        hooks.appMutexName = L"Local\\NuvShellTestsRelaunchApp";
-        hooks.agentAudio = [this]() { return std::make_unique<NuvAgentAudioOf<FakeAudioSystem>>(m_fake); };
+        NuvPanelHooks hooks = BaseHooks();
         hooks.apo = [] { return std::unique_ptr<INuvAudioSystem>(); };
         hooks.pause = [this](DWORD ms) { m_pauses.push_back(ms); };
         return hooks;
     }
 
-    static constexpr const wchar_t* kAgentMutex = L"Local\\NuvShellTestsRelaunchAgent";
-    nuv::testing::ScratchFolder m_folder{L"shell-relaunch"};
     std::wstring m_skin;
-    FakeAudioSystem m_fake;
-    std::vector<std::wstring> m_boxes;
     std::vector<Launch> m_launches;
     std::vector<DWORD> m_pauses;
 };
@@ -481,7 +470,7 @@ protected:
 TEST_F(RelaunchTest, AnApoStartWithoutABackEndHandsTheAgentOverAndRelaunches)
 {
     const std::wstring line = L"/f=" + m_skin;
-    EXPECT_EQ(RunNuvPanel(::GetModuleHandleW(nullptr), line.c_str(), Hooks()), 0);
+    EXPECT_EQ(RunStart(line, Hooks()), 0);
     ASSERT_EQ(m_launches.size(), 1u);
     wchar_t self[MAX_PATH];
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -508,7 +497,7 @@ TEST_F(RelaunchTest, AStartThatCannotSelectTheAgentsEndpointRelaunchesThreeTimes
         m_pauses.clear();
         ::SetEnvironmentVariableW(kRelaunchCountVariable, c.handedOn);
         const std::wstring line = L"/f=" + m_skin;
-        const int exitCode = RunNuvPanel(::GetModuleHandleW(nullptr), line.c_str(), Hooks());
+        const int exitCode = RunStart(line, Hooks());
         // Nothing of it stays for a later program of this process.
         EXPECT_EQ(Environment(kRelaunchCountVariable), L"(unset)");
         if (c.passed)
@@ -536,7 +525,7 @@ TEST_F(RelaunchTest, AWindowlessStartWithoutABackEndDoesNotRelaunch)
     // "r=" clears the agent flag: no wait, no relaunch; the test panel-less
     // factories end the start at the missing panel.
     const std::wstring line = L"/f=" + m_skin + L" /r={00000000-0000-0000-0000-0000000000A1}";
-    EXPECT_EQ(RunNuvPanel(::GetModuleHandleW(nullptr), line.c_str(), Hooks()), -1);
+    EXPECT_EQ(RunStart(line, Hooks()), -1);
     EXPECT_TRUE(m_launches.empty());
     EXPECT_EQ(m_boxes, (std::vector<std::wstring>{
                            L"Unable to load an appropriate resource.  Please check the path/installation.",

@@ -19,13 +19,16 @@
 #include "NuvEditionSelection.h"
 #include "NuvPanelMessages.h"
 #include "NuvRunPanel.h"
+#include "NuvScopedSeam.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvStartOptions.h"
 #include "NuvTestMainPanel.h"
 #include "NuvWindowMessageFilter.h"
 #include "PanelTestSupport.h"
+#include "RecordingFake.h"
 #include "SkinArchiveWriter.h"
+#include "StartFixture.h"
 
 namespace
 {
@@ -56,36 +59,27 @@ VOID CALLBACK GuardTimer(HWND, UINT, UINT_PTR id, DWORD)
     ::PostQuitMessage(0);
 }
 
-// A back end that hands what it was sent to the test when the start
-// deletes it.
-class KeptWritesFake : public FakeAudioSystem
+// A back end over the one endpoint that hands what it was sent to the test
+// when the start deletes it.
+std::unique_ptr<INuvAudioSystem> KeptWritesFake(std::vector<FakeAudioSystem::Write>& sink)
 {
-public:
-    explicit KeptWritesFake(std::vector<FakeAudioSystem::Write>& sink) : m_sink(sink)
-    {
-        SetDevices({MakeFakeDevice(kApoDeviceId, L"A")});
-        SetCurrent(0);
-    }
-    ~KeptWritesFake() override { m_sink = Writes(); }
-
-private:
-    std::vector<FakeAudioSystem::Write>& m_sink;
-};
+    auto fake = std::make_unique<RecordingFake>(sink);
+    fake->SetDevices({MakeFakeDevice(kApoDeviceId, L"A")});
+    fake->SetCurrent(0);
+    return fake;
+}
 
 using SkinProperties = std::vector<std::pair<std::wstring, std::wstring>>;
 
-class StartRunTest : public ::testing::Test
+class StartRunTest : public StartFixture
 {
 protected:
+    StartRunTest() : StartFixture(L"Run") {}
+
     void SetUp() override
     {
-        ResetPanelProcessState();
-        ASSERT_TRUE(m_folder.IsReady());
+        StartFixture::SetUp();
         SetShellProgramFolder(m_folder.Path());
-        SetShellMessageSink([this](const std::wstring& text, const std::wstring&, UINT) {
-            m_boxes.push_back(text);
-            return IDOK;
-        });
         SetShellLauncherForTesting([this](const std::wstring& path, int) { m_launches.push_back(path); });
         SetSoundDeviceListerForTesting([](std::vector<NuvAudioDeviceEntry>& devices) {
             devices = {MakeFakeDevice(kApoDeviceId, L"A")};
@@ -96,7 +90,7 @@ protected:
         g_guardFired = false;
         m_quitTimer = ::SetTimer(nullptr, 0, 50, &QuitShownPanel);
         m_guard = ::SetTimer(nullptr, 0, 10000, &GuardTimer);
-        m_agentFake.SetDevices({MakeFakeDevice(kApoDeviceId, L"A")});
+        m_agent.SetDevices({MakeFakeDevice(kApoDeviceId, L"A")});
     }
     void TearDown() override
     {
@@ -107,9 +101,8 @@ protected:
         SetFirstRunCheckForTesting(nullptr);
         SetSoundDeviceListerForTesting(nullptr);
         SetShellLauncherForTesting(nullptr);
-        SetShellMessageSink(nullptr);
         SetShellProgramFolder(L"");
-        ResetPanelProcessState();
+        StartFixture::TearDown();
     }
 
     // An archive "<base>.zip" in the scratch folder whose layout "<base>.xml"
@@ -123,22 +116,14 @@ protected:
             L"<Item Name=\"Application Window\"><Position><Horizontal>0</Horizontal><Vertical>0</Vertical>"
             L"</Position><Dimensions><Horizontal>120</Horizontal><Vertical>80</Vertical></Dimensions>"
             L"<Image>back.png</Image></Item>";
-        const std::string archive = MakeStoredZip({{Utf8(base) + ".xml", Layout(application, window)},
-                                                   {"back.png", SolidPng(120, 80, 0xFF203040)}});
-        const std::wstring path = m_folder.File(base + L".zip");
-        nuv::ScopedHandle file(
-            ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD written = 0;
-        EXPECT_TRUE(file && ::WriteFile(file.Get(), archive.data(), DWORD(archive.size()), &written, nullptr) &&
-                    written == archive.size());
-        return path;
+        return WriteFolderFile(base + L".zip", MakeStoredZip({{Utf8(base) + ".xml", Layout(application, window)},
+                                                               {"back.png", SolidPng(120, 80, 0xFF203040)}}));
     }
 
-    // Every slot a test panel of its edition's class, the back ends scripted,
-    // and the start's named objects the test's own.
+    // Every slot a test panel of its edition's class, the back ends scripted.
     NuvPanelHooks Hooks()
     {
-        NuvPanelHooks hooks;
+        NuvPanelHooks hooks = BaseHooks();
         auto make = [this](const wchar_t* windowClass) {
             return [this, windowClass]() -> std::unique_ptr<NuvSkinnableWindow> {
                 auto panel = std::make_unique<NuvTestMainPanel>(windowClass);
@@ -151,15 +136,14 @@ protected:
         hooks.panels.voicePro = make(L"NuvSkinAuVoiceProWindow");
         auto sound = make(L"NuvSkinAuSoundWindow");
         hooks.panels.sound = [sound](const std::vector<NuvAudioDeviceEntry>&) { return sound(); };
-        hooks.agentMutexName = m_agentMutex.c_str();
-        hooks.appMutexName = m_appMutex.c_str();
-        hooks.agentAudio = [this]() {
+        const NuvAgentAudioFactory agent = hooks.agentAudio;
+        hooks.agentAudio = [this, agent]() {
             ++m_agentStarts;
-            return std::make_unique<NuvAgentAudioOf<FakeAudioSystem>>(m_agentFake);
+            return agent();
         };
-        hooks.apo = [this]() -> std::unique_ptr<INuvAudioSystem> {
+        hooks.apo = [this]() {
             ++m_apoStarts;
-            return std::make_unique<KeptWritesFake>(m_apoWrites);
+            return KeptWritesFake(m_apoWrites);
         };
         hooks.kernel = [](const GUID&) -> std::unique_ptr<INuvAudioSystem> {
             ADD_FAILURE() << "a kernel back end for an APO start";
@@ -181,19 +165,12 @@ protected:
 
     int Run(const std::wstring& line, const NuvPanelHooks& hooks)
     {
-        const int exitCode = RunNuvPanel(::GetModuleHandleW(nullptr), line.c_str(), hooks);
+        const int exitCode = RunStart(line, hooks);
         g_runningPanel = nullptr;
         return exitCode;
     }
 
-    // Of this process alone: the cases run side by side, each holding its
-    // names for the whole case.
-    const std::wstring m_appMutex = L"Local\\NuvShellTestsRunApp-" + std::to_wstring(::GetCurrentProcessId());
-    const std::wstring m_agentMutex = L"Local\\NuvShellTestsRunAgent-" + std::to_wstring(::GetCurrentProcessId());
-    nuv::testing::ScratchFolder m_folder{L"shell-run"};
-    FakeAudioSystem m_agentFake;
     std::vector<FakeAudioSystem::Write> m_apoWrites;
-    std::vector<std::wstring> m_boxes;
     std::vector<std::wstring> m_launches;
     int m_agentStarts = 0;
     int m_apoStarts = 0;
@@ -238,7 +215,7 @@ TEST_F(StartRunTest, AKernelSkinOpensItsEditionsDeviceTypeWithoutTheAgent)
                 opened.push_back(type);
                 if (!driverHasDevice)
                     return nullptr;
-                return std::make_unique<KeptWritesFake>(writes);
+                return KeptWritesFake(writes);
             };
 
             // The panel's loop ends with 0 on "show 2": it ran either way.
@@ -490,8 +467,9 @@ TEST_F(StartExclusionTest, WithoutItsProcessTheStartWaitsForTheWindowAndTheAppMu
         ResetPanelProcessState();
         m_showRequests = 0;
         g_panelShown = false;
-        SetWindowProcessLookupForTesting([processId](HWND) { return processId; });
         {
+            nuv::testing::ScopedSeam lookup(&SetWindowProcessLookupForTesting,
+                                            [processId](HWND) { return processId; });
             LingeringEdition voice(m_appMutex);
             ASSERT_NE(voice.window, nullptr);
             RestartGuard();
@@ -499,7 +477,6 @@ TEST_F(StartExclusionTest, WithoutItsProcessTheStartWaitsForTheWindowAndTheAppMu
             EXPECT_EQ(Run(L"/f=" + m_skin, Hooks()), 0);
             EXPECT_FALSE(::IsWindow(voice.window));
         }
-        SetWindowProcessLookupForTesting(nullptr);
         EXPECT_EQ(m_showRequests, 0) << "the start found the other edition's app mutex";
         EXPECT_TRUE(g_panelShown);
     }

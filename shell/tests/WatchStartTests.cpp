@@ -26,6 +26,7 @@
 #include "NuvTestMainPanel.h"
 #include "PanelTestSupport.h"
 #include "SkinArchiveWriter.h"
+#include "StartFixture.h"
 #include "ZipReader.h"
 
 namespace
@@ -154,22 +155,19 @@ private:
     PanelRecords& m_records;
 };
 
-class WatchStartTest : public ::testing::Test
+class WatchStartTest : public StartFixture
 {
 protected:
+    WatchStartTest() : StartFixture(L"Watch") {}
+
     void SetUp() override
     {
-        ResetPanelProcessState();
-        ASSERT_TRUE(m_folder.IsReady());
+        StartFixture::SetUp();
         m_gui = ::GetCurrentThreadId();
         s_self = this;
-        SetShellMessageSink([this](const std::wstring& text, const std::wstring&, UINT) {
-            m_boxes.push_back(text);
-            return IDOK;
-        });
-        m_fake.SetDevices({MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000A1}", L"A")});
+        m_agent.SetDevices({MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000A1}", L"A")});
         SetSoundDeviceListerForTesting([this](std::vector<NuvAudioDeviceEntry>& devices) {
-            m_fake.GetDevices(devices, false);
+            m_agent.GetDevices(devices, false);
         });
         NuvRunAtLogonSeams seams;
         seams.startupFolder = [this](std::wstring& folder) {
@@ -191,9 +189,8 @@ protected:
         NuvShellWatchers::Instance().watchdog.SetProcessLister(nullptr);
         SetRunAtLogonSeamsForTesting({});
         SetSoundDeviceListerForTesting(nullptr);
-        SetShellMessageSink(nullptr);
         s_self = nullptr;
-        ResetPanelProcessState();
+        StartFixture::TearDown();
     }
 
     // Without the edition exclusion: these Sound starts must not close the
@@ -202,21 +199,14 @@ protected:
     {
         remove.push_back("ASAVExclusion");
         add.push_back(Property("ASAVExclusion", "false"));
-        const std::wstring path = m_folder.File(L"AurelSound.zip");
         const std::string bytes = SoundSkinVariant(remove, add);
         EXPECT_FALSE(bytes.empty());
-        EXPECT_TRUE(nuv::WriteFileAtomically(path, bytes));
-        return path;
+        return WriteFolderFile(L"AurelSound.zip", bytes);
     }
 
     NuvPanelHooks Hooks()
     {
-        NuvPanelHooks hooks;
-        // Per process: ctest runs these cases side by side, and a second agent
-        // or panel of the same names would give way.
-        hooks.agentMutexName = m_agentMutex.c_str();
-        hooks.appMutexName = m_appMutex.c_str();
-        hooks.agentAudio = [this]() { return std::make_unique<NuvAgentAudioOf<FakeAudioSystem>>(m_fake); };
+        NuvPanelHooks hooks = BaseHooks();
         hooks.apo = [this]() {
             auto backEnd = std::make_unique<FakeAudioSystem>();
             backEnd->SetDevices({MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000A1}", L"A")});
@@ -246,8 +236,7 @@ protected:
         m_step = std::move(step);
         m_stepDone = false;
             const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &WatchStartTest::OnTimer);
-        const std::wstring line = L"/f=" + skin;
-        const int exitCode = RunNuvPanel(::GetModuleHandleW(nullptr), line.c_str(), Hooks());
+        const int exitCode = StartFixture::RunStart(L"/f=" + skin, Hooks());
         ::KillTimer(nullptr, timer);
         return exitCode;
     }
@@ -267,18 +256,13 @@ protected:
     }
 
     static inline WatchStartTest* s_self = nullptr;
-    const std::wstring m_agentMutex = L"Local\\NuvShellTestsWatchAgent" + std::to_wstring(::GetCurrentProcessId());
-    const std::wstring m_appMutex = L"Local\\NuvShellTestsWatchApp" + std::to_wstring(::GetCurrentProcessId());
-    nuv::testing::ScratchFolder m_folder{L"shell-watchstart"};
     std::wstring m_startup;
     DWORD m_gui = 0;
-    FakeAudioSystem m_fake;
     FakeAudioSystem* m_kernel = nullptr;
     std::vector<NuvAudioDeviceEntry> m_kernelDevices;
     RecordingPanel* m_panel = nullptr;
     std::unique_ptr<PanelRecords> m_records;
     size_t m_setsAtCreate = 0;
-    std::vector<std::wstring> m_boxes;
     std::atomic<bool> m_companionRuns{false};
     std::function<bool()> m_step;
     bool m_stepDone = false;

@@ -31,6 +31,7 @@
 #include "PanelTestSupport.h"
 #include "RecordingFake.h"
 #include "SkinArchiveWriter.h"
+#include "StartFixture.h"
 
 namespace
 {
@@ -100,12 +101,14 @@ void DumpKey(const std::wstring& path, RegistryDump& out)
 
 // The program's start on a copy of a sample skin, its back ends fakes over
 // endpoints A and B (usable) and C (not), whose records outlive the start.
-class WindowlessStart : public ::testing::Test
+class WindowlessStart : public StartFixture
 {
 protected:
+    WindowlessStart() : StartFixture(L"Windowless") {}
+
     void SetUp() override
     {
-        ResetPanelProcessState();
+        StartFixture::SetUp();
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Nuv Labs");
         for (const NuvApoTechnologyKey& key : kNuvApoTechnologyKeys)
         {
@@ -114,26 +117,13 @@ protected:
                                         REG_DWORD, &marker, sizeof marker),
                       ERROR_SUCCESS);
         }
-        ASSERT_TRUE(m_folder.IsReady());
         // The agent's wait ends at once: an endpoint carries the APO.
         m_agent.SetDevices({MakeFakeDevice(kA, L"A")});
-        SetShellMessageSink([this](const std::wstring& text, const std::wstring&, UINT) {
-            m_boxes.push_back(text);
-            return IDOK;
-        });
     }
     void TearDown() override
     {
-        SetShellMessageSink(nullptr);
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Nuv Labs");
-        ResetPanelProcessState();
-    }
-
-    std::wstring Skin(const wchar_t* name)
-    {
-        const std::wstring copy = m_folder.File(name);
-        EXPECT_TRUE(::CopyFileW((std::wstring(NUV_SKINS_DIR L"/") + name).c_str(), copy.c_str(), FALSE));
-        return copy;
+        StartFixture::TearDown();
     }
 
     static std::unique_ptr<INuvAudioSystem> MakeFake(std::vector<FakeAudioSystem::Write>& sink)
@@ -146,18 +136,15 @@ protected:
 
     int Run(const std::wstring& line)
     {
-        NuvPanelHooks hooks;
+        NuvPanelHooks hooks = BaseHooks();
         hooks.panels = MakeEditionPanelFactories();
-        hooks.agentMutexName = m_agentMutex.c_str();
-        hooks.appMutexName = m_appMutex.c_str();
-        hooks.agentAudio = [this]() { return std::make_unique<NuvAgentAudioOf<FakeAudioSystem>>(m_agent); };
         hooks.apo = [this] { return MakeFake(m_startWrites); };
         hooks.temporaryApo = [this] {
             ++m_temporaries;
             return MakeFake(m_temporaryWrites);
         };
         hooks.pause = [this](DWORD ms) { m_pauses.push_back(ms); };
-        return RunNuvPanel(::GetModuleHandleW(nullptr), line.c_str(), hooks);
+        return RunStart(line, hooks);
     }
 
     // The temporary back end's writes, by the device current at each.
@@ -169,21 +156,15 @@ protected:
         return byDevice;
     }
 
-    // ctest runs the cases in parallel processes: mutexes of this one's own.
-    const std::wstring m_agentMutex = L"Local\\NuvShellTestsWindowlessAgent" + std::to_wstring(::GetCurrentProcessId());
-    const std::wstring m_appMutex = L"Local\\NuvShellTestsWindowlessApp" + std::to_wstring(::GetCurrentProcessId());
-    nuv::testing::ScratchFolder m_folder{L"shell-windowless"};
-    FakeAudioSystem m_agent;
     std::vector<FakeAudioSystem::Write> m_startWrites, m_temporaryWrites;
     int m_temporaries = 0;
     std::vector<DWORD> m_pauses;
-    std::vector<std::wstring> m_boxes;
 };
 } // namespace
 
 TEST_F(WindowlessStart, ProvisioningWritesTheTreesAndEachDeviceThroughTheTemporaryBackEnd)
 {
-    EXPECT_EQ(Run(L"/f=" + Skin(L"AurelSound.zip") + L" /p=Internal_Music_Default"), -1);
+    EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + L" /p=Internal_Music_Default"), -1);
 
     const std::wstring base = kApoRoot + L"\\Nuv Aurel Sound";
     const std::vector<std::wstring> trees = SubKeys(base);
@@ -224,7 +205,7 @@ TEST_F(WindowlessStart, ApplyAndExitSendsThePanelsSettingsToThatEndpointOnly)
 {
     // An endpoint that cannot be selected: the panel applies nothing, and the
     // start's back end gets only what every start sends it.
-    EXPECT_EQ(Run(L"/f=" + Skin(L"AurelSound.zip") + L" /r={DDDDDDDD-0000-0000-0000-000000000004}"), -1);
+    EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + L" /r={DDDDDDDD-0000-0000-0000-000000000004}"), -1);
     EXPECT_EQ(m_temporaries, 1);
     EXPECT_TRUE(m_temporaryWrites.empty());
     const size_t everyStart = m_startWrites.size();
@@ -232,7 +213,7 @@ TEST_F(WindowlessStart, ApplyAndExitSendsThePanelsSettingsToThatEndpointOnly)
     ResetPanelProcessState();
     m_startWrites.clear();
     m_temporaries = 0;
-    EXPECT_EQ(Run(L"/f=" + Skin(L"AurelSound.zip") + L" /r=" + kB), -1);
+    EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + L" /r=" + kB), -1);
     EXPECT_EQ(m_temporaries, 1);
     ASSERT_FALSE(m_temporaryWrites.empty());
     for (const FakeAudioSystem::Write& write : m_temporaryWrites)
@@ -268,7 +249,7 @@ TEST_F(WindowlessStart, TheCodecOptionNeedsTheApoBackEndAndTheSoundPanel)
         SCOPED_TRACE(std::string(skin, skin + wcslen(skin)));
         m_temporaryWrites.clear();
         m_temporaries = 0;
-        EXPECT_EQ(Run(L"/f=" + Skin(skin) + L" /codec_option=quillbook_U_series"), -1);
+        EXPECT_EQ(Run(L"/f=" + CopySample(skin) + L" /codec_option=quillbook_U_series"), -1);
         RegistryDump after;
         DumpKey(endpoint, after);
         // Every start but a provisioning one marks the endpoints it sets up.
@@ -294,7 +275,7 @@ TEST_F(WindowlessStart, ApplyAndExitTakesEverySoundPanelZyraHdsToo)
         ResetPanelProcessState();
         m_temporaryWrites.clear();
         m_temporaries = 0;
-        EXPECT_EQ(Run(L"/f=" + Skin(c.skin) + L" /r=" + kB), -1);
+        EXPECT_EQ(Run(L"/f=" + CopySample(c.skin) + L" /r=" + kB), -1);
         EXPECT_EQ(m_temporaries, 1);
         EXPECT_EQ(!m_temporaryWrites.empty(), c.applies);
         for (const FakeAudioSystem::Write& write : m_temporaryWrites)
@@ -312,7 +293,7 @@ TEST_F(WindowlessStart, ProvisioningAppliesTheDefaultPresetWithEveryEditionsPane
         m_temporaryWrites.clear();
         m_temporaries = 0;
         m_pauses.clear();
-        EXPECT_EQ(Run(L"/f=" + Skin(skin) + L" /p=Internal_Music_Default"), -1);
+        EXPECT_EQ(Run(L"/f=" + CopySample(skin) + L" /p=Internal_Music_Default"), -1);
         EXPECT_EQ(m_temporaries, 1);
         EXPECT_EQ(m_pauses, std::vector<DWORD>{1000});
         // A and B hear the preset's types, C (no APO) nothing.
