@@ -8,7 +8,7 @@ deps="$root/build/deps"
 packages=(
   ca-certificates cmake make dpkg-dev python3
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools
-  wine wine64 xvfb xauth x11-apps fonts-liberation fonts-wine
+  wine wine64 xvfb xauth x11-apps fonts-liberation fonts-wine fonts-dejavu-core
   libz-mingw-w64-dev libboost-dev googletest
   # The native sanitizer and fuzzing tree: clang with its ASan, UBSan and
   # libFuzzer runtimes, llvm-symbolizer for the reports, the host libraries.

@@ -30,22 +30,26 @@ nuv_wine_reg() {
 }
 
 # The fonts the tests measure and draw with: Wine's Tahoma (Debian's
-# fonts-wine, which wine only recommends) and Liberation Sans, which stands in
-# for Arial. A prefix without them draws with a fallback font, and text
-# measurements fail far from the cause; so the rig stops here instead.
+# fonts-wine, which wine only recommends), Liberation Sans, which stands in
+# for Arial, and DejaVu Sans, linked to Tahoma below. A prefix without them
+# draws with a fallback font, and text measurements fail far from the cause;
+# so the rig stops here instead. Wine finds the host's fonts through
+# fontconfig; its own Tahoma is copied into the prefix's Fonts folder.
 NUV_WINE_FONTS=(
   /usr/share/wine/fonts/tahoma.ttf
   /usr/share/wine/fonts/tahomabd.ttf
 )
 NUV_HOST_FONTS=(
   /usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf
+  /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
 )
 
 nuv_wine_fonts() {
   local font missing=0
   for font in "${NUV_WINE_FONTS[@]}" "${NUV_HOST_FONTS[@]}"; do
     if [ ! -s "$font" ]; then
-      echo "wine: $font is missing: scripts/setup.sh installs it (Debian packages fonts-wine, fonts-liberation)" >&2
+      echo "wine: $font is missing: scripts/setup.sh installs it (Debian packages fonts-wine, fonts-liberation, fonts-dejavu-core)" >&2
       missing=1
     fi
   done
@@ -65,10 +69,21 @@ nuv_wine_start() {
     "$NUV_WINE64" wineboot -i </dev/null >/dev/null 2>&1 || true
     "$NUV_WINESERVER" -w
   fi
-  if [ ! -f "$WINEPREFIX/.nuv-configured-$NUV_WINE_GRAPHICS" ]; then
+  # The marker names the configuration's version: a prefix made before a
+  # setting was added gets it at its next start.
+  if [ ! -f "$WINEPREFIX/.nuv-configured-2-$NUV_WINE_GRAPHICS" ]; then
     "$NUV_WINESERVER" -p </dev/null >/dev/null 2>&1
     nuv_wine_reg 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0
     nuv_wine_reg 'HKCU\Software\Wine\Fonts\Replacements' /v Arial /t REG_SZ /d 'Liberation Sans'
+    # Windows draws a character its font lacks from the fonts linked to that
+    # font: Tahoma's links reach the geometric shapes, such as the drawer
+    # tab's U+25BC and U+25B2, which Wine's Tahoma lacks. Wine reads the same
+    # key, each entry "file,face" of a font it has loaded, but looks a font up
+    # by its face's full name: the bold face, a file of its own, needs a value
+    # of its own.
+    local links='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink'
+    nuv_wine_reg "$links" /v Tahoma /t REG_MULTI_SZ /d 'DejaVuSans.ttf,DejaVu Sans'
+    nuv_wine_reg "$links" /v 'Tahoma Bold' /t REG_MULTI_SZ /d 'DejaVuSans-Bold.ttf,DejaVu Sans'
     if [ "$NUV_WINE_GRAPHICS" = null ]; then
       nuv_wine_reg 'HKCU\Software\Wine\Drivers' /v Graphics /t REG_SZ /d null
     fi
@@ -79,7 +94,7 @@ nuv_wine_start() {
     fi
     "$NUV_WINESERVER" -k || true
     "$NUV_WINESERVER" -w
-    touch "$WINEPREFIX/.nuv-configured-$NUV_WINE_GRAPHICS"
+    touch "$WINEPREFIX/.nuv-configured-2-$NUV_WINE_GRAPHICS"
   fi
   nuv_wine_boot || return 1
   # The render endpoints every audio test expects (HOME's .asoundrc included).

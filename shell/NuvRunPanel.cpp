@@ -234,34 +234,8 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     StartOptionMap options;
     StartObjects objects;
 
-    // The command line; a stored one never starts hidden.
     std::wstring line = commandLine ? commandLine : L"";
-    if (!line.empty())
-    {
-        (void)GetEffectiveCommandLine(line);
-        ParseCommandLine(line, options);
-    }
-    else
-    {
-        (void)GetEffectiveCommandLine(line);
-        if (!line.empty())
-        {
-            ParseCommandLine(line, options);
-            state.SetStartHidden(false);
-        }
-    }
-
-    if (!options.Get(kStartOptionCustomerModel).empty())
-    {
-        state.m_customerModel = options.Get(kStartOptionCustomerModel);
-        SetModelOverride(state.m_customerModel);
-    }
-    if (options.Get(kStartOptionLayoutEntry).empty())
-    {
-        std::wstring archive;
-        (void)FindDefaultSkinArchive(archive);
-        ResolveResourcePaths(archive, options);
-    }
+    (void)ReadStartOptions(line, options);
     state.m_language = options.Get(kStartOptionLanguage);
     const std::wstring archivePath = options.Get(kStartOptionArchivePath);
     const std::wstring layoutEntry = options.Get(kStartOptionLayoutEntry);

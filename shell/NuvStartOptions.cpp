@@ -183,6 +183,31 @@ bool FindDefaultSkinArchive(std::wstring& path)
     return nuv::PathExists(path);
 }
 
+bool ReadStartOptions(std::wstring& line, StartOptionMap& options)
+{
+    NuvShellState& state = NuvShellState::Instance();
+    const bool given = !line.empty();
+    const bool watching = GetEffectiveCommandLine(line);
+    if (given || !line.empty())
+    {
+        ParseCommandLine(line, options);
+        if (!given)
+            state.SetStartHidden(false);
+    }
+    if (!options.Get(kStartOptionCustomerModel).empty())
+    {
+        state.m_customerModel = options.Get(kStartOptionCustomerModel);
+        SetModelOverride(state.m_customerModel);
+    }
+    if (options.Get(kStartOptionLayoutEntry).empty())
+    {
+        std::wstring archive;
+        (void)FindDefaultSkinArchive(archive);
+        ResolveResourcePaths(archive, options);
+    }
+    return watching;
+}
+
 void GetUILanguageTag()
 {
     NuvShellState& state = NuvShellState::Instance();

@@ -67,6 +67,14 @@ void ResolveResourcePaths(std::wstring& path, StartOptionMap& options);
 // Empty when there is none; true when the found path exists.
 bool FindDefaultSkinArchive(std::wstring& path);
 
+// The start's options from its command line, as the start reads them before
+// it opens the skin: a given line through GetEffectiveCommandLine and then
+// ParseCommandLine; an empty one replaced by the stored line, which is parsed
+// when there is one and never starts hidden. Then the customer model override,
+// and the first archive beside the program when no "f=" named a skin. line
+// ends as the line parsed; the result is GetEffectiveCommandLine's.
+bool ReadStartOptions(std::wstring& line, StartOptionMap& options);
+
 // Fills the shell's language, when still empty, with the user's UI language
 // as "ll-CC" ("en-US").
 void GetUILanguageTag();

@@ -16,21 +16,11 @@ ampero=$tree/battery/Ampero.dll
 probe=$tree/battery/voltprobe.exe
 out=$tree/tests/voltmind-start
 wine=/usr/lib/wine/wine64
-while [ $# -gt 0 ]; do
-  case $1 in
-    --program) program=$2; shift 2 ;;
-    --ampero) ampero=$2; shift 2 ;;
-    --probe) probe=$2; shift 2 ;;
-    --out) out=$2; shift 2 ;;
-    --wine) wine=$2; shift 2 ;;
-    *) echo "unknown argument: $1" >&2; exit 2 ;;
-  esac
-done
-
 source "$root/tests/rig/e2e-checks.sh"
+e2e_options program ampero probe out wine -- "$@"
 e2e_enter_rig null "${BASH_SOURCE[0]}"
 
-vp() { "$wine" "$probe" "$@" </dev/null 2>>"$out/voltprobe.stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+vp() { e2e_run "$out/voltprobe.stderr" "$probe" "$@"; }
 
 rm -rf "$out"
 mkdir -p "$out/app"
@@ -51,7 +41,7 @@ cleanup() {
     wait "$instance" 2>/dev/null
   fi
   if [ -n "$saved_ini" ]; then cp "$saved_ini" "$ini"; else rm -f "$ini"; fi
-  [ -n "${own_server:-}" ] && nuv_wine_stop
+  e2e_leave_rig
 }
 trap cleanup EXIT
 

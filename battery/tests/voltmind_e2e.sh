@@ -21,23 +21,11 @@ probe=$tree/battery/voltprobe.exe
 out=$tree/battery/e2e
 wine=/usr/lib/wine/wine64
 args=("$@")
-while [ $# -gt 0 ]; do
-  case $1 in
-    --program) program=$2; shift 2 ;;
-    --ampero) ampero=$2; shift 2 ;;
-    --noexport) noexport=$2; shift 2 ;;
-    --probe) probe=$2; shift 2 ;;
-    --out) out=$2; shift 2 ;;
-    --wine) wine=$2; shift 2 ;;
-    *) echo "unknown argument: $1" >&2; exit 2 ;;
-  esac
-done
-
 source "$root/tests/rig/e2e-checks.sh"
+e2e_options program ampero noexport probe out wine -- "$@"
 e2e_enter_rig x11 "${BASH_SOURCE[0]}" "${args[@]}"
 
-vp() { "$wine" "$probe" "$@" </dev/null 2>>"$out/voltprobe.stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
-winpath() { echo "Z:$1"; }
+vp() { e2e_run "$out/voltprobe.stderr" "$probe" "$@"; }
 ini_status() { sed -n 's/^Status=\(.*\)\r\?$/\1/p' "$ini" 2>/dev/null | tr -d '\r'; }
 last_command() { grep -o 'command=0x[0-9A-F]*' "$log" 2>/dev/null | tail -n 1 | cut -d= -f2; }
 set_mode() { printf 'mode=%s\nfull_answer=1\nfault=none\nresets=0\n' "$1" > "$state"; }
@@ -71,7 +59,7 @@ rm -f "$ini" "$log" "$out"/shot-*.png
 cleanup() {
   vp end >/dev/null 2>&1
   rm -f "$ini"
-  [ -n "${own_server:-}" ] && nuv_wine_stop
+  e2e_leave_rig
 }
 trap cleanup EXIT
 

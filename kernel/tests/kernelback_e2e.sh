@@ -8,8 +8,8 @@
 #   media, on the later, the missing-driver and the pre-Vista paths.
 # - "kernelback.exe dialog": the device selection dialog played by actions,
 #   with the sample skin's texts and a preferences file of its own.
-# Run by ctest inside the rig's null-driver prefix, or by hand after
-# nuv_wine_start:
+# Run by ctest inside the rig's null-driver prefix, or by hand (without a
+# prefix it starts the rig's headless one):
 #
 #   bash kernel/tests/kernelback_e2e.sh [--kernelback EXE] [--skin ARCHIVE] [--wine WINE64] [--out DIR]
 #
@@ -22,38 +22,21 @@ kernelback=$root/build/x86_64/kernel/tools/kernelback.exe
 skin=$root/build/skins/AurelSound.zip
 out=$root/build/x86_64/kernel/kernelback-e2e
 wine=/usr/lib/wine/wine64
-while [ $# -gt 0 ]; do
-  case $1 in
-    --kernelback) kernelback=$2; shift 2 ;;
-    --skin) skin=$2; shift 2 ;;
-    --out) out=$2; shift 2 ;;
-    --wine) wine=$2; shift 2 ;;
-    *) echo "unknown argument: $1" >&2; exit 2 ;;
-  esac
-done
-: "${WINEPREFIX:?run inside the rig (source scripts/wine-env.sh; nuv_wine_prefix ...; nuv_wine_start)}"
+source "$root/tests/rig/e2e-checks.sh"
+e2e_options kernelback skin out wine -- "$@"
+e2e_enter_rig null "${BASH_SOURCE[0]}"
+trap e2e_leave_rig EXIT
 mkdir -p "$out"
 
 usb='\\?\usb#vid_0f0f&pid_0002&mi_00#6&1c2d&0&0000#{65e8773e-8f56-11d0-a3b9-00a0c9223196}\global'
-status=0
-fail() { echo "FAIL: $*" >&2; status=1; }
-count() { local c; c=$(grep -cF -- "$1" "$2" 2>/dev/null); echo "${c:-0}"; }
-wait_for() { # <fixed text> <times> <seconds> <log>
-  local i
-  for ((i = 0; i < $3 * 10; i++)); do
-    [ "$(count "$1" "$4")" -ge "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 log=$out/watch.log
 "$wine" "$kernelback" watch --requests --seconds 90 </dev/null >"$log" 2>&1 &
 pid=$!
-if wait_for 'watching' 1 60 "$log"; then
+if wait_lines -F 'watching' 1 60 "$log"; then
   "$wine" "$kernelback" select "$usb" </dev/null >"$out/select1.log" 2>&1 || fail "select device 1: $(cat "$out/select1.log")"
   grep -qx 'answer 1' "$out/select1.log" || fail "select device 1 answered $(cat "$out/select1.log")"
-  wait_for "event 4 1 $usb" 1 20 "$log" || fail "no event 4 for device 1"
+  wait_lines -F "event 4 1 $usb" 1 20 "$log" || fail "no event 4 for device 1"
   "$wine" "$kernelback" select '\\?\nothing#{0}\here' </dev/null >"$out/select2.log" 2>&1 &&
     fail "an unlisted path was selected"
   grep -qx 'answer 0' "$out/select2.log" || fail "unlisted path answered $(cat "$out/select2.log")"
@@ -63,8 +46,8 @@ else
 fi
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
-[ "$(count "set device path \"$usb\"" "$log")" = 1 ] || fail "$(count "set device path" "$log") device path sets"
-[ "$(count 'event 4 ' "$log")" = 1 ] || fail "$(count 'event 4 ' "$log") events 4 for one selection"
+[ "$(count_lines -F "set device path \"$usb\"" "$log")" = 1 ] || fail "$(count_lines -F "set device path" "$log") device path sets"
+[ "$(count_lines -F 'event 4 ' "$log")" = 1 ] || fail "$(count_lines -F 'event 4 ' "$log") events 4 for one selection"
 echo "--- kernelback watch --requests"; cat "$log"
 
 # ---- activate and dialog: whole outputs compared line by line -------------
@@ -198,5 +181,4 @@ expect dialog-open 1 "$out/dialog-open.want" dialog --do select:0
 grep -q 'still open after the last action' "$out/dialog-open.err" || fail "dialog-open: $(cat "$out/dialog-open.err")"
 expect dialog-bad-action 2 "$out/empty.want" dialog --do dance
 
-[ "$status" = 0 ] && echo "kernelback end to end: passed"
-exit $status
+finish_checks kernelback_e2e

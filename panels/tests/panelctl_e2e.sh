@@ -19,29 +19,13 @@ skin=$root/build/skins/AurelSound.zip
 out=$tree/panels/e2e
 wine=/usr/lib/wine/wine64
 args=("$@")
-while [ $# -gt 0 ]; do
-  case $1 in
-    --panel) panel=$2; shift 2 ;;
-    --ctl) ctl=$2; shift 2 ;;
-    --skin) skin=$2; shift 2 ;;
-    --out) out=$2; shift 2 ;;
-    --wine) wine=$2; shift 2 ;;
-    *) echo "unknown argument: $1" >&2; exit 2 ;;
-  esac
-done
-
 source "$root/tests/rig/e2e-checks.sh"
+e2e_options panel ctl skin out wine -- "$@"
 e2e_enter_rig x11 "${BASH_SOURCE[0]}" "${args[@]}"
 
-winpath() { echo "Z:$1"; }
 class=NuvSkinTestPanelWindow
-pc() { "$wine" "$ctl" --class "$class" "$@" </dev/null 2>>"$out/panelctl.stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
-logged() { grep -q -x -F "$1" "$log" 2>/dev/null; }
-wait_logged() { # <line> [seconds]
-  local tries=$(( ${2:-10} * 10 ))
-  while [ $tries -gt 0 ]; do logged "$1" && return 0; sleep 0.1; tries=$((tries - 1)); done
-  return 1
-}
+pc() { e2e_run "$out/panelctl.stderr" "$ctl" --class "$class" "$@"; }
+wait_logged() { wait_for "${2:-10}" has_line "$log" "$1"; } # <line> [seconds]
 
 mkdir -p "$out"
 log=$out/testpanel.log
@@ -51,7 +35,7 @@ rm -f "$log" "$shot"
 
 cleanup() {
   pc show 2 >/dev/null 2>&1
-  [ -n "${own_server:-}" ] && nuv_wine_stop
+  e2e_leave_rig
 }
 trap cleanup EXIT
 
@@ -77,11 +61,11 @@ check "an item not in the skin exits 4" test "$?" = 4
 
 echo "== 3. tray and TaskbarCreated"
 sleep 1
-check "one icon in Wine's tray" test "$(pc tray)" = "tray icons $((icons_before + 1))"
+check "one icon in Wine's tray" tray_is pc $((icons_before + 1))
 pc post TaskbarCreated
 check "the panel logs taskbar created" wait_logged "taskbar created"
 sleep 1
-check "still one icon" test "$(pc tray)" = "tray icons $((icons_before + 1))"
+check "still one icon" tray_is pc $((icons_before + 1))
 
 echo "== 4. messages"
 check "send WM_NULL answers 0" test "$(pc send 0)" = "result 0"
@@ -107,7 +91,7 @@ check "quit reason 2" wait_logged "quit reason 2"
 check "exit 0 logged" wait_logged "exit 0"
 check "the window is gone" pc --timeout 5000 wait --gone
 sleep 1
-check "no icon left" test "$(pc tray)" = "tray icons $icons_before"
+check "no icon left" tray_is pc "$icons_before"
 check "no window: exit 3" bash -c "'$wine' '$ctl' --class $class --timeout 300 find </dev/null >/dev/null 2>&1; test \$? = 3"
 
 echo "== 7. close"

@@ -26,21 +26,8 @@ skin=$tree/bin/AurelSound.zip
 out=$tree/shell/start-e2e
 wine=/usr/lib/wine/wine64
 args=("$@")
-while [ $# -gt 0 ]; do
-  case $1 in
-    --part) part=$2; shift 2 ;;
-    --panel) panel=$2; shift 2 ;;
-    --rig) rig=$2; shift 2 ;;
-    --testpanel) testpanel=$2; shift 2 ;;
-    --ctl) ctl=$2; shift 2 ;;
-    --skin) skin=$2; shift 2 ;;
-    --out) out=$2; shift 2 ;;
-    --wine) wine=$2; shift 2 ;;
-    *) echo "unknown argument: $1" >&2; exit 2 ;;
-  esac
-done
-
 source "$root/tests/rig/e2e-checks.sh"
+e2e_options part panel rig testpanel ctl skin out wine -- "$@"
 case $part in
   all)
     # By hand: each part in its own rig.
@@ -58,21 +45,13 @@ out=$out/$part
 rm -rf "$out"
 mkdir -p "$out"
 : > "$out/panelctl.stderr"
-winpath() { echo "Z:${1//\//\\}"; }
 # panelctl [--class NAME] ARGS..., its output without carriage returns.
-pc() { "$wine" "$ctl" "$@" </dev/null 2>>"$out/panelctl.stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
-reg() { "$wine" reg "$@" </dev/null 2>/dev/null | tr -d '\r'; }
+pc() { e2e_run "$out/panelctl.stderr" "$ctl" "$@"; }
 # Texts the programs write, UTF-16 or not, as plain lines.
 plain() { tr -d '\0\r' < "$1" 2>/dev/null; }
-has_line() { grep -q -x -F -- "$2" "$1"; }
 lacks_match() { ! grep -q -- "$2" "$1"; }
 boxes_of() { grep -c '^box ' "$1"; }
 show_file() { echo "--- $1"; sed 's/^/    /' "$1"; }
-wait_for() { # <seconds> <command...>
-  local tries=$(( $1 * 10 )); shift
-  while [ $tries -gt 0 ]; do "$@" && return 0; sleep 0.1; tries=$((tries - 1)); done
-  return 1
-}
 
 # A copy of the bundled skin with its layout and global strings changed:
 #   make_skin OUT.zip 'Name=value'... (global properties of the layout, set
@@ -262,8 +241,7 @@ cleanup() {
   # A panel left by a failed display case (they run alone; the headless
   # prefix holds other tests' Sound windows).
   [ "$part" = display ] && pc --class NuvSkinAuSoundWindow --timeout 1000 show 2 >/dev/null 2>&1
-  [ -n "${own_server:-}" ] && nuv_wine_stop
-  return 0
+  e2e_leave_rig
 }
 trap cleanup EXIT
 

@@ -21,23 +21,11 @@ out=$tree/shell/watch-e2e
 wine=/usr/lib/wine/wine64
 screen_width=1280
 args=("$@")
-while [ $# -gt 0 ]; do
-  case $1 in
-    --rig) rig=$2; shift 2 ;;
-    --ctl) ctl=$2; shift 2 ;;
-    --skin) skin=$2; shift 2 ;;
-    --out) out=$2; shift 2 ;;
-    --wine) wine=$2; shift 2 ;;
-    *) echo "unknown argument: $1" >&2; exit 2 ;;
-  esac
-done
-
 source "$root/tests/rig/e2e-checks.sh"
+e2e_options rig ctl skin out wine -- "$@"
 e2e_enter_rig x11 "${BASH_SOURCE[0]}" "${args[@]}"
-# The start takes a Windows path only.
-winpath() { echo "Z:$1" | tr / '\\'; }
 class=NuvSkinAuSoundWindow
-pc() { "$wine" "$ctl" --class "$class" "$@" </dev/null 2>>"$out/panelctl.stderr" | tr -d '\r'; return "${PIPESTATUS[0]}"; }
+pc() { e2e_run "$out/panelctl.stderr" "$ctl" --class "$class" "$@"; }
 users=$WINEPREFIX/drive_c/users
 link_file() { find "$users" -path '*Start Menu/Programs/StartUp/Aurel Sound.lnk' 2>/dev/null | head -n 1; }
 ini_file() { find "$users" -path '*/Nuv Aurel Sound/Nuv Aurel Sound APO.ini' 2>/dev/null | head -n 1; }
@@ -49,7 +37,7 @@ instance=
 cleanup() {
   [ -n "$instance" ] && pc show 2 >/dev/null 2>&1
   [ -n "$(link_file)" ] && rm -f "$(link_file)"
-  [ -n "${own_server:-}" ] && nuv_wine_stop
+  e2e_leave_rig
 }
 trap cleanup EXIT
 
@@ -59,11 +47,10 @@ start_rig() {
   instance=$!
   pc --timeout 30000 wait
 }
+rig_ended() { ! kill -0 "$instance" 2>/dev/null; }
 quit_rig() {
   pc show 2 >/dev/null
-  local tries=150
-  while kill -0 "$instance" 2>/dev/null && [ $tries -gt 0 ]; do sleep 0.1; tries=$((tries - 1)); done
-  ! kill -0 "$instance" 2>/dev/null && instance=
+  wait_for 15 rig_ended && instance=
 }
 
 [ -n "$(link_file)" ] && rm -f "$(link_file)"

@@ -18,49 +18,27 @@ ctl=$tree/tools/panelctl.exe
 skins=$root/build/skins
 out=$tree/tests/windowless-e2e
 wine=/usr/lib/wine/wine64
-while [ $# -gt 0 ]; do
-  case $1 in
-    --panel) panel=$2; shift 2 ;;
-    --ctl) ctl=$2; shift 2 ;;
-    --skins) skins=$2; shift 2 ;;
-    --out) out=$2; shift 2 ;;
-    --wine) wine=$2; shift 2 ;;
-    *) echo "unknown argument: $1" >&2; exit 2 ;;
-  esac
-done
-
-if [ -z "${WINEPREFIX:-}" ]; then
-  source "$root/scripts/wine-env.sh"
-  nuv_wine_prefix prefix-null null
-  nuv_wine_start
-  own_server=1
-fi
 source "$root/tests/rig/e2e-checks.sh"
+e2e_options panel ctl skins out wine -- "$@"
+e2e_enter_rig null "${BASH_SOURCE[0]}"
 
-winpath() { local p; p=$(cd "$(dirname "$1")" && pwd)/$(basename "$1"); echo "Z:${p//\//\\}"; }
 skin=$(winpath "$(dirname "$panel")/AurelSound.zip")
 voice=$(winpath "$skins/AurelVoice.zip")
 zyra=$(winpath "$skins/ZyraHD.zip")
 labs='HKLM\Software\Nuv Labs'
 apo_root="$labs\\APO"
 base="$apo_root\\Nuv Aurel Sound"
-a="$apo_root\\{AAAAAAAA-0000-0000-0000-000000000001}"
-b="$apo_root\\{BBBBBBBB-0000-0000-0000-000000000002}"
-apo='{66E88EA2-A239-4E1F-82FF-2F45359AEC94}'
+a=$key_a
+b=$key_b
 folders=("RDHP and Spheron" PeakRa "Ambivo HD" "Zyra HD" "VXL Plus" LevelWise PEQ51 HPF HL RC3D)
-reg() { "$wine" reg "$@" </dev/null 2>/dev/null | tr -d '\r'; }
 # The program under panelctl; its "exit N" line goes to the log named.
 run_panel() { # <log> <arguments...>
   local log=$1; shift
-  "$wine" "$ctl" --timeout 120000 run -- "$panel" "$@" </dev/null 2>>"$out/panelctl.stderr" | tr -d '\r' >"$log"
+  e2e_run "$out/panelctl.stderr" "$ctl" --timeout 120000 run -- "$panel" "$@" >"$log"
 }
-exited() { grep -q -x "exit $2" "$1"; }
 # The subkey names of a key, one a line.
 subkeys() { reg query "$1" | sed -n "s/^HKEY_LOCAL_MACHINE.*\\\\//p" | grep -v -x -F "$(basename "${1//\\//}")"; }
-# A value's data as reg query prints it, or nothing.
-value_of() { reg query "$1" /v "$2" | awk -v n="$2" 'tolower($1) == tolower(n) { print $3 }'; }
 has_no_value() { [ -z "$(value_of "$1" "$2")" ]; }
-value_is() { [ "$(value_of "$1" "$2")" = "$3" ]; }
 # A key's values, sorted, without the key lines: for comparing folders.
 values_of() { reg query "$1" | grep -E '^ +[^ ]' | sort; }
 # Every line feed of the file ends a CR LF, and the file ends with one.
@@ -68,18 +46,14 @@ crlf_only() {
   [ "$(tail -c 1 "$1" | od -An -tx1 | tr -d ' ')" = 0a ] &&
     [ "$(tr -cd '\n' <"$1" | wc -c)" = "$(LC_ALL=C grep -c $'\r$' "$1")" ]
 }
-export_to() { rm -f "$2"; reg export "$1" "$(winpath "$2")" /y >/dev/null; }
 
 mkdir -p "$out"
 : > "$out/panelctl.stderr"
 saved=$out/saved.reg
-export_to "$labs" "$saved"
+save_key "$labs" "$saved"
 cleanup() {
-  if [ -s "$saved" ]; then
-    reg delete "$labs" /f >/dev/null
-    reg import "$(winpath "$saved")" >/dev/null
-  fi
-  [ -n "${own_server:-}" ] && nuv_wine_stop
+  restore_key "$labs" "$saved"
+  e2e_leave_rig
 }
 trap cleanup EXIT
 check "the prefix's tree is saved" test -s "$saved"
@@ -95,7 +69,7 @@ echo "== 1. p=Internal_Music_Default with x=: the trees, the root, the records, 
 dump=$out/dump.txt
 rm -f "$dump"
 run_panel "$out/first.log" "/f=$skin" /p=Internal_Music_Default "/x=$(winpath "$dump")"
-check "the first run ends with -1" exited "$out/first.log" -1
+check "the first run ends with -1" has_line "$out/first.log" "exit -1"
 presets=$(subkeys "$base")
 echo "$presets" | sed 's/^/   tree: /'
 check "the Internal_Music_Default tree is there" grep -q -x Internal_Music_Default <<<"$presets"
@@ -132,10 +106,10 @@ echo "   dump: $(wc -l <"$dump") lines; $(head -c 48 "$dump" | od -An -c | head 
 
 echo "== 2. a value changed by hand, then p= again: the same tree"
 reg add "$base\\Internal_Music_Default\\HL" /v Marker /t REG_DWORD /d 99 /f >/dev/null
-export_to "$labs" "$out/one.reg"
+save_key "$labs" "$out/one.reg"
 run_panel "$out/second.log" "/f=$skin" /p=Internal_Music_Default
-check "the second run ends with -1" exited "$out/second.log" -1
-export_to "$labs" "$out/two.reg"
+check "the second run ends with -1" has_line "$out/second.log" "exit -1"
+save_key "$labs" "$out/two.reg"
 check "the export after the second run equals the one before it" cmp -s "$out/one.reg" "$out/two.reg"
 check "the changed value is kept" value_is "$base\\Internal_Music_Default\\HL" Marker 0x63
 
@@ -148,12 +122,12 @@ if [ -n "$first_b" ]; then
   reg add "$b\\Zyra HD" /v "$first_b" /t REG_DWORD /d 12345 /f >/dev/null
   reg add "$a\\Zyra HD" /v "$first_b" /t REG_DWORD /d 12345 /f >/dev/null
 fi
-export_to "$a" "$out/a-before.reg"
+save_key "$a" "$out/a-before.reg"
 run_panel "$out/apply.log" "/f=$skin" "/r={BBBBBBBB-0000-0000-0000-000000000002}"
-check "apply-and-exit ends with -1" exited "$out/apply.log" -1
+check "apply-and-exit ends with -1" has_line "$out/apply.log" "exit -1"
 check "B's changed value ($first_b) was there to put back" test -n "$first_b"
 check "B's Zyra HD folder holds the preset's values again" test "$(values_of "$b\\Zyra HD")" = "$zyra_b"
-export_to "$a" "$out/a-after.reg"
+save_key "$a" "$out/a-after.reg"
 check "A's subtree is byte-identical" cmp -s "$out/a-before.reg" "$out/a-after.reg"
 
 echo "== 4. the codec option on A and B, two seedings; the Voice skin only enforces its technology"
@@ -165,21 +139,21 @@ seed_endpoint() { # <key> <speaker> <content>
 seed_endpoint "$a" 2 1
 seed_endpoint "$b" 3 4
 run_panel "$out/codec1.log" "/f=$skin" /codec_option=quillbook_U_series
-check "the codec option ends with -1" exited "$out/codec1.log" -1
+check "the codec option ends with -1" has_line "$out/codec1.log" "exit -1"
 check "A (Headphone, Music): content Game (,2 = 0x4)" value_is "$a" "$apo,2" 0x4
 check "A: processing off (,0 = 0x0)" value_is "$a" "$apo,0" 0x0
 check "B (External Stereo, Game): processing off (,0 = 0x0)" value_is "$b" "$apo,0" 0x0
 seed_endpoint "$a" 3 1
 seed_endpoint "$b" 1 4
 run_panel "$out/codec2.log" "/f=$skin" /codec_option=quillbook_U_series
-check "the codec option ends with -1 again" exited "$out/codec2.log" -1
+check "the codec option ends with -1 again" has_line "$out/codec2.log" "exit -1"
 check "A (External Stereo, Music): processing on (,0 = 0x1)" value_is "$a" "$apo,0" 0x1
 check "B (Internal, Game): processing on (,0 = 0x1)" value_is "$b" "$apo,0" 0x1
 seed_endpoint "$a" 2 1
-export_to "$labs" "$out/codec-before.reg"
+save_key "$labs" "$out/codec-before.reg"
 run_panel "$out/codec3.log" "/f=$voice" /codec_option=quillbook_U_series
-check "the Voice skin's codec option ends with -1" exited "$out/codec3.log" -1
-export_to "$labs" "$out/codec-after.reg"
+check "the Voice skin's codec option ends with -1" has_line "$out/codec3.log" "exit -1"
+save_key "$labs" "$out/codec-after.reg"
 # The Voice panel takes no part in the codec option; its start only puts the
 # current endpoint on the edition's technology (,1 = AURVOICE) when another
 # one is set there.
@@ -193,7 +167,7 @@ seed_endpoint "$b" 3 1
 reg add "$a" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
 reg add "$b" /v "$apo,0" /t REG_DWORD /d 0 /f >/dev/null
 run_panel "$out/codec4.log" "/f=$zyra" /codec_option=quillbook_U_series
-check "the Zyra HD skin's codec option ends with -1" exited "$out/codec4.log" -1
+check "the Zyra HD skin's codec option ends with -1" has_line "$out/codec4.log" "exit -1"
 check "A (Headphone, Music): content Game (,2 = 0x4)" value_is "$a" "$apo,2" 0x4
 check "A: processing off (,0 = 0x0)" value_is "$a" "$apo,0" 0x0
 check "B (External Stereo, Music): processing on (,0 = 0x1)" value_is "$b" "$apo,0" 0x1

@@ -20,24 +20,9 @@ int wmain(int argc, wchar_t** argv)
     });
 
     std::wstring line = argc > 1 ? argv[1] : L"";
-    NuvShellState& state = NuvShellState::Instance();
     StartOptionMap options;
-    // The start's own order: a given line is parsed as it stands, a stored
-    // one never starts hidden.
-    const bool given = !line.empty();
-    const bool watcher = GetEffectiveCommandLine(line);
-    if (given || !line.empty())
-    {
-        ParseCommandLine(line, options);
-        if (!given)
-            state.SetStartHidden(false);
-    }
-    if (options.Get(kStartOptionLayoutEntry).empty())
-    {
-        std::wstring archive;
-        FindDefaultSkinArchive(archive);
-        ResolveResourcePaths(archive, options);
-    }
+    const bool watcher = ReadStartOptions(line, options);
+    const NuvShellState& state = NuvShellState::Instance();
 
     nuv::PrintLine(L"line " + line);
     nuv::PrintLine(std::wstring(L"watcher ") + (watcher ? L"1" : L"0"));

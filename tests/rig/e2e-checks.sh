@@ -1,9 +1,13 @@
-# Sourced by the end-to-end scripts: named checks and the closing line.
+# Sourced by the end-to-end scripts (after setting root, the repository):
+# named checks and the closing line, the way into the rig, and the steps the
+# scripts share. The programs run under $wine, which each script sets.
 #
 #   check "what" command...   passes when the command succeeds
 #   fail "what" / pass "what"
 #   finish_checks NAME [NOTE] prints the result and exits 1 when a check failed
+#   e2e_options NAME... -- "$@"  each "--NAME VALUE" sets the variable NAME
 #   e2e_enter_rig             the display and the Wine prefix (below)
+#   e2e_leave_rig             stops the prefix e2e_enter_rig started
 #
 # ctest fails such a test on "FAIL:" in its output as well as on the status.
 failures=0
@@ -22,10 +26,30 @@ finish_checks() { # <name> [note]
   exit 0
 }
 
+# e2e_options NAME... -- ARGS...: every option of the scripts is "--NAME
+# VALUE" and sets the variable of that name; anything else ends the script
+# with status 2.
+e2e_options() {
+  local names=() name known
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do names+=("$1"); shift; done
+  shift
+  while [ $# -gt 0 ]; do
+    known=
+    for name in "${names[@]}"; do [ "$1" = "--$name" ] && known=$name; done
+    if [ -z "$known" ] || [ $# -lt 2 ]; then
+      echo "unknown argument: $1" >&2
+      exit 2
+    fi
+    printf -v "$known" '%s' "$2"
+    shift 2
+  done
+}
+
 # e2e_enter_rig <x11|null> <script> [args...]: with "x11" and no display the
 # script starts again under an Xvfb of its own; without a Wine prefix the
 # rig's prefix of that graphics driver is started, and own_server=1 says the
-# script must stop it at the end. ctest runs the scripts inside both already.
+# script must stop it at the end (e2e_leave_rig, in its exit trap). ctest runs
+# the scripts inside both already.
 e2e_enter_rig() {
   local graphics=$1 script=$2
   shift 2
@@ -39,3 +63,156 @@ e2e_enter_rig() {
     own_server=1
   fi
 }
+e2e_leave_rig() {
+  [ -n "${own_server:-}" ] && nuv_wine_stop
+  return 0
+}
+
+# ---- programs ---------------------------------------------------------------
+# e2e_run ERRFILE PROGRAM ARGS...: the program under Wine with no input, its
+# output without carriage returns, its standard error appended to ERRFILE;
+# the program's own status.
+e2e_run() {
+  local e2e_errors=$1; shift
+  "$wine" "$@" </dev/null 2>>"$e2e_errors" | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
+reg() { e2e_run /dev/null reg "$@"; }
+# A Unix path as the programs take it: "Z:" and backslashes, made absolute.
+winpath() {
+  local path=$1
+  [ "${path:0:1}" = / ] || path=$PWD/$path
+  echo "Z:${path//\//\\}"
+}
+
+# ---- waiting and reading ----------------------------------------------------
+# wait_for SECONDS COMMAND...: runs the command every tenth of a second until
+# it succeeds or the time is up.
+wait_for() {
+  local e2e_tries=$(($1 * 10)); shift
+  while [ $e2e_tries -gt 0 ]; do
+    "$@" && return 0
+    sleep 0.1
+    e2e_tries=$((e2e_tries - 1))
+  done
+  return 1
+}
+# has_line FILE LINE: the file holds that whole line.
+has_line() { grep -q -x -F -- "$2" "$1" 2>/dev/null; }
+# count_lines [-F] PATTERN FILE: the lines that match (-F: fixed text), 0
+# without the file.
+count_lines() {
+  local fixed=()
+  [ "$1" = -F ] && { fixed=(-F); shift; }
+  local count
+  count=$(grep -c "${fixed[@]}" -- "$1" "$2" 2>/dev/null)
+  echo "${count:-0}"
+}
+# wait_lines [-F] PATTERN TIMES SECONDS FILE: until that many lines match.
+wait_lines() {
+  local fixed=()
+  [ "$1" = -F ] && { fixed=(-F); shift; }
+  wait_for "$3" e2e_lines_at_least "$2" "$4" "${fixed[@]}" "$1"
+}
+e2e_lines_at_least() { # <times> <file> [-F] <pattern>
+  local times=$1 file=$2; shift 2
+  [ "$(count_lines "$@" "$file")" -ge "$times" ]
+}
+
+# ---- the registry -------------------------------------------------------------
+# The rig's audio fixture (scripts/wine-audio-fixture.sh): endpoints A and B
+# carry the APO, whose values are named "{APO},INDEX".
+apo='{66E88EA2-A239-4E1F-82FF-2F45359AEC94}'
+guid_a='{AAAAAAAA-0000-0000-0000-000000000001}'
+guid_b='{BBBBBBBB-0000-0000-0000-000000000002}'
+key_a="HKLM\\Software\\Nuv Labs\\APO\\$guid_a"
+key_b="HKLM\\Software\\Nuv Labs\\APO\\$guid_b"
+# The endpoint's instance text, which tells a USB endpoint.
+instance='{B3F8FA53-0004-438E-9003-51A46E139BFC},2'
+render_props() { echo "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\MMDevices\\Audio\\Render\\$1\\Properties"; }
+
+# value_of KEY NAME: a value's data as reg query prints it ("0x.." for a
+# DWORD), or nothing.
+value_of() { reg query "$1" /v "$2" | awk -v n="$2" 'tolower($1) == tolower(n) { print $3 }'; }
+value_is() { [ "$(value_of "$1" "$2")" = "$3" ]; } # <key> <name> <data>
+apo_value_is() { value_is "$1" "$apo,$2" "$3"; }  # <key> <index> <data>
+wait_apo_value() { # <key> <index> <data> [seconds, default 5]
+  wait_for "${4:-5}" apo_value_is "$1" "$2" "$3"
+}
+# save_key KEY FILE, then restore_key KEY FILE: the key as it was (nothing
+# when it could not be saved).
+save_key() { rm -f "$2"; reg export "$1" "$(winpath "$2")" /y >/dev/null; }
+restore_key() {
+  [ -s "$2" ] || return 0
+  reg delete "$1" /f >/dev/null
+  reg import "$(winpath "$2")" >/dev/null
+}
+# restore_text KEY NAME TEXT: a REG_SZ value as value_of read it: written
+# again, or deleted when there was none.
+restore_text() {
+  if [ -n "$3" ]; then
+    reg add "$1" /v "$2" /t REG_SZ /d "$3" /f >/dev/null
+  else
+    reg delete "$1" /v "$2" /f >/dev/null
+  fi
+}
+
+# ---- a panel driven by panelctl -----------------------------------------------
+# The first argument is the script's panelctl function of the window (pc,
+# pcd): panelctl with that window's class. Their own variables are named
+# e2e_*, as the script's function reads the script's $ctl and $out.
+#
+# start_panel <pc> LOG TIMEOUT_MS PROGRAM ARGS...: the program under
+# "panelctl run" in the background ($runner), checked to show its main
+# window within 60 s, then given 2 s to draw.
+start_panel() {
+  local e2e_pc=$1 e2e_log=$2 e2e_timeout=$3
+  shift 3
+  "$e2e_pc" run --timeout "$e2e_timeout" -- "$@" >"$e2e_log" &
+  runner=$!
+  check "main window within 60 s" "$e2e_pc" --timeout 60000 wait
+  sleep 2
+}
+# end_panel <pc> LOG COMMAND...: the panelctl command that ends the panel,
+# then its exit code checked and its run's log shown.
+end_panel() {
+  local e2e_pc=$1 e2e_log=$2
+  shift 2
+  "$e2e_pc" "$@" >/dev/null
+  wait "$runner"
+  check "the panel ended with 0" has_line "$e2e_log" "exit 0"
+  echo "--- panelctl run"; cat "$e2e_log"
+}
+visible_is() { "$1" find | grep -q " visible $2 "; } # <pc> <0|1>
+wait_visible() { wait_for "${3:-5}" visible_is "$1" "$2"; } # <pc> <0|1> [seconds]
+tray_is() { [ "$("$1" tray)" = "tray icons $2" ]; } # <pc> <count>
+# Wine's tray process takes an icon's removal and return in its own time.
+wait_tray() { wait_for 5 tray_is "$1" "$2"; }
+# collect_boxes <pc> FILE OPTIONS...: "panelctl boxes OPTIONS" until it lists
+# a box, 10 s at most; every answer appended to FILE.
+collect_boxes() {
+  local e2e_pc=$1 e2e_file=$2 e2e_try
+  shift 2
+  for e2e_try in $(seq 50); do
+    "$e2e_pc" boxes "$@" >>"$e2e_file"
+    grep -q '^box ' "$e2e_file" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# ---- shots --------------------------------------------------------------------
+# item_rect SKIN ITEM: the item's rectangle in its window, "x y w h" ("x y"
+# for a point), from the archive's layout (named as the archive).
+item_rect() {
+  python3 - "$1" "$2" <<'EOF'
+import os, re, sys, zipfile
+layout_name = os.path.splitext(os.path.basename(sys.argv[1]))[0] + ".xml"
+layout = zipfile.ZipFile(sys.argv[1]).read(layout_name).decode("utf-8")
+at = layout.index('<Item Name="%s">' % sys.argv[2])
+numbers = re.findall(r"<Horizontal>(-?\d+)</Horizontal><Vertical>(-?\d+)</Vertical>", layout[at:])
+print(*[n for pair in numbers[:2] for n in pair])
+EOF
+}
+# shots_differ A.png B.png X Y W H: the shots differ inside the rectangle.
+shots_differ() { python3 "$root/tests/rig/png_region.py" differ "$@"; }
