@@ -120,13 +120,17 @@ protected:
                                                                {"back.png", SolidPng(120, 80, 0xFF203040)}}));
     }
 
-    // Every slot a test panel of its edition's class, the back ends scripted.
+    // Every slot a test panel named after its edition's class, the back
+    // ends scripted. The names are this process's own: the exclusion cases
+    // of other test programs close any window of the real Sound and Voice
+    // classes, and would take these for the other edition's.
     NuvPanelHooks Hooks()
     {
         NuvPanelHooks hooks = BaseHooks();
-        auto make = [this](const wchar_t* windowClass) {
+        auto make = [this](const wchar_t* edition) {
+            const std::wstring windowClass = edition + std::wstring(L"-") + std::to_wstring(::GetCurrentProcessId());
             return [this, windowClass]() -> std::unique_ptr<NuvSkinnableWindow> {
-                auto panel = std::make_unique<NuvTestMainPanel>(windowClass);
+                auto panel = std::make_unique<NuvTestMainPanel>(windowClass.c_str());
                 g_runningPanel = panel.get();
                 return panel;
             };
