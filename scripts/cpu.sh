@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # What the control panel costs while it is open: NuvPanel.exe with a sample
 # skin under Xvfb in the rig's x11 prefix (started as scripts/run.sh starts
-# it, nothing clicked), its CPU over 30 s from the process's own counters
-# (utime + stime of /proc/PID/stat, so other programs on the machine do not
-# count), as a share of one core, three ways:
+# it, nothing clicked, the pointer parked in the screen's far corner), its
+# CPU over 30 s from the process's own counters (utime + stime of
+# /proc/PID/stat, so other programs on the machine do not count), as a share of one core, three ways:
 #   cpu: shown idle P %
 #   cpu: shown with meters moving P %   (apoback.exe meter writers, two of
 #        them with different levels, so the level the panel reads changes)
@@ -68,6 +68,9 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   [ -n "$pid" ] || { echo "cpu: the panel process is not found"; ctl close >/dev/null; wait $runner; exit 1; }
   ticks() { awk "{ print \$14 + \$15 }" "/proc/$pid/stat"; }
   frames() { ctl send NuvSkinFramesPushed | sed -n "s/^result //p"; }
+  # Off the window: the tooltip check of an item under the pointer is no part
+  # of an idle panel.
+  ctl pointer 1279 1023 >/dev/null || echo "cpu: the pointer could not be parked"
   sleep 3 # the first frames and the start-up work are no part of a figure
   measure() {
     local t0 f0 t1 f1

@@ -4,7 +4,9 @@
 // (also of the drawer: "click --advanced NAME"), the drawer's state
 // ("advanced"), screen shots, the tray, and message boxes. Also runs a
 // program and answers its boxes; lists the Startup-folder shortcuts
-// ("startup-links") and holds a named mutex ("mutex NAME SECONDS [--deny]").
+// ("startup-links"), holds a named mutex ("mutex NAME SECONDS [--deny]") and
+// moves the pointer ("pointer X Y", screen coordinates: a measurement parks it
+// where no tooltip waits under it).
 // Exit codes: 0 done, 1 failed, 2 bad command line, 3 no window or time-out,
 // 4 item not in the skin.
 //
@@ -615,6 +617,13 @@ int Dispatch(const Options& options)
         return args.size() == 1 ? PrintStartupLinks() : kBadCommandLine;
     if (command == L"mutex")
         return HoldMutex(args);
+    if (command == L"pointer")
+    {
+        long long x = 0, y = 0;
+        if (args.size() != 3 || !ParseNumber(args[1], x) || !ParseNumber(args[2], y))
+            return kBadCommandLine;
+        return ::SetCursorPos(int(x), int(y)) ? kDone : kFailed;
+    }
     if (command == L"find")
     {
         if (args.size() != 1)
