@@ -109,9 +109,14 @@ sleep 1
 pc shot "$out/plain.png" >/dev/null
 reg add "$props_a" /v "$instance" /t REG_SZ /d 'USB\VID_FFFF&PID_0001\1' /f >/dev/null
 back select "$guid_a" >"$out/select.txt"
-sleep 2
-pc shot "$out/usb.png" >/dev/null
 read -r ix iy iw ih < <(item_rect "$skin" "Internal Speakers Button")
+# The switch and the next frame take their time on a loaded machine: shot
+# again until the button is gone, for 20 s at most.
+for _ in $(seq 1 20); do
+  sleep 1
+  pc shot "$out/usb.png" >/dev/null
+  shots_differ "$out/plain.png" "$out/usb.png" "$ix" "$iy" "$iw" "$ih" >/dev/null 2>&1 && break
+done
 check "the Internal Speakers button is hidden" shots_differ "$out/plain.png" "$out/usb.png" "$ix" "$iy" "$iw" "$ih"
 
 echo "== 7. close ends the panel, the selections are saved"
