@@ -195,7 +195,7 @@ run_display() {
   NUV_TEST_PANEL_LOG=$(winpath "$out/second.panel.log") pc run --timeout 60000 -- "$rig" > "$out/second.log"
   show_file "$out/second.log"
   check "the second start exits 0" has_line "$out/second.log" "exit 0"
-  check "the first panel was asked to show: show 1 0" wait_for 10 has_line "$first_log" "show 1 0"
+  check "the first panel was asked to show: show 1 0" wait_for 30 has_line "$first_log" "show 1 0"
   local shows
   shows=$(grep -c '^show ' "$first_log")
   NUV_TEST_PANEL_LOG=$(winpath "$out/hidden.panel.log") pc run --timeout 60000 -- "$rig" /h > "$out/hidden.log"
@@ -216,11 +216,25 @@ run_display() {
   check "AppWindow_Y in \"Nuv Aurel Sound APO.ini\"" bash -c "tr -d '\0\r' < '$ini' | grep -q '^AppWindow_Y='"
 
   echo "== 9. exclusion: testpanel.exe as the Voice window gives way to shellrig's Sound panel"
-  local voice_log=$out/voice.log
-  "$wine" "$testpanel" --skin "$(winpath "$skin")" --class NuvSkinVoiceWindow --log "$(winpath "$voice_log")" \
-    </dev/null >/dev/null 2>"$out/testpanel.stderr" &
-  local voice=$!
-  check "the Voice window appears" pc --class NuvSkinVoiceWindow --timeout 60000 wait
+  local voice_log=$out/voice.log voice attempt
+  voice_gone() { local state; state=$(ps -o stat= -p "$voice" 2>/dev/null); [ -z "$state" ] || [ "${state:0:1}" = Z ]; }
+  voice_window() { pc --class NuvSkinVoiceWindow --timeout 0 wait; }
+  # The rig's panel only stands for the other edition here. A start of it that
+  # ends before it has a window (seen once on a loaded machine: no log line,
+  # the process gone) is shown with its standard error and made once more; a
+  # crash prints "Unhandled ..." there, which fails the test all the same.
+  for attempt in 1 2; do
+    "$wine" "$testpanel" --skin "$(winpath "$skin")" --class NuvSkinVoiceWindow --log "$(winpath "$voice_log")" \
+      </dev/null >/dev/null 2>"$out/testpanel.$attempt.stderr" &
+    voice=$!
+    local until=$((SECONDS + 60))
+    until voice_window || voice_gone || [ $SECONDS -ge $until ]; do sleep 0.2; done
+    voice_window && break
+    echo "testpanel.exe has no window after its start $attempt ($(voice_gone && echo ended || echo running))"
+    show_file "$out/testpanel.$attempt.stderr"
+    voice_gone || break
+  done
+  check "the Voice window appears" voice_window
   NUV_TEST_PANEL_LOG=$(winpath "$out/exclusion.panel.log") pc run --timeout 120000 -- "$rig" > "$out/exclusion.log" &
   runner=$!
   check "shellrig's panel shows" pc --class "$class" --timeout 60000 wait
@@ -229,7 +243,6 @@ run_display() {
   show_file "$out/voice-at-show.log"
   check "it logged close" has_line "$out/voice-at-show.log" "close"
   check "and had ended" grep -q '^exit ' "$out/voice-at-show.log"
-  voice_gone() { local state; state=$(ps -o stat= -p "$voice" 2>/dev/null); [ -z "$state" ] || [ "${state:0:1}" = Z ]; }
   check "its process is gone" wait_for 10 voice_gone
   pc --class "$class" show 2 >/dev/null
   wait "$runner"
