@@ -216,3 +216,36 @@ EOF
 }
 # shots_differ A.png B.png X Y W H: the shots differ inside the rectangle.
 shots_differ() { python3 "$root/tests/rig/png_region.py" differ "$@"; }
+# A panel draws a change at its next frame, which a loaded machine delays:
+# a shot that checks a change is taken again until it shows it.
+#
+# shot_until <pc> SECONDS FILE COMMAND...: "<pc> shot FILE" again, a fifth
+# of a second apart, until the command (which reads the shot) succeeds, for
+# SECONDS at most; the last try's command runs with its output shown. The
+# shot before each try (at the first, FILE as it was) is kept as FILE's
+# ".before.png" (shot_steady).
+shot_until() {
+  local e2e_pc=$1 e2e_end=$((SECONDS + $2)) e2e_file=$3 e2e_before
+  shift 3
+  e2e_before=$(shot_before "$e2e_file")
+  rm -f "$e2e_before"
+  while :; do
+    [ -e "$e2e_file" ] && mv -f "$e2e_file" "$e2e_before"
+    if [ "$SECONDS" -ge "$e2e_end" ]; then
+      "$e2e_pc" shot "$e2e_file" >/dev/null && "$@"
+      return
+    fi
+    "$e2e_pc" shot "$e2e_file" >/dev/null && "$@" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+}
+shot_before() { echo "${1%.png}.before.png"; } # <file>
+# shot_steady FILE: the shot is the same as the one before it (shot_until):
+# the panel has drawn what it had to and stopped changing.
+shot_steady() { cmp -s "$(shot_before "$1")" "$1"; }
+# settled_shot <pc> SECONDS FILE: a shot of a panel that has stopped
+# changing (the same as the shot before it, or as FILE's last one), the one
+# to compare later shots with; after SECONDS the last shot, with a note.
+settled_shot() {
+  shot_until "$1" "$2" "$3" shot_steady "$3" || echo "note: $(basename "$3") still changed after $2 s"
+}
