@@ -163,15 +163,20 @@ restore_text() {
 # e2e_*, as the script's function reads the script's $ctl and $out.
 #
 # start_panel <pc> LOG TIMEOUT_MS PROGRAM ARGS...: the program under
-# "panelctl run" in the background ($runner), checked to show its main
-# window within 60 s, then given 2 s to draw.
+# "panelctl run" in the background ($runner), checked to make its main
+# window within 60 s and to show it, placed, within 30 s more (it is made
+# hidden at the screen's centre). The pointer is parked in the screen's far
+# corner first: an item under it would pop up its tooltip in the shots at a
+# time of its own, and drop it again. What the panel then draws is for the
+# caller to wait for (settled_shot, shot_until).
 start_panel() {
   local e2e_pc=$1 e2e_log=$2 e2e_timeout=$3
   shift 3
+  "$e2e_pc" pointer 1279 1023 >/dev/null || echo "note: the pointer could not be parked"
   "$e2e_pc" run --timeout "$e2e_timeout" -- "$@" >"$e2e_log" &
   runner=$!
   check "main window within 60 s" "$e2e_pc" --timeout 60000 wait
-  sleep 2
+  check "shown" wait_visible "$e2e_pc" 1 30
 }
 # end_panel <pc> LOG COMMAND...: the panelctl command that ends the panel,
 # then its exit code checked and its run's log shown.
