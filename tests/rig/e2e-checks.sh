@@ -225,8 +225,8 @@ shots_differ() { python3 "$root/tests/rig/png_region.py" differ "$@"; }
 # a shot that checks a change is taken again until it shows it.
 #
 # shot_until <pc> SECONDS FILE COMMAND...: "<pc> shot FILE" again, a fifth
-# of a second apart, until the command (which reads the shot) succeeds, for
-# SECONDS at most; the last try's command runs with its output shown. The
+# of a second apart, until the command (which reads the shot) succeeds; once
+# SECONDS have passed, one last try, whose command's output is shown. The
 # shot before each try (at the first, FILE as it was) is kept as FILE's
 # ".before.png" (shot_steady).
 shot_until() {
