@@ -33,6 +33,10 @@ watch() { # <mode args...>
   for n in 1 2 3; do
     "$wine" reg add "$key_a" /v T /t REG_DWORD /d $((base + n)) /f </dev/null >/dev/null 2>&1
     wait_lines '^event 5 ' "$n" 20 "$log" || fail "watch $*: no event 5 for write $n"
+    # A second event 5 for the write (or, re-applying, for the watcher's own
+    # writes) would come after it, and no line tells it will not: the
+    # re-apply done first, then a pause for what must not come.
+    [ "${1:-}" = --reapply ] && wait_lines '^reapplied ' "$n" 20 "$log"
     sleep 1
   done
   "$wine" "$apoback" select "$guid_b" </dev/null >"$out/select.log" 2>&1 || fail "select: $(cat "$out/select.log")"

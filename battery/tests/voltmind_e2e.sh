@@ -28,6 +28,10 @@ e2e_enter_rig x11 "${BASH_SOURCE[0]}" "${args[@]}"
 vp() { e2e_run "$out/voltprobe.stderr" "$probe" "$@"; }
 ini_status() { sed -n 's/^Status=\(.*\)\r\?$/\1/p' "$ini" 2>/dev/null | tr -d '\r'; }
 last_command() { grep -o 'command=0x[0-9A-F]*' "$log" 2>/dev/null | tail -n 1 | cut -d= -f2; }
+ini_status_is() { [ "$(ini_status)" = "$1" ]; }
+last_command_is() { [ "$(last_command)" = "$1" ]; }
+enabled_is() { [ "$(vp enabled "$1")" = "$2" ]; } # <control id> <1|0>
+tray_icons_are() { [ "$(vp trayicons)" = "$1" ]; }
 set_mode() { printf 'mode=%s\nfull_answer=1\nfault=none\nresets=0\n' "$1" > "$state"; }
 traced_in_order() { # <file> <text>...: every text traced, in this order
   local file=$1; shift
@@ -71,10 +75,9 @@ instance=$!
 check "one Voltmind window" vp wait Voltmind exists 30000
 check "hidden" vp wait Voltmind hidden 5000
 check "exactly one" test "$(vp count Voltmind)" = 1
-sleep 1
-check "\"must create file.\" traced" grep -q -F 'must create file."' "$out/voltmind.stderr"
-check "INI Status=0 (stand-in in Full)" test "$(ini_status)" = 0
-check "one tray icon added" test "$(vp trayicons)" = $((icons_before + 1))
+check "\"must create file.\" traced" wait_for 10 grep -q -F 'must create file."' "$out/voltmind.stderr"
+check "INI Status=0 (stand-in in Full)" wait_for 10 ini_status_is 0
+check "one tray icon added" wait_for 10 tray_icons_are $((icons_before + 1))
 
 echo "== 2. second start"
 (cd "$scratch/app" && timeout 60 "$wine" "./$exe" </dev/null >/dev/null 2>&1)
@@ -84,17 +87,15 @@ check "still one window" test "$(vp count Voltmind)" = 1
 echo "== 3. tray click shows the dialog"
 vp tray 0x201
 check "dialog visible" vp wait Voltmind visible 5000
-sleep 1
-vp shot "$(winpath "$out/shot-main.png")"
+settled_shot vp 10 "$out/shot-main.png"
 check "shot-main.png" test -s "$out/shot-main.png"
 
 echo "== 4. S button"
 vp click 1003
-sleep 1
-check "library got 0x92 last" test "$(last_command)" = 0x92
-check "INI Status=1" test "$(ini_status)" = 1
-check "S disabled" test "$(vp enabled 1003)" = 0
-check "F enabled" test "$(vp enabled 1004)" = 1
+check "library got 0x92 last" wait_for 10 last_command_is 0x92
+check "INI Status=1" wait_for 10 ini_status_is 1
+check "S disabled" wait_for 10 enabled_is 1003 0
+check "F enabled" wait_for 10 enabled_is 1004 1
 
 echo "== 5. hotkey Full"
 vp hotkey 0x81 0x34
@@ -125,6 +126,9 @@ check "session end writes the INI" test "$(ini_status)" = 1
 
 echo "== 7. TaskbarCreated"
 vp taskbarcreated
+# The broadcast returns once Voltmind has added its icon again; a second icon
+# would reach Wine's tray in the tray's own time: a pause for what must not
+# come.
 sleep 1
 check "exactly one icon after TaskbarCreated" test "$(vp trayicons)" = $((icons_before + 1))
 vp shot "$(winpath "$out/shot-tray.png")"

@@ -40,6 +40,9 @@ if wait_lines -F 'watching' 1 60 "$log"; then
   "$wine" "$kernelback" select '\\?\nothing#{0}\here' </dev/null >"$out/select2.log" 2>&1 &&
     fail "an unlisted path was selected"
   grep -qx 'answer 0' "$out/select2.log" || fail "unlisted path answered $(cat "$out/select2.log")"
+  # The answer comes once the back end has handled the request; an event
+  # from it would be printed at the watcher's next turn, and no line tells
+  # none comes: a pause for what must not come.
   sleep 2
 else
   fail "the back end did not start"

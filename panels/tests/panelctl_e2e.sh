@@ -60,10 +60,12 @@ pc click "No Such Button" --skin "$(winpath "$skin")" >/dev/null
 check "an item not in the skin exits 4" test "$?" = 4
 
 echo "== 3. tray and TaskbarCreated"
-sleep 1
-check "one icon in Wine's tray" tray_is pc $((icons_before + 1))
+check "one icon in Wine's tray" wait_tray pc $((icons_before + 1))
 pc post TaskbarCreated
 check "the panel logs taskbar created" wait_logged "taskbar created"
+# The line is logged as the message comes, the icon added again just after;
+# a second icon would reach Wine's tray in the tray's own time: a pause for
+# what must not come.
 sleep 1
 check "still one icon" tray_is pc $((icons_before + 1))
 
@@ -90,8 +92,7 @@ check "testpanel exits 0" test "$rc" = 0
 check "quit reason 2" wait_logged "quit reason 2"
 check "exit 0 logged" wait_logged "exit 0"
 check "the window is gone" pc --timeout 5000 wait --gone
-sleep 1
-check "no icon left" tray_is pc "$icons_before"
+check "no icon left" wait_tray pc "$icons_before"
 check "no window: exit 3" bash -c "'$wine' '$ctl' --class $class --timeout 300 find </dev/null >/dev/null 2>&1; test \$? = 3"
 
 echo "== 7. close"

@@ -75,31 +75,29 @@ back select "$guid_b" >"$out/select.txt"
 check "B's speaker stays Headphone (,9 = 0x2)" wait_apo_value "$key_b" 9 0x2
 check "B's content stays Movie (,2 = 0x2)" apo_value_is "$key_b" 2 0x2
 check "B's technology is that of Headphone and Movie, RDHP (,1 = 0xb)" wait_apo_value "$key_b" 1 0xb
-sleep 1
-pc shot "$out/b-plain.png" >/dev/null
+settled_shot pc 10 "$out/b-plain.png"
 
 echo "== 4. B becomes a USB endpoint"
 reg add "$props_b" /v "$instance" /t REG_SZ /d 'USB\VID_1234&PID_5678\0001' /f >/dev/null
+# select returns once every back end of the panel has taken the endpoint,
+# and the panel reads the instance text as it takes it: B is read again
+# after A, with no pause between.
 back select "$guid_a" >>"$out/select.txt"
-sleep 1
 back select "$guid_b" >>"$out/select.txt"
-sleep 1.5
-pc shot "$out/b-usb.png" >/dev/null
 read -r ix iy iw ih < <(item_rect "$skin" "Internal Speakers Button")
 check "the Internal Speakers button is hidden on the USB endpoint" \
-  shots_differ "$out/b-plain.png" "$out/b-usb.png" "$ix" "$iy" "$iw" "$ih"
+  shot_until pc 20 "$out/b-usb.png" shots_differ "$out/b-plain.png" "$out/b-usb.png" "$ix" "$iy" "$iw" "$ih"
 
 echo "== 5. the meters"
+# The USB shot, taken with no levels, shows the meters dark; the levels
+# then hold for 4 s.
 back meter "$guid_b" 32767 65379 4 >"$out/meter.txt" &
 meter=$!
-sleep 1.5
-pc shot "$out/meter-lit.png" >/dev/null
-wait "$meter"
-sleep 1
-pc shot "$out/meter-dark.png" >/dev/null
 read -r mx my mw mh < <(item_rect "$skin" "Left Meter")
+shot_until pc 10 "$out/meter-lit.png" shots_differ "$out/b-usb.png" "$out/meter-lit.png" "$mx" "$my" "$mw" "$mh"
+wait "$meter"
 check "the shot while the APO meters differs inside \"Left Meter\"" \
-  shots_differ "$out/meter-lit.png" "$out/meter-dark.png" "$mx" "$my" "$mw" "$mh"
+  shot_until pc 20 "$out/meter-dark.png" shots_differ "$out/meter-lit.png" "$out/meter-dark.png" "$mx" "$my" "$mw" "$mh"
 
 echo "== 6. standby"
 check "the window is shown before" visible_is pc 1

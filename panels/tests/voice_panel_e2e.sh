@@ -56,27 +56,28 @@ reg add "$key_a" /v "$apo,9" /t REG_DWORD /d 1 /f >/dev/null
 echo "== 1. the Voice panel starts with its tray icon"
 start_panel pc "$out/run.log" 180000 "$panel" "/f=$winskin"
 check "the drawer's window" pcd --timeout 10000 wait
-check "tray icons 1" tray_is pc 1
+check "tray icons 1" wait_tray pc 1
 
 echo "== 2. the drawer's tab opens it"
-pc shot "$out/closed.png" >/dev/null
+settled_shot pc 10 "$out/closed.png"
 # The closed drawer shows only its tab, moved to the window's top: the
 # click goes to the tab's centre there.
 read -r tx _ tw th < <(item_rect "$skin" "Tab")
 check "click the drawer's \"Tab\"" pcd click-at "$((tx + tw / 2))" "$((th / 2))"
-sleep 2
-pc shot "$out/open.png" >/dev/null
-read -r open_w open_h < <(python3 "$root/tests/rig/png_region.py" size "$out/open.png")
-check "the shot of the open drawer differs below the main window" \
+drawer_opened() {
+  local open_w open_h
+  read -r open_w open_h < <(python3 "$root/tests/rig/png_region.py" size "$out/open.png")
   shots_differ "$out/closed.png" "$out/open.png" 0 206 "$open_w" "$((open_h - 206))"
+}
+check "the shot of the open drawer differs below the main window" shot_until pc 20 "$out/open.png" drawer_opened
+# Done opening: Headset's shot is compared with this one.
+settled_shot pc 10 "$out/open.png"
 
 echo "== 3. Headset"
 check "click \"Headset Button\"" pc click "Headset Button" --skin "$winskin"
 check "A's speaker becomes Headphone (,9 = 0x2)" wait_apo_value "$key_a" 9 0x2
-sleep 1
-pc shot "$out/headset.png" >/dev/null
 read -r hx hy hw hh < <(item_rect "$skin" "Headset Button")
-check "Headset is lit" shots_differ "$out/open.png" "$out/headset.png" "$hx" "$hy" "$hw" "$hh"
+check "Headset is lit" shot_until pc 20 "$out/headset.png" shots_differ "$out/open.png" "$out/headset.png" "$hx" "$hy" "$hw" "$hh"
 
 echo "== 4. SC_CLOSE goes to the tray, show 0 0 brings both back"
 pc post 0x112 0xF060 >/dev/null
@@ -105,19 +106,12 @@ pc show 0 0 >/dev/null
 check "shown again" wait_visible pc 1 6
 
 echo "== 6. A becomes a USB endpoint"
-sleep 1
-pc shot "$out/plain.png" >/dev/null
+settled_shot pc 10 "$out/plain.png"
 reg add "$props_a" /v "$instance" /t REG_SZ /d 'USB\VID_FFFF&PID_0001\1' /f >/dev/null
 back select "$guid_a" >"$out/select.txt"
 read -r ix iy iw ih < <(item_rect "$skin" "Internal Speakers Button")
-# The switch and the next frame take their time on a loaded machine: shot
-# again until the button is gone, for 20 s at most.
-for _ in $(seq 1 20); do
-  sleep 1
-  pc shot "$out/usb.png" >/dev/null
-  shots_differ "$out/plain.png" "$out/usb.png" "$ix" "$iy" "$iw" "$ih" >/dev/null 2>&1 && break
-done
-check "the Internal Speakers button is hidden" shots_differ "$out/plain.png" "$out/usb.png" "$ix" "$iy" "$iw" "$ih"
+check "the Internal Speakers button is hidden" \
+  shot_until pc 20 "$out/usb.png" shots_differ "$out/plain.png" "$out/usb.png" "$ix" "$iy" "$iw" "$ih"
 
 echo "== 7. close ends the panel, the selections are saved"
 end_panel pc "$out/run.log" close

@@ -47,38 +47,48 @@ reg add "$key_a" /v "$apo,2" /t REG_DWORD /d 1 /f >/dev/null
 reg add "$key_a" /v "$apo,13" /t REG_DWORD /d 0 /f >/dev/null
 
 # A panel the prefix already runs (one its Startup folder started at boot, say)
-# would take the start's single-instance mutex: it is asked to quit first.
+# would take the start's single-instance mutex: it is asked to quit first, and
+# its window waited out. Its process lets the mutex go as it ends, just after:
+# a short pause then, which only a panel found costs.
 for other in NuvSkinAuSoundWindow NuvSkinVoiceWindow NuvSkinAuVoiceProWindow; do
-  "$wine" "$ctl" --class "$other" --timeout 1000 show 2 </dev/null >/dev/null 2>&1
+  if "$wine" "$ctl" --class "$other" --timeout 1000 show 2 </dev/null >/dev/null 2>&1; then
+    "$wine" "$ctl" --class "$other" --timeout 20000 wait --gone </dev/null >/dev/null 2>&1 ||
+      echo "note: the $other panel still runs"
+    sleep 1
+  fi
 done
-sleep 1
 
 echo "== 1. the panel starts with the Voice Pro skin"
 start_panel pc "$out/run.log" 180000 "$panel" "$skin_arg"
-check "the drawer is shown with the panel" drawer_shown
-pc shot "$out/vp.png" >/dev/null
+check "the drawer is shown with the panel" wait_for 10 drawer_shown
+settled_shot pc 10 "$out/vp.png"
 check "the shot vp.png is written" test -s "$out/vp.png"
 check "A's content is Music (,2 = 0x1)" wait_apo_value "$key_a" 2 0x1 3
 
 echo "== 2. the Advanced button opens the drawer"
 check "click \"Advanced Button\"" pc click "Advanced Button" --skin "Z:$skin"
-sleep 2
-pc shot "$out/vp-open.png" >/dev/null
 # The drawer stands at the spawn point; its size as panelctl sees it.
 read -r sx sy _ < <(item_rect "$skin" "Advanced Spawn Point")
 read -r dw dh < <(pc advanced | awk '{ print $7, $8 }')
 check "the drawer's content came into view (the shots differ below the spawn point)" \
-  shots_differ "$out/vp.png" "$out/vp-open.png" "$sx" "$sy" "$dw" "$dh"
+  shot_until pc 20 "$out/vp-open.png" shots_differ "$out/vp.png" "$out/vp-open.png" "$sx" "$sy" "$dw" "$dh"
+# Done opening: the indicators' shot is compared with this one.
+settled_shot pc 10 "$out/vp-open.png"
 
 echo "== 3. the capture APO comes and goes"
 reg add "$key_a" /v "$apo,13" /t REG_DWORD /d 1 /f >/dev/null
 "$wine" "$ctl" mutex "$mutex" 10 </dev/null >"$out/mutex.log" 2>&1 &
 holder=$!
 check "A's content becomes Voice (,2 = 0x3) within 3 s of the mutex" wait_apo_value "$key_a" 2 0x3 4
-sleep 1
-pc shot "$out/vp-voice.png" >/dev/null
 read -r vx vy vw vh < <(item_rect "$skin" "Voice Button")
 read -r mx my mw mh < <(item_rect "$skin" "Multimedia Button")
+# Shot again, while the mutex is held (10 s), until both indicators show
+# the turn to Voice.
+indicators_turned() {
+  shots_differ "$out/vp-open.png" "$out/vp-voice.png" "$vx" "$vy" "$vw" "$vh" &&
+    shots_differ "$out/vp-open.png" "$out/vp-voice.png" "$mx" "$my" "$mw" "$mh"
+}
+shot_until pc 8 "$out/vp-voice.png" indicators_turned
 check "the Voice indicator changed" shots_differ "$out/vp-open.png" "$out/vp-voice.png" "$vx" "$vy" "$vw" "$vh"
 check "the Multimedia indicator changed" shots_differ "$out/vp-open.png" "$out/vp-voice.png" "$mx" "$my" "$mw" "$mh"
 wait "$holder"

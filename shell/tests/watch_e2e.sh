@@ -74,10 +74,19 @@ ini=$(ini_file)
 sed -i -e 's/^AppWindow_X=[^\r]*/AppWindow_X=5000/' -e 's/^AppWindow_Y=[^\r]*/AppWindow_Y=-4000/' "$ini"
 check "the stored point is written" test "$(ini_value AppWindow_X),$(ini_value AppWindow_Y)" = "5000,-4000"
 check "the window appears again" start_rig
-sleep 1
+# "x y w h" of the window as panelctl finds it.
+rect_of() { sed -n 's/.* rect \(-\?[0-9]*\) \(-\?[0-9]*\) \([0-9]*\) \([0-9]*\) .*/\1 \2 \3 \4/p' | head -n 1; }
+# The window is made before it is placed: the checks below read it once it
+# stands at the right edge and top, 15 s at most.
+at_right_top() {
+  local x y w h
+  read -r x y w h < <(pc find | rect_of)
+  [ "${x:-x}" = "$((screen_width - ${w:-0}))" ] && [ "${y:-x}" = 0 ]
+}
+wait_for 15 at_right_top
 found=$(pc find)
 echo "$found"
-read -r x y w h < <(echo "$found" | sed -n 's/.* rect \(-\?[0-9]*\) \(-\?[0-9]*\) \([0-9]*\) \([0-9]*\) .*/\1 \2 \3 \4/p' | head -n 1)
+read -r x y w h < <(echo "$found" | rect_of)
 check "the window sits at the right edge ($x = $screen_width - $w)" test "${x:-x}" = "$((screen_width - ${w:-0}))"
 check "and at the top ($y)" test "${y:-x}" = 0
 check "it quits" quit_rig

@@ -163,15 +163,20 @@ restore_text() {
 # e2e_*, as the script's function reads the script's $ctl and $out.
 #
 # start_panel <pc> LOG TIMEOUT_MS PROGRAM ARGS...: the program under
-# "panelctl run" in the background ($runner), checked to show its main
-# window within 60 s, then given 2 s to draw.
+# "panelctl run" in the background ($runner), checked to make its main
+# window within 60 s and to show it, placed, within 30 s more (it is made
+# hidden at the screen's centre). The pointer is parked in the screen's far
+# corner first: an item under it would pop up its tooltip in the shots at a
+# time of its own, and drop it again. What the panel then draws is for the
+# caller to wait for (settled_shot, shot_until).
 start_panel() {
   local e2e_pc=$1 e2e_log=$2 e2e_timeout=$3
   shift 3
+  "$e2e_pc" pointer 1279 1023 >/dev/null || echo "note: the pointer could not be parked"
   "$e2e_pc" run --timeout "$e2e_timeout" -- "$@" >"$e2e_log" &
   runner=$!
   check "main window within 60 s" "$e2e_pc" --timeout 60000 wait
-  sleep 2
+  check "shown" wait_visible "$e2e_pc" 1 30
 }
 # end_panel <pc> LOG COMMAND...: the panelctl command that ends the panel,
 # then its exit code checked and its run's log shown.
@@ -216,3 +221,36 @@ EOF
 }
 # shots_differ A.png B.png X Y W H: the shots differ inside the rectangle.
 shots_differ() { python3 "$root/tests/rig/png_region.py" differ "$@"; }
+# A panel draws a change at its next frame, which a loaded machine delays:
+# a shot that checks a change is taken again until it shows it.
+#
+# shot_until <pc> SECONDS FILE COMMAND...: "<pc> shot FILE" again, a fifth
+# of a second apart, until the command (which reads the shot) succeeds; once
+# SECONDS have passed, one last try, whose command's output is shown. The
+# shot before each try (at the first, FILE as it was) is kept as FILE's
+# ".before.png" (shot_steady).
+shot_until() {
+  local e2e_pc=$1 e2e_end=$((SECONDS + $2)) e2e_file=$3 e2e_before
+  shift 3
+  e2e_before=$(shot_before "$e2e_file")
+  rm -f "$e2e_before"
+  while :; do
+    [ -e "$e2e_file" ] && mv -f "$e2e_file" "$e2e_before"
+    if [ "$SECONDS" -ge "$e2e_end" ]; then
+      "$e2e_pc" shot "$e2e_file" >/dev/null && "$@"
+      return
+    fi
+    "$e2e_pc" shot "$e2e_file" >/dev/null && "$@" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+}
+shot_before() { echo "${1%.png}.before.png"; } # <file>
+# shot_steady FILE: the shot is the same as the one before it (shot_until):
+# the panel has drawn what it had to and stopped changing.
+shot_steady() { cmp -s "$(shot_before "$1")" "$1"; }
+# settled_shot <pc> SECONDS FILE: a shot of a panel that has stopped
+# changing (the same as the shot before it, or as FILE's last one), the one
+# to compare later shots with; after SECONDS the last shot, with a note.
+settled_shot() {
+  shot_until "$1" "$2" "$3" shot_steady "$3" || echo "note: $(basename "$3") still changed after $2 s"
+}
