@@ -86,8 +86,10 @@ winpath() {
 }
 
 # ---- waiting and reading ----------------------------------------------------
-# wait_for SECONDS COMMAND...: runs the command every tenth of a second until
-# it succeeds or the time is up.
+# wait_for SECONDS COMMAND...: runs the command until it succeeds, ten tries
+# to a second with a tenth of a second between them. The bound counts tries:
+# a command that itself takes time (a Wine program, reg) waits longer than
+# SECONDS, which the checks' bounds, set for a loaded machine, rely on.
 wait_for() {
   local e2e_tries=$(($1 * 10)); shift
   while [ $e2e_tries -gt 0 ]; do
