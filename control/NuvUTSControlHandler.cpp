@@ -8,7 +8,7 @@ namespace
 struct PendingWork
 {
     const void* key;
-    std::function<void()> work;
+    std::function<bool()> work;
 };
 
 // Batches nest (a handler's hook sends one to another handler); the work
@@ -16,25 +16,37 @@ struct PendingWork
 int g_batchDepth = 0;
 std::vector<PendingWork> g_pendingWork;
 
+// A throw counts as not done: from a batch's end (a destructor, perhaps
+// while a hook's exception unwinds) it has nowhere to go, and the owner's
+// work must not go with it.
+bool RunWork(const std::function<bool()>& work)
+{
+    try
+    {
+        return work();
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
 void RunPendingWork()
 {
-    // Work may send batches of its own and so ask for more work.
+    // Work may send batches of its own and so ask for more work; what is not
+    // done waits for the next batch, not for another round of this one.
+    std::vector<PendingWork> notDone;
     while (!g_pendingWork.empty())
     {
         std::vector<PendingWork> pending = std::move(g_pendingWork);
         g_pendingWork.clear();
         for (PendingWork& entry : pending)
         {
-            try
-            {
-                entry.work();
-            }
-            catch (...)
-            {
-                // One owner's failure must not cost the others their work.
-            }
+            if (!RunWork(entry.work))
+                notDone.push_back(std::move(entry));
         }
     }
+    g_pendingWork = std::move(notDone);
 }
 
 // Also when a hook throws: what the batch changed before is still saved.
@@ -90,13 +102,17 @@ void NuvBasicUTSControlHandler::UnregisterHandler(INuvUTSControlHandler* child)
     m_children[child] = false;
 }
 
-void NuvAfterControlBatch(const void* key, std::function<void()> work)
+void NuvAfterControlBatch(const void* key, std::function<bool()> work)
 {
     if (!work)
         return;
     if (g_batchDepth == 0)
     {
-        work();
+        // This run is the key's work: what an earlier batch left undone
+        // is done with it, or waits on with it.
+        NuvCancelAfterControlBatch(key);
+        if (!RunWork(work))
+            g_pendingWork.push_back({key, std::move(work)});
         return;
     }
     for (const PendingWork& entry : g_pendingWork)

@@ -68,7 +68,10 @@ public:
 // SetControlValues in progress (of any handler: the hive's, or a caller's own
 // on a panel) returns, or at once when no batch is being handled. A second
 // request under the same key before then is the same work and is dropped.
+// Work returns whether it is done; work that is not (or that throws) stays
+// and runs again when the next batch ends, until it is done or cancelled.
+// Its owner reports the failure: nothing here knows what it was.
 // GUI thread only.
-void NuvAfterControlBatch(const void* key, std::function<void()> work);
+void NuvAfterControlBatch(const void* key, std::function<bool()> work);
 // Drops the pending work of the key (its owner is going away).
 void NuvCancelAfterControlBatch(const void* key);

@@ -271,9 +271,10 @@ void NuvKernelAudioSystem::GetName(std::wstring& name)
 
 bool NuvKernelAudioSystem::SetControl(const NuvUTSControlValue& value)
 {
-    // Only the refreshed values themselves: a panel or a worker may set
-    // another while the refresh is handed round, and that one must reach the
-    // driver or fail.
+    // Only the refreshed values themselves: a panel reacting to the refresh
+    // may set another from inside its hook, and that one must reach the
+    // driver or fail. No other thread comes in meanwhile: every call here is
+    // the GUI thread's, so the batch on its stack is still there.
     if (m_ownRefresh && std::any_of(m_ownRefresh->begin(), m_ownRefresh->end(), [&](const NuvUTSControlValue& own) {
             return own.m_name == value.m_name && own.m_kind == value.m_kind && own.m_intValue == value.m_intValue &&
                    own.m_textValue == value.m_textValue;

@@ -38,11 +38,6 @@ bool DeviceEntryEquals(const NuvAudioDeviceEntry& a, const NuvAudioDeviceEntry& 
            a.m_carriesApo == b.m_carriesApo;
 }
 
-bool NuvHideToTrayCommand(NuvSkinnableWindow& panel, WPARAM command)
-{
-    return NuvTraySystemCommand(panel, command, true) == NuvTrayCommand::Hidden;
-}
-
 NuvTrayCommand NuvTraySystemCommand(NuvSkinnableWindow& panel, WPARAM command, bool minimizeHides)
 {
     const WPARAM system = command & 0xFFF0;

@@ -15,13 +15,6 @@ HWND NuvCloseOwnDialog(HWND panel);
 
 class NuvSkinnableWindow;
 
-// The Voice Pro and Voice panels' SC_MINIMIZE and SC_CLOSE, the low four bits
-// (Windows' own) masked off: with the tray icon both hide the panel, never
-// iconic, and close its own dialog. True when the command was taken; the
-// window procedure then returns 0 without its base. Without the tray icon,
-// or for any other command, false and nothing done.
-bool NuvHideToTrayCommand(NuvSkinnableWindow& panel, WPARAM command);
-
 // What the tray icon made of a system command.
 enum class NuvTrayCommand
 {
@@ -31,8 +24,12 @@ enum class NuvTrayCommand
     // Only the panel's own dialog was closed; the base minimises the window.
     DialogClosed,
 };
-// NuvHideToTrayCommand with minimizeHides; without it (the Sound panel's way)
-// SC_MINIMIZE only closes the panel's own dialog and SC_CLOSE hides.
+// A main panel's SC_MINIMIZE and SC_CLOSE, the low four bits (Windows' own)
+// masked off, with the tray icon: SC_CLOSE hides the panel, never iconic, and
+// closes its own dialog; SC_MINIMIZE does the same with minimizeHides (the
+// Voice Pro and Voice panels' way), and without it (the Sound panel's) only
+// closes the dialog. Without the tray icon, or for any other command,
+// NotTaken and nothing done.
 NuvTrayCommand NuvTraySystemCommand(NuvSkinnableWindow& panel, WPARAM command, bool minimizeHides);
 
 // Both ids VT_NULL, or of one type and equal by VarCmp (the user's locale,

@@ -94,15 +94,26 @@ void NuvTuningTable::SetUserFileName(const std::wstring& pattern)
 NuvTuningTable::~NuvTuningTable()
 {
     NuvCancelAfterControlBatch(this);
-    SavePendingUserFiles();
+    // The last chance for what a failed write kept; a throw out of a
+    // destructor would end the program instead.
+    try
+    {
+        static_cast<void>(SavePendingUserFiles());
+    }
+    catch (...)
+    {
+    }
 }
 
 void NuvTuningTable::Load()
 {
     // Changes made earlier in the batch that asks for the load are the
-    // user's: they go to the files before the devices are discarded.
+    // user's: they go to the files before the devices are discarded. What
+    // cannot be written even now goes with the devices, since every store is
+    // read anew from the files.
     NuvCancelAfterControlBatch(this);
-    SavePendingUserFiles();
+    static_cast<void>(SavePendingUserFiles());
+    m_pendingUserFiles.clear();
     m_current = nullptr;
     m_devices.clear();
 
@@ -291,22 +302,34 @@ bool NuvTuningTable::SetPresetControl(const std::string& name, const NuvUTSContr
     }
     if (std::find(m_pendingUserFiles.begin(), m_pendingUserFiles.end(), m_current->first) == m_pendingUserFiles.end())
         m_pendingUserFiles.push_back(m_current->first);
-    NuvAfterControlBatch(this, [this] { SavePendingUserFiles(); });
+    NuvAfterControlBatch(this, [this] { return SavePendingUserFiles(); });
     return m_current->second.Store(NuvTuningStoreKey::Effective).SetPresetControl(name, value);
 }
 
-void NuvTuningTable::SavePendingUserFiles()
+bool NuvTuningTable::SavePendingUserFiles()
 {
-    std::vector<NuvGuidText> devices = std::move(m_pendingUserFiles);
-    m_pendingUserFiles.clear();
-    for (const NuvGuidText& device : devices)
+    // Each device on its own: a file that cannot be written, or whose write
+    // throws, stays pending and costs the others nothing.
+    for (auto device = m_pendingUserFiles.begin(); device != m_pendingUserFiles.end();)
+        device = SaveUserFile(*device) ? m_pendingUserFiles.erase(device) : device + 1;
+    return m_pendingUserFiles.empty();
+}
+
+bool NuvTuningTable::SaveUserFile(const NuvGuidText& device)
+{
+    const auto entry = m_devices.find(device);
+    if (entry == m_devices.end())
+        return true;
+    NuvSettingsManager& user = entry->second.Store(NuvTuningStoreKey::User);
+    try
     {
-        const auto entry = m_devices.find(device);
-        if (entry == m_devices.end())
-            continue;
-        // A failed write is traced by the store and leaves the old file; the
-        // change still shows.
-        static_cast<void>(entry->second.Store(NuvTuningStoreKey::User).Save());
+        // A false write is traced by the store and leaves the old file.
+        return user.Save();
+    }
+    catch (...)
+    {
+        TraceTuning(L"writing the user preset file of " + device.GetText() + L" failed");
+        return false;
     }
 }
 

@@ -57,7 +57,8 @@ class NuvTuningTable
 {
 public:
     NuvTuningTable() = default;
-    // Writes the user files a batch still owes.
+    // Writes the user files a batch still owes, also those whose earlier
+    // write failed.
     virtual ~NuvTuningTable();
     NuvTuningTable(const NuvTuningTable&) = delete;
     NuvTuningTable& operator=(const NuvTuningTable&) = delete;
@@ -90,7 +91,9 @@ public:
     // the same). A control outside the filter is ignored with true.
     // Within a batch of control values (NuvAfterControlBatch) the file is
     // rewritten once, when the batch ends: an advanced change stores a whole
-    // panel's controls, and the disk sees one atomic write for them.
+    // panel's controls, and the disk sees one atomic write for them. A write
+    // that fails keeps the change pending: it is tried again when the next
+    // batch ends, and when the table is destroyed.
     virtual bool SetPresetControl(const std::string& name, const NuvUTSControlValue& value);
     // Writes the current device's "CONFIG-Property Page Options" into its
     // existing endpoint settings key; false for the default device, a missing
@@ -112,8 +115,11 @@ private:
     void LoadDevicePresetFiles();
     void BuildEffectiveStores();
     void LoadUserPresets(Device& device);
-    // Rewrites the user files of the devices changed since the last write.
-    void SavePendingUserFiles();
+    // Rewrites the user files of the devices changed since their last
+    // write; true when none is left pending.
+    bool SavePendingUserFiles();
+    // True when written, or when the device has no entry to write.
+    bool SaveUserFile(const NuvGuidText& device);
 
     DeviceMap m_devices;
     Device* m_current = nullptr;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "ControlTestDoubles.h"
 
 namespace
@@ -125,4 +127,84 @@ TEST(ControlHandler, CopyKeepsTheChildren)
     RecordingHandler copy(original);
     copy.SetControlValues(kBatch, nullptr);
     EXPECT_EQ(child.m_batches.size(), 1u);
+}
+
+namespace
+{
+// Work that reports failure, as a file write that failed does, or throws.
+struct UndoneWork
+{
+    const char* how;
+    std::function<bool()> fail;
+};
+} // namespace
+
+TEST(AfterControlBatch, WorkNotDoneStaysForTheNextBatchAndCostsTheOthersNothing)
+{
+    const UndoneWork cases[] = {{"returns false", [] { return false; }},
+                                {"throws", []() -> bool { throw std::runtime_error("write"); }}};
+    for (const UndoneWork& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        const int failingKey = 0, otherKey = 0;
+        int failingRuns = 0, otherRuns = 0;
+        bool failing = true;
+        RecordingHandler handler;
+        handler.m_reaction = [&](const NuvUTSControlSettings&) {
+            NuvAfterControlBatch(&failingKey, [&] {
+                ++failingRuns;
+                return failing ? c.fail() : true;
+            });
+            NuvAfterControlBatch(&otherKey, [&] {
+                ++otherRuns;
+                return true;
+            });
+        };
+        EXPECT_TRUE(handler.SetControlValues(kBatch, nullptr));
+        EXPECT_EQ(failingRuns, 1);
+        EXPECT_EQ(otherRuns, 1);
+
+        // A batch that asks for nothing runs it again at its end, not before.
+        int runsDuringTheHook = -1;
+        handler.m_reaction = [&](const NuvUTSControlSettings&) { runsDuringTheHook = failingRuns; };
+        handler.SetControlValues(kBatch, nullptr);
+        EXPECT_EQ(runsDuringTheHook, 1);
+        EXPECT_EQ(failingRuns, 2);
+        EXPECT_EQ(otherRuns, 1) << "done work is gone";
+
+        failing = false;
+        handler.SetControlValues(kBatch, nullptr);
+        handler.SetControlValues(kBatch, nullptr);
+        EXPECT_EQ(failingRuns, 3) << "until it is done";
+        NuvCancelAfterControlBatch(&failingKey);
+    }
+}
+
+TEST(AfterControlBatch, OutsideABatchWorkRunsAtOnceAndWhatIsNotDoneWaitsOrIsCancelled)
+{
+    const int key = 0;
+    int runs = 0;
+    bool done = false;
+    const auto work = [&] {
+        ++runs;
+        return done;
+    };
+    NuvAfterControlBatch(&key, work);
+    EXPECT_EQ(runs, 1);
+    RecordingHandler handler;
+    handler.SetControlValues(kBatch, nullptr);
+    EXPECT_EQ(runs, 2) << "the next batch's end tries again";
+
+    // Asked again outside a batch, it runs once, for itself and the one waiting.
+    done = true;
+    NuvAfterControlBatch(&key, work);
+    EXPECT_EQ(runs, 3);
+    handler.SetControlValues(kBatch, nullptr);
+    EXPECT_EQ(runs, 3);
+
+    done = false;
+    NuvAfterControlBatch(&key, work);
+    NuvCancelAfterControlBatch(&key);
+    handler.SetControlValues(kBatch, nullptr);
+    EXPECT_EQ(runs, 4) << "cancelled work waits no more";
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
+#include <new>
 
 #include "ControlTestDoubles.h"
 #include "NuvDazediAPOUtilities.h"
@@ -518,30 +520,60 @@ namespace
 {
 int g_userFileWrites = 0;
 bool g_failUserFileMove = false;
+// The next writes that fail, as a full disk does, or throw, as running out
+// of memory does.
+int g_faultyWrites = 0;
+bool g_faultThrows = false;
 
-// Counts the atomic writes; fails the move over the old file when asked.
+// Counts the atomic writes; fails the move over the old file, or the next
+// writes, when asked.
 bool CountWrites(nuv::AtomicWriteStep step)
 {
     if (step == nuv::AtomicWriteStep::Write)
+    {
         ++g_userFileWrites;
+        if (g_faultyWrites > 0)
+        {
+            --g_faultyWrites;
+            if (g_faultThrows)
+                throw std::bad_alloc();
+            return true;
+        }
+    }
     return step == nuv::AtomicWriteStep::Move && g_failUserFileMove;
 }
 
 // A panel's slice of a batch: every value becomes a user preset change, as
-// an advanced change stores the whole advanced panel's controls.
+// an advanced change stores the whole advanced panel's controls; of the
+// current device, or of each device named in turn.
 class StoringHandler final : public NuvBasicUTSControlHandler
 {
 public:
-    explicit StoringHandler(NuvTuningTable& table) : m_table(table) {}
+    explicit StoringHandler(NuvTuningTable& table, std::vector<NuvGuidText> devices = {})
+        : m_table(table), m_devices(std::move(devices))
+    {
+    }
     bool OnSetValues(const NuvUTSControlSettings& batch, const void*) override
     {
-        for (const NuvUTSControlValue& value : batch)
-            m_table.SetPresetControl("Internal_Music_User", value);
+        if (m_devices.empty())
+            Store(batch);
+        for (const NuvGuidText& device : m_devices)
+        {
+            m_table.SelectDevice(device);
+            Store(batch);
+        }
         return true;
     }
 
 private:
+    void Store(const NuvUTSControlSettings& batch)
+    {
+        for (const NuvUTSControlValue& value : batch)
+            m_table.SetPresetControl("Internal_Music_User", value);
+    }
+
     NuvTuningTable& m_table;
+    std::vector<NuvGuidText> m_devices;
 };
 
 NuvUTSControlSettings AdvancedBatch(int32_t base)
@@ -558,6 +590,8 @@ struct WriteCounter
     {
         g_userFileWrites = 0;
         g_failUserFileMove = false;
+        g_faultyWrites = 0;
+        g_faultThrows = false;
         nuv::SetAtomicWriteFaultHookForTesting(&CountWrites);
     }
     ~WriteCounter() { nuv::SetAtomicWriteFaultHookForTesting(nullptr); }
@@ -636,4 +670,76 @@ TEST_F(TuningTable, ALoadWithinABatchKeepsTheChangesMadeBeforeIt)
     } handler(m_table);
     ASSERT_TRUE(handler.SetControlValues({NuvUTSControlValue("AMHD-Speechlift Level", 3)}, nullptr));
     EXPECT_EQ(Preset(m_table, "Internal_Music_User")[1], "AMHD-Speechlift Level=i:3");
+}
+
+namespace
+{
+// The device's user file's Internal_Music_User, as written.
+Lines WrittenUserPreset(const ScratchFolder& folder, const NuvGuidText& device)
+{
+    NuvXMLPresetFile written;
+    if (!written.Load(WideToUtf8(folder.File(UserFile(device)))))
+        return {"<no file>"};
+    return Preset(written, "Internal_Music_User");
+}
+} // namespace
+
+TEST_F(TuningTable, AUserFileThatFailsOrThrowsStaysPendingAndCostsTheOtherDeviceNothing)
+{
+    m_table.Load();
+    const WriteCounter counter;
+    StoringHandler handler(m_table, {kDevice, kOther});
+    const struct
+    {
+        const char* fault;
+        bool throws;
+        int32_t level;
+    } cases[] = {{"the first write fails", false, 11}, {"the first write throws", true, 22}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fault);
+        const Lines changed{"AMHD-Speechlift Level=i:" + std::to_string(c.level)};
+        g_faultyWrites = 1;
+        g_faultThrows = c.throws;
+        ASSERT_TRUE(handler.SetControlValues({NuvUTSControlValue("AMHD-Speechlift Level", c.level)}, nullptr));
+        EXPECT_EQ(WrittenUserPreset(m_folder, kOther), changed) << "the second device's file is written all the same";
+        EXPECT_NE(WrittenUserPreset(m_folder, kDevice), changed);
+        EXPECT_EQ(Preset(m_table, "Internal_Music_User")[1], changed[0]) << "the change shows meanwhile";
+
+        // The next batch changes nothing, yet ends with the file that was owed.
+        ASSERT_TRUE(handler.SetControlValues({}, nullptr));
+        EXPECT_EQ(WrittenUserPreset(m_folder, kDevice), changed);
+    }
+}
+
+TEST_F(TuningTable, AChangeWhoseWriteFailedIsWrittenWhenTheTableGoesAway)
+{
+    // At the table's end the write may fail again: that must not end the
+    // program from a destructor, and the old file stays.
+    const struct
+    {
+        const char* lastTry;
+        int faultyWrites;
+        Lines written;
+    } cases[] = {{"the last write works", 1, {"AMHD-Speechlift Level=i:44"}},
+                 {"the last write throws too", 2, {"<no file>"}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.lastTry);
+        std::filesystem::remove(m_folder.File(UserFile()));
+        auto table = std::make_unique<NuvTuningTable>();
+        table->SetSettings(m_settings);
+        table->SetUserFileName(m_folder.Path() + L"\\Skin_User%s.xml");
+        table->Load();
+        const WriteCounter counter;
+        g_faultyWrites = c.faultyWrites;
+        g_faultThrows = true;
+        StoringHandler handler(*table);
+        ASSERT_TRUE(handler.SetControlValues({NuvUTSControlValue("AMHD-Speechlift Level", 44)}, nullptr));
+        EXPECT_EQ(WrittenUserPreset(m_folder, kDefault), (Lines{"<no file>"}));
+
+        table.reset();
+        EXPECT_EQ(g_faultyWrites, 0) << "the table's end tried once more";
+        EXPECT_EQ(WrittenUserPreset(m_folder, kDefault), c.written);
+    }
 }
