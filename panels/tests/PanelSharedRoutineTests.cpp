@@ -24,6 +24,7 @@
 #include "NuvPanelShellCalls.h"
 #include "NuvPanelStandby.h"
 #include "NuvPanelValues.h"
+#include "NuvRecordingLoader.h"
 #include "NuvScopedSeam.h"
 #include "NuvStandbySteps.h"
 #include "NuvTechStringsWrapper.h"
@@ -251,6 +252,20 @@ TEST(SharedRoutines, AWindowRegionTheWindowRefusesIsDeleted)
     ::DeleteObject(copy);
     ::DestroyWindow(window);
     EXPECT_FALSE(NuvGiveWindowRegion(nullptr, nullptr));
+}
+
+// Vista and Windows 7 without KB2533623 refuse the system-folder flag: help
+// still opens, with hhctrl.ocx by its full path in the system folder. A help
+// file that is not there opens no viewer window.
+TEST(SharedRoutines, HelpLoadsTheViewerFromTheSystemFolderWhereTheFlagIsRefused)
+{
+    if (::GetModuleHandleW(L"hhctrl.ocx"))
+        GTEST_SKIP() << "help was loaded earlier in this process, and stays loaded";
+    nuv::testing::RecordingLoader loader(true);
+    NuvShowHelpPath(L"Z:\\nuv-no-such-help.chm");
+    EXPECT_NE(::GetModuleHandleW(L"hhctrl.ocx"), nullptr);
+    ASSERT_EQ(loader.Requests().size(), 2u) << "the flag, then the full path";
+    EXPECT_EQ(loader.Requests()[1].name, nuv::testing::SystemFolderFile(L"hhctrl.ocx"));
 }
 
 TEST(SharedRoutines, PackedScreenPointsKeepBothSigns)
