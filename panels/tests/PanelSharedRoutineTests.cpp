@@ -236,21 +236,26 @@ TEST(SharedRoutines, AWindowRegionTheWindowRefusesIsDeleted)
         return ::CreateWindowExW(0, L"STATIC", L"region", WS_POPUP, 0, 0, 40, 40, nullptr, nullptr,
                                  ::GetModuleHandleW(nullptr), nullptr);
     };
-    HWND gone = makeWindow();
-    ASSERT_NE(gone, nullptr);
-    ::DestroyWindow(gone);
-    HRGN refused = ::CreateRectRgn(0, 0, 10, 10);
-    EXPECT_FALSE(NuvGiveWindowRegion(gone, refused));
-    EXPECT_EQ(::GetObjectType(refused), 0u) << "the refused region is left behind";
+    // The drawer asks for the redraw, the main panels do not.
+    for (const bool redraw : {false, true})
+    {
+        SCOPED_TRACE(redraw ? "redrawn" : "not redrawn");
+        HWND gone = makeWindow();
+        ASSERT_NE(gone, nullptr);
+        ::DestroyWindow(gone);
+        HRGN refused = ::CreateRectRgn(0, 0, 10, 10);
+        EXPECT_FALSE(NuvGiveWindowRegion(gone, refused, redraw));
+        EXPECT_EQ(::GetObjectType(refused), 0u) << "the refused region is left behind";
 
-    // A region the window takes is the system's: the window has it.
-    HWND window = makeWindow();
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(NuvGiveWindowRegion(window, ::CreateRectRgn(0, 0, 10, 10)));
-    HRGN copy = ::CreateRectRgn(0, 0, 0, 0);
-    EXPECT_EQ(::GetWindowRgn(window, copy), SIMPLEREGION);
-    ::DeleteObject(copy);
-    ::DestroyWindow(window);
+        // A region the window takes is the system's: the window has it.
+        HWND window = makeWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(NuvGiveWindowRegion(window, ::CreateRectRgn(0, 0, 10, 10), redraw));
+        HRGN copy = ::CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(::GetWindowRgn(window, copy), SIMPLEREGION);
+        ::DeleteObject(copy);
+        ::DestroyWindow(window);
+    }
     EXPECT_FALSE(NuvGiveWindowRegion(nullptr, nullptr));
 }
 
