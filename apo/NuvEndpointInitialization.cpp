@@ -6,6 +6,7 @@
 
 #include "CVerInfo.h"
 #include "NuvDazediAPOUtilities.h"
+#include "NuvModulePath.h"
 #include "NuvPAPOUTSRegPath.h"
 #include "NuvScopedWin.h"
 #include "NuvWriteApoValue.h"
@@ -137,9 +138,8 @@ void SetApoRootDacOpenerForTesting(NuvApoRootDacOpener opener)
 bool InitializeAPOEndpoints(bool overwrite, bool force)
 {
     g_programVersion = 0;
-    wchar_t module[MAX_PATH];
-    const DWORD length = ::GetModuleFileNameW(nullptr, module, MAX_PATH);
-    if (length > 0 && length < MAX_PATH)
+    const std::wstring module = nuv::GetModulePath(nullptr);
+    if (!module.empty())
     {
         CVerInfo version;
         version.Load(module);

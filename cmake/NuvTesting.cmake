@@ -67,3 +67,24 @@ function(nuv_add_gtest name)
     gtest_discover_tests(${name} ${discover} PROPERTIES ${props})
   endif()
 endfunction()
+
+# nuv_add_long_path_test(<name> <test program> <gtest filter>)
+#
+# The program's own path read whole from a folder deeper than MAX_PATH: a copy
+# of the test program in such a folder runs the one disabled case the filter
+# names (cmake/long-program-path.cmake).
+function(nuv_add_long_path_test name program filter)
+  if(NOT NUV_BUILD_TESTS)
+    return()
+  endif()
+  string(REPEAT "a" 100 deep_a)
+  string(REPEAT "b" 100 deep_b)
+  string(REPEAT "c" 100 deep_c)
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DWINE=${CMAKE_CROSSCOMPILING_EMULATOR} -DPROGRAM=$<TARGET_FILE:${program}>
+      -DFOLDER=${CMAKE_CURRENT_BINARY_DIR}/long-program-path/${deep_a}/${deep_b}/${deep_c}
+      -DFILTER=${filter}
+      -P ${PROJECT_SOURCE_DIR}/cmake/long-program-path.cmake)
+  set_tests_properties(${name} PROPERTIES LABELS unit TIMEOUT ${NUV_TEST_TIMEOUT}
+    FAIL_REGULAR_EXPRESSION "Unhandled")
+endfunction()

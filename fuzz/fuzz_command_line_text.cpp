@@ -1,7 +1,8 @@
 // The control panel's command-line text rules: the switches of a line are
 // its pieces between "/" with none empty and nothing lost, trimming and
-// unquoting only ever take characters off the ends, and the path rules give
-// a tail of the path with no folder in it.
+// unquoting only ever take characters off the ends, the windowless pre-check
+// reads one switch at a time, and the path rules give a tail of the path
+// with no folder in it.
 
 #include "FuzzSupport.h"
 #include "NuvCommandLineText.h"
@@ -21,10 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::wstring line = input.Wide();
 
     std::wstring joined;
+    bool windowless = false;
     for (const std::wstring& token : SplitCommandLineSwitches(line))
     {
         FUZZ_CHECK(!token.empty() && token.find(L'/') == std::wstring::npos);
         joined += token;
+        windowless = windowless || HoldsWindowlessSwitch(token);
 
         const std::wstring trimmed = TrimBlanks(token);
         FUZZ_CHECK(trimmed.empty() || token.find(trimmed) == token.find_first_not_of(L' '));
@@ -40,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::wstring slashless = line;
     std::erase(slashless, L'/');
     FUZZ_CHECK(joined == slashless);
-    if (HoldsWindowlessSwitch(line))
-        FUZZ_CHECK(line.find(L'/') != std::wstring::npos);
+    // Switch by switch, the text before the first "/" being one too.
+    FUZZ_CHECK(HoldsWindowlessSwitch(line) == windowless);
+    FUZZ_CHECK(HoldsWindowlessSwitch(line) == HoldsWindowlessSwitch(L"/" + line));
 
     const std::wstring path = input.Wide();
     const std::wstring file = PathFileNamePart(path);

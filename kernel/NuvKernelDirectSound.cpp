@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "NuvScopedWin.h"
+#include "NuvSystemLibrary.h"
 
 namespace
 {
@@ -108,9 +109,9 @@ void SetDirectSoundListForTesting(INuvDirectSoundList* list)
 
 bool ListDirectSoundDescriptions(std::vector<NuvDirectSoundDescription>& pairs)
 {
-    // From the system folder only: by a bare name the program's own folder
-    // is searched first, and a dsound.dll put there would run in the panel.
-    nuv::ScopedModule dsound(::LoadLibraryExW(L"dsound.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+    // From the system folder only: a dsound.dll beside the program would run
+    // in the panel.
+    nuv::ScopedModule dsound(nuv::LoadSystemLibrary(L"dsound.dll"));
     if (!dsound)
         return false;
     auto getClassObject =

@@ -6,6 +6,7 @@
 
 #include "NuvLauncherArguments.h"
 #include "NuvScopedWin.h"
+#include "NuvSystemLibrary.h"
 
 #include <sddl.h>
 
@@ -158,16 +159,11 @@ UINT QueryProductInstalled(NuvProductInfoQuery query)
     return query(kLauncherProductCode, L"InstalledProductName", value, &length);
 }
 
-// msi.dll by its full System32 path, never by name: launchers run from
-// download folders, where a DLL of that name beside the program would win.
+// msi.dll from System32 only, never by name: launchers run from download
+// folders, where a DLL of that name beside the program would win.
 UINT QueryProductInstalledFromSystem()
 {
-    wchar_t system[MAX_PATH];
-    const UINT length = ::GetSystemDirectoryW(system, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return ERROR_PATH_NOT_FOUND;
-    const std::wstring path = std::wstring(system, length) + L"\\msi.dll";
-    nuv::ScopedModule msi(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    nuv::ScopedModule msi(nuv::LoadSystemLibrary(L"msi.dll"));
     if (!msi)
         return ::GetLastError();
     auto query = reinterpret_cast<NuvProductInfoQuery>(

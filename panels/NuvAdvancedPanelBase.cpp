@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "INuvSkinningDrawer.h"
+#include "NuvPanelLayout.h"
 #include "NuvShellState.h"
 #include "NuvSkinningClipping.h"
 #include "NuvSkinningProperty.h"
@@ -65,8 +66,8 @@ void NuvAdvancedPanelBase::SetWindowRegion(int32_t offset, bool redraw)
     // Detached: the window owns the region once set, and the next call
     // builds one at the new offset.
     HRGN region = nullptr;
-    if (clipping->GetRegion(&region, 0, offset, true) && region)
-        ::SetWindowRgn(m_window, region, redraw ? TRUE : FALSE);
+    if (clipping->GetRegion(&region, 0, offset, true))
+        NuvGiveWindowRegion(m_window, region, redraw);
 }
 
 bool NuvAdvancedPanelBase::Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId)

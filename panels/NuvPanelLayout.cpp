@@ -73,11 +73,11 @@ void NuvApplySkinRegion(HWND window, INuvSkinningItem* windowItem)
         NuvGiveWindowRegion(window, region);
 }
 
-bool NuvGiveWindowRegion(HWND window, HRGN region)
+bool NuvGiveWindowRegion(HWND window, HRGN region, bool redraw)
 {
     nuv::ScopedRegion owned(region);
     // The system owns the region only once SetWindowRgn succeeds.
-    if (!owned || !::SetWindowRgn(window, owned.Get(), FALSE))
+    if (!owned || !::SetWindowRgn(window, owned.Get(), redraw ? TRUE : FALSE))
         return false;
     owned.Release();
     return true;

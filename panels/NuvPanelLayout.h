@@ -56,9 +56,9 @@ bool NuvBindPanelMeter(INuvSkinningSource& source, const wchar_t* name, NuvSkinn
 // The window item's clipping region (at 0, 0) as the window's region, not
 // redrawn; nothing for an item without a clipping.
 void NuvApplySkinRegion(HWND window, INuvSkinningItem* windowItem);
-// Hands the region over to the window (not redrawn); a region the window did
-// not take is deleted. False then, and for a null region.
-bool NuvGiveWindowRegion(HWND window, HRGN region);
+// Hands the region over to the window, redrawn when asked; a region the
+// window did not take is deleted. False then, and for a null region.
+bool NuvGiveWindowRegion(HWND window, HRGN region, bool redraw = false);
 
 // The main window's position plus the top-left corner of the skin's
 // "Advanced Spawn Point" (plus nothing without the item).

@@ -5,6 +5,8 @@
 
 #include <cwctype>
 
+#include "NuvSystemLibrary.h"
+
 namespace
 {
 NuvLinkOpener& LinkOpener()
@@ -28,7 +30,7 @@ HtmlHelpWProc LoadHtmlHelp()
     // Loaded once and kept: the viewer's window lives on in this process.
     static HtmlHelpWProc proc = []() -> HtmlHelpWProc
     {
-        HMODULE module = ::LoadLibraryExW(L"hhctrl.ocx", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        HMODULE module = nuv::LoadSystemLibrary(L"hhctrl.ocx");
         if (!module)
             return nullptr;
         return reinterpret_cast<HtmlHelpWProc>(reinterpret_cast<void*>(::GetProcAddress(module, "HtmlHelpW")));

@@ -53,9 +53,10 @@ bool IsHiddenSwitch(const std::wstring& token)
 
 bool HoldsWindowlessSwitch(const std::wstring& line)
 {
-    for (const wchar_t* key : {L"/p=", L"/r=", L"/codec_option="})
-        if (line.find(key) != std::wstring::npos)
-            return true;
+    for (const std::wstring& token : SplitCommandLineSwitches(line))
+        for (const wchar_t* key : {L"p=", L"r=", L"codec_option="})
+            if (SwitchBeginsWith(token, key))
+                return true;
     return false;
 }
 

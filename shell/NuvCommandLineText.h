@@ -28,7 +28,8 @@ bool IsHiddenSwitch(const std::wstring& token);
 
 // The switches that run a windowless mode (provisioning, apply-and-exit, the
 // codec option); a given line holding one of them is never replaced by a
-// stored line, or the mode would become a panel.
+// stored line, or the mode would become a panel. Read as the parse reads
+// them: a key counts where a switch begins, blanks aside.
 bool HoldsWindowlessSwitch(const std::wstring& line);
 
 // The base name of an archive path: its file name without folder and

@@ -4,10 +4,12 @@
 #include <sddl.h>
 
 #include <map>
+#include <vector>
 
 #include "ApoRegistryFixture.h"
 #include "ApoTestScene.h"
 #include "NuvEndpointInitialization.h"
+#include "NuvModulePath.h"
 #include "NuvPAPOUTSRegPath.h"
 #include "NuvWriteApoValue.h"
 
@@ -230,6 +232,28 @@ TEST_F(EndpointInitialization, TheStampDecidesWhatIsRefreshed)
         EXPECT_TRUE(apotest::Read(a, kStamp).IsDword(c.stampAfter));
         EXPECT_TRUE(apotest::Read(EndpointKey(kNuvSceneGuidB), kTechnologyValue).IsDword(3));
     }
+}
+
+// Run by apo.LongProgramPath from a copy of this program in a folder whose
+// path is longer than MAX_PATH, named in NUV_EXPECT_PROGRAM_PATH: the version
+// still comes from the program's file, so an endpoint of an older program is
+// refreshed and a new one is stamped with it.
+TEST_F(EndpointInitialization, DISABLED_FromADeepFolderTheProgramsVersionStillStampsTheEndpoints)
+{
+    std::vector<wchar_t> buffer(32768);
+    ASSERT_GT(::GetEnvironmentVariableW(L"NUV_EXPECT_PROGRAM_PATH", buffer.data(), DWORD(buffer.size())), 0u);
+    const std::wstring expected = buffer.data();
+    ASSERT_GT(expected.size(), size_t(MAX_PATH)) << "the copy is not deep enough to tell";
+    ASSERT_EQ(nuv::GetModulePath(nullptr), expected) << "not run from the deep copy";
+
+    Templates();
+    const std::wstring installTwo = kInstallValue + L"2";
+    ASSERT_TRUE(apotest::WriteDword(EndpointKey(kNuvSceneGuidA), kStamp, kProgramVersion - 1));
+    ASSERT_TRUE(InitializeAPOEndpoints(false, false));
+    EXPECT_EQ(GetProgramVersion(), kProgramVersion);
+    EXPECT_TRUE(apotest::Read(EndpointKey(kNuvSceneGuidA), kStamp).IsDword(kProgramVersion));
+    EXPECT_TRUE(apotest::Read(EndpointKey(kNuvSceneGuidA), installTwo).IsDword(12)) << "not refreshed";
+    EXPECT_TRUE(apotest::Read(EndpointKey(kNuvSceneGuidB), kStamp).IsDword(kProgramVersion));
 }
 
 TEST_F(EndpointInitialization, AHostedEndpointKeepsTheVendorsKeyAlone)

@@ -8,11 +8,13 @@
 
 #include <cwchar>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "KernelTestSupport.h"
 #include "NuvChildProcess.h"
+#include "NuvRecordingLoader.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvDeviceTypeTable.h"
@@ -29,12 +31,16 @@ constexpr wchar_t kChildSwitch[] = L"--kernel-child";
 // Child tasks; the exit code is the message result.
 //   copydata <hwnd> <dwData> <terminated|unterminated> <text>
 //   send <hwnd> <message> <wParam>
-//   dsound: 0 when DirectSound was listed without loading the dsound.dll
-//   beside the program
+//   dsound [refused]: 0 when DirectSound was listed without loading the
+//   dsound.dll beside the program; refused: by a loader that refuses the
+//   system-folder flag, as Vista and Windows 7 without KB2533623 do
 int RunChildTask(int argc, wchar_t** argv)
 {
-    if (argc == 1 && std::wcscmp(argv[0], L"dsound") == 0)
+    if ((argc == 1 || argc == 2) && std::wcscmp(argv[0], L"dsound") == 0)
     {
+        std::optional<nuv::testing::RecordingLoader> loader;
+        if (argc == 2 && std::wcscmp(argv[1], L"refused") == 0)
+            loader.emplace(true);
         std::vector<NuvDirectSoundDescription> pairs;
         const bool listed = ListDirectSoundDescriptions(pairs);
         wchar_t loaded[4] = {};
@@ -553,7 +559,8 @@ TEST(KernelBackEndWine, RealDriverLayerListsNothing)
 // searches first, is never the one loaded. The program runs again from a
 // scratch folder, with the fake beside it, under a name of its own: Wine is
 // told (for that name only) to prefer a DLL it finds to its own DirectSound,
-// which it would otherwise load under the found file's name.
+// which it would otherwise load under the found file's name. Where the loader
+// refuses the system-folder flag, DirectSound still comes from that folder.
 TEST(KernelBackEndWine, DirectSoundComesFromTheSystemFolderOnly)
 {
     wchar_t self[MAX_PATH] = {};
@@ -580,23 +587,39 @@ TEST(KernelBackEndWine, DirectSoundComesFromTheSystemFolderOnly)
                                    sizeof order),
                   ERROR_SUCCESS);
     }
-    std::wstring command = L"\"" + program + L"\" " + kChildSwitch + L" dsound";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    DWORD answer = 99;
-    if (::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                         &process))
+    for (const wchar_t* loader : {L"", L" refused"})
     {
-        nuv::ScopedHandle child(process.hProcess);
-        nuv::ScopedHandle thread(process.hThread);
-        if (::WaitForSingleObject(child.Get(), 30000) == WAIT_OBJECT_0)
-            ::GetExitCodeProcess(child.Get(), &answer);
-        else
-            ::TerminateProcess(child.Get(), 98);
+        std::wstring command = L"\"" + program + L"\" " + kChildSwitch + L" dsound" + loader;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        DWORD answer = 99;
+        if (::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &process))
+        {
+            nuv::ScopedHandle child(process.hProcess);
+            nuv::ScopedHandle thread(process.hThread);
+            if (::WaitForSingleObject(child.Get(), 30000) == WAIT_OBJECT_0)
+                ::GetExitCodeProcess(child.Get(), &answer);
+            else
+                ::TerminateProcess(child.Get(), 98);
+        }
+        EXPECT_EQ(answer, 0u) << testing::PrintToString(std::wstring(loader))
+                              << " 1: the dsound.dll beside the program was loaded; 2: DirectSound listed nothing";
     }
     ::RegDeleteTreeW(HKEY_CURRENT_USER, appKey.c_str());
-    EXPECT_EQ(answer, 0u) << "1: the dsound.dll beside the program was loaded; 2: DirectSound listed nothing";
+}
+
+// Vista and Windows 7 without KB2533623 refuse the system-folder flag: the
+// names still come, from dsound.dll by its full path in the system folder.
+TEST(KernelBackEndWine, DirectSoundIsListedWhereTheLoaderRefusesTheSystemFolderFlag)
+{
+    nuv::testing::RecordingLoader loader(true);
+    std::vector<NuvDirectSoundDescription> pairs;
+    EXPECT_TRUE(ListDirectSoundDescriptions(pairs));
+    EXPECT_FALSE(pairs.empty());
+    ASSERT_EQ(loader.Requests().size(), 2u) << "the flag, then the full path";
+    EXPECT_EQ(loader.Requests()[1].name, nuv::testing::SystemFolderFile(L"dsound.dll"));
 }
 
 TEST(KernelBackEndWine, RealDirectSoundListsPairs)

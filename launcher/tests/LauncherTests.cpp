@@ -3,6 +3,7 @@
 #include "LauncherTestSupport.h"
 #include "NuvLauncher.h"
 #include "NuvLauncherArguments.h"
+#include "NuvRecordingLoader.h"
 #include <regex>
 
 using namespace launchertest;
@@ -70,6 +71,14 @@ TEST(Launcher, ResultFileFromTheRealInstallerSaysUnknownProductUnderWine)
     const std::wstring path = scratch.Path() + L"\\r.ini";
     ASSERT_TRUE(WriteResultCode(path));
     EXPECT_EQ(ReadResultCode(path), L"1605");
+
+    // Where the loader refuses the system-folder flag (Vista, Windows 7
+    // without KB2533623), msi.dll comes by its full path in that folder.
+    nuv::testing::RecordingLoader loader(true);
+    ASSERT_TRUE(WriteResultCode(path));
+    EXPECT_EQ(ReadResultCode(path), L"1605");
+    ASSERT_EQ(loader.Requests().size(), 2u);
+    EXPECT_EQ(loader.Requests()[1].name, nuv::testing::SystemFolderFile(L"msi.dll"));
 }
 
 TEST(Launcher, ResultFileInAMissingFolderIsReportedAsNotWritten)

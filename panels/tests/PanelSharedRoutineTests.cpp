@@ -24,6 +24,7 @@
 #include "NuvPanelShellCalls.h"
 #include "NuvPanelStandby.h"
 #include "NuvPanelValues.h"
+#include "NuvRecordingLoader.h"
 #include "NuvScopedSeam.h"
 #include "NuvStandbySteps.h"
 #include "NuvTechStringsWrapper.h"
@@ -235,22 +236,41 @@ TEST(SharedRoutines, AWindowRegionTheWindowRefusesIsDeleted)
         return ::CreateWindowExW(0, L"STATIC", L"region", WS_POPUP, 0, 0, 40, 40, nullptr, nullptr,
                                  ::GetModuleHandleW(nullptr), nullptr);
     };
-    HWND gone = makeWindow();
-    ASSERT_NE(gone, nullptr);
-    ::DestroyWindow(gone);
-    HRGN refused = ::CreateRectRgn(0, 0, 10, 10);
-    EXPECT_FALSE(NuvGiveWindowRegion(gone, refused));
-    EXPECT_EQ(::GetObjectType(refused), 0u) << "the refused region is left behind";
+    // The drawer asks for the redraw, the main panels do not.
+    for (const bool redraw : {false, true})
+    {
+        SCOPED_TRACE(redraw ? "redrawn" : "not redrawn");
+        HWND gone = makeWindow();
+        ASSERT_NE(gone, nullptr);
+        ::DestroyWindow(gone);
+        HRGN refused = ::CreateRectRgn(0, 0, 10, 10);
+        EXPECT_FALSE(NuvGiveWindowRegion(gone, refused, redraw));
+        EXPECT_EQ(::GetObjectType(refused), 0u) << "the refused region is left behind";
 
-    // A region the window takes is the system's: the window has it.
-    HWND window = makeWindow();
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(NuvGiveWindowRegion(window, ::CreateRectRgn(0, 0, 10, 10)));
-    HRGN copy = ::CreateRectRgn(0, 0, 0, 0);
-    EXPECT_EQ(::GetWindowRgn(window, copy), SIMPLEREGION);
-    ::DeleteObject(copy);
-    ::DestroyWindow(window);
+        // A region the window takes is the system's: the window has it.
+        HWND window = makeWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(NuvGiveWindowRegion(window, ::CreateRectRgn(0, 0, 10, 10), redraw));
+        HRGN copy = ::CreateRectRgn(0, 0, 0, 0);
+        EXPECT_EQ(::GetWindowRgn(window, copy), SIMPLEREGION);
+        ::DeleteObject(copy);
+        ::DestroyWindow(window);
+    }
     EXPECT_FALSE(NuvGiveWindowRegion(nullptr, nullptr));
+}
+
+// Vista and Windows 7 without KB2533623 refuse the system-folder flag: help
+// still opens, with hhctrl.ocx by its full path in the system folder. A help
+// file that is not there opens no viewer window.
+TEST(SharedRoutines, HelpLoadsTheViewerFromTheSystemFolderWhereTheFlagIsRefused)
+{
+    if (::GetModuleHandleW(L"hhctrl.ocx"))
+        GTEST_SKIP() << "help was loaded earlier in this process, and stays loaded";
+    nuv::testing::RecordingLoader loader(true);
+    NuvShowHelpPath(L"Z:\\nuv-no-such-help.chm");
+    EXPECT_NE(::GetModuleHandleW(L"hhctrl.ocx"), nullptr);
+    ASSERT_EQ(loader.Requests().size(), 2u) << "the flag, then the full path";
+    EXPECT_EQ(loader.Requests()[1].name, nuv::testing::SystemFolderFile(L"hhctrl.ocx"));
 }
 
 TEST(SharedRoutines, PackedScreenPointsKeepBothSigns)

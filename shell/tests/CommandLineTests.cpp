@@ -70,11 +70,29 @@ TEST(CommandLineText, AKeyCountsOnlyWhereItsTokenBegins)
 
 TEST(CommandLineText, WindowlessSwitches)
 {
-    EXPECT_TRUE(HoldsWindowlessSwitch(L"/p=Default"));
-    EXPECT_TRUE(HoldsWindowlessSwitch(L"/h /r={A}"));
-    EXPECT_TRUE(HoldsWindowlessSwitch(L"/codec_option=quillbook_U_series"));
-    EXPECT_FALSE(HoldsWindowlessSwitch(L"/h /f=p=.zip"));
-    EXPECT_FALSE(HoldsWindowlessSwitch(L""));
+    const struct
+    {
+        const wchar_t* line;
+        bool windowless;
+    } cases[] = {
+        {L"/p=Default", true},
+        {L"/h /r={A}", true},
+        {L"/codec_option=quillbook_U_series", true},
+        {L"/h /f=p=.zip", false},
+        {L"", false},
+        // Blanks after the "/" are no part of the key, as for every switch.
+        {L"/ p=Default", true},
+        {L"/h /  r={A}", true},
+        {L"/ codec_option=quillbook_U_series", true},
+        // The text before the first "/" is a switch too.
+        {L"p=Default", true},
+        // A key inside a token begins nothing.
+        {L"/t=Z:\\shop=1\\tuning.xml", false},
+        {L"/ap=1/xr=2/mycodec_option=3", false},
+        {L"/p", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HoldsWindowlessSwitch(c.line), c.windowless) << testing::PrintToString(std::wstring(c.line));
 }
 
 TEST(CommandLineText, ArchiveBaseName)

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "NuvCommandLineText.h"
 #include "NuvModelIdentification.h"
 #include "NuvRegistryRedirect.h"
 #include "NuvScopedWin.h"
@@ -211,6 +212,24 @@ TEST_F(StartOptionsTest, ProvisioningAndApplyClearTheAgentFlagEveryParseSetsIt)
     EXPECT_EQ(options.Get(kStartOptionApplyEndpoint), L"Y");
 }
 
+// The start keeps a given line that the parse will take for a windowless
+// mode: the pre-check and the parse must read the switches alike.
+TEST_F(StartOptionsTest, ThePreCheckFindsTheWindowlessModesTheParseTakes)
+{
+    for (const wchar_t* line : {L"/p=X", L"/ p=X", L"p=X", L"/h / r={A}", L"/ codec_option=quillbook_U_series",
+                                L"/l=de-DE /codec_option=", L"/h", L"/t=Z:\\shop=1\\t.xml", L"/ap=1/xr=2", L"",
+                                L"/x=Z:\\p=1.txt /  p=Y"})
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(line)));
+        TuningFilePath.clear();
+        StartOptionMap options;
+        ParseCommandLine(line, options);
+        const bool windowless = options.count(kStartOptionProvisioning) || options.count(kStartOptionApplyEndpoint) ||
+                                options.count(kStartOptionCodecOption);
+        EXPECT_EQ(HoldsWindowlessSwitch(line), windowless);
+    }
+}
+
 TEST_F(StartOptionsTest, KorviaListShowsEveryModelName)
 {
     StartOptionMap options;
@@ -255,6 +274,8 @@ TEST_F(StartOptionsTest, EffectiveCommandLine)
         {L"/p=Default", true, true, true, L"/p=Default", false},
         {L"/r={A}", true, true, true, L"/r={A}", false},
         {L"/codec_option=quillbook_U_series", true, true, true, L"/codec_option=quillbook_U_series", false},
+        {L"/ p=Default", true, true, true, L"/ p=Default", false},
+        {L"/h / r={A}", true, true, true, L"/h / r={A}", false},
     };
     for (const EffectiveCase& c : cases)
     {
