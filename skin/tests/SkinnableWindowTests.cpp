@@ -763,7 +763,12 @@ TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOn
         L"<Image>back.png</Image>" +
             ItemXml(L"Meter", 10, 50, 100, 10, L"<Image State=\"On\">on.png</Image><Image State=\"Off\">off.png</Image>") +
             ItemXml(L"Over", 5, 45, 20, 20, L"<Image>knob.png</Image>") + ItemXml(L"Label", 10, 20, 100, 16, L"<Text>Hi</Text>") +
-            ItemXml(L"Right", 10, 2, 100, 10, L"<Image State=\"On\">on.png</Image><Image State=\"Off\">off.png</Image>"));
+            ItemXml(L"Right", 10, 2, 100, 10, L"<Image State=\"On\">on.png</Image><Image State=\"Off\">off.png</Image>") +
+            // Right against a meter, in italics: the slanted glyphs reach
+            // past the label's box into the meter's.
+            ItemXml(L"Against", 20, 60, 40, 20,
+                    L"<Font><Style>italic</Style><Size>12pt</Size><Alignment>right</Alignment></Font><Text>Hf</Text>") +
+            ItemXml(L"Side", 60, 66, 50, 10, L"<Image State=\"On\">on.png</Image><Image State=\"Off\">off.png</Image>"));
     std::vector<TestSkin::Image> images = kImages;
     images.push_back({"on.png", 100, 10, 0xFF00C000});
     images.push_back({"off.png", 100, 10, 0x80400000});
@@ -777,6 +782,9 @@ TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOn
     NuvSkinnableMeter right;
     right.AttachItem(m_skin->Item(L"Right"));
     window.AddHandler(&right);
+    NuvSkinnableMeter side;
+    side.AttachItem(m_skin->Item(L"Side"));
+    window.AddHandler(&side);
     FramePixels frame;
     int pushed = 0;
     window.SetFrameObserver([&](const NuvSkinFrame& f) {
@@ -792,11 +800,18 @@ TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOn
     // Drawing only the meter's rectangle would leave a mark outside it if it
     // drew more: the label's text goes wrong first.
     m_skin->Item(L"Label")->SetText(nullptr, L"Hi");
+    const FramePixels against = DrawOffscreen(m_skin->Item(L"Against"), 120, 80);
+    bool reaches = false;
+    for (int y = 66; y < 76; ++y)
+        for (int x = 60; x < 110; ++x)
+            reaches = reaches || (against.At(x, y) >> 24) != 0;
+    ASSERT_TRUE(reaches) << "the glyphs reach into the meter";
 
     for (const int32_t level : {30, 75, 0, 100})
     {
         meter.SetValue(level);
         right.SetValue(100 - level);
+        side.SetValue(level);
         window.OnTimer(kSkinFrameTimerId, 0);
         const FramePixels partial = frame;
         window.Invalidate();
@@ -810,6 +825,7 @@ TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOn
     const nuv::ScopedWindowDc screen(nullptr);
     EXPECT_EQ(::GetPixel(screen.Get(), 40 + 10 + 59, 40 + 55), RGB(0x00, 0xC0, 0x00));
     EXPECT_EQ(::GetPixel(screen.Get(), 40 + 115, 40 + 30), RGB(0x20, 0x30, 0x40));
+    window.RemoveHandler(&side);
     window.RemoveHandler(&right);
     window.RemoveHandler(&meter);
 }
