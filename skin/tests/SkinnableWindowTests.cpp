@@ -896,49 +896,56 @@ private:
 
 const wchar_t kOpaque[] = L"<Property Name=\"Transparency\">false</Property>";
 
-std::string ModeName(bool opaque)
+// Layered (false) or opaque (true), the screen calls logged.
+class SkinnableWindowPushes : public SkinnableWindow, public ::testing::WithParamInterface<bool>
 {
-    return opaque ? "opaque" : "layered";
-}
-} // namespace
-
-TEST_F(SkinnableWindow, AnUnchangedTickTouchesNothingOnTheScreenAndAChangedOnePushesWhatChanged)
-{
-    for (const bool opaque : {false, true})
+protected:
+    // The change items' window shown with its first frame on the screen, and
+    // a meter bound to its "Meter".
+    void ShowWithMeter(TestWindow& window, NuvSkinnableMeter& meter)
     {
-        SCOPED_TRACE(ModeName(opaque));
-        LoggedScreen screen;
-        m_skin = std::make_unique<TestSkin>(L"ticks.zip", (opaque ? kOpaque : L"") + kFont, ChangeItems(), kImages);
-        TestWindow window;
+        m_skin = std::make_unique<TestSkin>(L"pushes.zip", (GetParam() ? kOpaque : L"") + kFont, ChangeItems(), kImages);
         ASSERT_TRUE(Make(window));
-        NuvSkinnableMeter meter;
         meter.AttachItem(m_skin->Item(L"Meter"));
         window.SetPosition(NuvSkinPoint{40, 40});
         window.Show(true, 0);
         window.OnTimer(kSkinFrameTimerId, 0);
         PumpFor(100);
-        const uint32_t pushed = window.GetFramesPushed();
-        ASSERT_GE(pushed, 1u);
+        ASSERT_GE(window.GetFramesPushed(), 1u);
+    }
 
-        screen.Clear();
-        for (int i = 0; i < 3; ++i)
-        {
-            window.OnTimer(kSkinFrameTimerId, 0);
-            PumpFor(30);
-        }
-        EXPECT_EQ(screen.Pushes(), 0u) << "ticks with nothing changed";
-        EXPECT_EQ(window.GetFramesPushed(), pushed);
+    LoggedScreen m_screen;
+};
+} // namespace
 
-        meter.SetValue(60);
+INSTANTIATE_TEST_SUITE_P(Modes, SkinnableWindowPushes, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& mode) { return mode.param ? "opaque" : "layered"; });
+
+TEST_P(SkinnableWindowPushes, AnUnchangedTickTouchesNothingOnTheScreenAndAChangedOnePushesWhatChanged)
+{
+    TestWindow window;
+    NuvSkinnableMeter meter;
+    ASSERT_NO_FATAL_FAILURE(ShowWithMeter(window, meter));
+    const uint32_t pushed = window.GetFramesPushed();
+
+    m_screen.Clear();
+    for (int i = 0; i < 3; ++i)
+    {
         window.OnTimer(kSkinFrameTimerId, 0);
         PumpFor(30);
-        const NuvSkinRect meterRect{10, 50, 100, 10};
-        if (opaque)
-            EXPECT_EQ(g_screen.copies, Copies{meterRect}) << "only the meter goes into the window";
-        else
-            EXPECT_EQ(g_screen.layered, LayeredPushes{meterRect});
-        EXPECT_EQ(window.GetFramesPushed(), pushed + 1) << "a pushed frame counts";
     }
+    EXPECT_EQ(m_screen.Pushes(), 0u) << "ticks with nothing changed";
+    EXPECT_EQ(window.GetFramesPushed(), pushed);
+
+    meter.SetValue(60);
+    window.OnTimer(kSkinFrameTimerId, 0);
+    PumpFor(30);
+    const NuvSkinRect meterRect{10, 50, 100, 10};
+    if (GetParam())
+        EXPECT_EQ(g_screen.copies, Copies{meterRect}) << "only the meter goes into the window";
+    else
+        EXPECT_EQ(g_screen.layered, LayeredPushes{meterRect});
+    EXPECT_EQ(window.GetFramesPushed(), pushed + 1) << "a pushed frame counts";
 }
 
 TEST_F(SkinnableWindow, WmPaintOfAnUncoveredPartOfAnOpaqueWindowRefillsItFromTheKeptFrame)
@@ -969,45 +976,34 @@ TEST_F(SkinnableWindow, WmPaintOfAnUncoveredPartOfAnOpaqueWindowRefillsItFromThe
     EXPECT_EQ(::GetPixel(desktop.Get(), 40 + 100, 40 + 70), RGB(0xFF, 0xFF, 0xFF)) << "outside what was asked for";
 }
 
-TEST_F(SkinnableWindow, AFailedPushLeavesTheNextTickAWholeFrameToDrawAndPush)
+TEST_P(SkinnableWindowPushes, AFailedPushLeavesTheNextTickAWholeFrameToDrawAndPush)
 {
-    for (const bool opaque : {false, true})
-    {
-        SCOPED_TRACE(ModeName(opaque));
-        LoggedScreen screen;
-        m_skin = std::make_unique<TestSkin>(L"failed.zip", (opaque ? kOpaque : L"") + kFont, ChangeItems(), kImages);
-        TestWindow window;
-        ASSERT_TRUE(Make(window));
-        NuvSkinnableMeter meter;
-        meter.AttachItem(m_skin->Item(L"Meter"));
-        int drawn = 0;
-        window.SetFrameObserver([&](const NuvSkinFrame&) { ++drawn; });
-        window.Show(true, 0);
-        window.OnTimer(kSkinFrameTimerId, 0);
-        PumpFor(100);
-        const uint32_t pushed = window.GetFramesPushed();
+    TestWindow window;
+    NuvSkinnableMeter meter;
+    ASSERT_NO_FATAL_FAILURE(ShowWithMeter(window, meter));
+    const uint32_t pushed = window.GetFramesPushed();
+    int drawn = 0;
+    window.SetFrameObserver([&](const NuvSkinFrame&) { ++drawn; });
 
-        g_screen.fail = true;
-        meter.SetValue(30);
-        screen.Clear();
-        drawn = 0;
-        window.OnTimer(kSkinFrameTimerId, 0);
-        EXPECT_EQ(drawn, 1);
-        EXPECT_EQ(screen.Pushes(), 1u) << "the push was tried";
-        EXPECT_EQ(window.GetFramesPushed(), pushed) << "a refused push does not count";
+    g_screen.fail = true;
+    meter.SetValue(30);
+    m_screen.Clear();
+    window.OnTimer(kSkinFrameTimerId, 0);
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(m_screen.Pushes(), 1u) << "the push was tried";
+    EXPECT_EQ(window.GetFramesPushed(), pushed) << "a refused push does not count";
 
-        g_screen.fail = false;
-        screen.Clear();
-        window.OnTimer(kSkinFrameTimerId, 0);
-        EXPECT_EQ(drawn, 2) << "the next tick draws again, nothing having changed";
-        if (opaque)
-            EXPECT_EQ(g_screen.copies, (Copies{{0, 0, 120, 80}})) << "the whole frame";
-        else
-            EXPECT_EQ(g_screen.layered, LayeredPushes{std::nullopt}) << "the whole frame";
-        EXPECT_EQ(window.GetFramesPushed(), pushed + 1);
-        window.OnTimer(kSkinFrameTimerId, 0);
-        EXPECT_EQ(drawn, 2) << "and then nothing";
-    }
+    g_screen.fail = false;
+    m_screen.Clear();
+    window.OnTimer(kSkinFrameTimerId, 0);
+    EXPECT_EQ(drawn, 2) << "the next tick draws again, nothing having changed";
+    if (GetParam())
+        EXPECT_EQ(g_screen.copies, (Copies{{0, 0, 120, 80}})) << "the whole frame";
+    else
+        EXPECT_EQ(g_screen.layered, LayeredPushes{std::nullopt}) << "the whole frame";
+    EXPECT_EQ(window.GetFramesPushed(), pushed + 1);
+    window.OnTimer(kSkinFrameTimerId, 0);
+    EXPECT_EQ(drawn, 2) << "and then nothing";
 }
 
 TEST_F(SkinnableWindow, AMeterLevelOfOneWindowIsNoChangeForAnother)
