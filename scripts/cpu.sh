@@ -10,8 +10,12 @@
 #   cpu: hidden P %                      (after SC_CLOSE: hidden to the tray)
 # then the frames the main window put on the screen per second in each case
 # (its "NuvSkinFramesPushed" answer). Nothing here asserts a figure.
-#   scripts/cpu.sh [sound|voicepro|voice|SKIN.zip] [--seconds N] [--panel EXE]
-# --panel runs that NuvPanel.exe (another build's) and builds nothing.
+#   scripts/cpu.sh [sound|voicepro|voice|NAME-opaque|SKIN.zip] [--seconds N] [--panel EXE]
+# NAME-opaque (sound-opaque, voicepro-opaque, voice-opaque) runs that sample
+# skin with its opaque windows: a copy of the archive, under the same name,
+# whose <Base>.xml is its <Base>_Opaque.xml ("Transparency" false), since
+# the program reads only <Base>.xml. --panel runs that NuvPanel.exe (another
+# build's) and builds nothing.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 tree="$root/build/x86_64"
@@ -25,12 +29,32 @@ while [ $# -gt 0 ]; do
     *) skin=$1; shift ;;
   esac
 done
+layout=
+case $skin in
+  *-opaque) layout=_Opaque; skin=${skin%-opaque} ;;
+esac
 case $skin in
   sound) skin="$root/build/skins/AurelSound.zip" ;;
   voicepro) skin="$root/build/skins/AurelVoicePro.zip" ;;
   voice) skin="$root/build/skins/AurelVoice.zip" ;;
 esac
 [ -f "$skin" ] || { echo "cpu: no skin $skin" >&2; exit 2; }
+if [ -n "$layout" ]; then
+  # Under the same name: the program finds the skin's settings and user
+  # presets by it.
+  copy="$tree/cpu-skins/$(basename "$skin")"
+  mkdir -p "$tree/cpu-skins"
+  python3 - "$skin" "$copy" "$layout" <<'PY' || { echo "cpu: $skin has no $layout layout" >&2; exit 2; }
+import os, sys, zipfile
+source, target, layout = sys.argv[1:]
+base = os.path.splitext(os.path.basename(source))[0]
+with zipfile.ZipFile(source) as old, zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as new:
+    variant = old.read(base + layout + ".xml")
+    for entry in old.infolist():
+        new.writestr(entry, variant if entry.filename == base + ".xml" else old.read(entry))
+PY
+  skin=$copy
+fi
 if [ -z "$panel" ]; then
   if [ ! -f "$tree/CMakeCache.txt" ]; then
     bash "$root/scripts/build.sh" >/dev/null || exit 1
@@ -42,7 +66,7 @@ fi
 
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   set -o pipefail # ctl answers with panelctl'"'"'s exit code, not tr'"'"'s
-  root=$1 skin=$2 seconds=$3 panel=$4
+  root=$1 skin=$2 seconds=$3 panel=$4 layout=$5
   source "$root/scripts/wine-env.sh"
   nuv_wine_prefix prefix-x11 x11
   nuv_wine_start >/dev/null || { echo "cpu: the Wine prefix is not ready" >&2; exit 1; }
@@ -50,7 +74,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   tree=$root/build/x86_64
   ctl() { "$NUV_WINE64" "$tree/tools/panelctl.exe" "$@" </dev/null 2>/dev/null | tr -d "\r"; }
   hz=$(getconf CLK_TCK)
-  echo "cpu: NuvPanel.exe with $(basename "$skin"), ${seconds} s each; load average $(cut -d" " -f1-3 /proc/loadavg)"
+  echo "cpu: NuvPanel.exe with $(basename "$skin")${layout:+ ($layout layout)}, ${seconds} s each; load average $(cut -d" " -f1-3 /proc/loadavg)"
   ctl run --timeout 600000 -- "$panel" "/f=Z:${skin//\//\\}" >/dev/null &
   runner=$!
   if ! ctl --timeout 120000 wait >/dev/null; then
@@ -104,4 +128,4 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   # A panel hidden to the tray that does not end would hold the run.
   for _ in $(seq 1 200); do [ -d "/proc/$pid" ] || break; sleep 0.1; done
   [ -d "/proc/$pid" ] && kill "$pid"
-  wait $runner' cpu "$root" "$skin" "$seconds" "$panel"
+  wait $runner' cpu "$root" "$skin" "$seconds" "$panel" "$layout"

@@ -3,13 +3,15 @@
 // texts, colours, placements, visibility, meter levels. Every such change is
 // counted here, process-wide, so a window can leave a frame timer's tick
 // undrawn (and unpushed) when nothing it could show has changed since its
-// last frame. A change in one window's tree makes every window draw once:
-// counting per tree would save little and miss items moved between trees.
+// last frame. A change of unknown extent in one window's tree makes every
+// window draw once: counting those per tree would save little and miss
+// items moved between trees.
 //
 // A change known to stay inside a rectangle (a meter's level) is kept with
-// that rectangle, so the next frame redraws only there: meters move at the
-// frame rate, and the whole tree drawn for each level cost far more than
-// the level. GUI thread only. Free of <windows.h>.
+// that rectangle and the tree it was made in, so the next frame of that
+// tree's window redraws only there, and other windows nothing: meters move
+// at the frame rate, and the whole tree drawn for each level cost far more
+// than the level. GUI thread only. Free of <windows.h>.
 
 #include <algorithm>
 #include <array>
@@ -25,6 +27,7 @@ struct NuvSkinChangeState
     {
         uint64_t change = 0;
         NuvSkinRect rect;
+        const void* tree = nullptr;
     };
     uint64_t count = 0;
     // The last change whose extent is not known.
@@ -46,12 +49,13 @@ inline void NuvSkinChanged()
     state.lastWhole = ++state.count;
 }
 
-// A change that shows only inside rect (in its window item's coordinates).
-inline void NuvSkinChangedIn(const NuvSkinRect& rect)
+// A change that shows only inside rect, in the window whose item tree has
+// tree (its root item) for root, in that window item's coordinates.
+inline void NuvSkinChangedIn(const NuvSkinRect& rect, const void* tree)
 {
     NuvSkinChangeState& state = NuvSkinChangeStateOfProcess();
     ++state.count;
-    state.areas[state.count % state.areas.size()] = {state.count, rect};
+    state.areas[state.count % state.areas.size()] = {state.count, rect, tree};
 }
 
 inline uint64_t NuvSkinChangeCount()
@@ -96,10 +100,11 @@ inline void NuvSkinAddArea(std::vector<NuvSkinRect>& areas, NuvSkinRect rect)
     areas.push_back(rect);
 }
 
-// The rectangles, none overlapping another, that hold every change after the
-// change numbered since; false when one of them has no known extent or is no
-// longer kept. Empty when every one was empty.
-inline bool NuvSkinChangedAreas(uint64_t since, std::vector<NuvSkinRect>& areas)
+// The rectangles, none overlapping another, that hold every change the
+// window of tree shows after the change numbered since; false when one of
+// them has no known extent or is no longer kept. Empty when every one was
+// empty or another tree's.
+inline bool NuvSkinChangedAreas(uint64_t since, const void* tree, std::vector<NuvSkinRect>& areas)
 {
     const NuvSkinChangeState& state = NuvSkinChangeStateOfProcess();
     areas.clear();
@@ -110,7 +115,8 @@ inline bool NuvSkinChangedAreas(uint64_t since, std::vector<NuvSkinRect>& areas)
         const NuvSkinChangeState::Area& entry = state.areas[change % state.areas.size()];
         if (entry.change != change)
             return false;
-        NuvSkinAddArea(areas, entry.rect);
+        if (entry.tree == tree)
+            NuvSkinAddArea(areas, entry.rect);
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include "NuvSkinChanges.h"
 #include "NuvSkinFrameGraphics.h"
 #include "NuvSkinningPlacement.h"
+#include "SkinLookup.h"
 
 namespace
 {
@@ -81,7 +82,7 @@ void NuvSkinnableMeter::SetValue(int32_t value)
         return;
     INuvSkinningPlacement* placement = nullptr;
     if (m_item && m_item->GetPlacement(placement) && placement)
-        NuvSkinChangedIn(placement->GetRect());
+        NuvSkinChangedIn(placement->GetRect(), RootItemOf(m_item));
     else
         NuvSkinChanged();
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -15,6 +16,7 @@
 #include "NuvSkinChanges.h"
 #include "NuvSkinFrameGraphics.h"
 #include "NuvSkinningProperty.h"
+#include "SkinLookup.h"
 
 namespace
 {
@@ -35,7 +37,28 @@ NuvSkinnableWindow* WindowObject(HWND window)
 {
     return reinterpret_cast<NuvSkinnableWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
 }
+
+NuvSkinScreenCalls RealScreenCalls()
+{
+    return {&::UpdateLayeredWindowIndirect, &::BitBlt, &::EnumDisplaySettingsW};
+}
+
+NuvSkinScreenCalls& ScreenCalls()
+{
+    static NuvSkinScreenCalls calls = RealScreenCalls();
+    return calls;
+}
 } // namespace
+
+void SetSkinScreenCallsForTesting(NuvSkinScreenCalls calls)
+{
+    const NuvSkinScreenCalls real = RealScreenCalls();
+    NuvSkinScreenCalls& current = ScreenCalls();
+    current.updateLayeredWindowIndirect =
+        calls.updateLayeredWindowIndirect ? calls.updateLayeredWindowIndirect : real.updateLayeredWindowIndirect;
+    current.bitBlt = calls.bitBlt ? calls.bitBlt : real.bitBlt;
+    current.enumDisplaySettings = calls.enumDisplaySettings ? calls.enumDisplaySettings : real.enumDisplaySettings;
+}
 
 NuvSkinnableWindow::NuvSkinnableWindow(const wchar_t* className) : m_className(className ? className : L"")
 {
@@ -56,6 +79,9 @@ NuvSkinnableWindow::~NuvSkinnableWindow()
     }
     // Also when the window was never created: the item outlives this object.
     StopListening();
+    // Also when no WM_DESTROY came (a frame drawn before Create), and not
+    // left to the members' order: the DIB must leave its DC before it goes.
+    ReleaseBuffer();
 }
 
 void NuvSkinnableWindow::OnPlacementChanged(const NuvSkinRect& rect)
@@ -148,6 +174,7 @@ bool NuvSkinnableWindow::Create(HINSTANCE instance, HWND parent, DWORD style, DW
         return false;
     m_window = window;
     m_forceFrame = true;
+    ReadDisplayDepth();
 
     INuvSkinningPlacement* placement = nullptr;
     if (!m_listenedPlacement && m_windowItem && m_windowItem->GetPlacement(placement) && placement)
@@ -261,13 +288,12 @@ HDC* NuvSkinnableWindow::BeginFrame()
         m_memoryDc.Reset(::CreateCompatibleDC(m_windowDc));
         // A DIB section rather than a compatible bitmap: GDI+ text drawn on a
         // compatible bitmap keeps alpha 0 under Wine, and per-pixel alpha
-        // wants a 32-bpp DIB on Windows too. It stays selected for its life:
-        // the DC goes first when both are freed.
+        // wants a 32-bpp DIB on Windows too. It stays selected for its life.
         void* bits = nullptr;
         m_memoryBitmap.Reset(nuv::CreateTopDownDib32(m_windowDc, m_frameSize.width, m_frameSize.height, bits));
         m_frameBits = m_memoryBitmap ? static_cast<uint32_t*>(bits) : nullptr;
         if (m_memoryDc && m_memoryBitmap)
-            ::SelectObject(m_memoryDc.Get(), m_memoryBitmap.Get());
+            m_memoryDcBitmap = ::SelectObject(m_memoryDc.Get(), m_memoryBitmap.Get());
         m_forceFrame = true;
     }
     m_inFrame = true;
@@ -282,7 +308,8 @@ bool NuvSkinnableWindow::DecideFrame()
     m_frameDecided = true;
     const uint64_t changes = NuvSkinChangeCount();
     std::vector<NuvSkinRect> areas;
-    m_framePartial = !m_forceFrame && m_bufferDrawn && m_frameBits && NuvSkinChangedAreas(m_drawnChanges, areas);
+    m_framePartial = !m_forceFrame && m_bufferDrawn && m_frameBits &&
+                     NuvSkinChangedAreas(m_drawnChanges, RootItemOf(m_windowItem), areas);
     m_frameAreas.clear();
     m_frameArea = {};
     if (m_framePartial)
@@ -348,77 +375,79 @@ void NuvSkinnableWindow::EndFrame(HDC* /*frameDc*/)
 {
     if (m_inFrame && !m_frameDecided)
         DecideFrame();
-    const int32_t width = m_frameSize.width;
-    const int32_t height = m_frameSize.height;
     if (m_frameGraphics)
         m_frameGraphics->Flush(Gdiplus::FlushIntentionSync);
     m_frameGraphicsScope.reset();
     m_frameGraphics.reset();
-    if (!m_frameDrawn)
+    if (m_frameDrawn)
     {
-        // Nothing new: a layered window keeps what it shows. WM_PAINT of an
-        // opaque window may come from an uncovered part, which the kept
-        // frame fills again.
-        if (m_opaque)
-        {
-            {
-                const nuv::ScopedPaint validate(m_window);
-            }
-            if (m_bufferDrawn)
-            {
-                const nuv::ScopedWindowDc target(m_window);
-                ::BitBlt(target.Get(), 0, 0, width, height, m_memoryDc.Get(), 0, 0, SRCCOPY);
-            }
-        }
-        ReleaseFrame();
-        return;
+        m_bufferDrawn = true;
+        ::GdiFlush();
+        if (m_frameObserver && m_frameBits)
+            m_frameObserver(NuvSkinFrame{m_frameBits, m_frameSize.width, m_frameSize.height});
     }
-    m_bufferDrawn = true;
-    ::GdiFlush();
-    if (m_frameObserver && m_frameBits)
-        m_frameObserver(NuvSkinFrame{m_frameBits, width, height});
-    if (m_opaque)
-    {
-        {
-            const nuv::ScopedPaint validate(m_window);
-        }
-        const nuv::ScopedWindowDc target(m_window);
-        ::BitBlt(target.Get(), 0, 0, width, height, m_memoryDc.Get(), 0, 0, SRCCOPY);
-    }
-    else
-    {
-        // Below 32 bits per pixel per-pixel alpha does not work: black (the
-        // untouched background) becomes the transparent colour instead.
-        DWORD flag = ULW_ALPHA;
-        COLORREF key = RGB(0xFF, 0xFF, 0xFF); // ignored by ULW_ALPHA
-        DEVMODEW mode{};
-        mode.dmSize = sizeof mode;
-        if (::EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmBitsPerPel < 32)
-        {
-            flag = ULW_COLORKEY;
-            key = RGB(0, 0, 0);
-        }
-        POINT destination{m_position.x, m_position.y};
-        SIZE size{width, height};
-        POINT source{0, 0};
-        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        if (m_framePartial)
-        {
-            // The same update, told which part changed: the rest of the
-            // window's surface need not be copied again.
-            RECT dirty{m_frameArea.x, m_frameArea.y, m_frameArea.x + m_frameArea.width,
-                       m_frameArea.y + m_frameArea.height};
-            UPDATELAYEREDWINDOWINFO info{sizeof info, m_windowDc, &destination, &size, m_memoryDc.Get(), &source,
-                                         key,         &blend,      flag,         &dirty};
-            ::UpdateLayeredWindowIndirect(m_window, &info);
-        }
-        else
-            ::UpdateLayeredWindow(m_window, m_windowDc, &destination, &size, m_memoryDc.Get(), &source, key, &blend,
-                                  flag);
-        m_lastLayeredFlag = flag;
-    }
-    ++m_framesPushed;
+    // Nothing new: a layered window keeps what it shows.
+    const bool shown = m_opaque ? CopyToWindow() : !m_frameDrawn || PushLayered();
+    if (!shown)
+        // The screen keeps an older frame than the buffer, which a partial
+        // frame would not mend: the next tick draws and pushes a whole one.
+        m_forceFrame = true;
+    else if (m_frameDrawn)
+        ++m_framesPushed;
     ReleaseFrame();
+}
+
+bool NuvSkinnableWindow::PushLayered()
+{
+    // Below 32 bits per pixel per-pixel alpha does not work: black (the
+    // untouched background) becomes the transparent colour instead.
+    const DWORD flag = m_colorKeyed ? ULW_COLORKEY : ULW_ALPHA;
+    const COLORREF key = m_colorKeyed ? RGB(0, 0, 0) : RGB(0xFF, 0xFF, 0xFF); // ULW_ALPHA ignores it
+    POINT destination{m_position.x, m_position.y};
+    SIZE size{m_frameSize.width, m_frameSize.height};
+    POINT source{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    // A partial frame names the part that changed: the rest of the window's
+    // surface need not be copied again.
+    RECT dirty{m_frameArea.x, m_frameArea.y, m_frameArea.x + m_frameArea.width, m_frameArea.y + m_frameArea.height};
+    const UPDATELAYEREDWINDOWINFO info{sizeof info, m_windowDc, &destination, &size, m_memoryDc.Get(), &source,
+                                       key,         &blend,      flag,         m_framePartial ? &dirty : nullptr};
+    m_lastLayeredFlag = flag;
+    return ScreenCalls().updateLayeredWindowIndirect(m_window, &info) != FALSE;
+}
+
+bool NuvSkinnableWindow::CopyToWindow()
+{
+    // What this frame drew, and what the update region asks for (a part
+    // uncovered, Invalidate), which the kept frame holds whether drawn now
+    // or before. A tick with nothing new touches nothing.
+    std::vector<NuvSkinRect> parts;
+    if (m_frameDrawn && m_framePartial)
+        parts = m_frameAreas;
+    else if (m_frameDrawn)
+        parts.push_back(m_frameSize);
+    std::optional<nuv::ScopedPaint> validate;
+    RECT update{};
+    if (::GetUpdateRect(m_window, &update, FALSE))
+    {
+        validate.emplace(m_window);
+        if (m_bufferDrawn)
+            NuvSkinAddArea(parts, NuvSkinRect{update.left, update.top, update.right - update.left,
+                                              update.bottom - update.top});
+    }
+    bool copied = true;
+    for (const NuvSkinRect& part : parts)
+        copied = ScreenCalls().bitBlt(m_windowDc, part.x, part.y, part.width, part.height, m_memoryDc.Get(), part.x,
+                                      part.y, SRCCOPY) &&
+                 copied;
+    return copied;
+}
+
+void NuvSkinnableWindow::ReadDisplayDepth()
+{
+    DEVMODEW mode{};
+    mode.dmSize = sizeof mode;
+    m_colorKeyed = ScreenCalls().enumDisplaySettings(nullptr, ENUM_CURRENT_SETTINGS, &mode) && mode.dmBitsPerPel < 32;
 }
 
 void NuvSkinnableWindow::ReleaseFrame()
@@ -434,9 +463,13 @@ void NuvSkinnableWindow::ReleaseFrame()
 
 void NuvSkinnableWindow::ReleaseBuffer()
 {
-    // The DC goes first, so the bitmap is no longer selected when deleted.
-    m_memoryDc.Reset();
+    // DeleteObject refuses a bitmap still selected into a DC, and DeleteDC
+    // leaves it behind.
+    if (m_memoryDc && m_memoryDcBitmap)
+        ::SelectObject(m_memoryDc.Get(), m_memoryDcBitmap);
+    m_memoryDcBitmap = nullptr;
     m_memoryBitmap.Reset();
+    m_memoryDc.Reset();
     m_frameBits = nullptr;
     m_frameSize = {};
     m_bufferDrawn = false;
@@ -628,6 +661,7 @@ LRESULT NuvSkinnableWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_DISPLAYCHANGE:
         // The colour-key rule of a layered frame follows the depth.
+        ReadDisplayDepth();
         m_forceFrame = true;
         break;
     case WM_DESTROY:
@@ -680,11 +714,8 @@ void NuvSkinnableWindow::OnTimer(UINT_PTR timerId, DWORD)
 {
     if (timerId != kSkinFrameTimerId)
         return;
-    if (m_opaque)
-    {
-        ::InvalidateRect(m_window, nullptr, FALSE);
-        return;
-    }
+    // An opaque window too: through WM_PAINT every tick would copy the whole
+    // kept frame into the window, changed or not.
     Deliver(SkinEventPaint, m_frameInterval);
 }
 

@@ -11,7 +11,9 @@
 // the window. Timer 2001 delivers a paint event while the window is shown;
 // the tree is drawn and pushed only when an item changed since the last
 // frame (NuvSkinChanges.h), and always for the first frame after Show, a
-// size change, a display change and Invalidate. Tooltips come from the items.
+// size change, a display change, Invalidate and a push that failed. An
+// opaque window's WM_PAINT copies what it asks for from the kept frame.
+// Tooltips come from the items.
 //
 // The panels override the virtual operations and read several fields
 // directly, so the declaration order of both is part of the contract.
@@ -45,6 +47,17 @@ constexpr UINT_PTR kSkinFrameTimerId = 2001;
 constexpr int32_t kSkinDefaultFrameInterval = 50;
 // Registered message a skinned window answers with GetFramesPushed.
 constexpr wchar_t kSkinFramesPushedMessage[] = L"NuvSkinFramesPushed";
+
+// The calls that put frames on the screen and read the display's depth, as
+// Windows declares them. A member left null is the real call.
+struct NuvSkinScreenCalls
+{
+    decltype(&::UpdateLayeredWindowIndirect) updateLayeredWindowIndirect = nullptr;
+    decltype(&::BitBlt) bitBlt = nullptr;
+    decltype(&::EnumDisplaySettingsW) enumDisplaySettings = nullptr;
+};
+// For the tests: what a failed push or another display depth does.
+void SetSkinScreenCallsForTesting(NuvSkinScreenCalls calls);
 
 // One drawn frame as EndFrame is about to put it on the screen: pre-multiplied
 // BGRA, top-down, width * height pixels. Valid only during the call.
@@ -112,9 +125,11 @@ public:
     // The UpdateLayeredWindow flag of the last layered frame (ULW_ALPHA, or
     // ULW_COLORKEY below 32 bits per pixel); 0 before the first.
     DWORD GetLastLayeredFlag() const { return m_lastLayeredFlag; }
-    // Frames put on the screen (UpdateLayeredWindow or the opaque copy) since
-    // Create. Another process reads it with the registered message
-    // kSkinFramesPushedMessage: the rig's CPU script counts frames from outside.
+    // Drawn frames put on the screen (UpdateLayeredWindow or the opaque copy)
+    // since Create; a failed push does not count, nor an opaque window's
+    // WM_PAINT copying the kept frame again. Another process reads it with the
+    // registered message kSkinFramesPushedMessage: the rig's CPU script
+    // counts frames from outside.
     uint32_t GetFramesPushed() const { return m_framesPushed; }
 
     static LRESULT CALLBACK StaticWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -139,10 +154,12 @@ protected:
     // The window DC and the frame DC slot are valid between BeginFrame and
     // EndFrame; paint events carry &m_frameDc. The slot is emptied for the
     // rest of a frame that has nothing new to draw, so the controls draw
-    // nothing either. The memory DC and its DIB section are kept.
+    // nothing either. The memory DC and its DIB section are kept, the DIB
+    // selected into the DC until ReleaseBuffer.
     HDC m_windowDc = nullptr;
     nuv::ScopedMemoryDc m_memoryDc;
     nuv::ScopedBitmap m_memoryBitmap;
+    HGDIOBJ m_memoryDcBitmap = nullptr; // the DC's own, selected back before the DIB is freed
     HDC m_frameDc = nullptr;
     HINSTANCE m_instance = nullptr;
     int32_t m_frameInterval = -1;
@@ -161,6 +178,11 @@ private:
     // Frees the memory DC and its DIB section: the size changed or the
     // window is gone.
     void ReleaseBuffer();
+    // Put the frame on the screen; false when Windows refused.
+    bool PushLayered();
+    bool CopyToWindow();
+    // Below 32 bits per pixel a layered frame goes with a colour key.
+    void ReadDisplayDepth();
 
     // The bits of the kept frame DIB and its size.
     uint32_t* m_frameBits = nullptr;
@@ -194,4 +216,7 @@ private:
     std::function<void(const NuvSkinFrame&)> m_frameObserver;
     DWORD m_lastLayeredFlag = 0;
     uint32_t m_framesPushed = 0;
+    // Read at Create and on WM_DISPLAYCHANGE: asking at every push cost a
+    // call into the display driver per frame.
+    bool m_colorKeyed = false;
 };

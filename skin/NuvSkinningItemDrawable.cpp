@@ -4,6 +4,7 @@
 #include <gdiplus.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "INuvSkinningImage.h"
@@ -458,8 +459,16 @@ void NuvSkinningItemDrawable::DrawSelf(Gdiplus::Graphics& graphics, const NuvSki
     const wchar_t* text = GetText();
     if (!m_font.IsValid() || !text)
         return;
+    // The typographic format does not clip: an italic's slant, a glyph
+    // wider than its advance reach past the box. The text draws within the
+    // box widened by a line's height, and a frame that redraws areas only
+    // draws it wherever that reach meets them, so what an area was cleared
+    // of is drawn again.
+    const Gdiplus::Font* font = m_font.GetGdiplusFont();
+    const int32_t reach = static_cast<int32_t>(std::ceil(font->GetHeight(&graphics)));
+    const NuvSkinRect reached{rect.x - reach, rect.y - reach, rect.width + 2 * reach, rect.height + 2 * reach};
     if (areas && std::none_of(areas->begin(), areas->end(), [&](const NuvSkinRect& area) {
-            return NuvSkinRectsOverlap(rect, area);
+            return NuvSkinRectsOverlap(reached, area);
         }))
         return;
     Gdiplus::SolidBrush* brush = TextBrush();
@@ -471,7 +480,10 @@ void NuvSkinningItemDrawable::DrawSelf(Gdiplus::Graphics& graphics, const NuvSki
     graphics.SetTextRenderingHint(hint);
     const Gdiplus::RectF layout(Gdiplus::REAL(rect.x), Gdiplus::REAL(rect.y), Gdiplus::REAL(rect.width),
                                 Gdiplus::REAL(rect.height));
-    graphics.DrawString(text, -1, m_font.GetGdiplusFont(), layout, format, brush);
+    const Gdiplus::GraphicsState unclipped = graphics.Save();
+    graphics.IntersectClip(Gdiplus::Rect(reached.x, reached.y, reached.width, reached.height));
+    graphics.DrawString(text, -1, font, layout, format, brush);
+    graphics.Restore(unclipped);
     m_lastDraw.drewText = true;
     m_lastDraw.alignment = ToStringAlignment(m_alignment);
     m_lastDraw.formatFlags = format->GetFormatFlags();

@@ -35,3 +35,12 @@ bool FindOwned(const Map& map, const wchar_t* key, Object*& out)
     out = found->second.get();
     return true;
 }
+
+// The root of the tree that holds item: a window shows a tree from its root.
+// Linking never makes a cycle of parents.
+inline INuvSkinningItem* RootItemOf(INuvSkinningItem* item)
+{
+    for (INuvSkinningItem* parent = nullptr; item && item->GetParent(parent);)
+        item = parent;
+    return item;
+}

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "INuvSkinningDrawer.h"
+#include "NuvScopedSeam.h"
 #include "NuvScopedWin.h"
 #include "NuvSkinAnimation.h"
 #include "NuvSkinnableButton.h"
@@ -67,6 +69,7 @@ public:
         ++frames;
     }
     NuvToolTipWindow& ToolTip() { return m_toolTip; }
+    HBITMAP KeptDib() const { return m_memoryBitmap.Get(); }
 
     int timerTicks = 0;
     int frameDepth = 0;
@@ -763,7 +766,12 @@ TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOn
         L"<Image>back.png</Image>" +
             ItemXml(L"Meter", 10, 50, 100, 10, L"<Image State=\"On\">on.png</Image><Image State=\"Off\">off.png</Image>") +
             ItemXml(L"Over", 5, 45, 20, 20, L"<Image>knob.png</Image>") + ItemXml(L"Label", 10, 20, 100, 16, L"<Text>Hi</Text>") +
-            ItemXml(L"Right", 10, 2, 100, 10, L"<Image State=\"On\">on.png</Image><Image State=\"Off\">off.png</Image>"));
+            ItemXml(L"Right", 10, 2, 100, 10, L"<Image State=\"On\">on.png</Image><Image State=\"Off\">off.png</Image>") +
+            // Right against a meter, in italics: the slanted glyphs reach
+            // past the label's box into the meter's.
+            ItemXml(L"Against", 20, 60, 40, 20,
+                    L"<Font><Style>italic</Style><Size>12pt</Size><Alignment>right</Alignment></Font><Text>Hf</Text>") +
+            ItemXml(L"Side", 60, 66, 50, 10, L"<Image State=\"On\">on.png</Image><Image State=\"Off\">off.png</Image>"));
     std::vector<TestSkin::Image> images = kImages;
     images.push_back({"on.png", 100, 10, 0xFF00C000});
     images.push_back({"off.png", 100, 10, 0x80400000});
@@ -777,6 +785,9 @@ TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOn
     NuvSkinnableMeter right;
     right.AttachItem(m_skin->Item(L"Right"));
     window.AddHandler(&right);
+    NuvSkinnableMeter side;
+    side.AttachItem(m_skin->Item(L"Side"));
+    window.AddHandler(&side);
     FramePixels frame;
     int pushed = 0;
     window.SetFrameObserver([&](const NuvSkinFrame& f) {
@@ -792,11 +803,18 @@ TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOn
     // Drawing only the meter's rectangle would leave a mark outside it if it
     // drew more: the label's text goes wrong first.
     m_skin->Item(L"Label")->SetText(nullptr, L"Hi");
+    const FramePixels against = DrawOffscreen(m_skin->Item(L"Against"), 120, 80);
+    bool reaches = false;
+    for (int y = 66; y < 76; ++y)
+        for (int x = 60; x < 110; ++x)
+            reaches = reaches || (against.At(x, y) >> 24) != 0;
+    ASSERT_TRUE(reaches) << "the glyphs reach into the meter";
 
     for (const int32_t level : {30, 75, 0, 100})
     {
         meter.SetValue(level);
         right.SetValue(100 - level);
+        side.SetValue(level);
         window.OnTimer(kSkinFrameTimerId, 0);
         const FramePixels partial = frame;
         window.Invalidate();
@@ -810,6 +828,262 @@ TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOn
     const nuv::ScopedWindowDc screen(nullptr);
     EXPECT_EQ(::GetPixel(screen.Get(), 40 + 10 + 59, 40 + 55), RGB(0x00, 0xC0, 0x00));
     EXPECT_EQ(::GetPixel(screen.Get(), 40 + 115, 40 + 30), RGB(0x20, 0x30, 0x40));
+    window.RemoveHandler(&side);
     window.RemoveHandler(&right);
     window.RemoveHandler(&meter);
+}
+
+namespace
+{
+// What reached the screen through the window's screen calls, which go on to
+// the real ones unless told to fail.
+// The part every UpdateLayeredWindowIndirect names as changed; none for a
+// whole frame.
+using LayeredPushes = std::vector<std::optional<NuvSkinRect>>;
+using Copies = std::vector<NuvSkinRect>;
+
+struct ScreenCallLog
+{
+    LayeredPushes layered;
+    Copies copies; // every BitBlt into the window
+    bool fail = false;
+    int depthReads = 0;
+    DWORD depth = 0; // a display depth to report instead of the real one
+};
+ScreenCallLog g_screen;
+
+BOOL WINAPI LoggedUpdateLayered(HWND window, const UPDATELAYEREDWINDOWINFO* info)
+{
+    std::optional<NuvSkinRect> dirty;
+    if (const RECT* r = info->prcDirty)
+        dirty = NuvSkinRect{r->left, r->top, r->right - r->left, r->bottom - r->top};
+    g_screen.layered.push_back(dirty);
+    return !g_screen.fail && ::UpdateLayeredWindowIndirect(window, info);
+}
+
+BOOL WINAPI LoggedBitBlt(HDC target, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
+                         DWORD rop)
+{
+    g_screen.copies.push_back(NuvSkinRect{x, y, width, height});
+    return !g_screen.fail && ::BitBlt(target, x, y, width, height, source, sourceX, sourceY, rop);
+}
+
+BOOL WINAPI LoggedDisplaySettings(LPCWSTR device, DWORD mode, DEVMODEW* settings)
+{
+    ++g_screen.depthReads;
+    const BOOL read = ::EnumDisplaySettingsW(device, mode, settings);
+    if (read && g_screen.depth)
+        settings->dmBitsPerPel = g_screen.depth;
+    return read;
+}
+
+class LoggedScreen
+{
+public:
+    LoggedScreen() { g_screen = ScreenCallLog{}; }
+    void Clear()
+    {
+        g_screen.layered.clear();
+        g_screen.copies.clear();
+    }
+    size_t Pushes() const { return g_screen.layered.size() + g_screen.copies.size(); }
+
+private:
+    nuv::testing::ScopedSeam<NuvSkinScreenCalls> m_seam{&SetSkinScreenCallsForTesting,
+                                                          NuvSkinScreenCalls{&LoggedUpdateLayered, &LoggedBitBlt,
+                                                                             &LoggedDisplaySettings}};
+};
+
+const wchar_t kOpaque[] = L"<Property Name=\"Transparency\">false</Property>";
+
+// Layered (false) or opaque (true), the screen calls logged.
+class SkinnableWindowPushes : public SkinnableWindow, public ::testing::WithParamInterface<bool>
+{
+protected:
+    // The change items' window shown with its first frame on the screen, and
+    // a meter bound to its "Meter".
+    void ShowWithMeter(TestWindow& window, NuvSkinnableMeter& meter)
+    {
+        m_skin = std::make_unique<TestSkin>(L"pushes.zip", (GetParam() ? kOpaque : L"") + kFont, ChangeItems(), kImages);
+        ASSERT_TRUE(Make(window));
+        meter.AttachItem(m_skin->Item(L"Meter"));
+        window.SetPosition(NuvSkinPoint{40, 40});
+        window.Show(true, 0);
+        window.OnTimer(kSkinFrameTimerId, 0);
+        PumpFor(100);
+        ASSERT_GE(window.GetFramesPushed(), 1u);
+    }
+
+    LoggedScreen m_screen;
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Modes, SkinnableWindowPushes, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& mode) { return mode.param ? "opaque" : "layered"; });
+
+TEST_P(SkinnableWindowPushes, AnUnchangedTickTouchesNothingOnTheScreenAndAChangedOnePushesWhatChanged)
+{
+    TestWindow window;
+    NuvSkinnableMeter meter;
+    ASSERT_NO_FATAL_FAILURE(ShowWithMeter(window, meter));
+    const uint32_t pushed = window.GetFramesPushed();
+
+    m_screen.Clear();
+    for (int i = 0; i < 3; ++i)
+    {
+        window.OnTimer(kSkinFrameTimerId, 0);
+        PumpFor(30);
+    }
+    EXPECT_EQ(m_screen.Pushes(), 0u) << "ticks with nothing changed";
+    EXPECT_EQ(window.GetFramesPushed(), pushed);
+
+    meter.SetValue(60);
+    window.OnTimer(kSkinFrameTimerId, 0);
+    PumpFor(30);
+    const NuvSkinRect meterRect{10, 50, 100, 10};
+    if (GetParam())
+        EXPECT_EQ(g_screen.copies, Copies{meterRect}) << "only the meter goes into the window";
+    else
+        EXPECT_EQ(g_screen.layered, LayeredPushes{meterRect});
+    EXPECT_EQ(window.GetFramesPushed(), pushed + 1) << "a pushed frame counts";
+}
+
+TEST_F(SkinnableWindow, WmPaintOfAnUncoveredPartOfAnOpaqueWindowRefillsItFromTheKeptFrame)
+{
+    LoggedScreen screen;
+    Skin(kOpaque);
+    TestWindow window;
+    ASSERT_TRUE(Make(window));
+    window.SetPosition(NuvSkinPoint{40, 40});
+    window.Show(true, 0);
+    PumpFor(100);
+    const uint32_t pushed = window.GetFramesPushed();
+    ASSERT_GE(pushed, 1u);
+    {
+        // What another window left there once it went.
+        const nuv::ScopedWindowDc dc(window.GetWindow());
+        const RECT all{0, 0, 120, 80};
+        ::FillRect(dc.Get(), &all, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
+    }
+    screen.Clear();
+    const RECT uncovered{10, 5, 50, 35};
+    ::InvalidateRect(window.GetWindow(), &uncovered, FALSE);
+    PumpFor(100);
+    EXPECT_EQ(g_screen.copies, (Copies{{10, 5, 40, 30}}));
+    EXPECT_EQ(window.GetFramesPushed(), pushed) << "nothing new was drawn";
+    const nuv::ScopedWindowDc desktop(nullptr);
+    EXPECT_EQ(::GetPixel(desktop.Get(), 40 + 15, 40 + 15), RGB(0xE0, 0xA0, 0x00));
+    EXPECT_EQ(::GetPixel(desktop.Get(), 40 + 100, 40 + 70), RGB(0xFF, 0xFF, 0xFF)) << "outside what was asked for";
+}
+
+TEST_P(SkinnableWindowPushes, AFailedPushLeavesTheNextTickAWholeFrameToDrawAndPush)
+{
+    TestWindow window;
+    NuvSkinnableMeter meter;
+    ASSERT_NO_FATAL_FAILURE(ShowWithMeter(window, meter));
+    const uint32_t pushed = window.GetFramesPushed();
+    int drawn = 0;
+    window.SetFrameObserver([&](const NuvSkinFrame&) { ++drawn; });
+
+    g_screen.fail = true;
+    meter.SetValue(30);
+    m_screen.Clear();
+    window.OnTimer(kSkinFrameTimerId, 0);
+    EXPECT_EQ(drawn, 1);
+    EXPECT_EQ(m_screen.Pushes(), 1u) << "the push was tried";
+    EXPECT_EQ(window.GetFramesPushed(), pushed) << "a refused push does not count";
+
+    g_screen.fail = false;
+    m_screen.Clear();
+    window.OnTimer(kSkinFrameTimerId, 0);
+    EXPECT_EQ(drawn, 2) << "the next tick draws again, nothing having changed";
+    if (GetParam())
+        EXPECT_EQ(g_screen.copies, (Copies{{0, 0, 120, 80}})) << "the whole frame";
+    else
+        EXPECT_EQ(g_screen.layered, LayeredPushes{std::nullopt}) << "the whole frame";
+    EXPECT_EQ(window.GetFramesPushed(), pushed + 1);
+    window.OnTimer(kSkinFrameTimerId, 0);
+    EXPECT_EQ(drawn, 2) << "and then nothing";
+}
+
+TEST_F(SkinnableWindow, AMeterLevelOfOneWindowIsNoChangeForAnother)
+{
+    TestWindow main;
+    TestWindow other;
+    ASSERT_TRUE(Make(main));
+    ASSERT_TRUE(Make(other, L"Other Window"));
+    NuvSkinnableMeter meter;
+    meter.AttachItem(m_skin->Item(L"Knob")); // inside the other window's area too
+    int mainFrames = 0, otherFrames = 0;
+    main.SetFrameObserver([&](const NuvSkinFrame&) { ++mainFrames; });
+    other.SetFrameObserver([&](const NuvSkinFrame&) { ++otherFrames; });
+    main.Show(true, 0);
+    other.Show(true, 0);
+    main.OnTimer(kSkinFrameTimerId, 0);
+    other.OnTimer(kSkinFrameTimerId, 0);
+    ASSERT_EQ(mainFrames, 1);
+    ASSERT_EQ(otherFrames, 1);
+    const uint32_t otherPushed = other.GetFramesPushed();
+    for (const int32_t level : {20, 70})
+    {
+        meter.SetValue(level);
+        main.OnTimer(kSkinFrameTimerId, 0);
+        other.OnTimer(kSkinFrameTimerId, 0);
+    }
+    EXPECT_EQ(mainFrames, 3);
+    EXPECT_EQ(otherFrames, 1);
+    EXPECT_EQ(other.GetFramesPushed(), otherPushed);
+}
+
+TEST_F(SkinnableWindow, TheDisplayDepthIsReadAtCreateAndOnADisplayChangeOnly)
+{
+    LoggedScreen screen;
+    TestWindow window;
+    ASSERT_TRUE(Make(window));
+    EXPECT_EQ(g_screen.depthReads, 1);
+    for (int i = 0; i < 3; ++i)
+        window.Invalidate();
+    EXPECT_EQ(g_screen.depthReads, 1) << "not by every push";
+    EXPECT_EQ(window.GetLastLayeredFlag(), DWORD(ULW_ALPHA));
+
+    g_screen.depth = 16;
+    ::SendMessageW(window.GetWindow(), WM_DISPLAYCHANGE, 16, MAKELPARAM(1280, 1024));
+    EXPECT_EQ(g_screen.depthReads, 2);
+    window.OnTimer(kSkinFrameTimerId, 0);
+    EXPECT_EQ(window.GetLastLayeredFlag(), DWORD(ULW_COLORKEY)) << "the next frame follows the new depth";
+}
+
+// Its frame observer is a member the window declares after its kept DIB, so
+// it goes before: by then the window itself must have freed the DIB, or the
+// members' order decides whether the bitmap leaves its DC before it is
+// deleted (Windows refuses a bitmap still selected and leaks it).
+TEST_F(SkinnableWindow, TheWindowFreesItsKeptDibItselfAlsoWithoutWmDestroy)
+{
+    struct ReportAtEnd
+    {
+        HBITMAP dib = nullptr;
+        bool* freed = nullptr;
+        ~ReportAtEnd()
+        {
+            if (freed)
+                *freed = dib && ::GetObjectType(dib) == 0;
+        }
+    };
+    Skin();
+    bool freed = false;
+    {
+        TestWindow window;
+        ASSERT_TRUE(window.Initialize(&m_skin->Source(), L"Application Window"));
+        // A frame asked for before the window has its Windows window, which
+        // will never see WM_DESTROY.
+        NuvSkinEvent paint;
+        paint.type = SkinEventPaint;
+        window.DispatchEvent(&paint);
+        ASSERT_NE(window.KeptDib(), nullptr);
+        auto report = std::make_shared<ReportAtEnd>();
+        report->dib = window.KeptDib();
+        report->freed = &freed;
+        window.SetFrameObserver([report](const NuvSkinFrame&) {});
+    }
+    EXPECT_TRUE(freed);
 }

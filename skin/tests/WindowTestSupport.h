@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,12 @@ private:
 
 // One item's layout element with its rectangle.
 std::wstring ItemXml(const std::wstring& name, int x, int y, int width, int height, const std::wstring& inner = L"");
+
+// For the failure messages of tests that compare rectangles.
+inline void PrintTo(const NuvSkinRect& rect, std::ostream* out)
+{
+    *out << "{" << rect.x << ", " << rect.y << ", " << rect.width << " x " << rect.height << "}";
+}
 
 // A copy of a frame's pre-multiplied pixels.
 struct FramePixels
