@@ -683,6 +683,11 @@ LRESULT NuvSkinnableWindow::WindowProc(UINT message, WPARAM wParam, LPARAM lPara
             ::PostQuitMessage(0);
         break;
     case WM_PAINT:
+        // Met inside a frame, the paint waits for that frame's end, and
+        // DefWindowProc below validates the part it asks for meanwhile: the
+        // frame after it is a whole one, so no uncovered part stays blank.
+        if (m_drawingFrame)
+            m_forceFrame = true;
         Deliver(SkinEventPaint, m_frameInterval);
         break;
     case WM_SHOWWINDOW:
