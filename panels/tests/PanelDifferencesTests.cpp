@@ -317,6 +317,15 @@ std::string WindowState(HWND window)
     return ::IsWindowVisible(window) ? "shown" : "hidden";
 }
 
+// How many times the icon was added since Start.
+std::string IconsAdded(Rig& rig)
+{
+    size_t count = 0;
+    for (const auto& call : rig.TrayShell().Calls())
+        count += call.message == NIM_ADD ? 1 : 0;
+    return std::to_string(count);
+}
+
 // A click through the panel's button handler: "refused" when the standby
 // warning box came up, "acts" otherwise, "no button" when the skin lacks it.
 std::string ClickInStandby(Rig& rig, const wchar_t* itemName)
@@ -513,6 +522,35 @@ std::vector<DifferenceRow> Rows()
              return std::string("nothing");
          },
          {{"Sound", "icon re-added"}, {"Voice Pro", "icon re-added"}, {"Voice", "icon re-added"}}},
+        // Explorer's restart re-adds only an icon that was in the tray: one
+        // a hidden start in the watchdog's standby kept out (the Voice panel
+        // adds its icon at once), or standby removed, stays out until
+        // standby ends.
+        {"TaskbarCreated, started hidden in standby",
+         [](Rig& rig) { rig.watchdogStartHidden = true; },
+         [](Rig& rig)
+         {
+             ::SendMessageW(rig.Window(), NuvTaskbarCreatedMessage(), 0, 0);
+             const std::string taskbar = IconsAdded(rig);
+             rig.Panel().MainWindow().OnWatchdogStateChanged(false);
+             PumpFor(50);
+             return taskbar + " added, " + IconsAdded(rig) + " once standby ends";
+         },
+         {{"Sound", "0 added, 1 once standby ends"},
+          {"Voice Pro", "0 added, 1 once standby ends"},
+          {"Voice", "1 added, 2 once standby ends"}}},
+        {"TaskbarCreated after standby for lack of devices removed the icon", {},
+         [](Rig& rig)
+         {
+             ::SendMessageW(rig.Window(), NUVPM_DEVICESTANDBY, 1, 0);
+             ::SendMessageW(rig.Window(), NuvTaskbarCreatedMessage(), 0, 0);
+             const std::string taskbar = IconsAdded(rig);
+             ::SendMessageW(rig.Window(), NUVPM_DEVICESTANDBY, 0, 0);
+             return taskbar + " added, " + IconsAdded(rig) + " once standby ends";
+         },
+         {{"Sound", "0 added, 1 once standby ends"},
+          {"Voice Pro", "0 added, 1 once standby ends"},
+          {"Voice", "0 added, 1 once standby ends"}}},
         {"WTS console connect", {},
          [](Rig& rig)
          {
