@@ -49,6 +49,23 @@ bool NuvUTSControlHive::GetControlNames(NuvStringList& names)
     return !names.empty();
 }
 
+bool NuvUTSControlHive::SetControlValues(const NuvUTSControlSettings& batch, const void* source)
+{
+    // A batch that meets one in progress is dropped by the base: the holder
+    // must not take what never travels.
+    if (!m_holder || IsBusy() || !batch.Find(m_heldName))
+        return NuvBasicUTSControlHandler::SetControlValues(batch, source);
+    NuvUTSControlSettings passed;
+    for (const NuvUTSControlValue& value : batch)
+    {
+        if (value.m_name != m_heldName || !m_holder(value, source))
+            passed.push_back(value);
+    }
+    if (passed.empty())
+        return true;
+    return NuvBasicUTSControlHandler::SetControlValues(passed, source);
+}
+
 bool NuvUTSControlHive::OnSetValues(const NuvUTSControlSettings& batch, const void*)
 {
     for (const NuvUTSControlValue& value : batch)
@@ -83,6 +100,22 @@ void NuvUTSControlHive::RemoveController(INuvUTSProcessController* controller)
         if (slot == controller)
             slot = nullptr;
     }
+}
+
+void NuvUTSControlHive::HoldControl(const void* owner, const std::string& name, Holder holder)
+{
+    m_holdOwner = owner;
+    m_heldName = name;
+    m_holder = std::move(holder);
+}
+
+void NuvUTSControlHive::ReleaseControl(const void* owner)
+{
+    if (owner != m_holdOwner)
+        return;
+    m_holdOwner = nullptr;
+    m_heldName.clear();
+    m_holder = nullptr;
 }
 
 void NuvUTSControlHive::RefreshControlValues(NuvUTSControlSettings& batch)

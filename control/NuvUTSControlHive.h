@@ -4,6 +4,8 @@
 // batch goes to every controller, then the batch goes to every listener, so
 // all windows show one state. GUI thread only; it takes no lock.
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "NuvUTSControlHandler.h"
@@ -25,8 +27,22 @@ public:
     bool GetControl(NuvUTSControlValue& value) override;
     bool GetControlNames(NuvStringList& names) override;
 
-    // NuvBasicUTSControlHandler
+    // NuvBasicUTSControlHandler. While a control is held, its value in a
+    // batch is offered to the holder first; a value the holder takes reaches
+    // neither the controllers nor the listeners, and a batch left with
+    // nothing goes nowhere.
+    bool SetControlValues(const NuvUTSControlSettings& batch, const void* source) override;
     bool OnSetValues(const NuvUTSControlSettings& batch, const void* source) override;
+
+    // Answers whether the holder takes the value (the batch's source given).
+    using Holder = std::function<bool(const NuvUTSControlValue& value, const void* source)>;
+    // Holds one control for the owner (one hold at a time: a new one
+    // replaces it). The hive is the one door every sender's batch passes
+    // (panels, presets, the shell, the drawers), so a value held here waits
+    // with its holder whoever sent it.
+    void HoldControl(const void* owner, const std::string& name, Holder holder);
+    // Ends the owner's hold; another owner's stays.
+    void ReleaseControl(const void* owner);
 
     // Broadcasts the controller's current values to the controllers and
     // listeners already there, then registers it (twice gives two slots).
@@ -38,4 +54,7 @@ public:
 
 private:
     std::vector<INuvUTSProcessController*> m_controllers;
+    const void* m_holdOwner = nullptr;
+    std::string m_heldName;
+    Holder m_holder;
 };

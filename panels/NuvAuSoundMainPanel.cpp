@@ -208,7 +208,7 @@ NuvAuSoundMainPanel::~NuvAuSoundMainPanel()
 
 void NuvAuSoundMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
 {
-    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced->GetHandlerFace(), this);
+    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced->GetHandlerFace(), this, m_standby);
 }
 
 void NuvAuSoundMainPanel::SetTuningTable(NuvTuningTable* table)

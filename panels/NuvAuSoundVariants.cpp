@@ -195,6 +195,17 @@ void NuvAuSoundMainDAVPanel::ShowSpeaker(const NuvPanelSelection& selection)
     UpdateForSelection(selection);
 }
 
+void NuvAuSoundMainDAVPanel::SetStandby(bool on)
+{
+    const bool wasInStandby = m_standby.IsInStandby();
+    NuvAuSoundMainPanel::SetStandby(on);
+    if (!wasInStandby || m_standby.IsInStandby())
+        return;
+    NuvPanelSelection selection;
+    GetSelection(selection);
+    UpdateForSelection(selection);
+}
+
 void NuvAuSoundMainDAVPanel::UpdateForSelection(const NuvPanelSelection& selection)
 {
     const bool game = selection.second == kGame;
@@ -204,8 +215,9 @@ void NuvAuSoundMainDAVPanel::UpdateForSelection(const NuvPanelSelection& selecti
 
     NuvUTSControlValue enable(kGlobalEnable, 0);
     NuvUTSControlHive::Instance().GetControl(enable);
-    // Standby holds processing off until its own end, which restores the
-    // saved state; the rule would switch it on behind the watchdog's back.
+    // In standby the rule waits for standby's end (SetStandby): its value
+    // would become the enable standby restores, and without a window it
+    // would reach the back end past standby's hold on the hive.
     if (enable.m_intValue != wanted && !m_standby.IsInStandby())
     {
         if (m_window)

@@ -66,6 +66,9 @@ public:
     bool OnSpeakerChanged(NuvPanelSelection& selection) override;
     void ShowContent(const NuvPanelSelection& selection) override;
     void ShowSpeaker(const NuvPanelSelection& selection) override;
+    // Leaving standby restores the saved enable, which the pair's rule may
+    // not allow: the rule applies again after it.
+    void SetStandby(bool on) override;
     // Processing, the drawer and the Advanced button as the pair calls for.
     virtual void UpdateForSelection(const NuvPanelSelection& selection);
 };

@@ -163,7 +163,7 @@ NuvAuVoiceProMainPanel::~NuvAuVoiceProMainPanel()
 
 void NuvAuVoiceProMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
 {
-    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced.GetHandlerFace(), this);
+    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced.GetHandlerFace(), this, m_standby);
 }
 
 void NuvAuVoiceProMainPanel::EnableWatchdog(bool startHidden)

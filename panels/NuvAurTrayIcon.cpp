@@ -64,9 +64,16 @@ void NuvAurTrayIcon::Add()
 {
     if (!m_panelWindow || !m_stateSource)
         return;
+    m_added = true;
     m_adding = true;
     Update(true, true);
     m_adding = false;
+}
+
+void NuvAurTrayIcon::AddAgain()
+{
+    if (m_added)
+        Add();
 }
 
 bool NuvAurTrayIcon::IsProcessingOffInHive(bool unknownIsOff) const
@@ -112,6 +119,7 @@ void NuvAurTrayIcon::Update(bool query, bool enabled)
 
 void NuvAurTrayIcon::Remove()
 {
+    m_added = false;
     if (!m_panelWindow)
         return;
     NOTIFYICONDATAW record = {};

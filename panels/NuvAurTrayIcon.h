@@ -51,6 +51,10 @@ public:
     void Init(HWND window, INuvUTSControlHandler* stateSource, bool noAdd, bool processToggle);
     // Adds the icon with the hive's state; nothing without a window or source.
     void Add();
+    // Explorer's "TaskbarCreated": the new taskbar holds none of the old
+    // icons. Adds the icon again only when it was added and not removed since:
+    // an icon kept out of the tray (a hidden start in standby) stays out.
+    void AddAgain();
     // Adds (while Add runs) or modifies the icon. With query and a source the
     // state comes from the hive; otherwise from enabled.
     void Update(bool query, bool enabled);
@@ -78,6 +82,9 @@ protected:
     nuv::ScopedIcon m_enabledIcon;
     nuv::ScopedIcon m_disabledIcon;
     bool m_adding = false;
+    // Add ran (with a window and a source) and Remove has not since, whatever
+    // the shell answered: at logon the taskbar may come after the panel.
+    bool m_added = false;
     std::string m_controlName = "AURGLOB-Global Enable";
     bool m_processToggle = true;
     HWND m_panelWindow = nullptr;

@@ -73,7 +73,7 @@ void NuvUnbindPanel(NuvEventHandlerList& handlers, const std::vector<NuvSkinnabl
 }
 
 void NuvSwapPanelAudioSystem(INuvAudioSystem*& current, INuvAudioSystem* next, INuvUTSControlHandler* drawerFace,
-                             INuvAudioSystemNotify* listener)
+                             INuvAudioSystemNotify* listener, NuvPanelStandby& standby)
 {
     NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
     if (current)
@@ -83,6 +83,7 @@ void NuvSwapPanelAudioSystem(INuvAudioSystem*& current, INuvAudioSystem* next, I
         current->Unadvise(listener);
     }
     current = next;
+    standby.SetAudioSystem(current);
     if (current)
     {
         if (drawerFace)

@@ -12,7 +12,7 @@
 //   Destroy         -> NuvRemovePanelTrayIcon(*this) while the window exists, the presets saved, the
 //                      drawer's face out of the hive; NuvDestroyPanelWindow(*this, drawer, ...)
 //   the destructor  -> Destroy(); SetAudioSystem(nullptr); NuvUnbindPanel(...)
-//   SetAudioSystem  -> NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, drawer face, this)
+//   SetAudioSystem  -> NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, drawer face, this, m_standby)
 //   WindowProc      -> if (NuvPanelRowsBeforeBase(*this, rows, message, wParam, lParam, result)) return result;
 //                      its own rows; the base; NuvPanelRowsAfterBase(*this, message, wParam, lParam, onMeterTimer)
 //   OnButtonClicked -> its own rows, then NuvPanelCommonButton(*this, buttons, id)
@@ -108,10 +108,10 @@ void NuvUnbindPanel(NuvEventHandlerList& handlers, const std::vector<NuvSkinnabl
                     INuvSkinnableButtonHandler* handler, NuvPanelDevices& devices, HWND window);
 
 // The panel's audio system replaced: the drawer's face leaves the hive and
-// the listener the old system; both join the new one. A null face is
-// skipped.
+// the listener the old system; both join the new one, and the standby
+// record knows the new one's batches. A null face is skipped.
 void NuvSwapPanelAudioSystem(INuvAudioSystem*& current, INuvAudioSystem* next, INuvUTSControlHandler* drawerFace,
-                             INuvAudioSystemNotify* listener);
+                             INuvAudioSystemNotify* listener, NuvPanelStandby& standby);
 
 // ---- Events and the window procedure.
 

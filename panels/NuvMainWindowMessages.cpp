@@ -52,7 +52,7 @@ bool NuvMainWindowMessages::Handle(UINT message, WPARAM wParam, LPARAM lParam, L
     }
     if ((m_features & kTaskbarCreated) && message == NuvTaskbarCreatedMessage())
     {
-        m_tray.Add();
+        m_tray.AddAgain();
         return false;
     }
     switch (message)

@@ -43,7 +43,7 @@ public:
         // WM_WTSSESSION_CHANGE console connect: the settings re-applied.
         kSessionChange = 1u << 2,
         kTrayNotify = 1u << 3,
-        // "TaskbarCreated": the icon added again.
+        // "TaskbarCreated": the icon added again, when it was in the tray.
         kTaskbarCreated = 1u << 4,
         kAll = kShowWindow | kEndSession | kSessionChange | kTrayNotify | kTaskbarCreated,
         // With kShowWindow: any wParam only restores the panel, in standby

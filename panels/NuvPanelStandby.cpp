@@ -5,6 +5,11 @@
 #include "NuvShellState.h"
 #include "NuvUTSControlHive.h"
 
+namespace
+{
+constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
+} // namespace
+
 NuvPanelStandby::NuvPanelStandby() : m_guiThread(::GetCurrentThreadId())
 {
     if (NuvUserPreferences* preferences = NuvAurelPreferences::Instance().GetUserPreferences())
@@ -16,6 +21,38 @@ NuvPanelStandby::NuvPanelStandby() : m_guiThread(::GetCurrentThreadId())
         preferences->GetInt(kPrefStandbyShowState, value, 1);
         m_savedVisibility = value != 0;
     }
+}
+
+NuvPanelStandby::~NuvPanelStandby()
+{
+    NuvUTSControlHive::Instance().ReleaseControl(this);
+}
+
+void NuvPanelStandby::SetInStandby(bool inStandby)
+{
+    m_inStandby = inStandby;
+    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
+    if (!inStandby)
+    {
+        hive.ReleaseControl(this);
+        return;
+    }
+    hive.HoldControl(this, kGlobalEnable, [this](const NuvUTSControlValue& value, const void* source)
+                     { return TakeAskedEnable(value, source); });
+}
+
+bool NuvPanelStandby::TakeAskedEnable(const NuvUTSControlValue& value, const void* source)
+{
+    // A back end hands the device's own values round (the held 0 among
+    // them) with itself, its INuvAudioSystem face, as the source: no ask.
+    if (source && source == static_cast<const void*>(m_audioSystem))
+        return false;
+    m_savedEnable = value.m_intValue != 0;
+    // Kept for the next start too, as entering standby keeps it: a start
+    // that finds the companion running restores it before the window exists.
+    if (NuvUserPreferences* preferences = NuvAurelPreferences::Instance().GetUserPreferences())
+        preferences->SetInt(kPrefStandbyEnableState, m_savedEnable ? 1 : 0);
+    return true;
 }
 
 void NuvPanelStandby::Enable(bool startHidden)
@@ -71,10 +108,13 @@ void NuvPanelStandby::DetachWindow()
 
 void NuvPanelStandby::Apply(bool noneRunning)
 {
-    m_inStandby = noneRunning;
+    if (!noneRunning)
+        SetInStandby(false);
     NuvUTSControlSettings batch;
-    batch.emplace_back("AURGLOB-Global Enable", noneRunning ? 0 : (m_savedEnable ? 1 : 0));
+    batch.emplace_back(kGlobalEnable, noneRunning ? 0 : (m_savedEnable ? 1 : 0));
     INuvUTSControlHandler* hive = m_hive ? m_hive : &NuvUTSControlHive::Instance();
     hive->SetControlValues(batch, nullptr);
+    if (noneRunning)
+        SetInStandby(true);
     NuvShellState::Instance().SetStartHidden((m_startedHidden && noneRunning) || !m_savedVisibility);
 }

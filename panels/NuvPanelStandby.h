@@ -11,6 +11,12 @@
 // through the hive from the watchdog thread would race the GUI thread, and
 // the hive drops a batch that meets one in progress. One small lock covers
 // the window handle and the kept report, so no report is lost between them.
+//
+// In standby the record holds "AURGLOB-Global Enable" in the hive: no batch
+// switches processing on, whoever sends it (the shell's default preset, a
+// preset, a click, a rule), and the enable it asks for becomes the saved
+// enable, the one the end of standby restores. Standby's own switch-off goes
+// out before the hold begins and its restore after the hold ends.
 
 #include <windows.h>
 
@@ -21,7 +27,9 @@
 
 #include "NuvScopedWin.h"
 
+class INuvAudioSystem;
 class INuvUTSControlHandler;
+class NuvUTSControlValue;
 
 class NuvPanelStandby
 {
@@ -29,6 +37,8 @@ public:
     // On the GUI thread: reads "STANDBY_ENABLE_STATE" and "STANDBY_SHOW_STATE"
     // (default 1) and takes the calling thread as the GUI thread.
     NuvPanelStandby();
+    // Ends the hold.
+    ~NuvPanelStandby();
     NuvPanelStandby(const NuvPanelStandby&) = delete;
     NuvPanelStandby& operator=(const NuvPanelStandby&) = delete;
 
@@ -47,7 +57,8 @@ public:
     bool IsHeldByWatchdog() const { return m_watchdogActive.load() && m_watchdogNoneRunning.load(); }
     bool IsStartedHidden() const { return m_startedHidden; }
     bool IsInStandby() const { return m_inStandby; }
-    void SetInStandby(bool inStandby) { m_inStandby = inStandby; }
+    // GUI thread: the hold begins or ends with it.
+    void SetInStandby(bool inStandby);
     bool GetSavedEnable() const { return m_savedEnable; }
     void SetSavedEnable(bool enable) { m_savedEnable = enable; }
     bool GetSavedVisibility() const { return m_savedVisibility; }
@@ -59,10 +70,15 @@ public:
 
     // The handler the pre-window report's batch goes to; the hive by default.
     void SetHiveFace(INuvUTSControlHandler* hive) { m_hive = hive; }
+    // The panel's back end: the batches it sends tell what the device has
+    // (in standby the held 0), which no one asked for.
+    void SetAudioSystem(const INuvAudioSystem* system) { m_audioSystem = system; }
 
 private:
     // The pre-window report: standby, the batch, the shell's start-hidden flag.
     void Apply(bool noneRunning);
+    // The hold's holder: an enable asked for in standby becomes the saved one.
+    bool TakeAskedEnable(const NuvUTSControlValue& value, const void* source);
 
     DWORD m_guiThread;
     // Read on the watchdog thread.
@@ -74,6 +90,7 @@ private:
     bool m_savedVisibility = true;
     std::map<int, std::wstring> m_warningTexts;
     INuvUTSControlHandler* m_hive = nullptr;
+    const INuvAudioSystem* m_audioSystem = nullptr;
 
     nuv::CriticalSection m_lock;
     HWND m_window = nullptr;

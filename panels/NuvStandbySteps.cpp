@@ -48,6 +48,7 @@ bool NuvSetStandby(NuvPanelStandby& standby, bool on, NuvSkinnableWindow& window
     }
     if (!on && standby.IsInStandby() && !standby.IsHeldByWatchdog())
     {
+        standby.SetInStandby(false);
         NuvSendControlValue(NuvUTSControlValue(kGlobalEnable, standby.GetSavedEnable() ? 1 : 0), nullptr);
         if (standby.IsStartedHidden())
         {
@@ -55,7 +56,6 @@ bool NuvSetStandby(NuvPanelStandby& standby, bool on, NuvSkinnableWindow& window
             if (trayIcon)
                 tray.Add();
         }
-        standby.SetInStandby(false);
         return true;
     }
     return false;

@@ -29,12 +29,13 @@ class NuvSkinnableWindow;
 // "STANDBY_SHOW_STATE".
 void NuvSaveStandbyState(NuvPanelStandby& standby, HWND window);
 
-// Entering (on) saves the state and sends Global Enable 0; leaving sends the
-// saved enable. When started hidden the window and the icon go and come back
-// (with the saved visibility). Entering twice, or leaving while not in
-// standby, does nothing; nor does leaving while the watchdog's last report
-// says no watched program runs (the devices message comes and goes on its
-// own). Returns whether the state changed.
+// Entering (on) saves the state and sends Global Enable 0, then holds it
+// (NuvPanelStandby); leaving ends the hold and sends the saved enable. When
+// started hidden the window and the icon go and come back (with the saved
+// visibility). Entering twice, or leaving while not in standby, does
+// nothing; nor does leaving while the watchdog's last report says no
+// watched program runs (the devices message comes and goes on its own).
+// Returns whether the state changed.
 bool NuvSetStandby(NuvPanelStandby& standby, bool on, NuvSkinnableWindow& window, NuvAurTrayIcon& tray);
 
 // The watchdog drives standby from now on; a start without the hidden

@@ -73,7 +73,7 @@ NuvVoiceMainPanel::~NuvVoiceMainPanel()
 
 void NuvVoiceMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
 {
-    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced.GetHandlerFace(), this);
+    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced.GetHandlerFace(), this, m_standby);
 }
 
 void NuvVoiceMainPanel::SetTuningTable(NuvTuningTable* table)

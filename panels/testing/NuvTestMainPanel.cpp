@@ -35,6 +35,7 @@ void NuvTestMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
         m_audioSystem->Unadvise(this);
     }
     m_audioSystem = audioSystem;
+    m_standby.SetAudioSystem(audioSystem);
     if (m_audioSystem)
     {
         hive.RegisterHandler(&m_advanced);
@@ -198,6 +199,10 @@ void NuvTestMainPanel::SetStandby(bool standby)
     m_setStandby.push_back(standby);
     if (standby == m_standby.IsInStandby())
         return;
-    m_standby.SetInStandby(standby);
+    // The switch-off goes out before the hold begins, the restore after it ends.
+    if (!standby)
+        m_standby.SetInStandby(false);
     SendGlobalEnable(standby ? false : m_standby.GetSavedEnable(), nullptr);
+    if (standby)
+        m_standby.SetInStandby(true);
 }

@@ -148,6 +148,9 @@ public:
     // A watchdog enabled with this start-hidden flag, whose first poll
     // (before the window, as the shell runs it) finds no watched program.
     std::optional<bool> watchdogStartHidden;
+    // Runs after the watchdog's first poll, right before Create (where the
+    // shell applies the skin's default setting).
+    std::function<void(Rig&)> beforeCreate;
     // The back end's two devices listed as not usable.
     bool noUsableDevice = false;
 
@@ -222,6 +225,8 @@ public:
             m_panel->MainWindow().OnWatchdogStateChanged(true);
         }
         m_panel->MainWindow().SetWatchdogWarningText(kWarning);
+        if (beforeCreate)
+            beforeCreate(*this);
         const bool created = m_panel->Window().Create(::GetModuleHandleW(nullptr), nullptr,
                                                       WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, IDI_NUV_APPLICATION);
         PumpFor(50);
@@ -310,6 +315,15 @@ std::string WindowState(HWND window)
     if (::IsIconic(window))
         return "iconic";
     return ::IsWindowVisible(window) ? "shown" : "hidden";
+}
+
+// How many times the icon was added since Start.
+std::string IconsAdded(Rig& rig)
+{
+    size_t count = 0;
+    for (const auto& call : rig.TrayShell().Calls())
+        count += call.message == NIM_ADD ? 1 : 0;
+    return std::to_string(count);
 }
 
 // A click through the panel's button handler: "refused" when the standby
@@ -508,6 +522,35 @@ std::vector<DifferenceRow> Rows()
              return std::string("nothing");
          },
          {{"Sound", "icon re-added"}, {"Voice Pro", "icon re-added"}, {"Voice", "icon re-added"}}},
+        // Explorer's restart re-adds only an icon that was in the tray: one
+        // a hidden start in the watchdog's standby kept out (the Voice panel
+        // adds its icon at once), or standby removed, stays out until
+        // standby ends.
+        {"TaskbarCreated, started hidden in standby",
+         [](Rig& rig) { rig.watchdogStartHidden = true; },
+         [](Rig& rig)
+         {
+             ::SendMessageW(rig.Window(), NuvTaskbarCreatedMessage(), 0, 0);
+             const std::string taskbar = IconsAdded(rig);
+             rig.Panel().MainWindow().OnWatchdogStateChanged(false);
+             PumpFor(50);
+             return taskbar + " added, " + IconsAdded(rig) + " once standby ends";
+         },
+         {{"Sound", "0 added, 1 once standby ends"},
+          {"Voice Pro", "0 added, 1 once standby ends"},
+          {"Voice", "1 added, 2 once standby ends"}}},
+        {"TaskbarCreated after standby for lack of devices removed the icon", {},
+         [](Rig& rig)
+         {
+             ::SendMessageW(rig.Window(), NUVPM_DEVICESTANDBY, 1, 0);
+             ::SendMessageW(rig.Window(), NuvTaskbarCreatedMessage(), 0, 0);
+             const std::string taskbar = IconsAdded(rig);
+             ::SendMessageW(rig.Window(), NUVPM_DEVICESTANDBY, 0, 0);
+             return taskbar + " added, " + IconsAdded(rig) + " once standby ends";
+         },
+         {{"Sound", "0 added, 1 once standby ends"},
+          {"Voice Pro", "0 added, 1 once standby ends"},
+          {"Voice", "0 added, 1 once standby ends"}}},
         {"WTS console connect", {},
          [](Rig& rig)
          {
@@ -786,6 +829,46 @@ std::vector<DifferenceRow> Rows()
                     {{"Sound", "standby, Global Enable 0"},
                      {"Voice Pro", "standby, Global Enable 0"},
                      {"Voice", "standby, Global Enable 0"}}});
+
+    // Shared rows: in the watchdog's standby at start, a batch (the shell's
+    // default setting) asks for an enable over a saved one. The device keeps
+    // processing off through it and a re-apply (the back end's own report of
+    // its 0 asks nothing); the end of standby restores the asked enable.
+    for (const bool asked : {true, false})
+    {
+        const std::string enable = asked ? "1" : "0";
+        rows.push_back({"watchdog standby before Create, a batch asks Global Enable " + enable + " over " +
+                            (asked ? "0" : "1"),
+                        [asked](Rig& rig)
+                        {
+                            rig.watchdogStartHidden = false;
+                            rig.beforeCreate = [asked](Rig& rig)
+                            {
+                                rig.Panel().Standby().SetSavedEnable(!asked);
+                                static const int presetStore = 0;
+                                NuvUTSControlSettings preset;
+                                preset.emplace_back("AURGLOB-Speaker Type", rig.speaker);
+                                preset.emplace_back("AURGLOB-Global Enable", asked ? 1 : 0);
+                                NuvUTSControlHive::Instance().SetControlValues(preset, &presetStore);
+                            };
+                        },
+                        [](Rig& rig)
+                        {
+                            ::SendMessageW(rig.Window(), NUVPM_REAPPLYSETTINGS, 0, 0);
+                            PumpFor(50);
+                            NuvUTSControlValue held("AURGLOB-Global Enable", -1);
+                            NuvUTSControlHive::Instance().GetControl(held);
+                            rig.Panel().MainWindow().OnWatchdogStateChanged(false);
+                            PumpFor(50);
+                            NuvUTSControlValue restored("AURGLOB-Global Enable", -1);
+                            NuvUTSControlHive::Instance().GetControl(restored);
+                            return "standby " + std::to_string(held.m_intValue) + ", then " +
+                                   std::to_string(restored.m_intValue);
+                        },
+                        {{"Sound", "standby 0, then " + enable},
+                         {"Voice Pro", "standby 0, then " + enable},
+                         {"Voice", "standby 0, then " + enable}}});
+    }
 
     // Shared row: a first devices list without a usable device.
     rows.push_back({"no usable device at Create", [](Rig& rig) { rig.noUsableDevice = true; },

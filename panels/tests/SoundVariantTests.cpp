@@ -354,6 +354,46 @@ TEST_F(SoundVariantHkcuTest, TheWatchdogsStandbyAtStartHoldsOnEveryVariant)
     check(static_cast<NuvCalvixAuSoundPanel*>(nullptr), "Calvix");
 }
 
+TEST_F(SoundVariantHkcuTest, TheEndOfTheWatchdogsStandbyKeepsTheDavRule)
+{
+    // Standby saved processing on; its end restores that, and the rule of
+    // the pair then has the last word.
+    const struct
+    {
+        const char* speaker;
+        const char* content;
+        int32_t enable;
+    } cases[] = {
+        {"AURGLOB-External", "AURGLOB-Game", 0},
+        {"AURGLOB-Headphone", "AURGLOB-Game", 0},
+        {"AURGLOB-Internal", "AURGLOB-Game", 1},
+        {"AURGLOB-External", "AURGLOB-Music", 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.speaker) + " " + c.content);
+        UseFakeDrawer();
+        m_audio.SetValue(kGlobalEnable, 1);
+        m_audio.SetValue("AURGLOB-Speaker Type", c.speaker);
+        m_audio.SetValue("AURGLOB-Content Type", c.content);
+        NuvAuSoundMainDAVPanel& panel = Make<NuvAuSoundMainDAVPanel>(false);
+        panel.Standby().SetSavedEnable(true);
+        panel.EnableWatchdog(false);
+        panel.OnWatchdogStateChanged(true);
+        InitializeAndCreate();
+        PumpFor(100);
+        NuvUTSControlValue enable(kGlobalEnable, -1);
+        NuvUTSControlHive::Instance().GetControl(enable);
+        EXPECT_EQ(enable.m_intValue, 0) << "in standby";
+        panel.OnWatchdogStateChanged(false);
+        PumpFor(100);
+        EXPECT_FALSE(panel.Standby().IsInStandby());
+        NuvUTSControlHive::Instance().GetControl(enable);
+        EXPECT_EQ(enable.m_intValue, c.enable);
+        DestroyPanel();
+    }
+}
+
 TEST_F(SoundVariantHkcuTest, ChoosingHeadphonesRestoresTheirLastContent)
 {
     UseFakeDrawer();

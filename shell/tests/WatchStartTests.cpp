@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,16 +16,19 @@
 #include "FakeAudioSystem.h"
 #include "NuvAtomicFile.h"
 #include "NuvAurelPreferences.h"
+#include "NuvEditionPanels.h"
 #include "NuvEditionSelection.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelPersistence.h"
 #include "NuvRunPanel.h"
+#include "NuvScopedSeam.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvShellCaptureWatch.h"
 #include "NuvShellState.h"
 #include "NuvStartOptions.h"
 #include "NuvTestMainPanel.h"
+#include "NuvUTSControlHive.h"
 #include "PanelTestSupport.h"
 #include "SkinArchiveWriter.h"
 #include "StartFixture.h"
@@ -31,11 +36,14 @@
 
 namespace
 {
-// The sample Sound skin with its layout's application properties changed:
-// names in remove go, the lines in add come first.
-std::string SoundSkinVariant(const std::vector<std::string>& remove, const std::vector<std::string>& add)
+// A sample skin ("<base>.zip") with its layout's application properties
+// changed (names in remove go, the lines in add come first) and its
+// settings file's text given to editSettings.
+std::string SkinVariant(const std::string& base, const std::vector<std::string>& remove,
+                        const std::vector<std::string>& add,
+                        const std::function<void(std::string&)>& editSettings = {})
 {
-    const std::wstring sample = std::wstring(NUV_SKINS_DIR L"/") + L"AurelSound.zip";
+    const std::wstring sample = std::wstring(NUV_SKINS_DIR L"/") + std::wstring(base.begin(), base.end()) + L".zip";
     ZipReader* reader = ZipReader::Open(sample.c_str(), nullptr);
     if (!reader)
         return std::string();
@@ -53,7 +61,9 @@ std::string SoundSkinVariant(const std::vector<std::string>& remove, const std::
         std::string name;
         for (const wchar_t* c = info.name; *c; ++c)
             name.push_back(static_cast<char>(*c));
-        if (name == "AurelSound.xml")
+        if (name == base + "_Settings.xml" && editSettings)
+            editSettings(bytes);
+        if (name == base + ".xml")
         {
             for (const std::string& property : remove)
             {
@@ -72,6 +82,11 @@ std::string SoundSkinVariant(const std::vector<std::string>& remove, const std::
     }
     (void)ZipReader::Close(reader);
     return MakeStoredZip(entries);
+}
+
+std::string SoundSkinVariant(const std::vector<std::string>& remove, const std::vector<std::string>& add)
+{
+    return SkinVariant("AurelSound", remove, add);
 }
 
 std::string Property(const std::string& name, const std::string& value)
@@ -211,8 +226,11 @@ protected:
             auto backEnd = std::make_unique<FakeAudioSystem>();
             backEnd->SetDevices({MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000A1}", L"A")});
             (void)backEnd->SelectInitialDevice();
+            m_apo = backEnd.get();
             return std::unique_ptr<INuvAudioSystem>(std::move(backEnd));
         };
+        // The program's own Zyra HD panel.
+        hooks.panels.zyraHd = MakeEditionPanelFactories().zyraHd;
         hooks.kernel = [this](const GUID&) {
             auto backEnd = std::make_unique<FakeAudioSystem>();
             backEnd->SetDevices(m_kernelDevices);
@@ -259,6 +277,8 @@ protected:
     std::wstring m_startup;
     DWORD m_gui = 0;
     FakeAudioSystem* m_kernel = nullptr;
+    // The APO back end of the start running, which deletes it at its end.
+    FakeAudioSystem* m_apo = nullptr;
     std::vector<NuvAudioDeviceEntry> m_kernelDevices;
     RecordingPanel* m_panel = nullptr;
     std::unique_ptr<PanelRecords> m_records;
@@ -308,6 +328,49 @@ TEST_F(WatchStartTest, TheWatchdogStandsThePanelByBeforeItsWindowAndFollowsTheCo
     // After the loop: no worker, state 0.
     EXPECT_FALSE(watchdog.IsThreadRunning());
     EXPECT_EQ(watchdog.GetState(), kWatchUnknown);
+}
+
+TEST_F(WatchStartTest, ZyraHdsFirstRunDefaultSettingWaitsForTheEndOfTheWatchdogsStandby)
+{
+    // The sample's "DefaultSetting" preset with processing on; the first run
+    // applies it after the watchdog's first poll found no companion.
+    const std::wstring skin = WriteFolderFile(
+        L"ZyraHD.zip", SkinVariant("ZyraHD", {}, {Property("Watchdog_0", "nuvwatchcompanion.exe")},
+                                   [](std::string& settings)
+                                   {
+                                       const std::string preset = "<name>Internal_Movie_Default</name>";
+                                       const size_t controls = settings.find("<controls>", settings.find(preset));
+                                       ASSERT_NE(controls, std::string::npos);
+                                       settings.insert(controls + 10,
+                                                       "\r\n\t\t\t<control name=\"AURGLOB-Global Enable\">1</control>");
+                                   }));
+    nuv::testing::ScopedSeam<std::function<bool()>> firstRun(&SetFirstRunCheckForTesting, [] { return true; });
+    const auto enable = [] {
+        NuvUTSControlValue value("AURGLOB-Global Enable", -1);
+        NuvUTSControlHive::Instance().GetControl(value);
+        return value.m_intValue;
+    };
+    int inStandby = -1;
+    std::vector<int32_t> writtenInStandby;
+    int ticks = 0;
+    const int exitCode = RunStart(skin, [&] {
+        if (inStandby == -1)
+        {
+            inStandby = enable();
+            for (const auto& write : m_apo->Writes())
+                if (write.name == "AURGLOB-Global Enable")
+                    writtenInStandby.push_back(write.intValue);
+            m_companionRuns = true;
+        }
+        return enable() == 1 || ++ticks > 200;
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(m_boxes.empty());
+    EXPECT_EQ(inStandby, 0);
+    EXPECT_FALSE(writtenInStandby.empty()) << "standby's own switch-off";
+    EXPECT_EQ(std::count(writtenInStandby.begin(), writtenInStandby.end(), 1), 0);
+    // The companion came: the enable the preset asked for.
+    EXPECT_LE(ticks, 200) << "processing never came back";
 }
 
 TEST_F(WatchStartTest, ASkinWithoutWatchdogEntriesNeverStartsTheWatchdog)

@@ -5,11 +5,11 @@
 # Run by ctest in two parts, or by hand:
 #
 #   bash shell/tests/panel_start_e2e.sh [--part windowless|display|all] [--panel EXE] [--rig EXE]
-#        [--testpanel EXE] [--ctl EXE] [--skin ZIP] [--out DIR] [--wine WINE64]
+#        [--testpanel EXE] [--ctl EXE] [--skin ZIP] [--zyra ZIP] [--out DIR] [--wine WINE64]
 #
 # "windowless" runs in the rig's headless prefix (the starts that end before
 # a window, and the agent); "display" under Xvfb in the X11 prefix (the
-# panels that show). Without a rig around it, each part starts its own
+# panels that show, and NuvPanel.exe in the watchdog's standby at start). Without a rig around it, each part starts its own
 # ("all" by hand: both, one after the other). Named objects and the stored
 # command line belong to the whole prefix: ctest runs each part alone among
 # the programs' starts.
@@ -23,11 +23,12 @@ rig=$tree/bin/shellrig.exe
 testpanel=$tree/panels/testing/testpanel.exe
 ctl=$tree/tools/panelctl.exe
 skin=$tree/bin/AurelSound.zip
+zyra=$root/build/skins/ZyraHD.zip
 out=$tree/shell/start-e2e
 wine=/usr/lib/wine/wine64
 args=("$@")
 source "$root/tests/rig/e2e-checks.sh"
-e2e_options part panel rig testpanel ctl skin out wine -- "$@"
+e2e_options part panel rig testpanel ctl skin zyra out wine -- "$@"
 case $part in
   all)
     # By hand: each part in its own rig.
@@ -53,26 +54,41 @@ lacks_match() { ! grep -q -- "$2" "$1"; }
 boxes_of() { grep -c '^box ' "$1"; }
 show_file() { echo "--- $1"; sed 's/^/    /' "$1"; }
 
-# A copy of the bundled skin with its layout and global strings changed:
-#   make_skin OUT.zip 'Name=value'... (global properties of the layout, set
-#   or added) [--title TEXT] (the localised "Application Title")
+# A copy of the bundled skin (or --from ZIP's) with its layout, global
+# strings and settings changed:
+#   make_skin OUT.zip [--from ZIP] 'Name=value'... (global properties of the
+#   layout, set or added) [--title TEXT] (the localised "Application Title")
+#   [--control PRESET NAME VALUE]... (a control put first in that preset of
+#   the settings file)
 make_skin() {
-  python3 - "$skin" "$@" <<'EOF'
+  local source=$skin
+  [ "${2:-}" = --from ] && { source=$3; set -- "$1" "${@:4}"; }
+  python3 - "$source" "$@" <<'EOF'
 import re, sys, zipfile
 source, target, *changes = sys.argv[1:]
 title = None
 properties = []
+controls = []
 while changes:
     change = changes.pop(0)
     if change == "--title":
         title = changes.pop(0)
+    elif change == "--control":
+        controls.append(changes[:3])
+        del changes[:3]
     else:
         properties.append(change.split("=", 1))
 with zipfile.ZipFile(source) as archive:
     entries = [(info, archive.read(info.filename)) for info in archive.infolist()]
 with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as archive:
     for info, data in entries:
-        if info.filename == "Nuv_Global_Strings.xml" and title is not None:
+        if info.filename.endswith("_Settings.xml") and controls:
+            text = data.decode("utf-8")
+            for preset, name, value in controls:
+                at = text.index("<controls>", text.index("<name>%s</name>" % preset)) + len("<controls>")
+                text = text[:at] + '\r\n\t\t\t<control name="%s">%s</control>' % (name, value) + text[at:]
+            data = text.encode("utf-8")
+        elif info.filename == "Nuv_Global_Strings.xml" and title is not None:
             text = data.decode("utf-8")
             text = re.sub(r'(<Item Name="Application Title">\s*<Text>)[^<]*(</Text>)',
                           lambda m: m.group(1) + title + m.group(2), text)
@@ -248,12 +264,89 @@ run_display() {
   wait "$runner"
   check "shellrig exit 0" has_line "$out/exclusion.log" "exit 0"
   kill "$voice" 2>/dev/null
+
+  run_watchdog_standby
+}
+
+# The watchdog's standby at start, over the real APO back end: the skins
+# name a companion, a copy of panelctl, that runs only when the case starts
+# it. Endpoint A (the current one) and Zyra HD's first-run record are put
+# back afterwards.
+companion_pid=
+run_watchdog_standby() {
+  local companion=$out/nuve2ecompanion.exe
+  cp "$ctl" "$companion"
+  start_companion() {
+    "$wine" "$companion" mutex 'Local\NuvE2eCompanion' 120 </dev/null >/dev/null 2>&1 &
+    companion_pid=$!
+  }
+  stop_companion() {
+    [ -n "$companion_pid" ] && kill "$companion_pid" 2>/dev/null && wait "$companion_pid" 2>/dev/null
+    companion_pid=
+  }
+  local zyra_key='HKCU\Software\Nuv Labs\Nuv Zyra HD'
+  local saved_a=$out/endpoint-a.reg saved_zyra=$out/zyra-first-run.reg
+  save_key "$key_a" "$saved_a"
+  reg export "$zyra_key" "$(winpath "$saved_zyra")" /y >/dev/null || rm -f "$saved_zyra"
+  # Processing on before the start: only standby switches it off.
+  reg add "$key_a" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
+  local icons_before
+  icons_before=$(pc tray | sed -n 's/^tray icons //p')
+
+  echo "== 10. Zyra HD's first run in standby: its default setting with processing on waits for the companion"
+  reg delete "$zyra_key" /v LastRunTime /f >/dev/null
+  mkdir -p "$out/zyra"
+  make_skin "$out/zyra/ZyraHD.zip" --from "$zyra" "Watchdog_0=nuve2ecompanion.exe" \
+    --control Internal_Movie_Default "AURGLOB-Global Enable" 1
+  pz() { pc --class NuvSkinZYRAHDWindow "$@"; }
+  pz run --timeout 120000 -- "$panel" "/f=$(winpath "$out/zyra/ZyraHD.zip")" > "$out/zyra.log" &
+  local runner=$!
+  check "the Zyra HD window is up" pz --timeout 60000 wait
+  check "A's Global Enable is 0 (,0 = 0x0)" wait_apo_value "$key_a" 0 0x0
+  # The preset reaches the endpoint before the window exists: a 1 would be
+  # there by now, and must not come later either.
+  sleep 2
+  check "and stays 0 while no companion runs" apo_value_is "$key_a" 0 0x0
+  start_companion
+  check "the companion comes: the preset's 1 (,0 = 0x1)" wait_apo_value "$key_a" 0 0x1 15
+  stop_companion
+  pz show 2 >/dev/null
+  wait "$runner"
+  show_file "$out/zyra.log"
+  check "exit 0" has_line "$out/zyra.log" "exit 0"
+  reg delete "$zyra_key" /v LastRunTime /f >/dev/null
+  [ -s "$saved_zyra" ] && reg import "$(winpath "$saved_zyra")" >/dev/null
+
+  echo "== 11. a hidden Sound start in standby: TaskbarCreated shows no icon, the companion brings it"
+  mkdir -p "$out/hidden-standby"
+  make_skin "$out/hidden-standby/AurelSound.zip" "Watchdog_0=nuve2ecompanion.exe" "ASAVExclusion=false"
+  pc run --timeout 120000 -- "$panel" /h "/f=$(winpath "$out/hidden-standby/AurelSound.zip")" \
+    > "$out/hidden-standby.log" &
+  runner=$!
+  pcs() { pc --class "$class" "$@"; }
+  check "the Sound window is up" pcs --timeout 60000 wait
+  check "hidden" visible_is pcs 0
+  check "no tray icon ($icons_before before)" tray_is pc "$icons_before"
+  pcs post TaskbarCreated >/dev/null
+  # An icon that must not come would reach Wine's tray in its own time.
+  sleep 2
+  check "TaskbarCreated adds none" tray_is pc "$icons_before"
+  start_companion
+  check "the companion comes: one icon" wait_tray pc $((icons_before + 1))
+  check "and the window" wait_visible pcs 1
+  stop_companion
+  pcs show 2 >/dev/null
+  wait "$runner"
+  show_file "$out/hidden-standby.log"
+  check "exit 0" has_line "$out/hidden-standby.log" "exit 0"
+  restore_key "$key_a" "$saved_a"
 }
 
 cleanup() {
   # A panel left by a failed display case (they run alone; the headless
   # prefix holds other tests' Sound windows).
   [ "$part" = display ] && pc --class NuvSkinAuSoundWindow --timeout 1000 show 2 >/dev/null 2>&1
+  [ -n "$companion_pid" ] && kill "$companion_pid" 2>/dev/null
   e2e_leave_rig
 }
 trap cleanup EXIT
