@@ -53,16 +53,14 @@ bool NuvUTSControlHive::SetControlValues(const NuvUTSControlSettings& batch, con
 {
     // A batch that meets one in progress is dropped by the base: the holder
     // must not take what never travels.
-    if (!m_holder || IsBusy() || !batch.Find(m_heldName))
+    if (!m_holder || IsBusy() || !batch.Find(m_held.m_name))
         return NuvBasicUTSControlHandler::SetControlValues(batch, source);
-    NuvUTSControlSettings passed;
-    for (const NuvUTSControlValue& value : batch)
+    NuvUTSControlSettings passed = batch;
+    for (NuvUTSControlValue& value : passed)
     {
-        if (value.m_name != m_heldName || !m_holder(value, source))
-            passed.push_back(value);
+        if (value.m_name == m_held.m_name && m_holder(value, source))
+            value = m_held;
     }
-    if (passed.empty())
-        return true;
     return NuvBasicUTSControlHandler::SetControlValues(passed, source);
 }
 
@@ -102,10 +100,10 @@ void NuvUTSControlHive::RemoveController(INuvUTSProcessController* controller)
     }
 }
 
-void NuvUTSControlHive::HoldControl(const void* owner, const std::string& name, Holder holder)
+void NuvUTSControlHive::HoldControl(const void* owner, const NuvUTSControlValue& held, Holder holder)
 {
     m_holdOwner = owner;
-    m_heldName = name;
+    m_held = held;
     m_holder = std::move(holder);
 }
 
@@ -114,7 +112,7 @@ void NuvUTSControlHive::ReleaseControl(const void* owner)
     if (owner != m_holdOwner)
         return;
     m_holdOwner = nullptr;
-    m_heldName.clear();
+    m_held = NuvUTSControlValue();
     m_holder = nullptr;
 }
 

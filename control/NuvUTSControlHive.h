@@ -5,7 +5,6 @@
 // all windows show one state. GUI thread only; it takes no lock.
 
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "NuvUTSControlHandler.h"
@@ -28,19 +27,19 @@ public:
     bool GetControlNames(NuvStringList& names) override;
 
     // NuvBasicUTSControlHandler. While a control is held, its value in a
-    // batch is offered to the holder first; a value the holder takes reaches
-    // neither the controllers nor the listeners, and a batch left with
-    // nothing goes nowhere.
+    // batch is offered to the holder first; one the holder takes travels on
+    // as the held value, to the controllers and the listeners alike, so every
+    // window shows what the device keeps.
     bool SetControlValues(const NuvUTSControlSettings& batch, const void* source) override;
     bool OnSetValues(const NuvUTSControlSettings& batch, const void* source) override;
 
     // Answers whether the holder takes the value (the batch's source given).
     using Holder = std::function<bool(const NuvUTSControlValue& value, const void* source)>;
-    // Holds one control for the owner (one hold at a time: a new one
-    // replaces it). The hive is the one door every sender's batch passes
-    // (panels, presets, the shell, the drawers), so a value held here waits
-    // with its holder whoever sent it.
-    void HoldControl(const void* owner, const std::string& name, Holder holder);
+    // Holds one control at a value for the owner (one hold at a time: a new
+    // one replaces it). The hive is the one door every sender's batch passes
+    // (panels, presets, the shell, the drawers), so a value asked for here
+    // waits with its holder whoever sent it.
+    void HoldControl(const void* owner, const NuvUTSControlValue& held, Holder holder);
     // Ends the owner's hold; another owner's stays.
     void ReleaseControl(const void* owner);
 
@@ -55,6 +54,6 @@ public:
 private:
     std::vector<INuvUTSProcessController*> m_controllers;
     const void* m_holdOwner = nullptr;
-    std::string m_heldName;
+    NuvUTSControlValue m_held;
     Holder m_holder;
 };

@@ -37,7 +37,8 @@ void NuvPanelStandby::SetInStandby(bool inStandby)
         hive.ReleaseControl(this);
         return;
     }
-    hive.HoldControl(this, kGlobalEnable, [this](const NuvUTSControlValue& value, const void* source)
+    hive.HoldControl(this, NuvUTSControlValue(kGlobalEnable, 0),
+                     [this](const NuvUTSControlValue& value, const void* source)
                      { return TakeAskedEnable(value, source); });
 }
 

@@ -12,10 +12,10 @@
 // the hive drops a batch that meets one in progress. One small lock covers
 // the window handle and the kept report, so no report is lost between them.
 //
-// In standby the record holds "AURGLOB-Global Enable" in the hive: no batch
-// switches processing on, whoever sends it (the shell's default preset, a
-// preset, a click, a rule), and the enable it asks for becomes the saved
-// enable, the one the end of standby restores. Standby's own switch-off goes
+// In standby the record holds "AURGLOB-Global Enable" at 0 in the hive: no
+// batch switches processing on, whoever sends it (the shell's default
+// preset, a preset, a click, a rule), and the enable it asks for becomes the
+// saved enable, the one the end of standby restores. Standby's own switch-off goes
 // out before the hold begins and its restore after the hold ends.
 
 #include <windows.h>
@@ -29,7 +29,7 @@
 
 class INuvAudioSystem;
 class INuvUTSControlHandler;
-class NuvUTSControlValue;
+struct NuvUTSControlValue;
 
 class NuvPanelStandby
 {

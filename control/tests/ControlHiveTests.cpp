@@ -177,46 +177,48 @@ TEST(ControlHive, WithoutControllersBatchesStillReachListeners)
     EXPECT_FALSE(hive.GetControl(value));
 }
 
-TEST(ControlHive, AHeldControlGoesToItsHolderAloneUntilItsOwnerReleasesIt)
+TEST(ControlHive, AHeldControlTravelsAtItsHeldValueUntilItsOwnerReleasesIt)
 {
-    std::vector<std::string> log;
-    FakeController controller(&log, "c");
+    FakeController controller(nullptr, "c");
     NuvUTSControlHive hive;
     hive.AddController(&controller);
     RecordingHandler listener;
     hive.RegisterHandler(&listener);
     const int owner = 0, other = 0, sender = 0, report = 0;
     std::vector<std::pair<int, const void*>> taken;
-    hive.HoldControl(&owner, "H-Held", [&](const NuvUTSControlValue& value, const void* source) {
-        if (source == &report)
-            return false;
-        taken.emplace_back(value.m_intValue, source);
-        return true;
-    });
+    hive.HoldControl(&owner, NuvUTSControlValue("H-Held", 0),
+                     [&](const NuvUTSControlValue& value, const void* source)
+                     {
+                         if (source == &report)
+                             return false;
+                         taken.emplace_back(value.m_intValue, source);
+                         return true;
+                     });
+    // What the controller and the last batch's listener saw of the control.
+    const auto seen = [&] {
+        const NuvUTSControlValue* last = listener.m_batches.back().Find("H-Held");
+        return std::to_string(controller.m_values["H-Held"]) + "/" + (last ? std::to_string(last->m_intValue) : "-");
+    };
 
     NuvUTSControlSettings both;
     both.emplace_back("H-Held", 1);
     both.emplace_back("H-Other", 2);
     hive.SetControlValues(both, &sender);
-    EXPECT_EQ(log, (std::vector<std::string>{"c:H-Other"}));
-    ASSERT_EQ(listener.m_batches.size(), 1u);
-    EXPECT_EQ(Names(listener.m_batches[0]), (std::vector<std::string>{"H-Other"}));
+    EXPECT_EQ(seen(), "0/0");
+    EXPECT_EQ(controller.m_values["H-Other"], 2);
+    EXPECT_EQ(Names(listener.m_batches.back()), (std::vector<std::string>{"H-Held", "H-Other"}));
     EXPECT_EQ(taken, (std::vector<std::pair<int, const void*>>{{1, &sender}}));
 
-    // A batch left empty goes nowhere; one the holder declines passes whole.
-    const NuvUTSControlSettings held(1, NuvUTSControlValue("H-Held", 0));
-    hive.SetControlValues(held, nullptr);
-    EXPECT_EQ(listener.m_batches.size(), 1u);
-    hive.SetControlValues(held, &report);
-    EXPECT_EQ(listener.m_batches.size(), 2u);
-    EXPECT_EQ(log.back(), "c:H-Held");
+    // One the holder declines passes as it is.
+    const NuvUTSControlSettings asked(1, NuvUTSControlValue("H-Held", 5));
+    hive.SetControlValues(asked, &report);
+    EXPECT_EQ(seen(), "5/5");
 
     hive.ReleaseControl(&other);
-    hive.SetControlValues(held, &sender);
-    EXPECT_EQ(taken.size(), 3u) << "another owner cannot end the hold";
+    hive.SetControlValues(asked, &sender);
+    EXPECT_EQ(seen(), "0/0") << "another owner cannot end the hold";
     hive.ReleaseControl(&owner);
-    log.clear();
-    hive.SetControlValues(held, &sender);
-    EXPECT_EQ(taken.size(), 3u);
-    EXPECT_EQ(log, (std::vector<std::string>{"c:H-Held"}));
+    hive.SetControlValues(asked, &sender);
+    EXPECT_EQ(seen(), "5/5");
+    EXPECT_EQ(taken.size(), 2u);
 }

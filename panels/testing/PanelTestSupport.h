@@ -94,6 +94,8 @@ public:
     const std::vector<Call>& Calls() const { return m_calls; }
     int IconCount() const { return int(m_icons.size()); }
     void Clear() { m_calls.clear(); }
+    // Explorer restarted: its new taskbar holds none of the icons.
+    void ForgetIcons() { m_icons.clear(); }
 
 private:
     std::vector<Call> m_calls;

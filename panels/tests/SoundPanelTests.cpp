@@ -585,11 +585,12 @@ TEST_F(SoundPanelTest, EndSessionTaskbarAndConsoleConnect)
     NuvAurelPreferences::Instance().GetUserPreferences()->GetInt(L"SEL_MUSIC_INT", stored, -1);
     EXPECT_EQ(stored, 1);
 
-    panel.Remove();
+    m_trayShell.ForgetIcons();
     m_trayShell.Clear();
     ::SendMessageW(panel.GetWindow(), NuvTaskbarCreatedMessage(), 0, 0);
     ASSERT_FALSE(m_trayShell.Calls().empty());
     EXPECT_EQ(m_trayShell.Calls()[0].message, DWORD(NIM_ADD));
+    EXPECT_EQ(m_trayShell.IconCount(), 1);
 
     m_listener.m_batches.clear();
     ::SendMessageW(panel.GetWindow(), WM_WTSSESSION_CHANGE, 1 /* WTS_CONSOLE_CONNECT */, 0);
