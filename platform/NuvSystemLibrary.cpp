@@ -16,15 +16,22 @@ HMODULE LoadSystemLibrary(const wchar_t* name)
     // full path: only the refused flag asks for it.
     if (module || ::GetLastError() != ERROR_INVALID_PARAMETER)
         return module;
-    wchar_t folder[MAX_PATH];
-    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
+    const std::wstring path = SystemFolderFile(name);
+    if (path.empty())
     {
         ::SetLastError(ERROR_PATH_NOT_FOUND);
         return nullptr;
     }
-    const std::wstring path = std::wstring(folder, length) + L"\\" + name;
     return g_load(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+std::wstring SystemFolderFile(const wchar_t* name)
+{
+    wchar_t folder[MAX_PATH];
+    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return std::wstring(folder, length) + L"\\" + name;
 }
 
 void SetLibraryLoaderForTesting(LibraryLoader load)

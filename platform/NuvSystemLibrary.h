@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace nuv
 {
 // LoadLibraryExW's shape: the real loader, or a test's stand-in for it.
@@ -16,6 +18,10 @@ using LibraryLoader = HMODULE(WINAPI*)(LPCWSTR name, HANDLE reserved, DWORD flag
 // GetSystemDirectoryW's folder, its own imports searched from there first.
 // Null, with the loader's last error, when the DLL cannot be loaded.
 HMODULE LoadSystemLibrary(const wchar_t* name);
+
+// GetSystemDirectoryW's folder, "\" and the name; empty when the folder
+// cannot be read.
+std::wstring SystemFolderFile(const wchar_t* name);
 
 // Null puts back LoadLibraryExW.
 void SetLibraryLoaderForTesting(LibraryLoader load);

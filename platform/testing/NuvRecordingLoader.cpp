@@ -46,8 +46,6 @@ const std::vector<LoaderRequest>& RecordingLoader::Requests() const
 
 std::wstring SystemFolderFile(const wchar_t* name)
 {
-    wchar_t folder[MAX_PATH] = {};
-    const UINT length = ::GetSystemDirectoryW(folder, MAX_PATH);
-    return std::wstring(folder, length < MAX_PATH ? length : 0) + L"\\" + name;
+    return nuv::SystemFolderFile(name);
 }
 } // namespace nuv::testing
