@@ -53,19 +53,6 @@ bool FindInt(const NuvUTSControlSettings& settings, const char* name, int32_t& v
     }
     return false;
 }
-
-// The index the hive gives with a speaker or content value: its integer, or
-// the text's index where the controller answered with a text only.
-int32_t IndexOf(const NuvUTSControlValue& value, int32_t (*fromText)(const std::string&))
-{
-    if (value.IsText())
-    {
-        const int32_t index = fromText(value.m_textValue);
-        if (index >= 0)
-            return index;
-    }
-    return value.m_intValue;
-}
 } // namespace
 
 // ---- The button locator.
@@ -496,7 +483,7 @@ int32_t NuvAuVoiceProMainPanel::GetSpeakerIndex()
     // The USB endpoint's Internal is its External button.
     if (m_usbDevice && value.m_textValue == kInternal)
         return 3;
-    return IndexOf(value, SpeakerIndexFromText);
+    return SpeakerIndexOf(value);
 }
 
 int32_t NuvAuVoiceProMainPanel::GetContentIndex()
@@ -504,7 +491,7 @@ int32_t NuvAuVoiceProMainPanel::GetContentIndex()
     NuvUTSControlValue value(kContentType, 0);
     if (!NuvUTSControlHive::Instance().GetControl(value))
         return 0;
-    return IndexOf(value, ContentIndexFromText);
+    return ContentIndexOf(value);
 }
 
 int32_t NuvAuVoiceProMainPanel::GetPresetKey()

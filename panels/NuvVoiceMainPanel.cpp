@@ -31,19 +31,6 @@ constexpr const char* kHeadphone = "AURGLOB-Headphone";
 constexpr int32_t kVoiceContent = 4;
 // "BQ-Speaker Size" in the bass technology's catalogue.
 constexpr int32_t kBasquoSizeControl = 4;
-
-// The speaker index a hive value stands for: by its text where the text is
-// one of the grid's, else the value's integer.
-int32_t SpeakerIndexOf(const NuvUTSControlValue& value)
-{
-    if (value.IsText())
-    {
-        const int32_t index = SpeakerIndexFromText(value.m_textValue);
-        if (index >= 0)
-            return index;
-    }
-    return value.m_intValue;
-}
 } // namespace
 
 // ---- Construction.
