@@ -419,10 +419,10 @@ LRESULT NuvAuSoundMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     // "NuvOASShowWindow" is answered there alone; the rest of the shared
     // messages are handled and then go on to the base. With the tray icon
     // Minimize stays a minimise: only Close hides the panel.
-    if (NuvPanelRowsBeforeBase(*this,
-                               {m_messages, m_presetBook, m_devices, m_audioSystem, kNuvSysCommandHelp,
-                                kNuvSysCommandAbout, false},
-                               message, wParam, lParam, result))
+    if (NuvPanelMessagesBeforeBase(*this,
+                                   {m_messages, m_presetBook, m_devices, m_audioSystem, kNuvSysCommandHelp,
+                                    kNuvSysCommandAbout, false},
+                                   message, wParam, lParam, result))
         return result;
     switch (message)
     {
@@ -435,14 +435,14 @@ LRESULT NuvAuSoundMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         break;
     }
     result = NuvSkinnableWindow::WindowProc(message, wParam, lParam);
-    NuvPanelRowsAfterBase(*this, message, wParam, lParam,
-                          [this]
-                          {
-                              // A hidden or minimised window draws nothing.
-                              RefreshMeters();
-                              NuvDrawMeters(m_window, static_cast<INuvEventHandler*>(this),
-                                            {&m_leftMeter, &m_rightMeter}, true);
-                          });
+    NuvPanelMessagesAfterBase(*this, message, wParam, lParam,
+                              [this]
+                              {
+                                  // A hidden or minimised window draws nothing.
+                                  RefreshMeters();
+                                  NuvDrawMeters(m_window, static_cast<INuvEventHandler*>(this),
+                                                {&m_leftMeter, &m_rightMeter}, true);
+                              });
     return result;
 }
 

@@ -336,10 +336,10 @@ LRESULT NuvAuVoiceProMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM l
     LRESULT result = 0;
     // "NuvOASShowWindow" is answered there alone; WM_ENDSESSION and the
     // tray's messages are handled and then go on to the base.
-    if (NuvPanelRowsBeforeBase(*this,
-                               {m_messages, m_presetBook, m_devices, m_audioSystem, kVoiceProSysCommandHelp,
-                                kVoiceProSysCommandAbout, true},
-                               message, wParam, lParam, result))
+    if (NuvPanelMessagesBeforeBase(*this,
+                                   {m_messages, m_presetBook, m_devices, m_audioSystem, kVoiceProSysCommandHelp,
+                                    kVoiceProSysCommandAbout, true},
+                                   message, wParam, lParam, result))
         return result;
     switch (message)
     {
@@ -356,14 +356,14 @@ LRESULT NuvAuVoiceProMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM l
         break;
     }
     result = NuvSkinnableWindow::WindowProc(message, wParam, lParam);
-    NuvPanelRowsAfterBase(*this, message, wParam, lParam,
-                          [this]
-                          {
-                              // Drawn straight to the window, also while it is hidden or minimised.
-                              RefreshMeters();
-                              NuvDrawMeters(m_window, static_cast<INuvEventHandler*>(this),
-                                            {&m_leftMeter, &m_rightMeter}, false);
-                          });
+    NuvPanelMessagesAfterBase(*this, message, wParam, lParam,
+                              [this]
+                              {
+                                  // Drawn straight to the window, also while it is hidden or minimised.
+                                  RefreshMeters();
+                                  NuvDrawMeters(m_window, static_cast<INuvEventHandler*>(this),
+                                                {&m_leftMeter, &m_rightMeter}, false);
+                              });
     return result;
 }
 

@@ -109,7 +109,8 @@ const char* NuvInternalSpeakerText(const NuvSoundConfiguration& configuration)
 
 bool NuvRemembersSpeakerOverride(const std::optional<std::string>& hiveSpeaker)
 {
-    return hiveSpeaker && (*hiveSpeaker == kExternal || *hiveSpeaker == kHeadphone || *hiveSpeaker == kExternalSurround);
+    return hiveSpeaker &&
+           (*hiveSpeaker == kExternal || *hiveSpeaker == kHeadphone || *hiveSpeaker == kExternalSurround);
 }
 
 bool NuvResolveJackSpeaker(const NuvSoundConfiguration& configuration, const NuvJackRuleReads& reads,

@@ -221,16 +221,16 @@ LRESULT NuvVoiceMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     // the panel back; WM_ENDSESSION saves the selections, the quit reason
     // stays; the tray's notifications.
     LRESULT result = 0;
-    if (NuvPanelRowsBeforeBase(*this,
-                               {m_messages, m_presetBook, m_devices, m_audioSystem, kNuvVoiceSysCommandHelp,
-                                kNuvVoiceSysCommandAbout, true},
-                               message, wParam, lParam, result))
+    if (NuvPanelMessagesBeforeBase(*this,
+                                   {m_messages, m_presetBook, m_devices, m_audioSystem, kNuvVoiceSysCommandHelp,
+                                    kNuvVoiceSysCommandAbout, true},
+                                   message, wParam, lParam, result))
         return result;
     if (message == NUVPM_LOCKINTERNALSPEAKERS)
         OnInternalSpeakersLock(wParam != 0);
     result = NuvSkinnableWindow::WindowProc(message, wParam, lParam);
     // No meter timer: the meters follow the frames.
-    NuvPanelRowsAfterBase(*this, message, wParam, lParam);
+    NuvPanelMessagesAfterBase(*this, message, wParam, lParam);
     return result;
 }
 
