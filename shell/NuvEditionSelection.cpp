@@ -296,8 +296,8 @@ void BuildKernelVersionText()
     std::wstring version;
     if (!NuvReadRegistryString(HKEY_LOCAL_MACHINE, key, L"Version", 100, version))
         version.clear();
-    state.m_versionText2 = std::wstring(NuvStringHandler::Instance().GetString(L"About Product Version")) + L": " +
-                           version;
+    state.m_productVersionText =
+        std::wstring(NuvStringHandler::Instance().GetString(L"About Product Version")) + L": " + version;
 }
 
 void SetApoDataFolderForTesting(const std::wstring& folder)
