@@ -90,80 +90,6 @@ void ResetSoundPanelProcessState()
     ResetPresetBookProcessState();
 }
 
-// ---- The button locator.
-
-bool NuvAuSoundMainPanel::NuvButtonLocator::Build(NuvSkinnableButton* button, INuvSkinningSource* source)
-{
-    m_states.clear();
-    m_button = button;
-    m_item = nullptr;
-    m_placement = nullptr;
-    m_label = nullptr;
-    m_labelPlacement = nullptr;
-    m_inactive = true;
-    INuvSkinningItem* item = nullptr;
-    INuvSkinningPlacement* placement = nullptr;
-    if (!button || !button->GetItem(item) || !item || !item->GetPlacement(placement) || !placement)
-        return false;
-    m_item = item;
-    m_placement = placement;
-    State state;
-    state.button = placement->GetRect();
-    if (source)
-    {
-        const std::wstring labelName = std::wstring(item->GetName()) + L" Label";
-        INuvSkinningItem* label = nullptr;
-        if (source->FindItem(labelName.c_str(), label) && label)
-        {
-            m_label = label;
-            INuvSkinningPlacement* labelPlacement = nullptr;
-            if (label->GetPlacement(labelPlacement) && labelPlacement)
-            {
-                m_labelPlacement = labelPlacement;
-                state.label = labelPlacement->GetRect();
-            }
-        }
-    }
-    for (int32_t layout = 0; layout <= 3; ++layout)
-        m_states[layout] = state;
-    return true;
-}
-
-NuvAuSoundMainPanel::NuvButtonLocator::State* NuvAuSoundMainPanel::NuvButtonLocator::Find(int32_t state)
-{
-    const auto found = m_states.find(state);
-    return found == m_states.end() ? nullptr : &found->second;
-}
-
-void NuvAuSoundMainPanel::NuvButtonLocator::Apply(int32_t state)
-{
-    if (m_inactive || !m_placement)
-        return;
-    const State* entry = Find(state);
-    if (!entry)
-        return;
-    INuvSkinningDrawer* labelDrawer = nullptr;
-    if (m_label)
-        m_label->GetDrawer(labelDrawer);
-    if (entry->hidden)
-    {
-        m_button->SetStateFlag(SkinStateHidden, true);
-        if (labelDrawer)
-            labelDrawer->Hide();
-        return;
-    }
-    m_button->ClearStateFlag(SkinStateHidden, true);
-    m_placement->SetRect(entry->button);
-    m_button->OnPlacementChanged(entry->button);
-    if (m_label)
-    {
-        if (m_labelPlacement)
-            m_labelPlacement->SetRect(entry->label);
-        if (labelDrawer)
-            labelDrawer->Show();
-    }
-}
-
 // ---- Construction.
 
 const NuvAuSoundMainPanel::ButtonRow NuvAuSoundMainPanel::kSoundPanelButtonTable[] = {
@@ -518,7 +444,7 @@ NuvSkinnableButton* NuvAuSoundMainPanel::FindBoundButton(int32_t id)
     return nullptr;
 }
 
-NuvAuSoundMainPanel::NuvButtonLocator* NuvAuSoundMainPanel::FindLocator(NuvSkinnableButton* button)
+NuvButtonLocator* NuvAuSoundMainPanel::FindLocator(NuvSkinnableButton* button)
 {
     const auto found = m_locators.find(button);
     return found == m_locators.end() ? nullptr : found->second.get();

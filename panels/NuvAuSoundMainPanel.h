@@ -12,7 +12,9 @@
 // standby steps, help, About, the meters, the button binding) lives in the
 // shared routines of NuvPanelPresets.h, NuvPanelDevices.h, NuvStandbySteps.h,
 // NuvPanelHelpAbout.h, NuvPanelMeters.h and NuvPanelLayout.h; this class
-// calls them with the Sound edition's tables.
+// calls them with the Sound edition's tables. The speaker rules (the
+// configuration, the jack, the unlock modes, the locks) decide in
+// NuvSoundSpeakerRules.h over the values this class reads.
 //
 // The edition variants derive from it and override Create, WindowProc,
 // OnContentChanged, OnSpeakerChanged, ShowContent, ShowSpeaker and
@@ -35,6 +37,7 @@
 #include "NuvLabelColours.h"
 #include "NuvMainWindowMessages.h"
 #include "NuvPanelDevices.h"
+#include "NuvPanelLayout.h"
 #include "NuvPanelMeters.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelValues.h"
@@ -77,42 +80,6 @@ class NuvAuSoundMainPanel : public NuvSkinnableWindow,
                             public INuvMainPanelActions
 {
 public:
-    // Moves a button and its label between the layout states of the panel:
-    // 0 normal, 1 without the game content, 2 without internal speakers, 3
-    // without external speakers.
-    class NuvButtonLocator
-    {
-    public:
-        struct State
-        {
-            NuvSkinRect button;
-            NuvSkinRect label;
-            bool hidden = false;
-        };
-
-        virtual ~NuvButtonLocator() = default;
-
-        // The button's item rectangle and that of its " Label" item (found in
-        // source) for all four states; inactive. False without a placement.
-        bool Build(NuvSkinnableButton* button, INuvSkinningSource* source);
-        // Hides the button and label, or puts them at the state's rectangles.
-        void Apply(int32_t state);
-
-        // For the layout: the state's entry (made by Build), and activation.
-        State* Find(int32_t state);
-        void Activate() { m_inactive = false; }
-        bool IsActive() const { return !m_inactive; }
-
-    private:
-        std::map<int32_t, State> m_states;
-        NuvSkinnableButton* m_button = nullptr;
-        INuvSkinningItem* m_item = nullptr;
-        INuvSkinningPlacement* m_placement = nullptr;
-        INuvSkinningItem* m_label = nullptr;
-        INuvSkinningPlacement* m_labelPlacement = nullptr;
-        bool m_inactive = true;
-    };
-
     explicit NuvAuSoundMainPanel(const wchar_t* className = L"NuvSkinAuSoundWindow");
     ~NuvAuSoundMainPanel() override;
 

@@ -55,49 +55,6 @@ bool FindInt(const NuvUTSControlSettings& settings, const char* name, int32_t& v
 }
 } // namespace
 
-// ---- The button locator.
-
-bool NuvAuVoiceProMainPanel::NuvButtonLocator::Build(NuvSkinnableButton* button)
-{
-    m_states.clear();
-    m_button = button;
-    m_placement = nullptr;
-    m_inactive = true;
-    INuvSkinningItem* item = nullptr;
-    INuvSkinningPlacement* placement = nullptr;
-    if (!button || !button->GetItem(item) || !item || !item->GetPlacement(placement) || !placement)
-        return false;
-    m_placement = placement;
-    Entry entry;
-    entry.rect = placement->GetRect();
-    for (int32_t state = 0; state <= 3; ++state)
-        m_states[state] = entry;
-    return true;
-}
-
-NuvAuVoiceProMainPanel::NuvButtonLocator::Entry* NuvAuVoiceProMainPanel::NuvButtonLocator::Find(int32_t state)
-{
-    const auto found = m_states.find(state);
-    return found == m_states.end() ? nullptr : &found->second;
-}
-
-void NuvAuVoiceProMainPanel::NuvButtonLocator::Apply(int32_t state)
-{
-    if (m_inactive || !m_placement)
-        return;
-    const Entry* entry = Find(state);
-    if (!entry)
-        return;
-    if (entry->hidden)
-    {
-        m_button->SetStateFlag(SkinStateHidden, true);
-        return;
-    }
-    m_button->ClearStateFlag(SkinStateHidden, true);
-    m_placement->SetRect(entry->rect);
-    m_button->OnPlacementChanged(entry->rect);
-}
-
 // ---- Construction.
 
 const NuvAuVoiceProMainPanel::ButtonRow NuvAuVoiceProMainPanel::kVoiceProButtonTable[] = {
@@ -180,6 +137,9 @@ void NuvAuVoiceProMainPanel::BindButtons(INuvSkinningSource* source)
                         {
                             auto& locator = m_locators[&button];
                             locator = std::make_unique<NuvButtonLocator>();
+                            // Without the source: no label moves with a
+                            // button (the internal-speaker lock hides that
+                            // label itself).
                             locator->Build(&button);
                         });
 }
@@ -204,10 +164,10 @@ void NuvAuVoiceProMainPanel::LayoutSpeakerButtons()
         NuvButtonLocator* locator = FindLocator(row.button);
         if (!locator || !m_source || !m_source->FindProperty(row.property, property) || !property)
             continue;
-        if (NuvButtonLocator::Entry* entry = locator->Find(row.state))
+        if (NuvButtonLocator::State* state = locator->Find(row.state))
         {
-            entry->rect.y += property->GetValue()->intValue;
-            entry->hidden = false;
+            state->button.y += property->GetValue()->intValue;
+            state->hidden = false;
             locator->Activate();
         }
     }
@@ -217,7 +177,7 @@ void NuvAuVoiceProMainPanel::LayoutSpeakerButtons()
     for (const auto& [button, state] : hides)
         if (NuvButtonLocator* locator = FindLocator(button))
         {
-            if (NuvButtonLocator::Entry* entry = locator->Find(state))
+            if (NuvButtonLocator::State* entry = locator->Find(state))
                 entry->hidden = true;
             locator->Activate();
         }
@@ -421,7 +381,7 @@ NuvSkinnableButton* NuvAuVoiceProMainPanel::FindBoundButton(int32_t id)
     return nullptr;
 }
 
-NuvAuVoiceProMainPanel::NuvButtonLocator* NuvAuVoiceProMainPanel::FindLocator(NuvSkinnableButton* button)
+NuvButtonLocator* NuvAuVoiceProMainPanel::FindLocator(NuvSkinnableButton* button)
 {
     const auto found = m_locators.find(button);
     return found == m_locators.end() ? nullptr : found->second.get();
