@@ -723,9 +723,13 @@ const NuvUTSControlSettings& NuvAuSoundMainPanel::GetConfiguration(bool reload)
 NuvJackRuleReads NuvAuSoundMainPanel::ReadJackRule()
 {
     NuvJackRuleReads reads;
+    reads.hiveSpeaker = HiveValue(kSpeakerType);
+    // The jack and the remembered override count only where the jack drives
+    // the speaker; elsewhere the back end is not asked for the jack.
+    if (!m_speakerConfiguration.IsJackDriven())
+        return reads;
     if (const std::optional<NuvUTSControlValue> jack = HiveValue(kJackPlugged))
         reads.jackState = jack->m_intValue;
-    reads.hiveSpeaker = HiveValue(kSpeakerType);
     NuvUTSControlValue override;
     override.m_name = kOverrideSpeakerType;
     if (NuvUTSApplicationControls::Instance().GetControl(override))
