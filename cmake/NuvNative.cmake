@@ -89,7 +89,8 @@ target_include_directories(nuv_native_shell PUBLIC ${src}/shell)
 target_link_libraries(nuv_native_shell PUBLIC nuv_native_control)
 
 # The edition panels' pure rules.
-add_library(nuv_native_panels STATIC ${src}/panels/NuvBasquoInterpreter.cpp)
+add_library(nuv_native_panels STATIC ${src}/panels/NuvBasquoInterpreter.cpp ${src}/panels/NuvSoundSpeakerRules.cpp
+  ${src}/panels/NuvPanelSelection.cpp)
 target_include_directories(nuv_native_panels PUBLIC ${src}/panels)
 target_link_libraries(nuv_native_panels PUBLIC nuv_native_control)
 
@@ -124,7 +125,7 @@ nuv_add_native_gtest(native_apo_tests apo LIBS nuv_native_apo SOURCES GuidTextTe
 nuv_add_native_gtest(native_kernel_tests kernel LIBS nuv_native_kernel SOURCES KernelTechnologyTableTests.cpp)
 nuv_add_native_gtest(native_state_tests state LIBS nuv_native_state SOURCES WatchRulesTests.cpp)
 nuv_add_native_gtest(native_shell_tests shell LIBS nuv_native_shell SOURCES CommandLineTests.cpp PresetControlsTests.cpp)
-nuv_add_native_gtest(native_panels_tests panels LIBS nuv_native_panels SOURCES BasquoInterpreterTests.cpp)
+nuv_add_native_gtest(native_panels_tests panels LIBS nuv_native_panels SOURCES BasquoInterpreterTests.cpp SoundSpeakerRulesTests.cpp)
 nuv_add_native_gtest(native_launcher_tests launcher LIBS nuv_native_launcher SOURCES LauncherArgumentsTests.cpp)
 
 add_subdirectory(fuzz)

@@ -25,6 +25,7 @@
 #include "NuvShellValues.h"
 #include "NuvSkinningClipping.h"
 #include "NuvSkinningProperty.h"
+#include "NuvSoundSpeakerRules.h"
 #include "NuvStringHandler.h"
 #include "NuvTechStringsWrapper.h"
 #include "NuvTuningTable.h"
@@ -37,44 +38,42 @@ constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
 constexpr const char* kSpeakerType = "AURGLOB-Speaker Type";
 constexpr const char* kContentType = "AURGLOB-Content Type";
 constexpr const char* kTechnologyType = "AURGLOB-Technology Type";
-constexpr const char* kInternal = "AURGLOB-Internal";
-constexpr const char* kInternalSurround = "AURGLOB-Internal Surround";
 constexpr const char* kExternal = "AURGLOB-External";
 constexpr const char* kHeadphone = "AURGLOB-Headphone";
-constexpr const char* kExternalSurround = "AURGLOB-External Surround";
 constexpr const char* kJackPlugged = "GPAPO-Jack Plugged";
 constexpr const char* kOverrideSpeakerType = "CUSTOAS-Override Speaker Type";
 
 // The device's machine configuration, a preset of the tuning table.
 constexpr const char* kConfigurationPreset = "Configuration";
-constexpr const char* kConfigHideExternal = "CONFIG-Hide External Speakers";
-constexpr const char* kConfigDisableMeters = "CONFIG-Disable Meters";
-constexpr const char* kConfigDesktopSystem = "CONFIG-Desktop System";
-constexpr const char* kConfigKorvia = "CONFIG-Korvia";
-constexpr const char* kConfigUnlockSpeakers = "CONFIG-Unlock Speakers";
-constexpr const char* kConfigDefaultJackSpeaker = "CONFIG-Default Jack Speaker";
-constexpr const char* kConfigSteadvolInternal = "CONFIG-Steadvol Internal Button";
-constexpr const char* kConfigInternalSurround = "CONFIG-Internal Surround";
 // The APO's root switch that says the jack drives the speaker choice.
 constexpr DWORD kUnlockSpeakersIndex = 3;
 
-bool IsInternalText(const std::string& speaker)
+// The hive's value of that name; none when the hive does not know it.
+std::optional<NuvUTSControlValue> HiveValue(const char* name)
 {
-    return speaker == kInternal || speaker == kInternalSurround;
+    NuvUTSControlValue value;
+    value.m_name = name;
+    if (!NuvUTSControlHive::Instance().GetControl(value))
+        return std::nullopt;
+    return value;
 }
 
-// The index a speaker or content value stands for: by its text where the
-// text is one of the grid's, else the value's integer.
-int32_t IndexOf(const NuvUTSControlValue& value, int32_t (*fromText)(const std::string&))
+std::optional<std::string> HiveText(const char* name)
 {
-    if (value.IsText())
-    {
-        const int32_t index = fromText(value.m_textValue);
-        if (index >= 0)
-            return index;
-    }
-    return value.m_intValue;
+    const std::optional<NuvUTSControlValue> value = HiveValue(name);
+    if (!value)
+        return std::nullopt;
+    return value->m_textValue;
 }
+
+void ApplyButtonEnable(NuvSkinnableButton& button, NuvButtonEnable enable)
+{
+    if (enable == NuvButtonEnable::Enable)
+        button.ClearStateFlag(SkinStateDisabled, true);
+    else if (enable == NuvButtonEnable::Disable)
+        button.SetStateFlag(SkinStateDisabled, true);
+}
+
 NuvSelectionNames SoundSelectionNames()
 {
     NuvSelectionNames names;
@@ -89,80 +88,6 @@ void ResetSoundPanelProcessState()
 {
     ResetPanelLayoutProcessState();
     ResetPresetBookProcessState();
-}
-
-// ---- The button locator.
-
-bool NuvAuSoundMainPanel::NuvButtonLocator::Build(NuvSkinnableButton* button, INuvSkinningSource* source)
-{
-    m_states.clear();
-    m_button = button;
-    m_item = nullptr;
-    m_placement = nullptr;
-    m_label = nullptr;
-    m_labelPlacement = nullptr;
-    m_inactive = true;
-    INuvSkinningItem* item = nullptr;
-    INuvSkinningPlacement* placement = nullptr;
-    if (!button || !button->GetItem(item) || !item || !item->GetPlacement(placement) || !placement)
-        return false;
-    m_item = item;
-    m_placement = placement;
-    State state;
-    state.button = placement->GetRect();
-    if (source)
-    {
-        const std::wstring labelName = std::wstring(item->GetName()) + L" Label";
-        INuvSkinningItem* label = nullptr;
-        if (source->FindItem(labelName.c_str(), label) && label)
-        {
-            m_label = label;
-            INuvSkinningPlacement* labelPlacement = nullptr;
-            if (label->GetPlacement(labelPlacement) && labelPlacement)
-            {
-                m_labelPlacement = labelPlacement;
-                state.label = labelPlacement->GetRect();
-            }
-        }
-    }
-    for (int32_t layout = 0; layout <= 3; ++layout)
-        m_states[layout] = state;
-    return true;
-}
-
-NuvAuSoundMainPanel::NuvButtonLocator::State* NuvAuSoundMainPanel::NuvButtonLocator::Find(int32_t state)
-{
-    const auto found = m_states.find(state);
-    return found == m_states.end() ? nullptr : &found->second;
-}
-
-void NuvAuSoundMainPanel::NuvButtonLocator::Apply(int32_t state)
-{
-    if (m_inactive || !m_placement)
-        return;
-    const State* entry = Find(state);
-    if (!entry)
-        return;
-    INuvSkinningDrawer* labelDrawer = nullptr;
-    if (m_label)
-        m_label->GetDrawer(labelDrawer);
-    if (entry->hidden)
-    {
-        m_button->SetStateFlag(SkinStateHidden, true);
-        if (labelDrawer)
-            labelDrawer->Hide();
-        return;
-    }
-    m_button->ClearStateFlag(SkinStateHidden, true);
-    m_placement->SetRect(entry->button);
-    m_button->OnPlacementChanged(entry->button);
-    if (m_label)
-    {
-        if (m_labelPlacement)
-            m_labelPlacement->SetRect(entry->label);
-        if (labelDrawer)
-            labelDrawer->Show();
-    }
 }
 
 // ---- Construction.
@@ -420,10 +345,10 @@ LRESULT NuvAuSoundMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
     // "NuvOASShowWindow" is answered there alone; the rest of the shared
     // messages are handled and then go on to the base. With the tray icon
     // Minimize stays a minimise: only Close hides the panel.
-    if (NuvPanelRowsBeforeBase(*this,
-                               {m_messages, m_presetBook, m_devices, m_audioSystem, kNuvSysCommandHelp,
-                                kNuvSysCommandAbout, false},
-                               message, wParam, lParam, result))
+    if (NuvPanelMessagesBeforeBase(*this,
+                                   {m_messages, m_presetBook, m_devices, m_audioSystem, kNuvSysCommandHelp,
+                                    kNuvSysCommandAbout, false},
+                                   message, wParam, lParam, result))
         return result;
     switch (message)
     {
@@ -436,14 +361,14 @@ LRESULT NuvAuSoundMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
         break;
     }
     result = NuvSkinnableWindow::WindowProc(message, wParam, lParam);
-    NuvPanelRowsAfterBase(*this, message, wParam, lParam,
-                          [this]
-                          {
-                              // A hidden or minimised window draws nothing.
-                              RefreshMeters();
-                              NuvDrawMeters(m_window, static_cast<INuvEventHandler*>(this),
-                                            {&m_leftMeter, &m_rightMeter}, true);
-                          });
+    NuvPanelMessagesAfterBase(*this, message, wParam, lParam,
+                              [this]
+                              {
+                                  // A hidden or minimised window draws nothing.
+                                  RefreshMeters();
+                                  NuvDrawMeters(m_window, static_cast<INuvEventHandler*>(this),
+                                                {&m_leftMeter, &m_rightMeter}, true);
+                              });
     return result;
 }
 
@@ -471,9 +396,8 @@ bool NuvAuSoundMainPanel::OnButtonClicked(NuvSkinnableButton* button)
         m_speakerGroup.Select(id);
         selection.first = id == kSoundHeadphones ? kHeadphone
                           : id == kSoundExternal ? kExternal
-                          : m_internalSurroundAllowed ? kInternalSurround
-                                                      : kInternal;
-        if (m_speakerUnlockMode == 2)
+                                                 : NuvInternalSpeakerText(m_speakerConfiguration);
+        if (m_speakerConfiguration.IsJackDriven())
             RememberSpeakerOverride(selection.first);
         OnSpeakerChanged(selection);
         if (SetSelection(selection))
@@ -520,7 +444,7 @@ NuvSkinnableButton* NuvAuSoundMainPanel::FindBoundButton(int32_t id)
     return nullptr;
 }
 
-NuvAuSoundMainPanel::NuvButtonLocator* NuvAuSoundMainPanel::FindLocator(NuvSkinnableButton* button)
+NuvButtonLocator* NuvAuSoundMainPanel::FindLocator(NuvSkinnableButton* button)
 {
     const auto found = m_locators.find(button);
     return found == m_locators.end() ? nullptr : found->second.get();
@@ -547,32 +471,9 @@ void NuvAuSoundMainPanel::ShowPresetsMenu()
 
 int32_t NuvAuSoundMainPanel::GetSpeakerType(std::string& speaker)
 {
-    NuvUTSControlValue value;
-    value.m_name = kSpeakerType;
-    int32_t index = 3;
-    speaker.clear();
-    if (NuvUTSControlHive::Instance().GetControl(value))
-    {
-        speaker = value.m_textValue;
-        index = IndexOf(value, SpeakerIndexFromText);
-    }
-    NuvUTSControlValue rule = value;
-    if (ResolveJackSpeaker(rule))
-    {
-        speaker = rule.m_textValue;
-        index = IndexOf(rule, SpeakerIndexFromText);
-    }
-    if (m_usbDevice && IsInternalText(speaker))
-    {
-        speaker = kExternal;
-        index = 3;
-    }
-    else if (m_internalSurroundAllowed && speaker == kInternal)
-    {
-        speaker = kInternalSurround;
-        index = 4;
-    }
-    return index;
+    NuvEffectiveSpeaker effective = NuvEffectiveSpeakerOf(m_speakerConfiguration, m_usbDevice, ReadJackRule());
+    speaker = std::move(effective.text);
+    return effective.index;
 }
 
 int32_t NuvAuSoundMainPanel::GetSpeakerIndex()
@@ -589,7 +490,7 @@ int32_t NuvAuSoundMainPanel::GetContentType(std::string& content)
     if (!NuvUTSControlHive::Instance().GetControl(value))
         return 2;
     content = value.m_textValue;
-    return IndexOf(value, ContentIndexFromText);
+    return ContentIndexOf(value);
 }
 
 int32_t NuvAuSoundMainPanel::GetContentIndex()
@@ -642,19 +543,7 @@ bool NuvAuSoundMainPanel::SetSelection(const NuvPanelSelection& selection)
 
 bool NuvAuSoundMainPanel::OnSpeakerChanged(NuvPanelSelection& selection)
 {
-    bool changed = false;
-    if (m_usbDevice && selection.first == kExternal)
-    {
-        selection.first = kInternal;
-        changed = true;
-    }
-    NuvUTSControlValue rule(kSpeakerType, selection.first);
-    if (ResolveJackSpeaker(rule) && rule.m_textValue != selection.first)
-    {
-        selection.first = rule.m_textValue;
-        changed = true;
-    }
-    return changed;
+    return NuvApplySpeakerChangeRules(m_speakerConfiguration, m_usbDevice, ReadJackRule(), selection.first);
 }
 
 bool NuvAuSoundMainPanel::OnContentChanged(NuvPanelSelection&)
@@ -665,7 +554,7 @@ bool NuvAuSoundMainPanel::OnContentChanged(NuvPanelSelection&)
 void NuvAuSoundMainPanel::ShowSpeaker(const NuvPanelSelection& selection)
 {
     int32_t id = -1;
-    if (IsInternalText(selection.first))
+    if (NuvIsInternalSpeaker(selection.first))
         id = m_usbDevice ? kSoundExternal : kSoundInternal;
     else if (selection.first == kExternal)
         id = kSoundExternal;
@@ -831,29 +720,26 @@ const NuvUTSControlSettings& NuvAuSoundMainPanel::GetConfiguration(bool reload)
 
 // ---- Configuration and the speaker rules.
 
-bool NuvAuSoundMainPanel::FindConfigurationValue(const char* name, int32_t& value) const
+NuvJackRuleReads NuvAuSoundMainPanel::ReadJackRule()
 {
-    for (const NuvUTSControlValue& entry : m_configuration)
-        if (entry.m_name == name)
-        {
-            value = entry.m_intValue;
-            return true;
-        }
-    return false;
-}
-
-int32_t NuvAuSoundMainPanel::ConfigurationInt(const char* name) const
-{
-    int32_t value = 0;
-    FindConfigurationValue(name, value);
-    return value;
+    NuvJackRuleReads reads;
+    reads.hiveSpeaker = HiveValue(kSpeakerType);
+    // The jack and the remembered override count only where the jack drives
+    // the speaker; elsewhere the back end is not asked for the jack.
+    if (!m_speakerConfiguration.IsJackDriven())
+        return reads;
+    if (const std::optional<NuvUTSControlValue> jack = HiveValue(kJackPlugged))
+        reads.jackState = jack->m_intValue;
+    NuvUTSControlValue override;
+    override.m_name = kOverrideSpeakerType;
+    if (NuvUTSApplicationControls::Instance().GetControl(override))
+        reads.overrideSpeaker = override;
+    return reads;
 }
 
 void NuvAuSoundMainPanel::LoadConfiguration()
 {
-    m_internalSurroundAllowed = false;
-    m_speakerUnlockMode = 0;
-    m_defaultJackSpeaker.clear();
+    m_speakerConfiguration = NuvSoundConfiguration();
     m_configuration.clear();
     if (!TuningTable() || !TuningTable()->GetPreset(kConfigurationPreset, m_configuration))
     {
@@ -861,32 +747,25 @@ void NuvAuSoundMainPanel::LoadConfiguration()
         return;
     }
 
-    int32_t value = 0;
-    if (FindConfigurationValue(kConfigUnlockSpeakers, value))
+    m_speakerConfiguration = NuvReadSoundConfiguration(m_configuration);
+    if (m_speakerConfiguration.unlockModeGiven)
     {
-        m_speakerUnlockMode = value == 1 || value == 2 ? value : 0;
         WriteUnlockSpeakersFlag();
         ApplySpeakerUnlock();
     }
-    for (const NuvUTSControlValue& entry : m_configuration)
-        if (entry.m_name == kConfigDefaultJackSpeaker)
-            m_defaultJackSpeaker = entry.m_textValue;
-    if (FindConfigurationValue(kConfigSteadvolInternal, value))
-        m_advanced->SetSteadvolInternalAllowed(value == 1);
-    if (FindConfigurationValue(kConfigInternalSurround, value))
-        m_internalSurroundAllowed = value != 0;
+    if (m_speakerConfiguration.steadvolInternalAllowed)
+        m_advanced->SetSteadvolInternalAllowed(*m_speakerConfiguration.steadvolInternalAllowed);
 
     TuningTable()->PublishPropertyPageOptions();
     if (!m_window)
         return;
 
-    HideMeters(ConfigurationInt(kConfigDisableMeters) != 0);
-    const int32_t korvia = ConfigurationInt(kConfigKorvia);
-    const bool desktop = ConfigurationInt(kConfigDesktopSystem) != 0;
-    ::PostMessageW(m_window, NUVPM_LOCKGAMECONTENT, korvia != 0 && korvia != 2 ? 1 : 0, 0);
-    if (desktop)
+    HideMeters(m_speakerConfiguration.disableMeters);
+    const NuvConfigurationLocks locks = NuvLocksOfConfiguration(m_speakerConfiguration);
+    ::PostMessageW(m_window, NUVPM_LOCKGAMECONTENT, locks.gameContent ? 1 : 0, 0);
+    if (locks.internalSpeakers)
         ::PostMessageW(m_window, NUVPM_LOCKINTERNALSPEAKERS, 1, 0);
-    if (ConfigurationInt(kConfigHideExternal) != 0 || (!desktop && korvia != 0))
+    if (locks.externalSpeakers)
         ::PostMessageW(m_window, NUVPM_LOCKEXTERNALSPEAKERS, 1, 0);
 }
 
@@ -898,7 +777,7 @@ void NuvAuSoundMainPanel::WriteUnlockSpeakersFlag()
     // back end's watcher knows the write as ours. A missing value, or one of
     // another type, counts as different; a key that does not open is the
     // writer's failure, and nothing is reported.
-    const DWORD wanted = m_speakerUnlockMode == 2 ? 1 : 0;
+    const DWORD wanted = NuvUnlockSpeakersFlag(m_speakerConfiguration.unlockMode);
     DWORD stored = 0;
     if (ReadApoRootValue(kUnlockSpeakersIndex, stored) && stored == wanted)
         return;
@@ -907,36 +786,16 @@ void NuvAuSoundMainPanel::WriteUnlockSpeakersFlag()
 
 void NuvAuSoundMainPanel::ApplySpeakerUnlock()
 {
-    if (m_speakerUnlockMode == 1)
-    {
-        for (NuvSkinnableButton* button : {&m_headphones, &m_external, &m_internal})
-            button->ClearStateFlag(SkinStateDisabled, true);
-        return;
-    }
-    if (m_speakerUnlockMode != 2)
-        return;
-    m_internal.SetStateFlag(SkinStateDisabled, true);
-    NuvUTSControlValue speaker;
-    speaker.m_name = kSpeakerType;
-    if (!NuvUTSControlHive::Instance().GetControl(speaker))
-        return;
-    for (NuvSkinnableButton* button : {&m_headphones, &m_external})
-    {
-        if (IsInternalText(speaker.m_textValue))
-            button->SetStateFlag(SkinStateDisabled, true);
-        else
-            button->ClearStateFlag(SkinStateDisabled, true);
-    }
+    const NuvSpeakerButtonEnables enables =
+        NuvSpeakerUnlockEnables(m_speakerConfiguration.unlockMode, HiveText(kSpeakerType));
+    ApplyButtonEnable(m_internal, enables.internal);
+    ApplyButtonEnable(m_headphones, enables.headphones);
+    ApplyButtonEnable(m_external, enables.external);
 }
 
 bool NuvAuSoundMainPanel::RememberSpeakerOverride(const std::string& speaker)
 {
-    NuvUTSControlValue current;
-    current.m_name = kSpeakerType;
-    if (!NuvUTSControlHive::Instance().GetControl(current))
-        return false;
-    const std::string& text = current.m_textValue;
-    if (text != kExternal && text != kHeadphone && text != kExternalSurround)
+    if (!NuvRemembersSpeakerOverride(HiveText(kSpeakerType)))
         return false;
     NuvUTSApplicationControls& controls = NuvUTSApplicationControls::Instance();
     const NuvUTSControlValue override(kOverrideSpeakerType, speaker);
@@ -946,88 +805,31 @@ bool NuvAuSoundMainPanel::RememberSpeakerOverride(const std::string& speaker)
 
 bool NuvAuSoundMainPanel::ResolveJackSpeaker(NuvUTSControlValue& speaker)
 {
-    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
-    int32_t jack = 0;
-    if (m_speakerUnlockMode == 2)
-    {
-        NuvUTSControlValue plugged(kJackPlugged, 0);
-        if (hive.GetControl(plugged))
-            jack = plugged.m_intValue;
-    }
-
-    bool result = false;
-    if (jack == 0)
-    {
-        speaker = NuvUTSControlValue(kSpeakerType, m_internalSurroundAllowed ? kInternalSurround : kInternal);
-        result = m_speakerUnlockMode == 2;
-    }
-    else
-    {
-        std::string candidate;
-        if (jack == 1)
-            candidate = ConfigurationInt(kConfigHideExternal) != 0 ? kHeadphone
-                        : !m_defaultJackSpeaker.empty()         ? m_defaultJackSpeaker
-                                                                 : kExternal;
-        else
-        {
-            NuvUTSControlValue stored;
-            stored.m_name = kSpeakerType;
-            if (hive.GetControl(stored))
-                candidate = stored.m_textValue;
-        }
-        if (m_speakerUnlockMode == 2 && !IsInternalText(candidate))
-        {
-            NuvUTSControlValue override;
-            override.m_name = kOverrideSpeakerType;
-            if (NuvUTSApplicationControls::Instance().GetControl(override))
-            {
-                speaker = override;
-                speaker.m_name = kSpeakerType;
-            }
-            else
-                speaker = NuvUTSControlValue(kSpeakerType, candidate);
-            result = speaker.m_textValue == kExternal || speaker.m_textValue == kHeadphone ||
-                     candidate == kExternalSurround;
-        }
-    }
-    SetSpeakerIndexFromText(speaker);
-    return result;
-}
-
-void NuvAuSoundMainPanel::SetSpeakerIndexFromText(NuvUTSControlValue& speaker)
-{
-    const int32_t index = SpeakerIndexFromText(speaker.m_textValue);
-    if (index < 0)
-        return;
-    speaker.m_intValue = index;
-    speaker.m_kind = NuvUTSControlValue::kInteger;
+    return NuvResolveJackSpeaker(m_speakerConfiguration, ReadJackRule(), speaker);
 }
 
 void NuvAuSoundMainPanel::OnLockMessage(UINT message, bool lock)
 {
-    NuvUTSControlValue current;
-    if (message == NUVPM_LOCKGAMECONTENT)
+    const NuvSoundLock which = message == NUVPM_LOCKGAMECONTENT      ? NuvSoundLock::GameContent
+                               : message == NUVPM_LOCKINTERNALSPEAKERS ? NuvSoundLock::InternalSpeakers
+                                                                       : NuvSoundLock::ExternalSpeakers;
+    const char* const choice = which == NuvSoundLock::GameContent ? kContentType : kSpeakerType;
+    if (const std::optional<std::string> current = lock ? HiveText(choice) : std::nullopt)
+        if (const std::optional<std::string> moved = NuvChoiceMovedByLock(which, m_usbDevice, *current))
+            SendValue(NuvUTSControlValue(choice, *moved), nullptr);
+    if (which == NuvSoundLock::GameContent)
     {
-        current.m_name = kContentType;
-        if (lock && NuvUTSControlHive::Instance().GetControl(current) && current.m_textValue == "AURGLOB-Game")
-            SendValue(NuvUTSControlValue(kContentType, "AURGLOB-Movie"), nullptr);
         for (NuvSkinnableButton* button : {&m_3d, &m_game, &m_music, &m_movie})
             if (NuvButtonLocator* locator = FindLocator(button))
                 locator->Apply(lock ? 1 : 0);
     }
     else
     {
-        current.m_name = kSpeakerType;
-        const bool known = lock && NuvUTSControlHive::Instance().GetControl(current);
-        if (message == NUVPM_LOCKINTERNALSPEAKERS && known && IsInternalText(current.m_textValue))
-            SendValue(NuvUTSControlValue(kSpeakerType, m_usbDevice ? kInternal : kExternal), nullptr);
-        else if (message == NUVPM_LOCKEXTERNALSPEAKERS && known && current.m_textValue == kExternal)
-            SendValue(NuvUTSControlValue(kSpeakerType, kHeadphone), nullptr);
-        const int32_t state = !lock ? 0 : message == NUVPM_LOCKINTERNALSPEAKERS ? 2 : 3;
+        const int32_t state = !lock ? 0 : which == NuvSoundLock::InternalSpeakers ? 2 : 3;
         for (NuvSkinnableButton* button : {&m_external, &m_internal, &m_headphones})
             if (NuvButtonLocator* locator = FindLocator(button))
                 locator->Apply(state);
-        if (message == NUVPM_LOCKINTERNALSPEAKERS && m_internalLabel)
+        if (which == NuvSoundLock::InternalSpeakers && m_internalLabel)
         {
             INuvSkinningDrawer* drawer = nullptr;
             if (m_internalLabel->GetDrawer(drawer) && drawer)
@@ -1074,7 +876,7 @@ void NuvAuSoundMainPanel::OnSettingsChangedOutside()
     // speaker goes through SetSelection like any other, so the speaker hooks
     // (the DAV panel's content preference among them) only ever see a real
     // speaker type; where the rule gives none the hive's pair stays.
-    if (jackChanged && m_speakerUnlockMode == 2)
+    if (jackChanged && m_speakerConfiguration.IsJackDriven())
     {
         NuvUTSControlValue rule(kSpeakerType, selection.first);
         if (ResolveJackSpeaker(rule) && !rule.m_textValue.empty())

@@ -12,7 +12,9 @@
 // standby steps, help, About, the meters, the button binding) lives in the
 // shared routines of NuvPanelPresets.h, NuvPanelDevices.h, NuvStandbySteps.h,
 // NuvPanelHelpAbout.h, NuvPanelMeters.h and NuvPanelLayout.h; this class
-// calls them with the Sound edition's tables.
+// calls them with the Sound edition's tables. The speaker rules (the
+// configuration, the jack, the unlock modes, the locks) decide in
+// NuvSoundSpeakerRules.h over the values this class reads.
 //
 // The edition variants derive from it and override Create, WindowProc,
 // OnContentChanged, OnSpeakerChanged, ShowContent, ShowSpeaker and
@@ -35,6 +37,7 @@
 #include "NuvLabelColours.h"
 #include "NuvMainWindowMessages.h"
 #include "NuvPanelDevices.h"
+#include "NuvPanelLayout.h"
 #include "NuvPanelMeters.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelValues.h"
@@ -46,6 +49,7 @@
 #include "NuvSkinnableMeter.h"
 #include "NuvSkinnableWindow.h"
 #include "NuvSkinningColor.h"
+#include "NuvSoundSpeakerRules.h"
 
 class NuvTuningTable;
 
@@ -76,42 +80,6 @@ class NuvAuSoundMainPanel : public NuvSkinnableWindow,
                             public INuvMainPanelActions
 {
 public:
-    // Moves a button and its label between the layout states of the panel:
-    // 0 normal, 1 without the game content, 2 without internal speakers, 3
-    // without external speakers.
-    class NuvButtonLocator
-    {
-    public:
-        struct State
-        {
-            NuvSkinRect button;
-            NuvSkinRect label;
-            bool hidden = false;
-        };
-
-        virtual ~NuvButtonLocator() = default;
-
-        // The button's item rectangle and that of its " Label" item (found in
-        // source) for all four states; inactive. False without a placement.
-        bool Build(NuvSkinnableButton* button, INuvSkinningSource* source);
-        // Hides the button and label, or puts them at the state's rectangles.
-        void Apply(int32_t state);
-
-        // For the layout: the state's entry (made by Build), and activation.
-        State* Find(int32_t state);
-        void Activate() { m_inactive = false; }
-        bool IsActive() const { return !m_inactive; }
-
-    private:
-        std::map<int32_t, State> m_states;
-        NuvSkinnableButton* m_button = nullptr;
-        INuvSkinningItem* m_item = nullptr;
-        INuvSkinningPlacement* m_placement = nullptr;
-        INuvSkinningItem* m_label = nullptr;
-        INuvSkinningPlacement* m_labelPlacement = nullptr;
-        bool m_inactive = true;
-    };
-
     explicit NuvAuSoundMainPanel(const wchar_t* className = L"NuvSkinAuSoundWindow");
     ~NuvAuSoundMainPanel() override;
 
@@ -194,11 +162,14 @@ public:
     virtual void WriteUnlockSpeakersFlag();
     // The integer of a speaker text (Internal 1 ... External Surround 5),
     // the value's kind becoming integer; another text leaves it as it is.
-    static void SetSpeakerIndexFromText(NuvUTSControlValue& speaker);
+    static void SetSpeakerIndexFromText(NuvUTSControlValue& speaker) { NuvSetSpeakerIndexFromText(speaker); }
     bool IsUsbDevice() const { return m_usbDevice; }
-    int32_t GetSpeakerUnlockMode() const { return m_speakerUnlockMode; }
-    const std::string& GetDefaultJackSpeaker() const { return m_defaultJackSpeaker; }
-    bool IsInternalSurroundAllowed() const { return m_internalSurroundAllowed; }
+    // What the last LoadConfiguration read, as the speaker rules take it.
+    const NuvSoundConfiguration& SpeakerConfiguration() const { return m_speakerConfiguration; }
+    // The mode as "CONFIG-Unlock Speakers" numbers it.
+    int32_t GetSpeakerUnlockMode() const { return static_cast<int32_t>(m_speakerConfiguration.unlockMode); }
+    const std::string& GetDefaultJackSpeaker() const { return m_speakerConfiguration.defaultJackSpeaker; }
+    bool IsInternalSurroundAllowed() const { return m_speakerConfiguration.internalSurroundAllowed; }
     const NuvAudioDeviceEntry& CurrentDevice() const { return m_devices.Current(); }
     NuvSkinnableMeter& LeftMeter() { return m_leftMeter; }
     NuvSkinnableMeter& RightMeter() { return m_rightMeter; }
@@ -225,7 +196,7 @@ public:
     bool IsSessionRegistered() const { return m_messages.IsSessionRegistered(); }
     // Test seams for the speaker rules the next steps fill.
     void SetUsbDevice(bool usb) { m_usbDevice = usb; }
-    void SetInternalSurroundAllowed(bool allowed) { m_internalSurroundAllowed = allowed; }
+    void SetInternalSurroundAllowed(bool allowed) { m_speakerConfiguration.internalSurroundAllowed = allowed; }
 
 protected:
     struct ButtonRow
@@ -244,9 +215,9 @@ protected:
     // A one-value batch to the hive.
     void SendValue(const NuvUTSControlValue& value, const void* sender) { NuvSendControlValue(value, sender); }
     bool IsAdvancedSender(const void* sender);
-    // The configuration value's integer; false when the preset lacks it.
-    bool FindConfigurationValue(const char* name, int32_t& value) const;
-    int32_t ConfigurationInt(const char* name) const;
+    // What the speaker rules read: the hive's speaker and jack state and the
+    // remembered override.
+    NuvJackRuleReads ReadJackRule();
     // The lock messages 1128, 1130 and 1131.
     void OnLockMessage(UINT message, bool lock);
     // Events 4 and 5.
@@ -263,9 +234,10 @@ protected:
     NuvSkinnableButton m_internal;
     NuvSkinToggleGroup m_speakerGroup;
     INuvSkinningItem* m_internalLabel = nullptr;
-    bool m_internalSurroundAllowed = false;
-    std::string m_defaultJackSpeaker;
     NuvUTSControlSettings m_configuration;
+    // The unlock mode, internal surround, the default jack speaker and the
+    // rest of m_configuration that the speaker rules and the locks take.
+    NuvSoundConfiguration m_speakerConfiguration;
     std::string m_currentSpeaker = "AURGLOB-Disabled";
     std::string m_currentContent = "AURGLOB-Disabled";
     int32_t m_lastJackState = -1;
@@ -277,7 +249,6 @@ protected:
     NuvSkinnableButton m_normal;
     NuvSkinnableButton m_3d;
     NuvSkinnableButton m_advancedButton;
-    int32_t m_speakerUnlockMode = 0;
     std::map<NuvSkinnableButton*, std::unique_ptr<NuvButtonLocator>> m_locators;
     NuvSkinnableButton m_close;
     NuvSkinnableButton m_minimize;

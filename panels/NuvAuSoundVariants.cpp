@@ -16,8 +16,6 @@ namespace
 constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
 constexpr const char* kContentType = "AURGLOB-Content Type";
 constexpr const char* kGame = "AURGLOB-Game";
-constexpr const char* kInternal = "AURGLOB-Internal";
-constexpr const char* kInternalSurround = "AURGLOB-Internal Surround";
 
 // Set on endpoints of the codec maker's device by its driver package.
 constexpr PROPERTYKEY kCalvixDeviceKey = {
@@ -100,7 +98,7 @@ bool NuvCustomDeviceCalvix::Matches(const NuvAudioDeviceEntry& entry)
 bool NuvCalvixAuSoundPanel::Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId)
 {
     const bool result = NuvAuSoundMainPanel::Create(instance, parent, style, exStyle, iconId);
-    if (result && GetSpeakerUnlockMode() == 0)
+    if (result && SpeakerConfiguration().unlockMode == NuvSpeakerUnlockMode::None)
         for (NuvSkinnableButton* button : {&m_headphones, &m_external, &m_internal})
             button->SetStateFlag(SkinStateDisabled, true);
     return result;
@@ -208,10 +206,9 @@ void NuvAuSoundMainDAVPanel::SetStandby(bool on)
 
 void NuvAuSoundMainDAVPanel::UpdateForSelection(const NuvPanelSelection& selection)
 {
-    const bool game = selection.second == kGame;
-    const bool restricted = game || selection.first == kInternal;
-    const bool processingOff = game && selection.first != kInternal && selection.first != kInternalSurround;
-    const int32_t wanted = processingOff ? 0 : 1;
+    const NuvDavPairRule rule = NuvDavPairRuleOf(selection.first, selection.second);
+    const int32_t wanted = rule.globalEnable;
+    const bool restricted = rule.drawerRestricted;
 
     NuvUTSControlValue enable(kGlobalEnable, 0);
     NuvUTSControlHive::Instance().GetControl(enable);

@@ -53,63 +53,7 @@ bool FindInt(const NuvUTSControlSettings& settings, const char* name, int32_t& v
     }
     return false;
 }
-
-// The index the hive gives with a speaker or content value: its integer, or
-// the text's index where the controller answered with a text only.
-int32_t IndexOf(const NuvUTSControlValue& value, int32_t (*fromText)(const std::string&))
-{
-    if (value.IsText())
-    {
-        const int32_t index = fromText(value.m_textValue);
-        if (index >= 0)
-            return index;
-    }
-    return value.m_intValue;
-}
 } // namespace
-
-// ---- The button locator.
-
-bool NuvAuVoiceProMainPanel::NuvButtonLocator::Build(NuvSkinnableButton* button)
-{
-    m_states.clear();
-    m_button = button;
-    m_placement = nullptr;
-    m_inactive = true;
-    INuvSkinningItem* item = nullptr;
-    INuvSkinningPlacement* placement = nullptr;
-    if (!button || !button->GetItem(item) || !item || !item->GetPlacement(placement) || !placement)
-        return false;
-    m_placement = placement;
-    Entry entry;
-    entry.rect = placement->GetRect();
-    for (int32_t state = 0; state <= 3; ++state)
-        m_states[state] = entry;
-    return true;
-}
-
-NuvAuVoiceProMainPanel::NuvButtonLocator::Entry* NuvAuVoiceProMainPanel::NuvButtonLocator::Find(int32_t state)
-{
-    const auto found = m_states.find(state);
-    return found == m_states.end() ? nullptr : &found->second;
-}
-
-void NuvAuVoiceProMainPanel::NuvButtonLocator::Apply(int32_t state)
-{
-    if (m_inactive || !m_placement)
-        return;
-    const Entry* entry = Find(state);
-    if (!entry)
-        return;
-    if (entry->hidden)
-    {
-        m_button->SetStateFlag(SkinStateHidden, true);
-        return;
-    }
-    m_button->ClearStateFlag(SkinStateHidden, true);
-    m_placement->SetRect(entry->rect);
-    m_button->OnPlacementChanged(entry->rect);
-}
 
 // ---- Construction.
 
@@ -193,6 +137,9 @@ void NuvAuVoiceProMainPanel::BindButtons(INuvSkinningSource* source)
                         {
                             auto& locator = m_locators[&button];
                             locator = std::make_unique<NuvButtonLocator>();
+                            // Without the source: no label moves with a
+                            // button (the internal-speaker lock hides that
+                            // label itself).
                             locator->Build(&button);
                         });
 }
@@ -217,10 +164,10 @@ void NuvAuVoiceProMainPanel::LayoutSpeakerButtons()
         NuvButtonLocator* locator = FindLocator(row.button);
         if (!locator || !m_source || !m_source->FindProperty(row.property, property) || !property)
             continue;
-        if (NuvButtonLocator::Entry* entry = locator->Find(row.state))
+        if (NuvButtonLocator::State* state = locator->Find(row.state))
         {
-            entry->rect.y += property->GetValue()->intValue;
-            entry->hidden = false;
+            state->button.y += property->GetValue()->intValue;
+            state->hidden = false;
             locator->Activate();
         }
     }
@@ -230,7 +177,7 @@ void NuvAuVoiceProMainPanel::LayoutSpeakerButtons()
     for (const auto& [button, state] : hides)
         if (NuvButtonLocator* locator = FindLocator(button))
         {
-            if (NuvButtonLocator::Entry* entry = locator->Find(state))
+            if (NuvButtonLocator::State* entry = locator->Find(state))
                 entry->hidden = true;
             locator->Activate();
         }
@@ -349,10 +296,10 @@ LRESULT NuvAuVoiceProMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM l
     LRESULT result = 0;
     // "NuvOASShowWindow" is answered there alone; WM_ENDSESSION and the
     // tray's messages are handled and then go on to the base.
-    if (NuvPanelRowsBeforeBase(*this,
-                               {m_messages, m_presetBook, m_devices, m_audioSystem, kVoiceProSysCommandHelp,
-                                kVoiceProSysCommandAbout, true},
-                               message, wParam, lParam, result))
+    if (NuvPanelMessagesBeforeBase(*this,
+                                   {m_messages, m_presetBook, m_devices, m_audioSystem, kVoiceProSysCommandHelp,
+                                    kVoiceProSysCommandAbout, true},
+                                   message, wParam, lParam, result))
         return result;
     switch (message)
     {
@@ -369,14 +316,14 @@ LRESULT NuvAuVoiceProMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM l
         break;
     }
     result = NuvSkinnableWindow::WindowProc(message, wParam, lParam);
-    NuvPanelRowsAfterBase(*this, message, wParam, lParam,
-                          [this]
-                          {
-                              // Drawn straight to the window, also while it is hidden or minimised.
-                              RefreshMeters();
-                              NuvDrawMeters(m_window, static_cast<INuvEventHandler*>(this),
-                                            {&m_leftMeter, &m_rightMeter}, false);
-                          });
+    NuvPanelMessagesAfterBase(*this, message, wParam, lParam,
+                              [this]
+                              {
+                                  // Drawn straight to the window, also while it is hidden or minimised.
+                                  RefreshMeters();
+                                  NuvDrawMeters(m_window, static_cast<INuvEventHandler*>(this),
+                                                {&m_leftMeter, &m_rightMeter}, false);
+                              });
     return result;
 }
 
@@ -434,7 +381,7 @@ NuvSkinnableButton* NuvAuVoiceProMainPanel::FindBoundButton(int32_t id)
     return nullptr;
 }
 
-NuvAuVoiceProMainPanel::NuvButtonLocator* NuvAuVoiceProMainPanel::FindLocator(NuvSkinnableButton* button)
+NuvButtonLocator* NuvAuVoiceProMainPanel::FindLocator(NuvSkinnableButton* button)
 {
     const auto found = m_locators.find(button);
     return found == m_locators.end() ? nullptr : found->second.get();
@@ -496,7 +443,7 @@ int32_t NuvAuVoiceProMainPanel::GetSpeakerIndex()
     // The USB endpoint's Internal is its External button.
     if (m_usbDevice && value.m_textValue == kInternal)
         return 3;
-    return IndexOf(value, SpeakerIndexFromText);
+    return SpeakerIndexOf(value);
 }
 
 int32_t NuvAuVoiceProMainPanel::GetContentIndex()
@@ -504,7 +451,7 @@ int32_t NuvAuVoiceProMainPanel::GetContentIndex()
     NuvUTSControlValue value(kContentType, 0);
     if (!NuvUTSControlHive::Instance().GetControl(value))
         return 0;
-    return IndexOf(value, ContentIndexFromText);
+    return ContentIndexOf(value);
 }
 
 int32_t NuvAuVoiceProMainPanel::GetPresetKey()

@@ -32,6 +32,7 @@
 #include "NuvFindMutex.h"
 #include "NuvMainWindowMessages.h"
 #include "NuvPanelDevices.h"
+#include "NuvPanelLayout.h"
 #include "NuvPanelPresets.h"
 #include "NuvPanelStandby.h"
 #include "NuvScopedWin.h"
@@ -76,36 +77,6 @@ class NuvAuVoiceProMainPanel : public NuvSkinnableWindow,
                                public INuvMainPanelActions
 {
 public:
-    // Puts a speaker button where its layout state wants it, or hides it:
-    // 0 normal, 2 no internal speakers, 3 no external speakers (1 is built
-    // and never asked for). Offsets are vertical; no label moves.
-    class NuvButtonLocator
-    {
-    public:
-        struct Entry
-        {
-            NuvSkinRect rect;
-            bool hidden = false;
-        };
-
-        virtual ~NuvButtonLocator() = default;
-
-        // The button's item rectangle for states 0 to 3, none hidden;
-        // inactive. False without a placement.
-        bool Build(NuvSkinnableButton* button);
-        void Apply(int32_t state);
-
-        Entry* Find(int32_t state);
-        void Activate() { m_inactive = false; }
-        bool IsActive() const { return !m_inactive; }
-
-    private:
-        std::map<int32_t, Entry> m_states;
-        NuvSkinnableButton* m_button = nullptr;
-        INuvSkinningPlacement* m_placement = nullptr;
-        bool m_inactive = true;
-    };
-
     NuvAuVoiceProMainPanel();
     ~NuvAuVoiceProMainPanel() override;
 
@@ -234,6 +205,8 @@ protected:
     NuvSkinToggleGroup m_speakerGroup;
     NuvSkinToggleGroup m_contentGroup;
     INuvSkinningItem* m_internalLabel = nullptr;
+    // The speaker buttons' layout states 0, 2 and 3 (1 is built and never
+    // asked for); their offsets are vertical.
     std::map<NuvSkinnableButton*, std::unique_ptr<NuvButtonLocator>> m_locators;
     NuvSkinnableMeter m_leftMeter;
     NuvSkinnableMeter m_rightMeter;

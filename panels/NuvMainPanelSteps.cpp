@@ -104,8 +104,8 @@ bool NuvPanelHandleEvent(NuvSkinnableWindow& panel, NuvSkinEvent* event, const s
     return panel.NuvSkinnableWindow::HandleEvent(event);
 }
 
-void NuvPanelRowsAfterBase(NuvSkinnableWindow& panel, UINT message, WPARAM wParam, LPARAM lParam,
-                           const std::function<void()>& onMeterTimer)
+void NuvPanelMessagesAfterBase(NuvSkinnableWindow& panel, UINT message, WPARAM wParam, LPARAM lParam,
+                               const std::function<void()>& onMeterTimer)
 {
     switch (message)
     {

@@ -13,9 +13,11 @@
 //                      drawer's face out of the hive; NuvDestroyPanelWindow(*this, drawer, ...)
 //   the destructor  -> Destroy(); SetAudioSystem(nullptr); NuvUnbindPanel(...)
 //   SetAudioSystem  -> NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, drawer face, this, m_standby)
-//   WindowProc      -> if (NuvPanelRowsBeforeBase(*this, rows, message, wParam, lParam, result)) return result;
-//                      its own rows; the base; NuvPanelRowsAfterBase(*this, message, wParam, lParam, onMeterTimer)
-//   OnButtonClicked -> its own rows, then NuvPanelCommonButton(*this, buttons, id)
+//   WindowProc      -> if (NuvPanelMessagesBeforeBase(*this, parts, message, wParam, lParam, result))
+//                          return result;
+//                      its own message cases; the base;
+//                      NuvPanelMessagesAfterBase(*this, message, wParam, lParam, onMeterTimer)
+//   OnButtonClicked -> its own buttons, then NuvPanelCommonButton(*this, buttons, id)
 //   OnSetValues     -> NuvTakePresetChoice(*this, value, sender); NuvShowPowerState(m_power, *this, value)
 //   OnAudioSystemEvent -> NuvPanelDeviceEvent(m_window, event, value, rebuild, currentChanged)
 // GUI thread only.
@@ -122,8 +124,8 @@ bool NuvPanelHandleEvent(NuvSkinnableWindow& panel, NuvSkinEvent* event, const s
 
 // ---- The window procedure.
 
-// What the shared rows of a window procedure use of the panel.
-struct NuvPanelWindowRows
+// What the shared message cases of a window procedure use of the panel.
+struct NuvPanelMessageParts
 {
     NuvMainWindowMessages& messages;
     const NuvPanelPresetBook& presets;
@@ -137,7 +139,7 @@ struct NuvPanelWindowRows
     bool minimizeHides;
 };
 
-// The rows before the base: the shared messages (NuvMainWindowMessages),
+// The message cases before the base: the shared messages (NuvMainWindowMessages),
 // WM_HELP, WM_COMMAND (a preset command, else the tray menu's), WM_SYSCOMMAND
 // (Help, About, the tray's hiding, else a device of the devices popup: every
 // listed device has its command, also at index 50 and beyond, above the
@@ -145,10 +147,10 @@ struct NuvPanelWindowRows
 // NUVPM_REAPPLYSETTINGS, the standby messages and NUVPM_DEVICESCHANGED. True
 // when the procedure returns result without its base.
 template <class Panel>
-bool NuvPanelRowsBeforeBase(Panel& panel, const NuvPanelWindowRows& rows, UINT message, WPARAM wParam, LPARAM lParam,
-                            LRESULT& result)
+bool NuvPanelMessagesBeforeBase(Panel& panel, const NuvPanelMessageParts& parts, UINT message, WPARAM wParam,
+                                LPARAM lParam, LRESULT& result)
 {
-    if (rows.messages.Handle(message, wParam, lParam, result))
+    if (parts.messages.Handle(message, wParam, lParam, result))
         return true;
     switch (message)
     {
@@ -156,22 +158,22 @@ bool NuvPanelRowsBeforeBase(Panel& panel, const NuvPanelWindowRows& rows, UINT m
         panel.ShowHelp();
         break;
     case WM_COMMAND:
-        if (!NuvHandlePresetCommand(panel, rows.presets, panel.GetWindow(), wParam, lParam))
+        if (!NuvHandlePresetCommand(panel, parts.presets, panel.GetWindow(), wParam, lParam))
             panel.OnMenuCommand(LOWORD(wParam));
         break;
     case WM_SYSCOMMAND:
-        if (wParam == rows.helpCommand)
+        if (wParam == parts.helpCommand)
             panel.ShowHelp();
-        else if (wParam == rows.aboutCommand)
+        else if (wParam == parts.aboutCommand)
             panel.ShowAbout();
-        else if (const NuvTrayCommand tray = NuvTraySystemCommand(panel, wParam, rows.minimizeHides);
+        else if (const NuvTrayCommand tray = NuvTraySystemCommand(panel, wParam, parts.minimizeHides);
                  tray == NuvTrayCommand::Hidden)
         {
             result = 0;
             return true;
         }
         else if (tray == NuvTrayCommand::NotTaken)
-            rows.devices.SelectCommand(rows.audio, static_cast<int32_t>(wParam));
+            parts.devices.SelectCommand(parts.audio, static_cast<int32_t>(wParam));
         break;
     case NUVPM_REAPPLYSETTINGS:
         panel.ApplySettings(true);
@@ -181,7 +183,7 @@ bool NuvPanelRowsBeforeBase(Panel& panel, const NuvPanelWindowRows& rows, UINT m
         panel.SetStandby(wParam != 0);
         break;
     case NUVPM_DEVICESCHANGED:
-        rows.devices.ReselectIfGone(rows.audio);
+        parts.devices.ReselectIfGone(parts.audio);
         panel.BuildDevicesMenu();
         break;
     default:
@@ -190,11 +192,11 @@ bool NuvPanelRowsBeforeBase(Panel& panel, const NuvPanelWindowRows& rows, UINT m
     return false;
 }
 
-// The rows after the base: WM_DISPLAYCHANGE and WM_EXITSIZEMOVE follow the
+// The message cases after the base: WM_DISPLAYCHANGE and WM_EXITSIZEMOVE follow the
 // move (NuvFollowMovedWindow), WM_LBUTTONDOWN drags from a free spot, and
 // WM_TIMER of the meter timer calls onMeterTimer, when given.
-void NuvPanelRowsAfterBase(NuvSkinnableWindow& panel, UINT message, WPARAM wParam, LPARAM lParam,
-                           const std::function<void()>& onMeterTimer = {});
+void NuvPanelMessagesAfterBase(NuvSkinnableWindow& panel, UINT message, WPARAM wParam, LPARAM lParam,
+                               const std::function<void()>& onMeterTimer = {});
 
 // ---- Buttons and the hive's batches.
 

@@ -79,8 +79,8 @@ void NuvShowAboutBox(HINSTANCE instance, HWND window, INuvSkinningSource* skin, 
     }
     const NuvShellState& shell = NuvShellState::Instance();
     std::wstring body = info + L"\n\r\n\r";
-    if (!shell.m_versionText2.empty())
-        body += shell.m_versionText2 + L"\n\r";
+    if (!shell.m_productVersionText.empty())
+        body += shell.m_productVersionText + L"\n\r";
     body += shell.m_versionText;
 
     std::vector<HWND> disabled;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "INuvSkinningDrawer.h"
 #include "INuvSkinningItem.h"
 #include "INuvSkinningSource.h"
 #include "NuvEventHandlerList.h"
@@ -118,4 +119,78 @@ void NuvDragFromFreeSpot(HWND window, LPARAM lParam)
         return;
     ::ReleaseCapture();
     ::PostMessageW(window, WM_NCLBUTTONDOWN, HTCAPTION, lParam);
+}
+
+// ---- The button locator.
+
+bool NuvButtonLocator::Build(NuvSkinnableButton* button, INuvSkinningSource* source)
+{
+    m_states.clear();
+    m_button = button;
+    m_item = nullptr;
+    m_placement = nullptr;
+    m_label = nullptr;
+    m_labelPlacement = nullptr;
+    m_inactive = true;
+    INuvSkinningItem* item = nullptr;
+    INuvSkinningPlacement* placement = nullptr;
+    if (!button || !button->GetItem(item) || !item || !item->GetPlacement(placement) || !placement)
+        return false;
+    m_item = item;
+    m_placement = placement;
+    State state;
+    state.button = placement->GetRect();
+    if (source)
+    {
+        const std::wstring labelName = std::wstring(item->GetName()) + L" Label";
+        INuvSkinningItem* label = nullptr;
+        if (source->FindItem(labelName.c_str(), label) && label)
+        {
+            m_label = label;
+            INuvSkinningPlacement* labelPlacement = nullptr;
+            if (label->GetPlacement(labelPlacement) && labelPlacement)
+            {
+                m_labelPlacement = labelPlacement;
+                state.label = labelPlacement->GetRect();
+            }
+        }
+    }
+    for (int32_t layout = 0; layout <= 3; ++layout)
+        m_states[layout] = state;
+    return true;
+}
+
+NuvButtonLocator::State* NuvButtonLocator::Find(int32_t state)
+{
+    const auto found = m_states.find(state);
+    return found == m_states.end() ? nullptr : &found->second;
+}
+
+void NuvButtonLocator::Apply(int32_t state)
+{
+    if (m_inactive || !m_placement)
+        return;
+    const State* entry = Find(state);
+    if (!entry)
+        return;
+    INuvSkinningDrawer* labelDrawer = nullptr;
+    if (m_label)
+        m_label->GetDrawer(labelDrawer);
+    if (entry->hidden)
+    {
+        m_button->SetStateFlag(SkinStateHidden, true);
+        if (labelDrawer)
+            labelDrawer->Hide();
+        return;
+    }
+    m_button->ClearStateFlag(SkinStateHidden, true);
+    m_placement->SetRect(entry->button);
+    m_button->OnPlacementChanged(entry->button);
+    if (m_label)
+    {
+        if (m_labelPlacement)
+            m_labelPlacement->SetRect(entry->label);
+        if (labelDrawer)
+            labelDrawer->Show();
+    }
 }

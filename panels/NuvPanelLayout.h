@@ -18,12 +18,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "NuvSkinTypes.h"
 
 class INuvSkinnableButtonHandler;
 class INuvSkinningItem;
+class INuvSkinningPlacement;
 class INuvSkinningSource;
 class NuvEventHandlerList;
 class NuvSkinnableButton;
@@ -47,6 +49,44 @@ void NuvBindPanelButtons(NuvSkinnableWindow& window, INuvSkinningSource& source,
                          const std::vector<NuvPanelButtonRow>& rows, INuvSkinnableButtonHandler* handler,
                          std::vector<NuvSkinnableButton*>& bound, NuvEventHandlerList& handlers,
                          const std::function<void(NuvSkinnableButton&)>& onBound = {});
+
+// Moves a bound button, and its label where it has one, between the layout
+// states of a panel whose skin drops a choice: 0 normal, 1 without the game
+// content, 2 without internal speakers, 3 without external speakers. A state
+// keeps the rectangles its Build found until the panel's layout offsets them
+// or hides the button there, which makes the locator active.
+class NuvButtonLocator
+{
+public:
+    struct State
+    {
+        NuvSkinRect button;
+        NuvSkinRect label;
+        bool hidden = false;
+    };
+
+    virtual ~NuvButtonLocator() = default;
+
+    // The button's item rectangle and, with a source, that of its " Label"
+    // item for all four states; inactive. False without a placement.
+    bool Build(NuvSkinnableButton* button, INuvSkinningSource* source = nullptr);
+    // Hides the button and label, or puts them at the state's rectangles.
+    void Apply(int32_t state);
+
+    // For the layout: the state's entry (made by Build), and activation.
+    State* Find(int32_t state);
+    void Activate() { m_inactive = false; }
+    bool IsActive() const { return !m_inactive; }
+
+private:
+    std::map<int32_t, State> m_states;
+    NuvSkinnableButton* m_button = nullptr;
+    INuvSkinningItem* m_item = nullptr;
+    INuvSkinningPlacement* m_placement = nullptr;
+    INuvSkinningItem* m_label = nullptr;
+    INuvSkinningPlacement* m_labelPlacement = nullptr;
+    bool m_inactive = true;
+};
 
 // The meter attached to the named item, joining handlers; false when the
 // skin lacks the item.

@@ -89,3 +89,27 @@ int32_t ContentIndexFromText(const std::string& text)
         return 5;
     return -1;
 }
+
+namespace
+{
+int32_t IndexOf(const NuvUTSControlValue& value, int32_t (*fromText)(const std::string&))
+{
+    if (value.IsText())
+    {
+        const int32_t index = fromText(value.m_textValue);
+        if (index >= 0)
+            return index;
+    }
+    return value.m_intValue;
+}
+} // namespace
+
+int32_t SpeakerIndexOf(const NuvUTSControlValue& value)
+{
+    return IndexOf(value, SpeakerIndexFromText);
+}
+
+int32_t ContentIndexOf(const NuvUTSControlValue& value)
+{
+    return IndexOf(value, ContentIndexFromText);
+}

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "NuvUTSControl.h"
+
 // Speaker text first, content text second ("AURGLOB-Internal", "AURGLOB-Music").
 using NuvPanelSelection = std::pair<std::string, std::string>;
 
@@ -36,3 +38,9 @@ constexpr int32_t kNuvPresetKeyCount = 36;
 // "AURGLOB-Game" 3, "AURGLOB-Voice" 4, "AURGLOB-3D" 5); -1 for any other text.
 int32_t SpeakerIndexFromText(const std::string& text);
 int32_t ContentIndexFromText(const std::string& text);
+
+// The index a hive's speaker or content value stands for: by its text where
+// the text is one of the grid's (a controller may answer with the text
+// alone), else the value's integer.
+int32_t SpeakerIndexOf(const NuvUTSControlValue& value);
+int32_t ContentIndexOf(const NuvUTSControlValue& value);

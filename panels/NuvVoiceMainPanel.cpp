@@ -31,19 +31,6 @@ constexpr const char* kHeadphone = "AURGLOB-Headphone";
 constexpr int32_t kVoiceContent = 4;
 // "BQ-Speaker Size" in the bass technology's catalogue.
 constexpr int32_t kBasquoSizeControl = 4;
-
-// The speaker index a hive value stands for: by its text where the text is
-// one of the grid's, else the value's integer.
-int32_t SpeakerIndexOf(const NuvUTSControlValue& value)
-{
-    if (value.IsText())
-    {
-        const int32_t index = SpeakerIndexFromText(value.m_textValue);
-        if (index >= 0)
-            return index;
-    }
-    return value.m_intValue;
-}
 } // namespace
 
 // ---- Construction.
@@ -234,16 +221,16 @@ LRESULT NuvVoiceMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
     // the panel back; WM_ENDSESSION saves the selections, the quit reason
     // stays; the tray's notifications.
     LRESULT result = 0;
-    if (NuvPanelRowsBeforeBase(*this,
-                               {m_messages, m_presetBook, m_devices, m_audioSystem, kNuvVoiceSysCommandHelp,
-                                kNuvVoiceSysCommandAbout, true},
-                               message, wParam, lParam, result))
+    if (NuvPanelMessagesBeforeBase(*this,
+                                   {m_messages, m_presetBook, m_devices, m_audioSystem, kNuvVoiceSysCommandHelp,
+                                    kNuvVoiceSysCommandAbout, true},
+                                   message, wParam, lParam, result))
         return result;
     if (message == NUVPM_LOCKINTERNALSPEAKERS)
         OnInternalSpeakersLock(wParam != 0);
     result = NuvSkinnableWindow::WindowProc(message, wParam, lParam);
     // No meter timer: the meters follow the frames.
-    NuvPanelRowsAfterBase(*this, message, wParam, lParam);
+    NuvPanelMessagesAfterBase(*this, message, wParam, lParam);
     return result;
 }
 

@@ -62,7 +62,10 @@ std::wstring& ApoDataFolderOverride()
     return folder;
 }
 
-std::string Narrow(const std::wstring& text)
+// Each wide character cut to its low byte, not converted: the edition
+// tables' technology names are plain ASCII control texts, compared and sent
+// as the hive holds them.
+std::string TruncateToNarrow(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());
 }
@@ -198,11 +201,11 @@ void EnforceEditionTechnology(const NuvEditionInfo& edition)
     const std::string now = technology.IsText() ? technology.m_textValue : std::string();
     for (const std::wstring& allowed : edition.allowedTechnologies)
     {
-        if (now == Narrow(allowed))
+        if (now == TruncateToNarrow(allowed))
             return;
     }
     NuvUTSControlSettings batch;
-    batch.push_back(NuvUTSControlValue("AURGLOB-Technology Type", Narrow(edition.technology)));
+    batch.push_back(NuvUTSControlValue("AURGLOB-Technology Type", TruncateToNarrow(edition.technology)));
     (void)hive.SetControlValues(batch, nullptr);
 }
 
@@ -296,8 +299,8 @@ void BuildKernelVersionText()
     std::wstring version;
     if (!NuvReadRegistryString(HKEY_LOCAL_MACHINE, key, L"Version", 100, version))
         version.clear();
-    state.m_versionText2 = std::wstring(NuvStringHandler::Instance().GetString(L"About Product Version")) + L": " +
-                           version;
+    state.m_productVersionText =
+        std::wstring(NuvStringHandler::Instance().GetString(L"About Product Version")) + L": " + version;
 }
 
 void SetApoDataFolderForTesting(const std::wstring& folder)

@@ -55,7 +55,7 @@ void NuvShellState::Reset()
     m_defaultSetting.clear();
     m_helpFile.clear();
     m_versionText = L"Version: Unknown";
-    m_versionText2.clear();
+    m_productVersionText.clear();
     nuv::ScopedLock lock(m_applicationLock);
     m_editionName.clear();
     m_captureApoPresent = false;

@@ -53,8 +53,12 @@ public:
     std::wstring m_customerModel;
     std::wstring m_defaultSetting;
     std::wstring m_helpFile;
+    // The About box's version lines: "About Panel Version" with the
+    // program's file version (and the APO's, once known), and, with the
+    // kernel back end, "About Product Version" with the version the
+    // edition's registry key records (empty without that key).
     std::wstring m_versionText;
-    std::wstring m_versionText2;
+    std::wstring m_productVersionText;
 
     // Guards the edition name and the capture-APO presence flag.
     nuv::CriticalSection& ApplicationLock() { return m_applicationLock; }

@@ -817,7 +817,7 @@ TEST_F(SoundPanelTest, ShowAboutBodyDefaultsAndDisabledPanel)
     for (const wchar_t* product : {L"", L"Product version: 5.6"})
     {
         SCOPED_TRACE(testing::Message() << "product '" << product << "'");
-        NuvShellState::Instance().m_versionText2 = product;
+        NuvShellState::Instance().m_productVersionText = product;
         NuvAuSoundMainPanel& panel = MakePanel();
         bool panelDisabled = false;
         DialogRecorder recorder(0);
@@ -855,7 +855,7 @@ TEST_F(SoundPanelTest, ShowAboutBodyDefaultsAndDisabledPanel)
     }
 
     // Without a skin: the built-in texts.
-    NuvShellState::Instance().m_versionText2.clear();
+    NuvShellState::Instance().m_productVersionText.clear();
     DialogRecorder recorder(0);
     recorder.Answer(
         [](const DialogRecorder::Dialog& dialog)

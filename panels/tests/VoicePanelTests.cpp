@@ -307,7 +307,7 @@ TEST_F(VoicePanelTest, SystemMenuHelpAndAbout)
 {
     NuvShellState::Instance().m_helpFile = L"C:\\Nuv\\Panel.chm";
     NuvShellState::Instance().m_versionText = L"Panel version: 1.2.3.4";
-    NuvShellState::Instance().m_versionText2 = L"Product version: 5.6";
+    NuvShellState::Instance().m_productVersionText = L"Product version: 5.6";
     NuvVoiceMainPanel& panel = MakePanel();
     HWND plain = ::CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, 0, 10, 10, nullptr,
                                    nullptr, nullptr, nullptr);

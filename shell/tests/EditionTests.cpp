@@ -297,7 +297,7 @@ TEST_F(VersionTest, TheKernelProductVersionIsReadBounded)
 {
     NuvShellState::Instance().SetEditionName(L"Aurel Voice");
     BuildKernelVersionText();
-    EXPECT_EQ(NuvShellState::Instance().m_versionText2, L"");
+    EXPECT_EQ(NuvShellState::Instance().m_productVersionText, L"");
 
     const std::wstring key = L"Software\\Nuv Labs\\Aurel Voice";
     auto store = [&](const std::wstring& text) {
@@ -307,10 +307,10 @@ TEST_F(VersionTest, TheKernelProductVersionIsReadBounded)
     };
     store(L"3.1.4");
     BuildKernelVersionText();
-    EXPECT_EQ(NuvShellState::Instance().m_versionText2, L"Product version: 3.1.4");
+    EXPECT_EQ(NuvShellState::Instance().m_productVersionText, L"Product version: 3.1.4");
     store(std::wstring(150, L'7'));
     BuildKernelVersionText();
-    EXPECT_EQ(NuvShellState::Instance().m_versionText2, L"Product version: ");
+    EXPECT_EQ(NuvShellState::Instance().m_productVersionText, L"Product version: ");
 }
 
 // A skin source that holds one entry of given bytes.
