@@ -3,7 +3,7 @@
 # writes what the screen shows (<skin>-<window>.png) and the drawn frame with
 # its alpha (<skin>-<window>-frame.png) into build/shots, printing the paths.
 # The advanced windows show their first group of controls, as the panels
-# open them. Needs a built tree (scripts/build.sh); called by scripts/run.sh.
+# open them. Needs a built tree (scripts/build.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
