@@ -8,7 +8,6 @@
 #include "NuvPanelStandby.h"
 #include "NuvShellState.h"
 #include "NuvSkinnableButton.h"
-#include "NuvSkinningProperty.h"
 #include "NuvUTSControlHive.h"
 
 INuvSkinningSource* NuvCreatePanelWindow(NuvSkinnableWindow& panel, HINSTANCE instance, HWND parent, DWORD style,
@@ -31,13 +30,6 @@ bool NuvBindPanelMeters(NuvSkinnableWindow& panel, INuvSkinningSource& source, N
     if ((leftBound || rightBound) && panel.IsLowFrameRate() && panel.IsOpaque())
         ::SetTimer(panel.GetWindow(), kNuvMeterTimerId, 66, nullptr);
     return leftBound;
-}
-
-void NuvReadSkinFlag(INuvSkinningSource& source, const wchar_t* name, bool& flag)
-{
-    INuvSkinningProperty* property = nullptr;
-    if (source.FindProperty(name, property) && property)
-        flag = property->GetValue()->boolValue;
 }
 
 void NuvAddPanelTrayIcon(NuvAurTrayIcon& tray, HWND window, INuvAudioSystem* audio, bool noAdd, bool processToggle)

@@ -37,6 +37,8 @@
 #include "NuvPanelSelection.h"
 #include "NuvPanelValues.h"
 #include "NuvPanelWindows.h"
+// NuvReadSkinFlag, for the panels' own switches.
+#include "NuvSkinPropertyReader.h"
 #include "NuvSkinnableWindow.h"
 
 class INuvSkinnableButtonHandler;
@@ -62,9 +64,6 @@ INuvSkinningSource* NuvCreatePanelWindow(NuvSkinnableWindow& panel, HINSTANCE in
 // no frames come to refresh them. Whether the left one is bound.
 bool NuvBindPanelMeters(NuvSkinnableWindow& panel, INuvSkinningSource& source, NuvSkinnableMeter& left,
                         NuvSkinnableMeter& right, NuvEventHandlerList& handlers);
-
-// The skin property's boolean into flag; flag stays without the property.
-void NuvReadSkinFlag(INuvSkinningSource& source, const wchar_t* name, bool& flag);
 
 // The drawer the skin's "Advanced Window" describes, created as the panel's
 // layered popup at the panel's frame interval; created runs once it exists.

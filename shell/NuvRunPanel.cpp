@@ -7,43 +7,23 @@
 #include "NuvAuSoundMainPanel.h"
 #include "NuvAurelMainWindow.h"
 #include "NuvAurelPreferences.h"
-#include "NuvDeviceSelectDlg.h"
-#include "NuvDeviceSelectIds.h"
 #include "NuvEditionSelection.h"
-#include "NuvEndpointInitialization.h"
 #include "NuvGdiplus.h"
 #include "NuvKernelAudioSystem.h"
 #include "NuvMainWindowMessages.h"
-#include "NuvModelIdentification.h"
-#include "NuvModulePath.h"
-#include "NuvPanelPersistence.h"
-#include "NuvPanelResources.h"
-#include "NuvPresetControls.h"
 #include "NuvSettingsManager.h"
 #include "NuvShellCaptureWatch.h"
 #include "NuvShellState.h"
-#include "NuvShellValues.h"
-#include "NuvSkinningProperty.h"
-#include "NuvSkinningXMLSource.h"
-#include "NuvStartActions.h"
-#include "NuvStartOptions.h"
+#include "NuvStartPhases.h"
 #include "NuvStringHandler.h"
 #include "NuvTuningTable.h"
 #include "NuvUTSApplicationControls.h"
 #include "NuvUTSControlHive.h"
-#include "NuvWindowlessModes.h"
 
 namespace
 {
-constexpr const wchar_t* kGlobalStringsEntry = L"Nuv_Global_Strings.xml";
-constexpr DWORD kPanelWindowStyle = 0x800A0000; // WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX
-constexpr int32_t kFrameIntervalMs = 50;
 constexpr DWORD kExclusionTimeoutMs = 5000;
 constexpr DWORD kExclusionPollMs = 50;
-// The relaunch of a start that saw an APO endpoint but could not select it:
-// a short pause before each, and no more than this many in a row.
-constexpr int kMaxRelaunches = 3;
-constexpr DWORD kRelaunchPauseMs = 1000;
 
 NuvWindowProcessLookup& WindowProcessOf()
 {
@@ -65,85 +45,6 @@ bool AppMutexExists(const wchar_t* name)
     return mutex || ::GetLastError() == ERROR_ACCESS_DENIED;
 }
 
-INuvSkinningProperty* FindSkinProperty(INuvSkinningSource& source, const wchar_t* name)
-{
-    INuvSkinningProperty* property = nullptr;
-    return source.FindProperty(name, property) ? property : nullptr;
-}
-
-// A flag the skin sets; absent, it keeps what it held.
-void ReadSkinFlag(INuvSkinningSource& source, const wchar_t* name, bool& flag)
-{
-    if (INuvSkinningProperty* property = FindSkinProperty(source, name))
-        flag = property->GetValue()->boolValue;
-}
-
-bool SkinFlag(INuvSkinningSource& source, const wchar_t* name)
-{
-    bool flag = false;
-    ReadSkinFlag(source, name, flag);
-    return flag;
-}
-
-void SetItemsLanguage(INuvSkinningSource& source, const std::wstring& language)
-{
-    INuvSkinningItemCollection* items = nullptr;
-    (void)source.GetItems(items);
-    if (items)
-        items->SetLanguage(language.c_str());
-}
-
-void SetItemsRightToLeft(INuvSkinningSource& source)
-{
-    INuvSkinningItemCollection* items = nullptr;
-    (void)source.GetItems(items);
-    if (!items)
-        return;
-    for (int32_t i = 0; i < items->GetCount(); ++i)
-    {
-        INuvSkinningItem* item = nullptr;
-        if (items->GetItem(i, item) && item)
-            item->SetRightToLeft(true);
-    }
-}
-
-// What the start owns after the skin, released in the shut-down's order
-// whichever step ends the start: the panel leaves the hive and goes before
-// the back end it may still hold, the back end leaves the hive before it is
-// deleted, and the app mutex is closed after both.
-struct StartObjects
-{
-    std::unique_ptr<INuvAudioSystem> backEnd;
-    INuvUTSProcessController* controller = nullptr;
-    std::unique_ptr<NuvSkinnableWindow> panel;
-    NuvAurelMainWindow* mainWindow = nullptr;
-    bool panelRegistered = false;
-    nuv::ScopedHandle appMutex;
-    std::unique_ptr<NuvTuningTable> tuning;
-    std::unique_ptr<NuvSettingsManager> settings;
-    // Set once the window is about to exist with the kernel back end.
-    bool saveDevice = false;
-
-    ~StartObjects()
-    {
-        // The watchdog reports into the panel: it goes first.
-        NuvShellWatchers::Instance().watchdog.Stop();
-        if (saveDevice)
-            SaveDefaultDevice(backEnd.get());
-        NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
-        if (panelRegistered && mainWindow)
-            hive.UnregisterHandler(NuvPanelHiveFace(mainWindow));
-        panel.reset();
-        if (controller)
-            hive.RemoveController(controller);
-        backEnd.reset();
-        settings.reset();
-        tuning.reset();
-        appMutex.Reset();
-        // The capture watch is the last thing the start stops.
-        StopShellCaptureWatch();
-    }
-};
 } // namespace
 
 std::unique_ptr<INuvAudioSystem> MakeApoBackEnd()
@@ -220,308 +121,52 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
 
     // Taken first, so that it never reaches a program this one starts later.
     const int relaunches = TakeRelaunchCount();
-    NuvShellState& state = NuvShellState::Instance();
-    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
-    NuvStringHandler& strings = NuvStringHandler::Instance();
-    NuvAurelPreferences& preferences = NuvAurelPreferences::Instance();
-    state.m_moduleInstance = instance;
+    NuvShellState::Instance().m_moduleInstance = instance;
 
     // Destroyed last: its mutex marks this logon's waiting instance for as
     // long as the process lives.
     NuvPanelAgent agent(hooks.agentAudio ? hooks.agentAudio : NuvAgentAudioFactory(&MakeApoAgentAudio));
-    NuvSkinningXMLSource layout;
-    NuvSkinningXMLSource globals;
-    StartOptionMap options;
-    StartObjects objects;
+    StartObjects start(agent, hooks);
 
-    std::wstring line = commandLine ? commandLine : L"";
-    (void)ReadStartOptions(line, options);
-    state.m_language = options.Get(kStartOptionLanguage);
-    const std::wstring archivePath = options.Get(kStartOptionArchivePath);
-    const std::wstring layoutEntry = options.Get(kStartOptionLayoutEntry);
-    GetUILanguageTag();
-
-    // The skin.
-    bool layoutOpened = false;
-    if (nuv::PathExists(archivePath))
-    {
-        try
-        {
-            layoutOpened = layout.OpenFile(archivePath.c_str(), layoutEntry.c_str());
-            (void)globals.OpenFile(archivePath.c_str(), kGlobalStringsEntry);
-            if (INuvSkinningProperty* application = FindSkinProperty(layout, L"Application"))
-                state.SetEditionName(application->GetValue()->text);
-            ReadSkinFlag(layout, L"KernelController", state.m_kernelController);
-        }
-        catch (...)
-        {
-            ::OutputDebugStringW(L"GDI+ cannot build font cache. Terminating...\n");
-            return -1;
-        }
-    }
-    else
-    {
-        (void)ShowShellMessage(L"The specified resource file is invalid.\n", state.m_applicationTitle, MB_OK);
-    }
-    const bool kernel = state.m_kernelController;
-
-    // The agent waits for an endpoint that carries the APO.
-    if (!kernel && state.IsAgent())
-    {
-        NuvAgentWaitOptions wait;
-        wait.agentMutexName = hooks.agentMutexName;
-        wait.appMutexName = hooks.appMutexName;
-        wait.pause = hooks.pause;
-        int exitCode = 0;
-        if (!RunAgentWait(agent, wait, exitCode))
-            return exitCode;
-    }
-
-    // The translator's dump: the layout's own texts, before a language is
-    // chosen, then the global strings appended.
-    const std::wstring dumpPath = options.Get(kStartOptionDumpFile);
-    if (!dumpPath.empty())
-    {
-        DumpSkinStrings(&layout, dumpPath, false);
-        DumpSkinStrings(&globals, dumpPath, true);
-    }
-
-    if (!layoutOpened)
+    ReadCommandLine(start, commandLine);
+    if (const std::optional<int> exitCode = OpenSkin(start))
+        return *exitCode;
+    if (const std::optional<int> exitCode = WaitAsAgent(start))
+        return *exitCode;
+    DumpSkinStringsWhenAsked(start);
+    // Not before: a skin that would not open still has the agent wait and
+    // the dump run.
+    if (!start.layoutOpened)
         return -1;
+    Localise(start);
 
-    // Localisation.
-    GetUILanguageTag();
-    if (!state.m_language.empty())
-    {
-        SetItemsLanguage(layout, state.m_language);
-        SetItemsLanguage(globals, state.m_language);
-    }
-    strings.LoadStrings(&globals);
-    strings.LoadStrings(&layout);
+    if (const std::optional<int> exitCode = MakeBackEnd(start, relaunches))
+        return *exitCode;
+    SelectEdition(start);
+    LoadApplicationControls(start);
+    ReadShellSkinFlags(start);
+    ExcludeOtherEdition(start);
+    if (const std::optional<int> exitCode = TakeSingleInstance(start))
+        return *exitCode;
 
-    if (options.Get(kStartOptionProvisioning).empty() && !kernel)
-        (void)InitializeAPOEndpoints(false, false);
+    start.tuning = std::make_unique<NuvTuningTable>();
+    start.settings = std::make_unique<NuvSettingsManager>();
+    if (const std::optional<int> exitCode = RunWindowlessModes(start))
+        return *exitCode;
+    if (const std::optional<int> exitCode = EndWithoutPanel(start))
+        return *exitCode;
 
-    // The back end.
-    if (!kernel)
-    {
-        objects.backEnd = hooks.apo ? hooks.apo() : MakeApoBackEnd();
-        BuildAPOVersionText();
-    }
-    else
-    {
-        const std::wstring edition = state.GetEditionName();
-        const GUID* deviceType = edition == kEditionVoice   ? &kAurelVoiceDeviceType
-                                 : edition == kEditionSound ? &kAurelSoundDeviceType
-                                                            : nullptr;
-        if (deviceType)
-            objects.backEnd = hooks.kernel ? hooks.kernel(*deviceType) : MakeKernelBackEnd(*deviceType);
-        BuildKernelVersionText();
-    }
-    if (objects.backEnd)
-    {
-        objects.controller = dynamic_cast<INuvUTSProcessController*>(objects.backEnd.get());
-        if (objects.controller)
-            hive.AddController(objects.controller);
-        if (kernel)
-        {
-            NuvUTSControlSettings automatic;
-            automatic.push_back(NuvUTSControlValue("GKERN-Enable Auto Technology", 0));
-            (void)hive.SetControlValues(automatic, nullptr);
-        }
-    }
-    // No APO endpoint after all: a new instance waits for one. Only the APO
-    // start relaunches; a kernel start without a device would relaunch for
-    // ever, so it runs without a back end. So does an APO start whose agent
-    // keeps seeing an endpoint the back end cannot select, once the chain of
-    // relaunches is long enough. The new instance must find the agent mutex
-    // free, or it would give way to this one, which is ending.
-    if (!objects.backEnd && state.IsAgent() && !kernel && relaunches < kMaxRelaunches)
-    {
-        agent.ReleaseMutex();
-        if (hooks.pause)
-            hooks.pause(kRelaunchPauseMs);
-        else
-            ::Sleep(kRelaunchPauseMs);
-        RelaunchSelfMinimizedCounted(relaunches + 1);
-        return 0;
-    }
+    LoadSettingsAndPresets(start);
+    RestoreKernelDevice(start);
+    if (const std::optional<int> exitCode = ApplyAndExit(start))
+        return *exitCode;
 
-    // The edition.
-    state.m_applicationTitle = strings.GetString(L"Application Title");
-    const NuvEditionInfo* edition = SelectEditionPanel(&layout, hooks.panels, objects.panel);
-    objects.mainWindow = dynamic_cast<NuvAurelMainWindow*>(objects.panel.get());
-    if (edition)
-    {
-        if (objects.mainWindow)
-        {
-            hive.RegisterHandler(NuvPanelHiveFace(objects.mainWindow));
-            objects.panelRegistered = true;
-        }
-        EnforceEditionTechnology(*edition);
-    }
-    else
-    {
-        (void)ShowShellMessage(L"Unable to load an appropriate resource.  Please check the path/installation.",
-                               state.m_applicationTitle, MB_ICONERROR);
-    }
-
-    // The application controls live in the per-user folder, which only a
-    // selected edition configures.
-    if (preferences.GetUserPreferences())
-    {
-        std::wstring folder;
-        if (preferences.GetFolder(folder))
-            (void)NuvUTSApplicationControls::Instance().Load(folder + L"\\" +
-                                                             options.Get(kStartOptionAppControls));
-    }
-
-    NuvShellWatchers::Instance().watchdogList.clear();
-    if (objects.panel)
-    {
-        ReadSkinFlag(layout, L"MinimizeOnClose", state.m_minimizeOnClose);
-        ReadSkinFlag(layout, L"TrayIcon", state.m_trayIcon);
-        state.m_runAtLogon = state.m_trayIcon && SkinFlag(layout, L"RunOnStatup");
-        ReadSkinFlag(layout, L"DisablePanel", state.m_disablePanel);
-        ReadSkinFlag(layout, L"ASAVExclusion", state.m_exclusion);
-        NuvShellWatchers::Instance().watchdogList = ReadWatchdogList(&layout);
-        if (INuvSkinningProperty* setting = FindSkinProperty(layout, L"DefaultSetting"))
-            state.m_defaultSetting = setting->GetValue()->text;
-    }
-
-    // The other edition gives way.
-    if (state.m_exclusion)
-    {
-        const std::wstring name = state.GetEditionName();
-        if (name == kEditionSound)
-            CloseOtherEditionWindow(L"NuvSkinVoiceWindow", hooks.appMutexName);
-        else if (name == kEditionVoice)
-            CloseOtherEditionWindow(L"NuvSkinAuSoundWindow", hooks.appMutexName);
-    }
-
-    // One panel per logon: a start that finds one asks it to show itself,
-    // unless it is hidden or windowless (an installer's call must not pop
-    // the panel up).
-    objects.appMutex.Reset(::CreateMutexW(nullptr, TRUE, hooks.appMutexName));
-    if (!objects.appMutex || ::GetLastError() == ERROR_ALREADY_EXISTS)
-    {
-        const bool windowless = !options.Get(kStartOptionApplyEndpoint).empty() ||
-                                !options.Get(kStartOptionProvisioning).empty() ||
-                                !options.Get(kStartOptionCodecOption).empty();
-        if (!state.IsStartHidden() && !windowless)
-            (void)(hooks.showRunning ? hooks.showRunning() : BroadcastShowWindow());
-        return 0;
-    }
-
-    objects.tuning = std::make_unique<NuvTuningTable>();
-    objects.settings = std::make_unique<NuvSettingsManager>();
-
-    // The windowless modes, each ending the start with -1. What the panel is
-    // decides how far it takes part, not the edition's name: Zyra HD's panel
-    // is a Sound panel too.
-    NuvWindowlessStart windowless;
-    windowless.layout = &layout;
-    windowless.settingsEntry = options.Get(kStartOptionSettingsFile);
-    windowless.settings = objects.settings.get();
-    windowless.tuning = objects.tuning.get();
-    windowless.backEnd = objects.backEnd.get();
-    windowless.controller = objects.controller;
-    if (edition)
-        windowless.panel = WindowlessPanelOf(objects.panel.get());
-    windowless.makeTemporaryBackEnd = hooks.temporaryApo ? hooks.temporaryApo : NuvApoBackEndFactory(&MakeApoBackEnd);
-    windowless.pause = hooks.pause;
-    if (options.Get(kStartOptionCodecOption) == kCodecOptionSeries)
-        return CodecOptionMode(windowless);
-    // With the APO back end: at install time no endpoint may carry the APO
-    // yet, and the trees and records are written all the same.
-    if (!options.Get(kStartOptionProvisioning).empty() && !kernel)
-        return ProvisioningMode(windowless, options.Get(kStartOptionProvisioning));
-
-    if (!objects.panel || state.m_disablePanel)
-    {
-        if (!state.m_disablePanel)
-            (void)ShowShellMessage(L"The resource/skin for the application is invalid.", state.m_applicationTitle,
-                                   MB_OK);
-        return -1;
-    }
-
-    // Settings and presets.
-    (void)ExtractArchiveEntry(&layout, options.Get(kStartOptionSettingsFile), *objects.settings);
-    objects.tuning->SetSettings(*objects.settings);
-    (void)LoadUserTuning(*objects.tuning, options.Get(kStartOptionUserPattern));
-    if (objects.mainWindow)
-    {
-        objects.mainWindow->SetAudioSystem(objects.backEnd.get());
-        objects.mainWindow->SetTuningTable(objects.tuning.get());
-    }
-
-    if (kernel && objects.backEnd)
-        (void)LoadDefaultDevice(objects.backEnd.get());
-    if (kernel && objects.backEnd && objects.backEnd->TakeDeviceTestFailed(false))
-        (void)ShowShellMessage(strings.GetString(L"Kern_DeviceTestFail"), state.m_applicationTitle, MB_ICONWARNING);
-
-    // Apply-and-exit: with the APO back end the settings go to that endpoint
-    // through the panel first.
-    if (!options.Get(kStartOptionApplyEndpoint).empty())
-    {
-        if (!kernel)
-            ResetDeviceThroughPanel(options.Get(kStartOptionApplyEndpoint), windowless.panel,
-                                    windowless.makeTemporaryBackEnd, objects.controller);
-        if (objects.mainWindow)
-        {
-            objects.mainWindow->SetAudioSystem(nullptr);
-            objects.mainWindow->SetTuningTable(nullptr);
-        }
-        return -1;
-    }
-
-    if (IsRightToLeftLanguage(state.m_language))
-    {
-        strings.SetRightToLeft(true);
-        objects.panel->SetRightToLeft();
-        SetItemsRightToLeft(layout);
-    }
-    objects.panel->SetFrameInterval(SkinFlag(layout, L"LowFPS") ? 0 : kFrameIntervalMs);
-
-    // The watchdog's first poll runs here, before the window: the panel
-    // takes a standby report directly until its window exists.
-    NuvShellWatchers& watchers = NuvShellWatchers::Instance();
-    if (objects.mainWindow && !watchers.watchdogList.empty())
-    {
-        objects.mainWindow->EnableWatchdog(state.IsStartHidden());
-        (void)watchers.watchdog.Start(watchers.watchdogList, &OnWatchdogCallback, objects.mainWindow);
-        objects.mainWindow->SetWatchdogWarningText(strings.GetString(L"Watchdog Warning"));
-    }
-
-    if (state.m_defaultSettingEnabled && !state.m_defaultSetting.empty())
-    {
-        // Preset names are UTF-8 throughout.
-        const std::string name = WideToUtf8(state.m_defaultSetting);
-        NuvUTSControlSettings types;
-        if (ApplyPresetToControls(name, types, false))
-            (void)hive.SetControlValues(types, nullptr);
-        (void)objects.tuning->ApplyPreset(name, NuvStringList());
-    }
-
-    // The kernel back end lets the user choose the device to play through
-    // (the dialog shows itself only when there is a choice and the user has
-    // not turned it off).
-    if (kernel && objects.backEnd)
-    {
-        NuvDeviceSelectDlg dialog(objects.backEnd.get());
-        (void)dialog.Run(nullptr, IDD_NUV_DEVICE_SELECT);
-    }
-
-    // The window and the message loop.
-    objects.saveDevice = kernel;
-    if (!objects.panel->Create(instance, nullptr, kPanelWindowStyle, 0, IDI_NUV_APPLICATION))
-        return -1;
-    UpdateRunAtLogon(state.m_runAtLogon, archivePath);
-    RestoreWindowPosition(*objects.panel);
-    objects.panel->Show(!state.IsStartHidden(), 0);
-    const int exitCode = objects.panel->Run();
-    SaveWindowPosition(*objects.panel);
-    return exitCode;
+    MirrorRightToLeft(start);
+    SetFrameRate(start);
+    StartWatchdog(start);
+    ApplyDefaultSetting(start);
+    OfferDeviceSelection(start);
+    return ShowAndRun(start, instance);
 }
 
 struct NuvPanelProcessScope::Parts

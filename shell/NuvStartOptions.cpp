@@ -208,17 +208,18 @@ bool ReadStartOptions(std::wstring& line, StartOptionMap& options)
     return watching;
 }
 
-void GetUILanguageTag()
+std::wstring GetUILanguageTag()
 {
     NuvShellState& state = NuvShellState::Instance();
     if (!state.m_language.empty())
-        return;
+        return state.m_language;
     const LCID locale = MAKELCID(::GetUserDefaultUILanguage(), SORT_DEFAULT);
     wchar_t language[256] = {};
     wchar_t country[256] = {};
     ::GetLocaleInfoW(locale, LOCALE_SISO639LANGNAME, language, 256);
     ::GetLocaleInfoW(locale, LOCALE_SISO3166CTRYNAME, country, 256);
     state.m_language = std::wstring(language) + L"-" + country;
+    return state.m_language;
 }
 
 int ShowShellMessage(const std::wstring& text, const std::wstring& caption, UINT flags)

@@ -75,9 +75,9 @@ bool FindDefaultSkinArchive(std::wstring& path);
 // ends as the line parsed; the result is GetEffectiveCommandLine's.
 bool ReadStartOptions(std::wstring& line, StartOptionMap& options);
 
-// Fills the shell's language, when still empty, with the user's UI language
-// as "ll-CC" ("en-US").
-void GetUILanguageTag();
+// The shell's language: the one the start took from "l=", else the user's UI
+// language as "ll-CC" ("en-US"), which is stored then.
+std::wstring GetUILanguageTag();
 
 // The start-up's one message box: no owner. Tests and shellopts replace the
 // sink; null restores MessageBoxW.

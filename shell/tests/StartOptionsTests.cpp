@@ -360,8 +360,8 @@ TEST_F(StartOptionsTest, LanguageFollowsTheUserInterfaceLanguage)
     // what to expect.
     wchar_t expected[32] = {};
     ::GetEnvironmentVariableW(L"NUV_EXPECT_LANGUAGE", expected, 32);
-    GetUILanguageTag();
-    const std::wstring tag = NuvShellState::Instance().m_language;
+    const std::wstring tag = GetUILanguageTag();
+    EXPECT_EQ(NuvShellState::Instance().m_language, tag);
     ASSERT_EQ(tag.size(), 5u) << testing::PrintToString(tag);
     EXPECT_EQ(tag[2], L'-');
     if (expected[0])
@@ -371,7 +371,7 @@ TEST_F(StartOptionsTest, LanguageFollowsTheUserInterfaceLanguage)
 
     // A given language stays.
     NuvShellState::Instance().m_language = L"fr-FR";
-    GetUILanguageTag();
+    EXPECT_EQ(GetUILanguageTag(), L"fr-FR");
     EXPECT_EQ(NuvShellState::Instance().m_language, L"fr-FR");
 }
 } // namespace

@@ -2,8 +2,10 @@
 
 #include <cwchar>
 #include <iterator>
+#include <map>
 #include <string>
 
+#include "NuvSkinPropertyReader.h"
 #include "NuvSkinningProperty.h"
 
 // Property values depend on how the C runtime's swscanf reads "%x" and an
@@ -65,4 +67,60 @@ TEST(SkinValue, NullTextResetsTheProperty)
     EXPECT_EQ(property.GetValue()->flags, 0);
     EXPECT_FALSE(property.GetValue()->boolValue);
     EXPECT_TRUE(property.GetValue()->text.empty());
+}
+
+namespace
+{
+// A skin that holds only Application properties.
+class PropertySource : public INuvSkinningSource
+{
+public:
+    void Add(const wchar_t* name, const wchar_t* text) { m_properties[name].Set(name, text); }
+
+    bool FindProperty(const wchar_t* name, INuvSkinningProperty*& property) override
+    {
+        const auto found = m_properties.find(name);
+        if (found == m_properties.end())
+            return false;
+        property = &found->second;
+        return true;
+    }
+    bool OpenResource(const NuvSkinResourceRef*, const wchar_t*) override { return false; }
+    bool OpenFile(const wchar_t*, const wchar_t*) override { return false; }
+    bool ReadFile(const wchar_t*, int32_t&, void*) override { return false; }
+    bool FindImage(const wchar_t*, INuvSkinningImage*&) override { return false; }
+    bool GetItems(INuvSkinningItemCollection*&) override { return false; }
+    bool FindItem(const wchar_t*, INuvSkinningItem*&) override { return false; }
+
+private:
+    std::map<std::wstring, NuvSkinningProperty> m_properties;
+};
+} // namespace
+
+TEST(SkinValue, AFlagTheSkinLacksKeepsTheHoldersDefault)
+{
+    const struct
+    {
+        const wchar_t* text; // null: the skin has no such property
+        bool held;
+        bool read;
+        bool flag; // NuvSkinFlag's, whose default is clear
+    } cases[] = {
+        {L"true", false, true, true},   {L"True", false, true, true},    {L"false", true, false, false},
+        {L"1", true, false, false},     {L"", true, false, false},       {nullptr, true, true, false},
+        {nullptr, false, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.text ? c.text : L"(absent)") << " held " << c.held);
+        PropertySource source;
+        source.Add(L"Other", L"true");
+        if (c.text)
+            source.Add(L"TrayIcon", c.text);
+        EXPECT_EQ(NuvFindSkinProperty(source, L"TrayIcon") != nullptr, c.text != nullptr);
+        bool flag = c.held;
+        NuvReadSkinFlag(source, L"TrayIcon", flag);
+        EXPECT_EQ(flag, c.read);
+        EXPECT_EQ(NuvSkinFlag(source, L"TrayIcon"), c.flag);
+    }
 }
