@@ -1,7 +1,7 @@
 #include "NuvVoiceAdvancedPanel.h"
 
 #include "INuvSkinningDrawer.h"
-#include "NuvSkinningProperty.h"
+#include "NuvSkinPropertyReader.h"
 
 namespace
 {
@@ -70,9 +70,8 @@ bool NuvVoiceAdvancedPanel::Create(HINSTANCE instance, HWND parent, DWORD style,
     // The Voice drawer has no required group: the base fails only without a window.
     if (!NuvAdvancedPanelBase::Create(instance, parent, style, exStyle, iconId))
         return false;
-    INuvSkinningProperty* property = nullptr;
-    if (m_source && m_source->FindProperty(L"KernelController", property) && property)
-        m_kernelController = property->GetValue()->boolValue;
+    if (m_source)
+        NuvReadSkinFlag(*m_source, L"KernelController", m_kernelController);
     return true;
 }
 
