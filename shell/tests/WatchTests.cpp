@@ -112,7 +112,9 @@ TEST_F(WatchdogTest, APollFindsByNameByClassAndDespiteAFailedList)
         ASSERT_EQ(m_reports.size(), 1u) << c.entry.executableName;
         EXPECT_EQ(m_reports[0].running, c.expected == kWatchPresent ? 1 : 0) << c.entry.executableName;
         if (!c.listerWorks)
+        {
             EXPECT_EQ(m_classesAsked, std::vector<std::wstring>{c.entry.windowClass});
+        }
     }
 }
 
@@ -441,7 +443,9 @@ TEST_F(CaptureTest, OnlySoundOnArrivalAndVoiceOnDepartureRelaunch)
         EXPECT_EQ(NuvShellState::Instance().IsCaptureApoPresent(), c.present != 0) << c.edition;
         EXPECT_EQ(m_launches.size(), c.relaunch ? 1u : 0u) << c.edition << " " << c.present;
         if (c.relaunch && !m_launches.empty())
+        {
             EXPECT_EQ(m_launches[0].show, SW_MINIMIZE);
+        }
     }
 }
 
