@@ -15,23 +15,20 @@ as a whole.
 
 Includes, quoted or in angle brackets, are by bare names (each folder's
 CMake target exports its directory), so an include names the one file of
-that name in the tree; a name found nowhere is a system, generated or
-third-party header and is not checked, a name found twice is an error. A
-quoted path with a folder in it resolves from the including file's directory
-first, as the preprocessor does.
+that name in the tree (with a folder in it, of that ending); a name found
+nowhere is a system, generated or third-party header and is not checked, a
+name found twice is an error. A quoted path with a folder in it resolves
+from the including file's directory first, as the preprocessor does.
 
-The CMake files (every CMakeLists.txt and *.cmake) follow the same order: a
-target's include folders and listed sources, and the targets it links, lie
-in its folder or below (a link name declared nowhere in the tree is
-third-party); a target that is no test or tool uses no test or tool part; a
-target is declared in the folder that holds its files; and no build file
-names another folder's tests/, which serve that folder's own test programs
-(what other folders share lives in testing/). The top CMakeLists.txt and
-cmake/ build the whole tree: their targets belong to the folder of their
-files. Paths resolve through ${CMAKE_SOURCE_DIR}, ${PROJECT_SOURCE_DIR},
-${CMAKE_CURRENT_SOURCE_DIR}, ${CMAKE_CURRENT_LIST_DIR},
-${CMAKE_CURRENT_FUNCTION_LIST_DIR}, the file's own plain set()s and relative
-paths; anything else (generator expressions, other variables) is skipped.
+The CMake files (CMakeLists.txt, *.cmake) keep the same order: a target's
+include folders, listed sources and linked targets lie in its folder or
+below, and a target that is no test or tool uses no test or tool part; a
+target is declared in the folder of its files; no build file names another
+folder's tests/ (what folders share lives in testing/). The targets of the
+top CMakeLists.txt and cmake/ belong to the folder of their files. Only the
+source folder variables (${CMAKE_SOURCE_DIR} and the like), the file's own
+plain set()s and relative paths are resolved: link names declared nowhere in
+the tree, generator expressions and other variables are not checked.
 
 Usage: check_layering.py [SOURCE_ROOT]; exit 1 with one line per fault.
 scripts/check_layering_selftest.py plants each kind of fault in small trees.
