@@ -53,6 +53,10 @@ add_library(nuv_native_control STATIC
   ${src}/control/NuvTuningRules.cpp)
 target_include_directories(nuv_native_control PUBLIC ${src}/control ${src}/skin)
 target_link_libraries(nuv_native_control PUBLIC EXPAT::EXPAT nuv_native_platform)
+# The preset tests' fixtures and doubles.
+add_library(nuv_native_control_testing INTERFACE)
+target_include_directories(nuv_native_control_testing INTERFACE ${src}/control/testing)
+target_link_libraries(nuv_native_control_testing INTERFACE nuv_native_control)
 
 # The GUID layout both back ends' pure code keeps.
 add_library(nuv_native_audio INTERFACE)
@@ -118,7 +122,7 @@ endfunction()
 
 nuv_add_native_gtest(native_skin_tests skin LIBS nuv_native_skin
   SOURCES SkinValueTests.cpp PlacementTests.cpp EventQueueTests.cpp AnimationTests.cpp)
-nuv_add_native_gtest(native_control_tests control LIBS nuv_native_control
+nuv_add_native_gtest(native_control_tests control LIBS nuv_native_control_testing
   SOURCES ControlValueTests.cpp ControlHandlerTests.cpp ControlHiveTests.cpp TechCatalogueTests.cpp
     PresetListFileTests.cpp PresetNamesTests.cpp LegacyPresetsTests.cpp)
 nuv_add_native_gtest(native_apo_tests apo LIBS nuv_native_apo SOURCES GuidTextTests.cpp)

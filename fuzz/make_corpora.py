@@ -33,7 +33,7 @@ def main(root, out):
         corpora.setdefault(target, {})[name] = data
 
     zips = os.path.join(work, "zip-fixtures")
-    subprocess.run([sys.executable, os.path.join(root, "skin/tests/fixtures/make_zip_fixtures.py"), zips],
+    subprocess.run([sys.executable, os.path.join(root, "skin/testing/fixtures/make_zip_fixtures.py"), zips],
                    check=True, stdout=subprocess.DEVNULL)
     for name in sorted(os.listdir(zips)):
         path = os.path.join(zips, name)
@@ -70,7 +70,7 @@ def main(root, out):
                         trimmed.writestr(info, data[:2048])
             add("fuzz_zip_reader", "skin-" + archive, small.getvalue())
 
-    presets = os.path.join(root, "control/tests/data")
+    presets = os.path.join(root, "control/testing/data")
     for name in sorted(os.listdir(presets)):
         if name.endswith(".xml"):
             data = open(os.path.join(presets, name), "rb").read()

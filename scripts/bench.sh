@@ -19,4 +19,4 @@ nuv_wine_start
 scratch="$root/build/bench-scratch"
 mkdir -p "$scratch"
 /usr/lib/wine/wine64 "$tree/bench/nuvbench.exe" --skin "$root/build/skins/AurelSound.zip" --scratch "$scratch" \
-  --tuning-data "$root/tuning/tests/data/tuning" "$@"
+  --tuning-data "$root/tuning/testing/data/tuning" "$@"

@@ -3,12 +3,13 @@
 // what the main dialog shows on the screen.
 #include <gtest/gtest.h>
 
+#include "NuvWineTray.h"
 #include "VoltmindMessages.h"
 #include "VoltmindTestSupport.h"
-#include "WineTray.h"
 #include "resource.h"
 
 using namespace voltmind_test;
+using nuv::testing::WineTrayIconCount;
 using nuv::kit::test::CaptureScreen;
 using nuv::kit::test::PixelAt;
 using nuv::kit::test::PumpFor;

@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "NuvScopedWin.h"
+#include "NuvWineTray.h"
 #include "VoltmindMessages.h"
-#include "WineTray.h"
 
 namespace
 {
@@ -146,7 +146,7 @@ int wmain(int argc, wchar_t** argv)
     }
     if (command == L"trayicons")
     {
-        std::wprintf(L"%d\n", voltmind_test::WineTrayIconCount());
+        std::wprintf(L"%d\n", nuv::testing::WineTrayIconCount());
         return 0;
     }
     if (command == L"taskbarcreated")

@@ -1,7 +1,7 @@
 # Runs presetdump on the control fixtures: the golden and the mixed-case file
 # print the same, --save reproduces the golden file byte for byte, and a file
 # that does not parse ends non-zero with a message naming it.
-#   -DWINE=<wine64> -DTOOL=<presetdump.exe> -DDATA=<control/tests/data> -DOUT=<scratch dir>
+#   -DWINE=<wine64> -DTOOL=<presetdump.exe> -DDATA=<control/testing/data> -DOUT=<scratch dir>
 file(MAKE_DIRECTORY "${OUT}")
 
 function(dump file result_var output_var)

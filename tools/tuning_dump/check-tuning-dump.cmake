@@ -3,7 +3,7 @@
 # status (none while the prefix lacks the status key, which the table never
 # creates), a device with a user file of its own shows that overlay, and bad
 # arguments end with 2.
-#   -DWINE=<wine64> -DTOOL=<tuning_dump.exe> -DDATA=<tuning/tests/data/tuning>
+#   -DWINE=<wine64> -DTOOL=<tuning_dump.exe> -DDATA=<tuning/testing/data/tuning>
 function(dump result_var output_var)
   # A run that does not end is reported as such, with what it printed.
   execute_process(COMMAND ${WINE} ${TOOL} ${ARGN} TIMEOUT 60

@@ -102,7 +102,7 @@ inline bool TestModelIdentifier(std::wstring& prefix)
 
 inline void CopyFixture(const std::wstring& name, const std::wstring& folder, const std::wstring& as = {})
 {
-    std::filesystem::copy_file(L"tests\\data\\tuning\\" + name,
+    std::filesystem::copy_file(L"testing\\data\\tuning\\" + name,
                                std::filesystem::path(folder) / (as.empty() ? name : as),
                                std::filesystem::copy_options::overwrite_existing);
 }

@@ -45,14 +45,14 @@ inline std::vector<std::string> ParseToLines(const std::string& document, bool* 
 inline std::string ReadFixture(const wchar_t* name)
 {
     std::string bytes;
-    if (!nuv::ReadWholeFile(std::wstring(L"tests\\data\\") + name, bytes))
+    if (!nuv::ReadWholeFile(std::wstring(L"testing\\data\\") + name, bytes))
         bytes = "<missing fixture>";
     return bytes;
 }
 
 inline std::string FixturePath(const char* name)
 {
-    return std::string("tests\\data\\") + name;
+    return std::string("testing\\data\\") + name;
 }
 
 // A document of one preset; body goes between the name element and the end of
