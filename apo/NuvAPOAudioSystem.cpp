@@ -8,6 +8,7 @@
 #include "NuvEndpointInfo.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvGuidText.h"
+#include "NuvMessageFilter.h"
 #include "NuvOwnedWindow.h"
 #include "NuvPolicyConfig.h"
 #include "NuvUTSControlHive.h"
@@ -635,17 +636,7 @@ bool NuvAPOAudioSystem::CreateHiddenWindow()
     // Let a process of lower integrity select a device, through this window
     // only; the process-wide filter is the fallback where Windows lacks the
     // per-window one.
-    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-    using FilterEx = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
-    using Filter = BOOL(WINAPI*)(UINT, DWORD);
-    if (auto filterEx = user32 ? reinterpret_cast<FilterEx>(
-                                     reinterpret_cast<void*>(::GetProcAddress(user32, "ChangeWindowMessageFilterEx")))
-                               : nullptr)
-        (void)filterEx(window, WM_COPYDATA, 1 /* MSGFLT_ALLOW */, nullptr);
-    else if (auto filter = user32 ? reinterpret_cast<Filter>(
-                                        reinterpret_cast<void*>(::GetProcAddress(user32, "ChangeWindowMessageFilter")))
-                                  : nullptr)
-        (void)filter(WM_COPYDATA, 1 /* MSGFLT_ADD */);
+    nuv::AllowWindowMessage(window, WM_COPYDATA);
     return true;
 }
 
