@@ -8,6 +8,7 @@
 #include "NuvEndpointInfo.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvGuidText.h"
+#include "NuvMessageFilter.h"
 #include "NuvOwnedWindow.h"
 #include "NuvPolicyConfig.h"
 #include "NuvUTSControlHive.h"
@@ -108,8 +109,8 @@ NuvAPOAudioSystem::~NuvAPOAudioSystem()
     // would select a device, with a new volume registration and watcher, on
     // an object going away. A late Core Audio callback finds no window and
     // queues nothing.
-    HWND window = m_window.exchange(nullptr);
-    nuv::DetachWindowOwner(window);
+    m_window.store(nullptr);
+    nuv::DetachWindowOwner(m_hiddenWindow.Get());
     // First silence every source that could still post or call in, then
     // drop what they already posted, and only then the window and the rest;
     // the locks go last, with the members.
@@ -119,9 +120,9 @@ NuvAPOAudioSystem::~NuvAPOAudioSystem()
     UnregisterVolumeCallback();
     NuvRemoveApoWriteObserver(this);
     m_settingsWatcher.reset();
-    if (window)
-        DiscardQueuedMessages(window);
-    nuv::DestroyOwnedWindow(window);
+    if (m_hiddenWindow)
+        DiscardQueuedMessages(m_hiddenWindow.Get());
+    m_hiddenWindow.Reset();
     {
         nuv::ScopedLock notices(m_noticeLock);
         m_notices.clear();
@@ -628,24 +629,15 @@ void NuvAPOAudioSystem::OnSettingsChanged(WPARAM event)
 
 bool NuvAPOAudioSystem::CreateHiddenWindow()
 {
-    HWND window = NuvCreateAudioSystemWindow(kNuvAPOAudioSystemClass, static_cast<INuvAudioSystemWindowOwner*>(this));
-    if (!window)
+    m_hiddenWindow =
+        NuvCreateAudioSystemWindow(kNuvAPOAudioSystemClass, static_cast<INuvAudioSystemWindowOwner*>(this));
+    if (!m_hiddenWindow)
         return false;
-    m_window.store(window);
+    m_window.store(m_hiddenWindow.Get());
     // Let a process of lower integrity select a device, through this window
     // only; the process-wide filter is the fallback where Windows lacks the
     // per-window one.
-    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-    using FilterEx = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
-    using Filter = BOOL(WINAPI*)(UINT, DWORD);
-    if (auto filterEx = user32 ? reinterpret_cast<FilterEx>(
-                                     reinterpret_cast<void*>(::GetProcAddress(user32, "ChangeWindowMessageFilterEx")))
-                               : nullptr)
-        (void)filterEx(window, WM_COPYDATA, 1 /* MSGFLT_ALLOW */, nullptr);
-    else if (auto filter = user32 ? reinterpret_cast<Filter>(
-                                        reinterpret_cast<void*>(::GetProcAddress(user32, "ChangeWindowMessageFilter")))
-                                  : nullptr)
-        (void)filter(WM_COPYDATA, 1 /* MSGFLT_ADD */);
+    nuv::AllowWindowMessage(m_hiddenWindow.Get(), WM_COPYDATA);
     return true;
 }
 

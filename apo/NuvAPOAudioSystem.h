@@ -42,6 +42,7 @@
 
 #include "NuvAudioSystem.h"
 #include "NuvAudioSystemWindow.h"
+#include "NuvOwnedWindow.h"
 #include "NuvRegistryKeySnapshot.h"
 #include "NuvRegistryWatcher.h"
 #include "NuvScopedWin.h"
@@ -194,5 +195,9 @@ private:
     std::wstring m_meterBlockName;
     std::wstring m_meterMutexName;
     Microsoft::WRL::ComPtr<IMMDeviceEnumerator> m_notificationSource;
+    // The hidden window, made and destroyed on the thread of the back end
+    // (the GUI thread); m_window is its handle for the threads that post to
+    // it, null from the moment the back end starts going.
+    nuv::ScopedOwnedWindow m_hiddenWindow;
     std::atomic<HWND> m_window{nullptr};
 };

@@ -60,16 +60,18 @@ void NuvAudioDeviceEntry::SetId(const std::wstring& id)
     V_BSTR(&m_id) = text;
 }
 
+bool NuvDeviceIdsEqual(const VARIANT& a, const VARIANT& b)
+{
+    if (V_VT(&a) != V_VT(&b))
+        return false;
+    if (V_VT(&a) == VT_NULL)
+        return true;
+    return ::VarCmp(const_cast<VARIANT*>(&a), const_cast<VARIANT*>(&b), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
+}
+
 bool NuvDeviceEntryMatches(const NuvAudioDeviceEntry& entry, uint32_t index, const VARIANT& value)
 {
-    const VARTYPE type = V_VT(&value);
-    if (type == VT_NULL && V_VT(&entry.m_id) == VT_NULL)
-        return true;
-    if (type == V_VT(&entry.m_id) && type != VT_NULL &&
-        ::VarCmp(const_cast<VARIANT*>(&value), const_cast<VARIANT*>(&entry.m_id), LOCALE_USER_DEFAULT, 0) ==
-            VARCMP_EQ)
-        return true;
-    return type == VT_UI4 && V_UI4(&value) == index;
+    return NuvDeviceIdsEqual(value, entry.m_id) || (V_VT(&value) == VT_UI4 && V_UI4(&value) == index);
 }
 
 int NuvFindDeviceEntry(const std::vector<NuvAudioDeviceEntry>& list, const VARIANT& value)

@@ -63,10 +63,14 @@ struct NuvAudioDeviceEntry
     bool m_carriesApo = false; // the device carries the APO
 };
 
+// Two device ids are the same device when both are VT_NULL, or when both have
+// the same type and compare equal by VarCmp (the user's locale, no flags:
+// case-sensitive for texts).
+bool NuvDeviceIdsEqual(const VARIANT& a, const VARIANT& b);
+
 // The device-id rule every back end and panel selects by: the entry at index
-// matches value when both are VT_NULL, when both have the same type and compare
-// equal by VarCmp (case-sensitive for texts), or when value is a VT_UI4 equal
-// to index.
+// matches value when their ids are equal (NuvDeviceIdsEqual), or when value is
+// a VT_UI4 equal to index.
 bool NuvDeviceEntryMatches(const NuvAudioDeviceEntry& entry, uint32_t index, const VARIANT& value);
 // The first entry of list that matches value, or -1.
 int NuvFindDeviceEntry(const std::vector<NuvAudioDeviceEntry>& list, const VARIANT& value);

@@ -67,7 +67,7 @@ LRESULT CALLBACK AudioSystemWindowProc(HWND window, UINT message, WPARAM wParam,
 }
 } // namespace
 
-HWND NuvCreateAudioSystemWindow(const wchar_t* className, INuvAudioSystemWindowOwner* owner)
+nuv::ScopedOwnedWindow NuvCreateAudioSystemWindow(const wchar_t* className, INuvAudioSystemWindowOwner* owner)
 {
     return nuv::CreateOwnedWindow(className, &AudioSystemWindowProc, owner);
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "NuvAudioSystem.h"
+#include "NuvOwnedWindow.h"
 
 class INuvAudioSystemWindowOwner
 {
@@ -23,5 +24,6 @@ public:
 };
 
 // The back end's hidden window of that class, owner attached (platform's
-// owned window); null on failure.
-[[nodiscard]] HWND NuvCreateAudioSystemWindow(const wchar_t* className, INuvAudioSystemWindowOwner* owner);
+// owned window); empty on failure.
+[[nodiscard]] nuv::ScopedOwnedWindow NuvCreateAudioSystemWindow(const wchar_t* className,
+                                                                INuvAudioSystemWindowOwner* owner);

@@ -10,26 +10,6 @@
 
 namespace
 {
-// The id rule of the dialog's preselection: same type, and both VT_NULL or
-// equal by VarCmp. Unlike the back ends' selection rule, a VT_UI4 is no index.
-bool SameId(const VARIANT& a, const VARIANT& b)
-{
-    if (V_VT(&a) != V_VT(&b))
-        return false;
-    if (V_VT(&a) == VT_NULL)
-        return true;
-    return ::VarCmp(const_cast<VARIANT*>(&a), const_cast<VARIANT*>(&b), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
-}
-
-struct ScopedVariant
-{
-    ScopedVariant() { ::VariantInit(&value); }
-    ~ScopedVariant() { ::VariantClear(&value); }
-    ScopedVariant(const ScopedVariant&) = delete;
-    ScopedVariant& operator=(const ScopedVariant&) = delete;
-    VARIANT value;
-};
-
 const wchar_t* Text(const wchar_t* key)
 {
     return NuvStringHandler::Instance().GetString(key);
@@ -129,9 +109,9 @@ void NuvDeviceSelectDlg::OnInitDialog()
     const std::wstring caption = std::wstring(Text(L"Application Title")) + L" " + Text(L"DevSel Title");
     ::SetWindowTextW(m_window, caption.c_str());
 
-    ScopedVariant current;
+    NuvVariant current;
     if (m_audioSystem)
-        m_audioSystem->GetProperty(NuvAudioProperty::CurrentDevice, current.value);
+        m_audioSystem->GetProperty(NuvAudioProperty::CurrentDevice, current.v);
     for (size_t i = 0; i < m_devices.size(); ++i)
     {
         const LRESULT item =
@@ -139,7 +119,8 @@ void NuvDeviceSelectDlg::OnInitDialog()
         if (item < 0)
             continue;
         ::SendMessageW(m_listBox, LB_SETITEMDATA, static_cast<WPARAM>(item), static_cast<LPARAM>(i));
-        if (SameId(m_devices[i].m_id, current.value))
+        // Unlike the back ends' selection rule, a VT_UI4 is no index here.
+        if (NuvDeviceIdsEqual(m_devices[i].m_id, current.v))
         {
             ::SendMessageW(m_listBox, LB_SETCURSEL, static_cast<WPARAM>(item), 0);
             m_selectedIndex = m_initialIndex = static_cast<int>(i);

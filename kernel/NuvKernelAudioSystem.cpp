@@ -5,7 +5,6 @@
 
 #include "NuvDeviceTypeTable.h"
 #include "NuvKernelActivation.h"
-#include "NuvOwnedWindow.h"
 #include "NuvUTSControlHive.h"
 
 namespace
@@ -44,9 +43,9 @@ NuvKernelAudioSystem::NuvKernelAudioSystem()
 
 NuvKernelAudioSystem::~NuvKernelAudioSystem()
 {
-    // As the APO back end: detached first, so that what the window still
-    // receives while it goes finds no back end.
-    nuv::DestroyOwnedWindow(m_window);
+    // As the APO back end: the window goes first, detached, so that what it
+    // still receives while it goes finds no back end.
+    m_window.Reset();
     m_currentController = nullptr;
     // The enumerator, a member, then closes every driver device (method 1
     // to each); the locks go last.
@@ -298,7 +297,7 @@ bool NuvKernelAudioSystem::GetControlNames(NuvStringList& names)
 bool NuvKernelAudioSystem::CreateHiddenWindow()
 {
     m_window = NuvCreateAudioSystemWindow(kNuvKernelAudioSystemClass, static_cast<INuvAudioSystemWindowOwner*>(this));
-    return m_window != nullptr;
+    return static_cast<bool>(m_window);
 }
 
 LRESULT NuvKernelAudioSystem::SelectListedDevice(const VARIANT& id)

@@ -24,6 +24,7 @@
 
 #include "NuvAudioSystem.h"
 #include "NuvAudioSystemWindow.h"
+#include "NuvOwnedWindow.h"
 #include "NuvScopedWin.h"
 #include "NuvUTSControlHandler.h"
 #include "NuvUTSControllerEnumeratorKernel.h"
@@ -80,7 +81,7 @@ public:
     bool GetControlNames(NuvStringList& names) override;
 
     // The hidden window; null when it could not be made.
-    HWND Window() const { return m_window; }
+    HWND Window() const { return m_window.Get(); }
 
 private:
     // INuvAudioSystemWindowOwner: the hidden window's selection from outside
@@ -111,5 +112,5 @@ private:
     // back to this back end as a controller, and what the driver just reported
     // is not sent to it again. Null outside a refresh.
     const NuvUTSControlSettings* m_ownRefresh = nullptr;
-    HWND m_window = nullptr;
+    nuv::ScopedOwnedWindow m_window;
 };

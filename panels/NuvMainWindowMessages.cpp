@@ -4,6 +4,7 @@
 
 #include "NuvAurTrayIcon.h"
 #include "NuvAurelMainWindow.h"
+#include "NuvMessageFilter.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelStandby.h"
 #include "NuvShellState.h"
@@ -18,9 +19,9 @@ NuvMainWindowMessages::NuvMainWindowMessages(NuvAurTrayIcon& tray, NuvAurelMainW
 void NuvMainWindowMessages::OnCreate(HWND window)
 {
     if (m_features & kTaskbarCreated)
-        NuvAdmitWindowMessage(window, NuvTaskbarCreatedMessage());
+        nuv::AllowWindowMessage(window, NuvTaskbarCreatedMessage());
     if (m_features & kShowWindow)
-        NuvAdmitWindowMessage(window, NuvShowWindowMessage());
+        nuv::AllowWindowMessage(window, NuvShowWindowMessage());
     if (m_features & kSessionChange)
         m_session.Register(window);
 }

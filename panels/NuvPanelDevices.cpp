@@ -141,7 +141,7 @@ bool NuvPanelDevices::CheckCurrent() const
         MENUITEMINFOW info{};
         info.cbSize = sizeof(info);
         info.fMask = MIIM_STATE;
-        info.fState = DeviceIdsEqual(entry.m_id, m_current.m_id) ? MFS_CHECKED : MFS_UNCHECKED;
+        info.fState = NuvDeviceIdsEqual(entry.m_id, m_current.m_id) ? MFS_CHECKED : MFS_UNCHECKED;
         ::SetMenuItemInfoW(m_menu, UINT(command), FALSE, &info);
     }
     return true;

@@ -23,18 +23,9 @@ HWND NuvCloseOwnDialog(HWND panel)
     return nullptr;
 }
 
-bool DeviceIdsEqual(const VARIANT& a, const VARIANT& b)
-{
-    if (a.vt == VT_NULL && b.vt == VT_NULL)
-        return true;
-    if (a.vt != b.vt)
-        return false;
-    return ::VarCmp(const_cast<VARIANT*>(&a), const_cast<VARIANT*>(&b), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
-}
-
 bool DeviceEntryEquals(const NuvAudioDeviceEntry& a, const NuvAudioDeviceEntry& b)
 {
-    return DeviceIdsEqual(a.m_id, b.m_id) && a.m_name == b.m_name && a.m_usable == b.m_usable &&
+    return NuvDeviceIdsEqual(a.m_id, b.m_id) && a.m_name == b.m_name && a.m_usable == b.m_usable &&
            a.m_carriesApo == b.m_carriesApo;
 }
 

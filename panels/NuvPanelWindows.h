@@ -32,10 +32,5 @@ enum class NuvTrayCommand
 // NotTaken and nothing done.
 NuvTrayCommand NuvTraySystemCommand(NuvSkinnableWindow& panel, WPARAM command, bool minimizeHides);
 
-// Both ids VT_NULL, or of one type and equal by VarCmp (the user's locale,
-// no flags).
-bool DeviceIdsEqual(const VARIANT& a, const VARIANT& b);
-
-// Both ids VT_NULL, or of one type and equal by VarCmp; the names and both
-// flags equal.
+// The ids equal (NuvDeviceIdsEqual), the names and both flags equal.
 bool DeviceEntryEquals(const NuvAudioDeviceEntry& a, const NuvAudioDeviceEntry& b);

@@ -10,11 +10,6 @@ UINT NuvShowWindowMessage();
 // "TaskbarCreated", registered once per process.
 UINT NuvTaskbarCreatedMessage();
 
-// Lets message through the user-interface privilege filter to window: the
-// per-window call where Windows has it, else the process-wide one, else
-// nothing. Both are looked up by name: they came with Windows 7 and Vista.
-void NuvAdmitWindowMessage(HWND window, UINT message);
-
 // The window's registration for WM_WTSSESSION_CHANGE of this session; undone
 // only when it succeeded.
 class NuvSessionNotification

@@ -2,7 +2,7 @@
 
 namespace nuv
 {
-HWND CreateOwnedWindow(const wchar_t* className, WNDPROC procedure, void* owner)
+ScopedOwnedWindow CreateOwnedWindow(const wchar_t* className, WNDPROC procedure, void* owner)
 {
     HINSTANCE instance = ::GetModuleHandleW(nullptr);
     WNDCLASSEXW existing{};
@@ -15,9 +15,10 @@ HWND CreateOwnedWindow(const wchar_t* className, WNDPROC procedure, void* owner)
         windowClass.hInstance = instance;
         windowClass.lpszClassName = className;
         if (!::RegisterClassExW(&windowClass) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-            return nullptr;
+            return {};
     }
-    return ::CreateWindowExW(0, className, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, instance, owner);
+    return ScopedOwnedWindow(
+        ::CreateWindowExW(0, className, nullptr, 0, 0, 0, 0, 0, nullptr, nullptr, instance, owner));
 }
 
 void* TrackWindowOwner(HWND window, UINT message, LPARAM lParam)
@@ -36,15 +37,5 @@ void DetachWindowOwner(HWND window)
 {
     if (window)
         ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-}
-
-void DestroyOwnedWindow(HWND& window)
-{
-    if (!window)
-        return;
-    HWND going = window;
-    window = nullptr;
-    DetachWindowOwner(going);
-    ::DestroyWindow(going);
 }
 } // namespace nuv

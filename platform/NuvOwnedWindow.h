@@ -11,12 +11,34 @@
 
 #include <windows.h>
 
+#include "NuvScopedWin.h"
+
 namespace nuv
 {
+// From now on the window's messages find no owner.
+void DetachWindowOwner(HWND window);
+
+// The window an object owns: on Reset and when it goes, detached first and
+// then destroyed, so that what DestroyWindow sends finds no owner half gone.
+// DestroyWindow works only on the thread that created the window: the owner
+// resets or drops it on that thread.
+struct OwnedWindowTraits
+{
+    using Handle = HWND;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h)
+    {
+        DetachWindowOwner(h);
+        ::DestroyWindow(h);
+    }
+};
+using ScopedOwnedWindow = ScopedHandleT<OwnedWindowTraits>;
+
 // Registers the class on the first call of the process (a class already
 // registered under that name counts; a failed registration is tried again by
-// the next call) and creates the window with owner attached. Null on failure.
-[[nodiscard]] HWND CreateOwnedWindow(const wchar_t* className, WNDPROC procedure, void* owner);
+// the next call) and creates the window with owner attached. Empty on failure.
+[[nodiscard]] ScopedOwnedWindow CreateOwnedWindow(const wchar_t* className, WNDPROC procedure, void* owner);
 
 // For the window procedure, first thing: attaches the owner at WM_NCCREATE
 // and detaches it at WM_NCDESTROY. The owner, or null before and after.
@@ -25,10 +47,4 @@ template <class Owner> Owner* TrackWindowOwnerAs(HWND window, UINT message, LPAR
 {
     return static_cast<Owner*>(TrackWindowOwner(window, message, lParam));
 }
-
-// From now on the window's messages find no owner.
-void DetachWindowOwner(HWND window);
-
-// Detaches, then destroys the window; window is null afterwards.
-void DestroyOwnedWindow(HWND& window);
 } // namespace nuv

@@ -30,7 +30,7 @@ NuvPanelAgent::~NuvPanelAgent()
 {
     if (m_window)
     {
-        nuv::DestroyOwnedWindow(m_window);
+        m_window.Reset();
         // Its WM_DESTROY asks for a quit that ends nobody's loop now.
         MSG quit;
         (void)::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
@@ -99,7 +99,7 @@ void NuvPanelAgent::OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t)
         return;
     m_result = kAgentDevicePresent;
     if (m_window)
-        ::PostMessageW(m_window, WM_QUIT, 0, 0);
+        ::PostMessageW(m_window.Get(), WM_QUIT, 0, 0);
     else
         ::PostQuitMessage(0);
 }
@@ -108,14 +108,14 @@ bool NuvPanelAgent::CreateAgentWindow()
 {
     if (m_window)
     {
-        nuv::DestroyOwnedWindow(m_window);
+        m_window.Reset();
         // Its WM_DESTROY asked the loop to end; that request belongs to the
         // wait that is over.
         MSG quit;
         (void)::PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     }
     m_window = nuv::CreateOwnedWindow(kAgentWindowClass, &NuvPanelAgent::AgentWndProc, this);
-    return m_window != nullptr;
+    return static_cast<bool>(m_window);
 }
 
 LRESULT CALLBACK NuvPanelAgent::AgentWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -128,8 +128,9 @@ LRESULT CALLBACK NuvPanelAgent::AgentWndProc(HWND window, UINT message, WPARAM w
     case WM_CREATE:
         return 0;
     case WM_DESTROY:
-        if (agent && agent->m_window == window)
-            agent->m_window = nullptr;
+        // Destroyed by another hand: nothing left to destroy.
+        if (agent && agent->m_window.Get() == window)
+            (void)agent->m_window.Release();
         ::PostQuitMessage(0);
         return 0;
     case WM_QUERYENDSESSION:

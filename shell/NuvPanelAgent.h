@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "NuvAudioSystem.h"
+#include "NuvOwnedWindow.h"
 #include "NuvScopedWin.h"
 
 // The back end the agent waits on: the APO one in the program, a scripted
@@ -69,7 +70,7 @@ public:
 
     // Destroys the window of an earlier Run and makes a new hidden one.
     bool CreateAgentWindow();
-    HWND Window() const { return m_window; }
+    HWND Window() const { return m_window.Get(); }
     // Lets another instance take the agent's place: the relaunched start
     // would otherwise find the mutex held and give way to nobody.
     void ReleaseMutex();
@@ -80,7 +81,7 @@ private:
     int m_result = kAgentUndecided;
     nuv::ScopedHandle m_mutex;
     bool m_mutexTaken = false;
-    HWND m_window = nullptr;
+    nuv::ScopedOwnedWindow m_window;
     NuvAgentAudioFactory m_makeAudio;
     std::unique_ptr<INuvAgentAudio> m_audio;
 };

@@ -6,17 +6,7 @@
 
 namespace
 {
-// An owned VARIANT for the test's own values.
-struct Variant
-{
-    Variant() { ::VariantInit(&v); }
-    ~Variant() { ::VariantClear(&v); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-    VARIANT v;
-};
-
-void SetText(Variant& value, const wchar_t* text)
+void SetText(NuvVariant& value, const wchar_t* text)
 {
     ::VariantClear(&value.v);
     V_VT(&value.v) = VT_BSTR;
@@ -41,29 +31,70 @@ std::vector<NuvAudioDeviceEntry> TwoDevices()
 }
 } // namespace
 
+TEST(AudioDeviceEntry, DeviceIdsEqualTable)
+{
+    using Make = void (*)(NuvVariant&);
+    const Make text = [](NuvVariant& v) { SetText(v, L"{0A000000-0000-0000-0000-000000000001}"); };
+    const Make otherText = [](NuvVariant& v) { SetText(v, L"{0B000000-0000-0000-0000-000000000002}"); };
+    const Make otherCase = [](NuvVariant& v) { SetText(v, L"{0a000000-0000-0000-0000-000000000001}"); };
+    const Make null = [](NuvVariant& v) { V_VT(&v.v) = VT_NULL; };
+    const Make empty = [](NuvVariant&) {};
+    const Make one = [](NuvVariant& v) { V_VT(&v.v) = VT_I4; V_I4(&v.v) = 1; };
+    const Make two = [](NuvVariant& v) { V_VT(&v.v) = VT_I4; V_I4(&v.v) = 2; };
+    const Make unsignedOne = [](NuvVariant& v) { V_VT(&v.v) = VT_UI4; V_UI4(&v.v) = 1; };
+    const struct
+    {
+        const char* what;
+        Make a;
+        Make b;
+        bool equal;
+    } cases[] = {
+        {"same text", text, text, true},
+        {"other text", text, otherText, false},
+        {"text in other case", text, otherCase, false},
+        {"null and null", null, null, true},
+        {"null and empty", null, empty, false},
+        {"null and text", null, text, false},
+        {"empty and empty", empty, empty, true},
+        {"empty and text", empty, text, false},
+        {"same number", one, one, true},
+        {"other number", one, two, false},
+        {"same number of other type", one, unsignedOne, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        NuvVariant a, b;
+        c.a(a);
+        c.b(b);
+        EXPECT_EQ(NuvDeviceIdsEqual(a.v, b.v), c.equal);
+        EXPECT_EQ(NuvDeviceIdsEqual(b.v, a.v), c.equal);
+    }
+}
+
 TEST(AudioDeviceEntry, DeviceIdMatchingTable)
 {
     const std::vector<NuvAudioDeviceEntry> list = TwoDevices();
     struct Case
     {
         const char* what;
-        void (*make)(Variant&);
+        void (*make)(NuvVariant&);
         int expected;
     };
     const Case cases[] = {
-        {"same text", [](Variant& v) { SetText(v, L"{0B000000-0000-0000-0000-000000000002}"); }, 1},
-        {"text in other case", [](Variant& v) { SetText(v, L"{0b000000-0000-0000-0000-000000000002}"); }, -1},
-        {"unlisted text", [](Variant& v) { SetText(v, L"{0C000000-0000-0000-0000-000000000003}"); }, -1},
-        {"index inside", [](Variant& v) { V_VT(&v.v) = VT_UI4; V_UI4(&v.v) = 1; }, 1},
-        {"index at the end", [](Variant& v) { V_VT(&v.v) = VT_UI4; V_UI4(&v.v) = 2; }, -1},
-        {"signed index", [](Variant& v) { V_VT(&v.v) = VT_I4; V_I4(&v.v) = 1; }, -1},
-        {"null against texts", [](Variant& v) { V_VT(&v.v) = VT_NULL; }, -1},
-        {"empty", [](Variant&) {}, -1},
+        {"same text", [](NuvVariant& v) { SetText(v, L"{0B000000-0000-0000-0000-000000000002}"); }, 1},
+        {"text in other case", [](NuvVariant& v) { SetText(v, L"{0b000000-0000-0000-0000-000000000002}"); }, -1},
+        {"unlisted text", [](NuvVariant& v) { SetText(v, L"{0C000000-0000-0000-0000-000000000003}"); }, -1},
+        {"index inside", [](NuvVariant& v) { V_VT(&v.v) = VT_UI4; V_UI4(&v.v) = 1; }, 1},
+        {"index at the end", [](NuvVariant& v) { V_VT(&v.v) = VT_UI4; V_UI4(&v.v) = 2; }, -1},
+        {"signed index", [](NuvVariant& v) { V_VT(&v.v) = VT_I4; V_I4(&v.v) = 1; }, -1},
+        {"null against texts", [](NuvVariant& v) { V_VT(&v.v) = VT_NULL; }, -1},
+        {"empty", [](NuvVariant&) {}, -1},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        Variant value;
+        NuvVariant value;
         c.make(value);
         EXPECT_EQ(NuvFindDeviceEntry(list, value.v), c.expected);
     }
@@ -73,7 +104,7 @@ TEST(AudioDeviceEntry, NullMatchesNull)
 {
     std::vector<NuvAudioDeviceEntry> list(2);
     V_VT(&list[1].m_id) = VT_NULL;
-    Variant value;
+    NuvVariant value;
     V_VT(&value.v) = VT_NULL;
     EXPECT_EQ(NuvFindDeviceEntry(list, value.v), 1);
 }
@@ -100,7 +131,7 @@ TEST(AudioDeviceEntry, CopiesOwnTheirId)
     std::vector<NuvAudioDeviceEntry> list = TwoDevices();
     std::vector<NuvAudioDeviceEntry> listCopy = list;
     list.clear();
-    Variant value;
+    NuvVariant value;
     SetText(value, L"{0B000000-0000-0000-0000-000000000002}");
     EXPECT_EQ(NuvFindDeviceEntry(listCopy, value.v), 1);
 }

@@ -1,6 +1,7 @@
 #include "SystemTray.h"
 
 #include "Function.h"
+#include "NuvMessageFilter.h"
 #include "VoltmindMessages.h"
 
 namespace
@@ -13,27 +14,6 @@ bool ShellHasNotificationArea()
     unsigned major = 0;
     unsigned minor = 0;
     return !nuv::kit::GetWindowsVersion(&major, &minor) || major >= 4;
-}
-
-// A program with UI access runs above the integrity of Explorer, whose
-// broadcast would otherwise be filtered out. Looked up at run time: the
-// calls came with Windows Vista (the plain one) and 7 (the window one).
-void LetTaskbarCreatedThrough(HWND window, UINT message)
-{
-    HMODULE user32 = ::GetModuleHandleW(L"user32.dll");
-    if (!user32)
-        return;
-    using FilterEx = BOOL(WINAPI*)(HWND, UINT, DWORD, PCHANGEFILTERSTRUCT);
-    using Filter = BOOL(WINAPI*)(UINT, DWORD);
-    if (auto filterEx = reinterpret_cast<FilterEx>(
-            reinterpret_cast<void*>(::GetProcAddress(user32, "ChangeWindowMessageFilterEx"))))
-    {
-        filterEx(window, message, MSGFLT_ALLOW, nullptr);
-        return;
-    }
-    if (auto filter =
-            reinterpret_cast<Filter>(reinterpret_cast<void*>(::GetProcAddress(user32, "ChangeWindowMessageFilter"))))
-        filter(message, MSGFLT_ADD);
 }
 } // namespace
 
@@ -76,8 +56,10 @@ bool CSystemTray::Create(CWnd* receiver, HICON icon)
     if (!m_hWnd && CreateEx(0, L"", WS_POPUP, 0, 0, 0, 0, nullptr))
     {
         m_taskbarCreated = ::RegisterWindowMessageW(L"TaskbarCreated");
+        // A program with UI access runs above the integrity of Explorer,
+        // whose broadcast would otherwise be filtered out.
         if (m_taskbarCreated)
-            LetTaskbarCreatedThrough(m_hWnd, m_taskbarCreated);
+            nuv::AllowWindowMessage(m_hWnd, m_taskbarCreated);
     }
     m_icon.Reset(icon);
     m_record = NOTIFYICONDATAW{};

@@ -512,7 +512,7 @@ TEST_F(VoiceProPanelTest, LocksMoveTheSpeakerTypeWithNoSender)
 TEST_F(VoiceProPanelTest, DeviceEventsFollowTheListAndStandBy)
 {
     NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
-    ASSERT_TRUE(DeviceIdsEqual(panel.CurrentDevice().m_id, MakeFakeDevice(kPanelDeviceA, L"").m_id));
+    ASSERT_TRUE(NuvDeviceIdsEqual(panel.CurrentDevice().m_id, MakeFakeDevice(kPanelDeviceA, L"").m_id));
 
     // The entry already recorded: nothing.
     m_audio.ClearRecords();

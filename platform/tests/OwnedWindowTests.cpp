@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "NuvOwnedWindow.h"
@@ -47,7 +48,8 @@ TEST(OwnedWindow, TheOwnerIsFoundFromCreationToTheLastMessage)
 {
     Owner owner;
     g_lastOwnerOfNcDestroy = nullptr;
-    HWND window = nuv::CreateOwnedWindow(kClass, &Procedure, &owner);
+    nuv::ScopedOwnedWindow created = nuv::CreateOwnedWindow(kClass, &Procedure, &owner);
+    HWND window = created.Release();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(Saw(owner, WM_NCCREATE));
     EXPECT_TRUE(Saw(owner, WM_CREATE));
@@ -64,24 +66,92 @@ TEST(OwnedWindow, ADetachedWindowGoesWithoutItsOwner)
 {
     // The class is registered already: a second object of it still gets a window.
     Owner first, second;
-    HWND a = nuv::CreateOwnedWindow(kClass, &Procedure, &first);
-    HWND b = nuv::CreateOwnedWindow(kClass, &Procedure, &second);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    nuv::DetachWindowOwner(a);
+    nuv::ScopedOwnedWindow a = nuv::CreateOwnedWindow(kClass, &Procedure, &first);
+    nuv::ScopedOwnedWindow b = nuv::CreateOwnedWindow(kClass, &Procedure, &second);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    nuv::DetachWindowOwner(a.Get());
     first.seen.clear();
-    ::SendMessageW(a, WM_USER, 0, 0);
+    ::SendMessageW(a.Get(), WM_USER, 0, 0);
     EXPECT_TRUE(first.seen.empty());
-    ::SendMessageW(b, WM_USER, 0, 0);
+    ::SendMessageW(b.Get(), WM_USER, 0, 0);
     EXPECT_TRUE(Saw(second, WM_USER));
 
     second.seen.clear();
-    nuv::DestroyOwnedWindow(b);
-    EXPECT_EQ(b, nullptr);
+    b.Reset();
+    EXPECT_FALSE(b);
     EXPECT_FALSE(Saw(second, WM_DESTROY));
     EXPECT_FALSE(Saw(second, WM_NCDESTROY));
-    nuv::DestroyOwnedWindow(a);
-    HWND none = nullptr;
-    nuv::DestroyOwnedWindow(none);
+    a.Reset();
+    nuv::ScopedOwnedWindow none;
+    none.Reset();
+}
+
+TEST(OwnedWindow, TheHolderDestroysItsWindowDetachedWhenItGoesOrTakesAnother)
+{
+    enum class End
+    {
+        Scope,      // the holder goes
+        Reset,      // reset to nothing
+        MovedOver,  // another window assigned over it
+        MovedAway,  // moved into a holder that goes
+        Released,   // ownership given up: the window stays
+    };
+    const struct
+    {
+        const char* what;
+        End end;
+        bool destroyed;
+    } cases[] = {
+        {"the holder goes", End::Scope, true},
+        {"reset", End::Reset, true},
+        {"another window assigned over it", End::MovedOver, true},
+        {"moved into a holder that goes", End::MovedAway, true},
+        {"released", End::Released, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Owner owner, other;
+        HWND window = nullptr;
+        {
+            nuv::ScopedOwnedWindow held = nuv::CreateOwnedWindow(kClass, &Procedure, &owner);
+            ASSERT_TRUE(held);
+            window = held.Get();
+            owner.seen.clear();
+            switch (c.end)
+            {
+            case End::Scope:
+                break;
+            case End::Reset:
+                held.Reset();
+                EXPECT_FALSE(held);
+                EXPECT_FALSE(::IsWindow(window));
+                break;
+            case End::MovedOver:
+                held = nuv::CreateOwnedWindow(kClass, &Procedure, &other);
+                ASSERT_TRUE(held);
+                EXPECT_NE(held.Get(), window);
+                EXPECT_FALSE(::IsWindow(window));
+                break;
+            case End::MovedAway:
+            {
+                nuv::ScopedOwnedWindow taker(std::move(held));
+                EXPECT_FALSE(held);
+                EXPECT_EQ(taker.Get(), window);
+                EXPECT_TRUE(::IsWindow(window));
+                break;
+            }
+            case End::Released:
+                EXPECT_EQ(held.Release(), window);
+                break;
+            }
+            EXPECT_TRUE(owner.seen.empty()) << "still found by the messages of its destruction";
+        }
+        EXPECT_EQ(::IsWindow(window) == FALSE, c.destroyed);
+        EXPECT_TRUE(owner.seen.empty());
+        if (!c.destroyed)
+            ::DestroyWindow(window);
+    }
 }
 } // namespace

@@ -8,17 +8,6 @@
 
 namespace skintool
 {
-std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
-
 std::wstring DefaultLayoutEntry(const std::wstring& archive)
 {
     std::wstring base = archive.substr(archive.find_last_of(L"\\/") + 1);

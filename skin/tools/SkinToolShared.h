@@ -18,8 +18,6 @@ class INuvSkinningSource;
 
 namespace skintool
 {
-std::string Utf8(const std::wstring& text);
-
 // The archive's base name + ".xml" when it holds that entry, else "Layout.xml".
 std::wstring DefaultLayoutEntry(const std::wstring& archive);
 

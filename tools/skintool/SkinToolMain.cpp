@@ -34,6 +34,7 @@
 #include "NuvAtomicFile.h"
 #include "NuvDib.h"
 #include "NuvGdiplus.h"
+#include "NuvPrintText.h"
 #include "NuvScopedWin.h"
 #include "NuvSkinningXMLSource.h"
 #include "NuvStringHandler.h"
@@ -43,7 +44,7 @@ namespace
 {
 constexpr wchar_t kGlobalStrings[] = L"Nuv_Global_Strings.xml";
 
-using skintool::Utf8;
+using nuv::ToUtf8;
 
 // A text in double quotes, line breaks and quotes escaped, one line.
 std::wstring Quoted(const std::wstring& text)
@@ -124,7 +125,7 @@ bool ParseArguments(int argc, wchar_t** argv, Options& options)
 class Report
 {
 public:
-    void Line(const std::wstring& text) { m_text += Utf8(text) + "\n"; }
+    void Line(const std::wstring& text) { m_text += ToUtf8(text) + "\n"; }
     const std::string& Text() const { return m_text; }
 
 private:
@@ -234,7 +235,7 @@ int Dump(NuvSkinningXMLSource& layout, NuvSkinningXMLSource& global, const Optio
     {
         if (!nuv::WriteFileAtomically(options.output, report.Text()))
         {
-            std::fprintf(stderr, "skintool: cannot write %s\n", Utf8(options.output).c_str());
+            std::fprintf(stderr, "skintool: cannot write %s\n", ToUtf8(options.output).c_str());
             return 1;
         }
         return 0;
@@ -264,7 +265,7 @@ int Render(NuvSkinningXMLSource& layout, const Options& options)
     INuvSkinningItem* item = nullptr;
     if (!layout.FindItem(options.item.c_str(), item))
     {
-        std::fprintf(stderr, "skintool: the skin has no item %s\n", Utf8(options.item).c_str());
+        std::fprintf(stderr, "skintool: the skin has no item %s\n", ToUtf8(options.item).c_str());
         return 1;
     }
     INuvSkinningPlacement* placement = nullptr;
@@ -272,7 +273,7 @@ int Render(NuvSkinningXMLSource& layout, const Options& options)
     const NuvSkinRect rect = placement->GetRect();
     if (rect.width <= 0 || rect.height <= 0 || rect.width > 8192 || rect.height > 8192)
     {
-        std::fprintf(stderr, "skintool: %s has no size to draw (%dx%d)\n", Utf8(options.item).c_str(), rect.width,
+        std::fprintf(stderr, "skintool: %s has no size to draw (%dx%d)\n", ToUtf8(options.item).c_str(), rect.width,
                      rect.height);
         return 1;
     }
@@ -294,7 +295,7 @@ int Render(NuvSkinningXMLSource& layout, const Options& options)
 
     if (!skintool::SaveFramePng(static_cast<const uint32_t*>(bits), rect.width, rect.height, options.output))
     {
-        std::fprintf(stderr, "skintool: cannot write %s\n", Utf8(options.output).c_str());
+        std::fprintf(stderr, "skintool: cannot write %s\n", ToUtf8(options.output).c_str());
         return 1;
     }
     return 0;
@@ -306,8 +307,8 @@ int Run(const Options& options)
     NuvSkinningXMLSource layout;
     if (!layout.OpenFile(options.archive.c_str(), entry.c_str()))
     {
-        std::fprintf(stderr, "skintool: cannot open the layout %s of %s\n", Utf8(entry).c_str(),
-                     Utf8(options.archive).c_str());
+        std::fprintf(stderr, "skintool: cannot open the layout %s of %s\n", ToUtf8(entry).c_str(),
+                     ToUtf8(options.archive).c_str());
         return 1;
     }
     NuvSkinningXMLSource global;

@@ -41,6 +41,7 @@
 #include "NuvDib.h"
 #include "NuvGdiplus.h"
 #include "NuvMessagePump.h"
+#include "NuvPrintText.h"
 #include "NuvScopedWin.h"
 #include "NuvScreenShot.h"
 #include "NuvSkinnableButton.h"
@@ -52,7 +53,7 @@
 
 namespace
 {
-using skintool::Utf8;
+using nuv::ToUtf8;
 
 enum class ActionKind
 {
@@ -207,7 +208,7 @@ public:
     explicit Log(std::wstring path) : m_path(std::move(path)) {}
     void Line(const std::wstring& text)
     {
-        const std::string line = Utf8(text) + "\n";
+        const std::string line = ToUtf8(text) + "\n";
         m_text += line;
         if (m_path.empty())
         {
@@ -452,7 +453,7 @@ int View(const Options& options)
     const std::wstring entry = options.layout.empty() ? skintool::DefaultLayoutEntry(options.archive) : options.layout;
     NuvSkinningXMLSource source;
     if (!source.OpenFile(options.archive.c_str(), entry.c_str()))
-        return Fail("cannot open the layout " + Utf8(entry) + " of " + Utf8(options.archive));
+        return Fail("cannot open the layout " + ToUtf8(entry) + " of " + ToUtf8(options.archive));
     if (!options.language.empty())
     {
         INuvSkinningItemCollection* items = nullptr;
@@ -464,9 +465,9 @@ int View(const Options& options)
     ViewerWindow window(options, log);
     INuvSkinningItem* found = nullptr;
     if (!source.FindItem(options.item.c_str(), found))
-        return Fail("the skin has no item " + Utf8(options.item));
+        return Fail("the skin has no item " + ToUtf8(options.item));
     if (!window.Initialize(&source, options.item.c_str()))
-        return Fail(Utf8(options.item) + " has no size to show");
+        return Fail(ToUtf8(options.item) + " has no size to show");
     skintool::HideGroupsAndItems(source, options.group, options.hidden);
     window.BindControls();
 
@@ -476,19 +477,19 @@ int View(const Options& options)
         BoundControl* control = window.FindControl(action.name);
         if (!control || (action.kind == ActionKind::Drag && !control->slider))
             return Fail("the window has no " + std::string(action.kind == ActionKind::Drag ? "slider " : "control ") +
-                        Utf8(action.name));
+                        ToUtf8(action.name));
     }
     for (const MeterValue& meter : options.meters)
     {
         BoundControl* control = window.FindControl(meter.name);
         if (!control || !control->meter || control->slider)
-            return Fail("the window has no meter " + Utf8(meter.name));
+            return Fail("the window has no meter " + ToUtf8(meter.name));
     }
     for (const std::wstring& name : options.disabled)
     {
         BoundControl* control = window.FindControl(name);
         if (!control)
-            return Fail("the window has no control " + Utf8(name));
+            return Fail("the window has no control " + ToUtf8(name));
         control->object->SetStateFlag(SkinStateDisabled, true);
     }
 
@@ -532,11 +533,11 @@ int View(const Options& options)
 
     int status = 0;
     if (!options.shot.empty() && !SaveScreenShot(window.GetWindow(), options.shot))
-        status = Fail("cannot write " + Utf8(options.shot));
+        status = Fail("cannot write " + ToUtf8(options.shot));
     if (!options.frame.empty() && !window.SaveFrame(options.frame))
-        status = Fail("cannot write " + Utf8(options.frame));
+        status = Fail("cannot write " + ToUtf8(options.frame));
     if (!log.Save())
-        status = Fail("cannot write " + Utf8(options.log));
+        status = Fail("cannot write " + ToUtf8(options.log));
     window.Destroy();
     return status;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "NuvAtomicFile.h"
+#include "NuvPrintText.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvSkinningXMLSource.h"
@@ -140,7 +141,7 @@ struct WindowCase
 
 void PrintTo(const WindowCase& c, std::ostream* out)
 {
-    *out << skintool::Utf8(c.skin) << " " << skintool::Utf8(c.item);
+    *out << nuv::ToUtf8(c.skin) << " " << nuv::ToUtf8(c.item);
 }
 
 class SkinViewWindows : public ::testing::TestWithParam<WindowCase>
