@@ -116,7 +116,7 @@ protected:
             L"<Item Name=\"Application Window\"><Position><Horizontal>0</Horizontal><Vertical>0</Vertical>"
             L"</Position><Dimensions><Horizontal>120</Horizontal><Vertical>80</Vertical></Dimensions>"
             L"<Image>back.png</Image></Item>";
-        return WriteFolderFile(base + L".zip", MakeStoredZip({{Utf8(base) + ".xml", Layout(application, window)},
+        return WriteFolderFile(base + L".zip", MakeStoredZip({{nuv::ToUtf8(base) + ".xml", Layout(application, window)},
                                                                {"back.png", SolidPng(120, 80, 0xFF203040)}}));
     }
 

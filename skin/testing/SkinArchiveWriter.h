@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "NuvGdiplus.h"
+#include "NuvPrintText.h"
 #include "NuvScratchFolder.h"
 
 struct SkinArchiveEntry
@@ -84,22 +85,10 @@ inline std::string MakeStoredZip(const std::vector<SkinArchiveEntry>& entries)
     return archive;
 }
 
-inline std::string Utf8(const std::wstring& text)
-{
-    if (text.empty())
-        return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                           nullptr, nullptr);
-    std::string out(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr,
-                          nullptr);
-    return out;
-}
-
 // A layout document around the given UserInterface content.
 inline std::string Layout(const std::wstring& application, const std::wstring& items)
 {
-    return Utf8(L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<NuvLabs><Application>" + application +
+    return nuv::ToUtf8(L"<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<NuvLabs><Application>" + application +
                 L"</Application><UserInterface>" + items + L"</UserInterface></NuvLabs>");
 }
 

@@ -126,7 +126,7 @@ TEST(SkinSource, ReadsApplicationPropertiesAndFillsEmptyItemFontsFromTheApplicat
 
 TEST(SkinSource, FailsOnAnUnknownRootButIgnoresUnknownElementsBelowIt)
 {
-    OpenedSkin unknownRoot(L"root.zip", {{"Layout.xml", Utf8(L"<Skin><UserInterface><Item Name=\"A\"/>"
+    OpenedSkin unknownRoot(L"root.zip", {{"Layout.xml", nuv::ToUtf8(L"<Skin><UserInterface><Item Name=\"A\"/>"
                                                              L"</UserInterface></Skin>")}});
     EXPECT_FALSE(unknownRoot.Opened());
     INuvSkinningItemCollection* items = nullptr;
@@ -146,9 +146,9 @@ TEST(SkinSource, FailsOnAnUnknownRootButIgnoresUnknownElementsBelowIt)
 
 TEST(SkinSource, LayoutWithoutItemsOpensToFalse)
 {
-    OpenedSkin empty(L"empty.zip", {{"Layout.xml", Utf8(L"<NuvLabs><Application/><UserInterface/></NuvLabs>")}});
+    OpenedSkin empty(L"empty.zip", {{"Layout.xml", nuv::ToUtf8(L"<NuvLabs><Application/><UserInterface/></NuvLabs>")}});
     EXPECT_FALSE(empty.Opened());
-    OpenedSkin broken(L"broken.zip", {{"Layout.xml", Utf8(L"<NuvLabs><UserInterface><Item Name=\"A\">")}});
+    OpenedSkin broken(L"broken.zip", {{"Layout.xml", nuv::ToUtf8(L"<NuvLabs><UserInterface><Item Name=\"A\">")}});
     EXPECT_FALSE(broken.Opened());
     OpenedSkin missing(L"missing.zip", {{"Other.xml", Layout(L"", L"<Item Name=\"A\"/>")}});
     EXPECT_FALSE(missing.Opened());
@@ -250,7 +250,9 @@ TEST(SkinSource, RefusesADocumentTypeSoNoExternalEntityIsEverRead)
     {
         const wchar_t* tag;
         std::string layout;
-    } cases[] = {{L"entity.zip", Utf8(withEntity)}, {L"doctype.zip", Utf8(harmless)}, {L"doctype16.zip", utf16}};
+    } cases[] = {{L"entity.zip", nuv::ToUtf8(withEntity)},
+                 {L"doctype.zip", nuv::ToUtf8(harmless)},
+                 {L"doctype16.zip", utf16}};
     for (const auto& c : cases)
     {
         OpenedSkin skin(c.tag, {{"Layout.xml", c.layout}});
@@ -260,7 +262,7 @@ TEST(SkinSource, RefusesADocumentTypeSoNoExternalEntityIsEverRead)
     }
 
     // The same layout without its document type opens.
-    OpenedSkin plain(L"nodoctype.zip", {{"Layout.xml", Utf8(harmless.substr(harmless.find(L'\n') + 1))}});
+    OpenedSkin plain(L"nodoctype.zip", {{"Layout.xml", nuv::ToUtf8(harmless.substr(harmless.find(L'\n') + 1))}});
     EXPECT_TRUE(plain.Opened());
 }
 
