@@ -360,7 +360,8 @@ void NuvAPOAudioSystem::RefreshControls(const NuvStringList& names)
         if (GetControl(value))
             batch.push_back(std::move(value));
     }
-    NuvUTSControlHive::Instance().SetControlValues(batch, this);
+    // What the device holds, handed round: nobody asked for it.
+    NuvUTSControlHive::Instance().ReportControlValues(batch, this);
 }
 
 void NuvAPOAudioSystem::GetDevices(std::vector<NuvAudioDeviceEntry>& list, bool includeInactive)

@@ -51,17 +51,24 @@ bool NuvUTSControlHive::GetControlNames(NuvStringList& names)
 
 bool NuvUTSControlHive::SetControlValues(const NuvUTSControlSettings& batch, const void* source)
 {
-    // A batch that meets one in progress is dropped by the base: the holder
+    // A batch that meets one in progress is dropped by the base: a holder
     // must not take what never travels.
-    if (!m_holder || IsBusy() || !batch.Find(m_held.m_name))
+    if (m_holds.empty() || IsBusy())
         return NuvBasicUTSControlHandler::SetControlValues(batch, source);
+    // A holder may hold or release from inside: it sees the holds as they
+    // were when the batch came.
+    const std::vector<Hold> holds = m_holds;
     NuvUTSControlSettings passed = batch;
     for (NuvUTSControlValue& value : passed)
-    {
-        if (value.m_name == m_held.m_name && m_holder(value, source))
-            value = m_held;
-    }
+        for (const Hold& hold : holds)
+            if (value.m_name == hold.name)
+                hold.holder(value, source);
     return NuvBasicUTSControlHandler::SetControlValues(passed, source);
+}
+
+bool NuvUTSControlHive::ReportControlValues(const NuvUTSControlSettings& batch, const void* source)
+{
+    return NuvBasicUTSControlHandler::SetControlValues(batch, source);
 }
 
 bool NuvUTSControlHive::OnSetValues(const NuvUTSControlSettings& batch, const void*)
@@ -85,7 +92,7 @@ void NuvUTSControlHive::AddController(INuvUTSProcessController* controller)
         if (controller->GetControl(value))
             current.push_back(std::move(value));
     }
-    SetControlValues(current, this);
+    ReportControlValues(current, this);
     m_controllers.push_back(controller);
 }
 
@@ -100,20 +107,17 @@ void NuvUTSControlHive::RemoveController(INuvUTSProcessController* controller)
     }
 }
 
-void NuvUTSControlHive::HoldControl(const void* owner, const NuvUTSControlValue& held, Holder holder)
+void NuvUTSControlHive::HoldControl(const void* owner, const std::string& name, Holder holder)
 {
-    m_holdOwner = owner;
-    m_held = held;
-    m_holder = std::move(holder);
+    ReleaseControl(owner);
+    if (owner && holder)
+        m_holds.push_back({owner, name, std::move(holder)});
 }
 
 void NuvUTSControlHive::ReleaseControl(const void* owner)
 {
-    if (owner != m_holdOwner)
-        return;
-    m_holdOwner = nullptr;
-    m_held = NuvUTSControlValue();
-    m_holder = nullptr;
+    for (auto hold = m_holds.begin(); hold != m_holds.end();)
+        hold = hold->owner == owner ? m_holds.erase(hold) : hold + 1;
 }
 
 void NuvUTSControlHive::RefreshControlValues(NuvUTSControlSettings& batch)

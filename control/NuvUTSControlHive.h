@@ -5,6 +5,7 @@
 // all windows show one state. GUI thread only; it takes no lock.
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "NuvUTSControlHandler.h"
@@ -26,20 +27,27 @@ public:
     bool GetControl(NuvUTSControlValue& value) override;
     bool GetControlNames(NuvStringList& names) override;
 
-    // NuvBasicUTSControlHandler. While a control is held, its value in a
-    // batch is offered to the holder first; one the holder takes travels on
-    // as the held value, to the controllers and the listeners alike, so every
-    // window shows what the device keeps.
+    // NuvBasicUTSControlHandler: a batch of asks. While a control is held,
+    // each of its values is offered to its holders first; what they leave in
+    // the value travels on, to the controllers and the listeners alike, so
+    // every window shows what the device keeps.
     bool SetControlValues(const NuvUTSControlSettings& batch, const void* source) override;
     bool OnSetValues(const NuvUTSControlSettings& batch, const void* source) override;
 
-    // Answers whether the holder takes the value (the batch's source given).
-    using Holder = std::function<bool(const NuvUTSControlValue& value, const void* source)>;
-    // Holds one control at a value for the owner (one hold at a time: a new
-    // one replaces it). The hive is the one door every sender's batch passes
-    // (panels, presets, the shell, the drawers), so a value asked for here
-    // waits with its holder whoever sent it.
-    void HoldControl(const void* owner, const NuvUTSControlValue& held, Holder holder);
+    // Values nobody asks for: what a controller holds (a back end handing its
+    // values round, a controller joining) and what a holder tells the device
+    // to keep. They travel as any batch does, but past every holder: taken
+    // for asks, a device's own "off" would become what the user wanted.
+    bool ReportControlValues(const NuvUTSControlSettings& batch, const void* source);
+
+    // Sees an asked value of the held control (the batch's source given) and
+    // may rewrite it in place.
+    using Holder = std::function<void(NuvUTSControlValue& value, const void* source)>;
+    // Holds the named control for the owner; a second call of the same owner
+    // replaces its hold, other owners keep theirs. The hive is the one door
+    // every sender's batch passes (panels, presets, the shell, the drawers),
+    // so a holder sees every ask, whoever made it.
+    void HoldControl(const void* owner, const std::string& name, Holder holder);
     // Ends the owner's hold; another owner's stays.
     void ReleaseControl(const void* owner);
 
@@ -53,7 +61,11 @@ public:
 
 private:
     std::vector<INuvUTSProcessController*> m_controllers;
-    const void* m_holdOwner = nullptr;
-    NuvUTSControlValue m_held;
-    Holder m_holder;
+    struct Hold
+    {
+        const void* owner;
+        std::string name;
+        Holder holder;
+    };
+    std::vector<Hold> m_holds;
 };

@@ -177,7 +177,8 @@ void NuvKernelAudioSystem::RefreshControls(const NuvStringList& names)
         const NuvUTSControlSettings*& slot;
         const NuvUTSControlSettings* previous;
     } own(m_ownRefresh, batch);
-    NuvUTSControlHive::Instance().SetControlValues(batch, this);
+    // What the device holds, handed round: nobody asked for it.
+    NuvUTSControlHive::Instance().ReportControlValues(batch, this);
 }
 
 void NuvKernelAudioSystem::GetDevices(std::vector<NuvAudioDeviceEntry>& list, bool)

@@ -133,7 +133,7 @@ NuvAuSoundMainPanel::~NuvAuSoundMainPanel()
 
 void NuvAuSoundMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
 {
-    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced->GetHandlerFace(), this, m_standby);
+    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced->GetHandlerFace(), this);
 }
 
 void NuvAuSoundMainPanel::SetTuningTable(NuvTuningTable* table)
@@ -905,9 +905,9 @@ void NuvAuSoundMainPanel::OnCurrentDeviceChecked()
 
 // ---- Standby.
 
-void NuvAuSoundMainPanel::SetStandby(bool on)
+void NuvAuSoundMainPanel::SetStandby(NuvProcessingHold reason, bool on)
 {
-    NuvSetStandby(m_standby, on, *this, *this);
+    NuvSetStandby(m_standby, reason, on, *this, *this);
 }
 
 void NuvAuSoundMainPanel::ShowStandbyWarning()

@@ -122,7 +122,8 @@ public:
     void ApplySettings(bool refreshAll) override;
     virtual void LoadConfiguration();
     virtual void ShowPresetsMenu();
-    virtual void SetStandby(bool on);
+    // The watchdog's or the device's standby begins (on) or ends.
+    virtual void SetStandby(NuvProcessingHold reason, bool on);
     virtual void PlaceAdvancedWindow();
     virtual int32_t GetSpeakerIndex();
     virtual int32_t GetSpeakerType(std::string& speaker);

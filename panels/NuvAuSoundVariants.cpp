@@ -193,42 +193,42 @@ void NuvAuSoundMainDAVPanel::ShowSpeaker(const NuvPanelSelection& selection)
     UpdateForSelection(selection);
 }
 
-void NuvAuSoundMainDAVPanel::SetStandby(bool on)
+void NuvAuSoundMainDAVPanel::SetStandby(NuvProcessingHold reason, bool on)
 {
-    const bool wasInStandby = m_standby.IsInStandby();
-    NuvAuSoundMainPanel::SetStandby(on);
-    if (!wasInStandby || m_standby.IsInStandby())
-        return;
+    const bool ends = !on && m_standby.EndsWith(reason);
     NuvPanelSelection selection;
-    GetSelection(selection);
-    UpdateForSelection(selection);
+    if (ends)
+    {
+        // Held before standby lets go, so processing does not flash on.
+        GetSelection(selection);
+        m_standby.Switch().SetHold(NuvProcessingHold::PairRule,
+                                   NuvDavPairRuleOf(selection.first, selection.second).globalEnable == 0);
+    }
+    NuvAuSoundMainPanel::SetStandby(reason, on);
+    if (ends)
+        RestrictDrawer(selection);
 }
 
 void NuvAuSoundMainDAVPanel::UpdateForSelection(const NuvPanelSelection& selection)
 {
-    const NuvDavPairRule rule = NuvDavPairRuleOf(selection.first, selection.second);
-    const int32_t wanted = rule.globalEnable;
-    const bool restricted = rule.drawerRestricted;
-
-    NuvUTSControlValue enable(kGlobalEnable, 0);
-    NuvUTSControlHive::Instance().GetControl(enable);
-    // In standby the rule waits for standby's end (SetStandby): its value
-    // would become the enable standby restores, and without a window it
-    // would reach the back end past standby's hold on the hive.
-    if (enable.m_intValue != wanted && !m_standby.IsInStandby())
+    if (m_rulePair != selection)
     {
-        if (m_window)
-        {
-            ::PostMessageW(m_window, NUVPM_SETGLOBALENABLE, WPARAM(wanted), 0);
-        }
-        else if (auto* controller = dynamic_cast<INuvUTSProcessController*>(m_audioSystem))
-        {
-            // Before the window exists the value goes to the back end alone;
-            // without one it has nowhere to go.
-            controller->SetControl(NuvUTSControlValue(kGlobalEnable, wanted));
-        }
+        // Its switch-off is a hold that the next ask ends, and holds from the
+        // first pair shown on; its switch-on is an ask, as a click of Power,
+        // made at a change only: the first pair is where the user left it.
+        const bool first = !m_rulePair;
+        m_rulePair = selection;
+        if (NuvDavPairRuleOf(selection.first, selection.second).globalEnable == 0)
+            m_standby.Switch().SetHold(NuvProcessingHold::PairRule, true);
+        else if (!first)
+            m_standby.Switch().Ask(true);
     }
+    RestrictDrawer(selection);
+}
 
+void NuvAuSoundMainDAVPanel::RestrictDrawer(const NuvPanelSelection& selection)
+{
+    const bool restricted = NuvDavPairRuleOf(selection.first, selection.second).drawerRestricted;
     if (restricted)
     {
         m_advanced->CloseDrawer();

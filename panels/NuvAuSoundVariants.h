@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "NuvAuSoundMainPanel.h"
@@ -66,11 +67,21 @@ public:
     bool OnSpeakerChanged(NuvPanelSelection& selection) override;
     void ShowContent(const NuvPanelSelection& selection) override;
     void ShowSpeaker(const NuvPanelSelection& selection) override;
-    // Leaving standby restores the saved enable, which the pair's rule may
-    // not allow: the rule applies again after it.
-    void SetStandby(bool on) override;
+    // At the end of standby the pair's rule applies again only as its
+    // switch-off and the drawer's restriction: the enable that comes back is
+    // the one the user last asked for.
+    void SetStandby(NuvProcessingHold reason, bool on) override;
     // Processing, the drawer and the Advanced button as the pair calls for.
+    // The rule decides processing at a change of the pair only: between
+    // changes Power, the tray, a preset or the shell decide.
     virtual void UpdateForSelection(const NuvPanelSelection& selection);
+
+private:
+    // The drawer shut and the Advanced button disabled for the pair.
+    void RestrictDrawer(const NuvPanelSelection& selection);
+
+    // The pair the rule last decided for; none before the first display.
+    std::optional<NuvPanelSelection> m_rulePair;
 };
 
 // Where the DAV panel keeps the content last used with a speaker type.

@@ -107,7 +107,7 @@ NuvAuVoiceProMainPanel::~NuvAuVoiceProMainPanel()
 
 void NuvAuVoiceProMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
 {
-    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced.GetHandlerFace(), this, m_standby);
+    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced.GetHandlerFace(), this);
 }
 
 void NuvAuVoiceProMainPanel::EnableWatchdog(bool startHidden)
@@ -708,9 +708,9 @@ void NuvAuVoiceProMainPanel::ShowHelp()
     ::ShowHelp(m_source);
 }
 
-void NuvAuVoiceProMainPanel::SetStandby(bool on)
+void NuvAuVoiceProMainPanel::SetStandby(NuvProcessingHold reason, bool on)
 {
-    NuvSetStandby(m_standby, on, *this, *this);
+    NuvSetStandby(m_standby, reason, on, *this, *this);
 }
 
 void NuvAuVoiceProMainPanel::SaveStandbyState()

@@ -65,7 +65,7 @@ void NuvUnbindPanel(NuvEventHandlerList& handlers, const std::vector<NuvSkinnabl
 }
 
 void NuvSwapPanelAudioSystem(INuvAudioSystem*& current, INuvAudioSystem* next, INuvUTSControlHandler* drawerFace,
-                             INuvAudioSystemNotify* listener, NuvPanelStandby& standby)
+                             INuvAudioSystemNotify* listener)
 {
     NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
     if (current)
@@ -75,7 +75,6 @@ void NuvSwapPanelAudioSystem(INuvAudioSystem*& current, INuvAudioSystem* next, I
         current->Unadvise(listener);
     }
     current = next;
-    standby.SetAudioSystem(current);
     if (current)
     {
         if (drawerFace)

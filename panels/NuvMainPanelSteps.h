@@ -12,7 +12,7 @@
 //   Destroy         -> NuvRemovePanelTrayIcon(*this) while the window exists, the presets saved, the
 //                      drawer's face out of the hive; NuvDestroyPanelWindow(*this, drawer, ...)
 //   the destructor  -> Destroy(); SetAudioSystem(nullptr); NuvUnbindPanel(...)
-//   SetAudioSystem  -> NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, drawer face, this, m_standby)
+//   SetAudioSystem  -> NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, drawer face, this)
 //   WindowProc      -> if (NuvPanelMessagesBeforeBase(*this, parts, message, wParam, lParam, result))
 //                          return result;
 //                      its own message cases; the base;
@@ -36,6 +36,7 @@
 #include "NuvPanelPresets.h"
 #include "NuvPanelSelection.h"
 #include "NuvPanelValues.h"
+#include "NuvProcessingSwitch.h"
 #include "NuvPanelWindows.h"
 // NuvReadSkinFlag, for the panels' own switches.
 #include "NuvSkinPropertyReader.h"
@@ -109,10 +110,9 @@ void NuvUnbindPanel(NuvEventHandlerList& handlers, const std::vector<NuvSkinnabl
                     INuvSkinnableButtonHandler* handler, NuvPanelDevices& devices, HWND window);
 
 // The panel's audio system replaced: the drawer's face leaves the hive and
-// the listener the old system; both join the new one, and the standby
-// record knows the new one's batches. A null face is skipped.
+// the listener the old system; both join the new one. A null face is skipped.
 void NuvSwapPanelAudioSystem(INuvAudioSystem*& current, INuvAudioSystem* next, INuvUTSControlHandler* drawerFace,
-                             INuvAudioSystemNotify* listener, NuvPanelStandby& standby);
+                             INuvAudioSystemNotify* listener);
 
 // ---- Events and the window procedure.
 
@@ -178,8 +178,10 @@ bool NuvPanelMessagesBeforeBase(Panel& panel, const NuvPanelMessageParts& parts,
         panel.ApplySettings(true);
         break;
     case NUVPM_WATCHDOGSTANDBY:
+        panel.SetStandby(NuvProcessingHold::Watchdog, wParam != 0);
+        break;
     case NUVPM_DEVICESTANDBY:
-        panel.SetStandby(wParam != 0);
+        panel.SetStandby(NuvProcessingHold::NoDevice, wParam != 0);
         break;
     case NUVPM_DEVICESCHANGED:
         parts.devices.ReselectIfGone(parts.audio);

@@ -3,63 +3,29 @@
 #include "NuvAurelPreferences.h"
 #include "NuvPanelMessages.h"
 #include "NuvShellState.h"
-#include "NuvUTSControlHive.h"
-
-namespace
-{
-constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
-} // namespace
 
 NuvPanelStandby::NuvPanelStandby() : m_guiThread(::GetCurrentThreadId())
 {
     if (NuvUserPreferences* preferences = NuvAurelPreferences::Instance().GetUserPreferences())
     {
         int value = 1;
-        preferences->GetInt(kPrefStandbyEnableState, value, 1);
-        m_savedEnable = value != 0;
-        value = 1;
         preferences->GetInt(kPrefStandbyShowState, value, 1);
         m_savedVisibility = value != 0;
     }
 }
 
-NuvPanelStandby::~NuvPanelStandby()
-{
-    NuvUTSControlHive::Instance().ReleaseControl(this);
-}
-
-void NuvPanelStandby::SetInStandby(bool inStandby)
-{
-    m_inStandby = inStandby;
-    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
-    if (!inStandby)
-    {
-        hive.ReleaseControl(this);
-        return;
-    }
-    hive.HoldControl(this, NuvUTSControlValue(kGlobalEnable, 0),
-                     [this](const NuvUTSControlValue& value, const void* source)
-                     { return TakeAskedEnable(value, source); });
-}
-
-bool NuvPanelStandby::TakeAskedEnable(const NuvUTSControlValue& value, const void* source)
-{
-    // A back end hands the device's own values round (the held 0 among
-    // them) with itself, its INuvAudioSystem face, as the source: no ask.
-    if (source && source == static_cast<const void*>(m_audioSystem))
-        return false;
-    m_savedEnable = value.m_intValue != 0;
-    // Kept for the next start too, as entering standby keeps it: a start
-    // that finds the companion running restores it before the window exists.
-    if (NuvUserPreferences* preferences = NuvAurelPreferences::Instance().GetUserPreferences())
-        preferences->SetInt(kPrefStandbyEnableState, m_savedEnable ? 1 : 0);
-    return true;
-}
-
 void NuvPanelStandby::Enable(bool startHidden)
 {
     m_startedHidden = startHidden;
+    m_switch.TrustSaved();
     m_watchdogActive = true;
+}
+
+bool NuvPanelStandby::EndsWith(NuvProcessingHold reason) const
+{
+    const NuvProcessingHold other =
+        reason == NuvProcessingHold::Watchdog ? NuvProcessingHold::NoDevice : NuvProcessingHold::Watchdog;
+    return m_switch.IsHeld(reason) && !m_switch.IsHeld(other);
 }
 
 std::wstring NuvPanelStandby::GetWarningText(int key) const
@@ -72,7 +38,6 @@ void NuvPanelStandby::OnWatchdogStateChanged(bool noneRunning)
 {
     if (!m_watchdogActive)
         return;
-    m_watchdogNoneRunning = noneRunning;
     {
         nuv::ScopedLock lock(m_lock);
         if (m_window)
@@ -97,6 +62,9 @@ void NuvPanelStandby::AttachWindow(HWND window)
         m_window = window;
         pending.swap(m_pendingNoneRunning);
     }
+    // A panel created again after its window closed runs again.
+    if (m_switch.IsHeld(NuvProcessingHold::Closing))
+        m_switch.SetHold(NuvProcessingHold::Closing, false);
     if (pending)
         Apply(*pending);
 }
@@ -109,13 +77,8 @@ void NuvPanelStandby::DetachWindow()
 
 void NuvPanelStandby::Apply(bool noneRunning)
 {
-    if (!noneRunning)
-        SetInStandby(false);
-    NuvUTSControlSettings batch;
-    batch.emplace_back(kGlobalEnable, noneRunning ? 0 : (m_savedEnable ? 1 : 0));
-    INuvUTSControlHandler* hive = m_hive ? m_hive : &NuvUTSControlHive::Instance();
-    hive->SetControlValues(batch, nullptr);
-    if (noneRunning)
-        SetInStandby(true);
+    // The window does not exist yet: nothing to hide or show, the shell
+    // shows it or not by its start-hidden flag.
+    m_switch.SetHold(NuvProcessingHold::Watchdog, noneRunning);
     NuvShellState::Instance().SetStartHidden((m_startedHidden && noneRunning) || !m_savedVisibility);
 }

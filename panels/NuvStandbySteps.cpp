@@ -6,59 +6,37 @@
 #include "NuvAurTrayIcon.h"
 #include "NuvAurelPreferences.h"
 #include "NuvPanelStandby.h"
-#include "NuvPanelValues.h"
 #include "NuvShellState.h"
 #include "NuvSkinnableWindow.h"
-#include "NuvUTSControlHive.h"
-
-namespace
-{
-constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
-} // namespace
 
 void NuvSaveStandbyState(NuvPanelStandby& standby, HWND window)
 {
-    NuvUTSControlValue enable(kGlobalEnable, 0);
-    NuvUTSControlHive::Instance().GetControl(enable);
-    standby.SetSavedEnable(enable.m_intValue != 0);
+    standby.Switch().Save();
     if (window)
         standby.SetSavedVisibility(::IsWindowVisible(window) == TRUE);
     if (NuvUserPreferences* preferences = NuvAurelPreferences::Instance().GetUserPreferences())
-    {
-        preferences->SetInt(kPrefStandbyEnableState, standby.GetSavedEnable() ? 1 : 0);
         preferences->SetInt(kPrefStandbyShowState, standby.GetSavedVisibility() ? 1 : 0);
-    }
 }
 
-bool NuvSetStandby(NuvPanelStandby& standby, bool on, NuvSkinnableWindow& window, NuvAurTrayIcon& tray)
+bool NuvSetStandby(NuvPanelStandby& standby, NuvProcessingHold reason, bool on, NuvSkinnableWindow& window,
+                   NuvAurTrayIcon& tray)
 {
-    const bool trayIcon = NuvShellState::Instance().m_trayIcon;
-    if (on && !standby.IsInStandby())
-    {
+    const bool wasInStandby = standby.IsInStandby();
+    if (on && !wasInStandby)
         NuvSaveStandbyState(standby, window.GetWindow());
-        NuvSendControlValue(NuvUTSControlValue(kGlobalEnable, 0), nullptr);
-        if (standby.IsStartedHidden())
-        {
-            window.Show(false, 0);
-            if (trayIcon)
-                tray.Remove();
-        }
-        standby.SetInStandby(true);
-        return true;
-    }
-    if (!on && standby.IsInStandby() && !standby.IsHeldByWatchdog())
+    standby.Switch().SetHold(reason, on);
+    if (standby.IsInStandby() == wasInStandby)
+        return false;
+    if (standby.IsStartedHidden())
     {
-        standby.SetInStandby(false);
-        NuvSendControlValue(NuvUTSControlValue(kGlobalEnable, standby.GetSavedEnable() ? 1 : 0), nullptr);
-        if (standby.IsStartedHidden())
-        {
-            window.Show(standby.GetSavedVisibility(), 0);
-            if (trayIcon)
-                tray.Add();
-        }
-        return true;
+        const bool trayIcon = NuvShellState::Instance().m_trayIcon;
+        window.Show(on ? false : standby.GetSavedVisibility(), 0);
+        if (trayIcon && on)
+            tray.Remove();
+        else if (trayIcon)
+            tray.Add();
     }
-    return false;
+    return true;
 }
 
 void NuvEnableWatchdog(NuvPanelStandby& standby, bool startHidden, NuvSkinnableWindow& window, NuvAurTrayIcon& tray)
@@ -77,7 +55,7 @@ void NuvStandbyOnDestroy(NuvPanelStandby& standby, HWND window)
     if (!window || !standby.IsWatchdogActive() || standby.IsInStandby())
         return;
     NuvSaveStandbyState(standby, window);
-    NuvSendControlValue(NuvUTSControlValue(kGlobalEnable, 0), nullptr);
+    standby.Switch().SetHold(NuvProcessingHold::Closing, true);
 }
 
 bool NuvStandbyRefuses(const NuvPanelStandby& standby, int32_t id, std::initializer_list<int32_t> exempt)

@@ -1,14 +1,14 @@
 #pragma once
 // The standby steps every main panel takes over its standby record
-// (NuvPanelStandby): entering and leaving standby (processing off and back,
-// the window and the tray icon hidden and back when the panel was started
-// hidden), the state saved to the preferences, the watchdog's enabling, the
-// switch-off at Destroy, and the refusal of a click in standby with its
-// warning box.
+// (NuvPanelStandby): entering and leaving standby (the processing switch's
+// hold, the window and the tray icon hidden and back when the panel was
+// started hidden), the state saved to the preferences, the watchdog's
+// enabling, the switch-off at Destroy, and the refusal of a click in standby
+// with its warning box.
 //
 // How a panel calls it (the panel is the window and the tray icon):
 //   EnableWatchdog(hidden) -> NuvEnableWatchdog(m_standby, hidden, *this, *this)
-//   SetStandby(on)         -> NuvSetStandby(m_standby, on, *this, *this)
+//   SetStandby(reason, on) -> NuvSetStandby(m_standby, reason, on, *this, *this)
 //   SaveStandbyState       -> NuvSaveStandbyState(m_standby, m_window)
 //   Destroy, window alive  -> NuvStandbyOnDestroy(m_standby, m_window)
 //   OnButtonClicked        -> if (NuvStandbyRefuses(m_standby, id, {its exempt ids})) { ShowStandbyWarning(m_standby, m_window); return false; }
@@ -20,30 +20,31 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "NuvProcessingSwitch.h"
+
 class NuvAurTrayIcon;
 class NuvPanelStandby;
 class NuvSkinnableWindow;
 
-// The hive's "AURGLOB-Global Enable" and, with a window, its visibility
-// become the saved state, written to "STANDBY_ENABLE_STATE" and
-// "STANDBY_SHOW_STATE".
+// The wanted enable and, with a window, its visibility become the saved
+// state, written to "STANDBY_ENABLE_STATE" and "STANDBY_SHOW_STATE".
 void NuvSaveStandbyState(NuvPanelStandby& standby, HWND window);
 
-// Entering (on) saves the state and sends Global Enable 0, then holds it
-// (NuvPanelStandby); leaving ends the hold and sends the saved enable. When
-// started hidden the window and the icon go and come back (with the saved
-// visibility). Entering twice, or leaving while not in standby, does
-// nothing; nor does leaving while the watchdog's last report says no
-// watched program runs (the devices message comes and goes on its own).
-// Returns whether the state changed.
-bool NuvSetStandby(NuvPanelStandby& standby, bool on, NuvSkinnableWindow& window, NuvAurTrayIcon& tray);
+// The reason's hold begins (on) or ends; standby is entered with the first
+// of the watchdog's and the device's holds and left with the last, so a
+// device's return does not end the watchdog's standby, nor the reverse.
+// Entering saves the state; when started hidden the window and the icon go,
+// and come back with the saved visibility when standby ends. The switch
+// tells the device what to hold. Returns whether standby was entered or left.
+bool NuvSetStandby(NuvPanelStandby& standby, NuvProcessingHold reason, bool on, NuvSkinnableWindow& window,
+                   NuvAurTrayIcon& tray);
 
 // The watchdog drives standby from now on; a start without the hidden
 // switch shows the window and adds the icon.
 void NuvEnableWatchdog(NuvPanelStandby& standby, bool startHidden, NuvSkinnableWindow& window, NuvAurTrayIcon& tray);
 
 // Destroy's part, while the window still exists: with the watchdog active
-// and out of standby, the state is saved and processing switched off, so the
+// and out of standby, the state is saved and processing held off, so the
 // next start restores what the user had.
 void NuvStandbyOnDestroy(NuvPanelStandby& standby, HWND window);
 

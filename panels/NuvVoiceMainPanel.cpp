@@ -60,7 +60,7 @@ NuvVoiceMainPanel::~NuvVoiceMainPanel()
 
 void NuvVoiceMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
 {
-    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced.GetHandlerFace(), this, m_standby);
+    NuvSwapPanelAudioSystem(m_audioSystem, audioSystem, m_advanced.GetHandlerFace(), this);
 }
 
 void NuvVoiceMainPanel::SetTuningTable(NuvTuningTable* table)
@@ -240,8 +240,8 @@ bool NuvVoiceMainPanel::OnButtonClicked(NuvSkinnableButton* button)
 {
     if (!button)
         return false;
-    // No click is refused in standby: the panel only ever leaves it by the
-    // watchdog or a device, and Power then says what processing will be.
+    // No click is refused in standby. Power then shows and flips the enable
+    // kept for its end (OnSetValues), the one thing a click can change.
     const int32_t id = button->GetControlId();
     switch (id)
     {
@@ -288,7 +288,7 @@ bool NuvVoiceMainPanel::OnSetValues(const NuvUTSControlSettings& batch, const vo
             continue;
         }
         if (value.m_name == kGlobalEnable)
-            NuvShowPowerState(m_power, *this, value);
+            NuvShowPowerState(m_power, *this, ShownEnable(value));
         else if (value.m_name == kSpeakerType)
         {
             const std::string& text = value.m_textValue;
@@ -301,6 +301,15 @@ bool NuvVoiceMainPanel::OnSetValues(const NuvUTSControlSettings& batch, const vo
             OnAdvancedValueChanged(nullptr);
     }
     return true;
+}
+
+NuvUTSControlValue NuvVoiceMainPanel::ShownEnable(const NuvUTSControlValue& value) const
+{
+    // In standby the device holds 0 whatever was asked: shown so, every
+    // click would ask for 1 and show nothing.
+    if (!m_standby.IsInStandby())
+        return value;
+    return NuvUTSControlValue(kGlobalEnable, m_standby.Switch().Wanted() ? 1 : 0);
 }
 
 void NuvVoiceMainPanel::ToggleProcessing()
@@ -501,9 +510,9 @@ void NuvVoiceMainPanel::OnCurrentDeviceChecked()
 
 // ---- Standby.
 
-void NuvVoiceMainPanel::SetStandby(bool on)
+void NuvVoiceMainPanel::SetStandby(NuvProcessingHold reason, bool on)
 {
-    NuvSetStandby(m_standby, on, *this, *this);
+    NuvSetStandby(m_standby, reason, on, *this, *this);
 }
 
 void NuvVoiceMainPanel::SaveStandbyState()

@@ -106,7 +106,11 @@ public:
     void ApplySettings(bool refreshAll) override;
     virtual void ShowHelp();
     virtual void ShowPresetsMenu();
-    virtual void SetStandby(bool on);
+    // The watchdog's or the device's standby begins (on) or ends.
+    virtual void SetStandby(NuvProcessingHold reason, bool on);
+    // What Power shows of "AURGLOB-Global Enable": in standby the enable
+    // kept for its end.
+    NuvUTSControlValue ShownEnable(const NuvUTSControlValue& value) const;
     virtual void PlaceAdvancedWindow();
     virtual void SelectTechnology();
     virtual int32_t GetPresetKey();

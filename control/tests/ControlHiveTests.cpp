@@ -177,23 +177,25 @@ TEST(ControlHive, WithoutControllersBatchesStillReachListeners)
     EXPECT_FALSE(hive.GetControl(value));
 }
 
-TEST(ControlHive, AHeldControlTravelsAtItsHeldValueUntilItsOwnerReleasesIt)
+TEST(ControlHive, AHeldControlTravelsAsItsHoldersLeaveItUntilTheyReleaseIt)
 {
     FakeController controller(nullptr, "c");
     NuvUTSControlHive hive;
     hive.AddController(&controller);
     RecordingHandler listener;
     hive.RegisterHandler(&listener);
-    const int owner = 0, other = 0, sender = 0, report = 0;
+    const int owner = 0, second = 0, other = 0, sender = 0;
     std::vector<std::pair<int, const void*>> taken;
-    hive.HoldControl(&owner, NuvUTSControlValue("H-Held", 0),
-                     [&](const NuvUTSControlValue& value, const void* source)
+    // The first holder keeps the control at 0; the second sees what the
+    // first left.
+    hive.HoldControl(&owner, "H-Held",
+                     [&](NuvUTSControlValue& value, const void* source)
                      {
-                         if (source == &report)
-                             return false;
                          taken.emplace_back(value.m_intValue, source);
-                         return true;
+                         value.m_intValue = 0;
                      });
+    std::vector<int> secondSaw;
+    hive.HoldControl(&second, "H-Held", [&](NuvUTSControlValue& value, const void*) { secondSaw.push_back(value.m_intValue); });
     // What the controller and the last batch's listener saw of the control.
     const auto seen = [&] {
         const NuvUTSControlValue* last = listener.m_batches.back().Find("H-Held");
@@ -208,11 +210,13 @@ TEST(ControlHive, AHeldControlTravelsAtItsHeldValueUntilItsOwnerReleasesIt)
     EXPECT_EQ(controller.m_values["H-Other"], 2);
     EXPECT_EQ(Names(listener.m_batches.back()), (std::vector<std::string>{"H-Held", "H-Other"}));
     EXPECT_EQ(taken, (std::vector<std::pair<int, const void*>>{{1, &sender}}));
+    EXPECT_EQ(secondSaw, (std::vector<int>{0}));
 
-    // One the holder declines passes as it is.
+    // A report passes every holder as it is.
     const NuvUTSControlSettings asked(1, NuvUTSControlValue("H-Held", 5));
-    hive.SetControlValues(asked, &report);
+    hive.ReportControlValues(asked, &sender);
     EXPECT_EQ(seen(), "5/5");
+    EXPECT_EQ(taken.size(), 1u);
 
     hive.ReleaseControl(&other);
     hive.SetControlValues(asked, &sender);
@@ -221,4 +225,27 @@ TEST(ControlHive, AHeldControlTravelsAtItsHeldValueUntilItsOwnerReleasesIt)
     hive.SetControlValues(asked, &sender);
     EXPECT_EQ(seen(), "5/5");
     EXPECT_EQ(taken.size(), 2u);
+    EXPECT_EQ(secondSaw, (std::vector<int>{0, 0, 5}));
+    // A holder's second hold replaces its first.
+    hive.HoldControl(&second, "H-Held", [](NuvUTSControlValue& value, const void*) { value.m_intValue = 7; });
+    hive.SetControlValues(asked, &sender);
+    EXPECT_EQ(seen(), "7/7");
+    EXPECT_EQ(secondSaw.size(), 3u);
+    hive.ReleaseControl(&second);
+}
+
+TEST(ControlHive, AControllersValuesJoiningTheHiveAreNoAsk)
+{
+    NuvUTSControlHive hive;
+    FakeController first(nullptr, "first");
+    hive.AddController(&first);
+    int asks = 0;
+    const int owner = 0;
+    hive.HoldControl(&owner, "c-Held", [&](NuvUTSControlValue&, const void*) { ++asks; });
+    FakeController joining(nullptr, "joining");
+    joining.Own("c-Held", 1);
+    hive.AddController(&joining);
+    EXPECT_EQ(asks, 0);
+    EXPECT_EQ(first.m_values["c-Held"], 1) << "the joining controller's values still reach the others";
+    hive.ReleaseControl(&owner);
 }

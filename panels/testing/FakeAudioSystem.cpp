@@ -185,7 +185,7 @@ void FakeAudioSystem::RefreshControls(const NuvStringList& names)
         if (names.empty() || names.Contains(value.m_name))
             batch.push_back(value);
     if (!batch.empty())
-        NuvUTSControlHive::Instance().SetControlValues(batch, static_cast<INuvAudioSystem*>(this));
+        NuvUTSControlHive::Instance().ReportControlValues(batch, static_cast<INuvAudioSystem*>(this));
 }
 
 void FakeAudioSystem::GetDevices(std::vector<NuvAudioDeviceEntry>& list, bool includeInactive)

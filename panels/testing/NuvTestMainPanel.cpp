@@ -5,6 +5,7 @@
 #include "INuvSkinningSource.h"
 #include "NuvPanelMessages.h"
 #include "NuvShellState.h"
+#include "NuvStandbySteps.h"
 #include "NuvUTSControlHive.h"
 #include "NuvWindowMessageFilter.h"
 
@@ -35,7 +36,6 @@ void NuvTestMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
         m_audioSystem->Unadvise(this);
     }
     m_audioSystem = audioSystem;
-    m_standby.SetAudioSystem(audioSystem);
     if (m_audioSystem)
     {
         hive.RegisterHandler(&m_advanced);
@@ -45,13 +45,7 @@ void NuvTestMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
 
 void NuvTestMainPanel::EnableWatchdog(bool startHidden)
 {
-    m_standby.Enable(startHidden);
-    if (!startHidden)
-    {
-        Show(true, 0);
-        if (NuvShellState::Instance().m_trayIcon)
-            Add();
-    }
+    NuvEnableWatchdog(m_standby, startHidden, *this, *this);
 }
 
 void NuvTestMainPanel::OnWatchdogStateChanged(bool noneRunning)
@@ -142,8 +136,10 @@ LRESULT NuvTestMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         ApplySettings(true);
         break;
     case NUVPM_WATCHDOGSTANDBY:
+        SetStandby(NuvProcessingHold::Watchdog, wParam != 0);
+        break;
     case NUVPM_DEVICESTANDBY:
-        SetStandby(wParam != 0);
+        SetStandby(NuvProcessingHold::NoDevice, wParam != 0);
         break;
     default:
         break;
@@ -194,15 +190,8 @@ void NuvTestMainPanel::RestorePanel()
     NuvRestoreMainPanel(m_window);
 }
 
-void NuvTestMainPanel::SetStandby(bool standby)
+void NuvTestMainPanel::SetStandby(NuvProcessingHold reason, bool standby)
 {
     m_setStandby.push_back(standby);
-    if (standby == m_standby.IsInStandby())
-        return;
-    // The switch-off goes out before the hold begins, the restore after it ends.
-    if (!standby)
-        m_standby.SetInStandby(false);
-    SendGlobalEnable(standby ? false : m_standby.GetSavedEnable(), nullptr);
-    if (standby)
-        m_standby.SetInStandby(true);
+    NuvSetStandby(m_standby, reason, standby, *this, *this);
 }

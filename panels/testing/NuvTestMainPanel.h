@@ -72,8 +72,8 @@ public:
     // INuvMainPanelActions
     void SavePresetSelections() override { ++m_savePresetSelections; }
     void ApplySettings(bool refreshAll) override { m_applySettings.push_back(refreshAll); }
-    // As the Sound panel: holds processing off, or gives back the saved state.
-    virtual void SetStandby(bool standby);
+    // As the Sound panel: the watchdog's or the device's standby.
+    virtual void SetStandby(NuvProcessingHold reason, bool standby);
 
     // The panel's hive face, as the shell registers it.
     INuvUTSControlHandler* HiveFace() { return NuvPanelHiveFace(this); }

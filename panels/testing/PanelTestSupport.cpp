@@ -100,6 +100,10 @@ void ConfigurePreferences()
         return !folder.empty();
     });
     preferences.Configure(L"Nuv Panel Tests.ini", L"\\Nuv Labs\\Nuv Panel Tests", ::GetModuleHandleW(nullptr));
+    // Each test starts from no preferences: a standby or a click of one
+    // test must not be the next one's stored enable.
+    if (NuvUserPreferences* user = preferences.GetUserPreferences())
+        ::DeleteFileW(user->GetFilePath().c_str());
 }
 } // namespace
 

@@ -163,7 +163,7 @@ TEST_F(ContractTest, ShowWindowMessage)
     {
         NuvTestMainPanel& panel = MakePanel(c.features);
         ASSERT_TRUE(CreatePanel());
-        panel.Standby().SetInStandby(c.standby);
+        panel.Standby().Switch().SetHold(NuvProcessingHold::NoDevice, c.standby);
         const LRESULT result = ::SendMessageW(panel.GetWindow(), NuvShowWindowMessage(), c.wParam, c.lParam);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(::IsWindowVisible(panel.GetWindow()) != FALSE, c.shown)

@@ -42,6 +42,7 @@
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "PanelTestSupport.h"
+#include "PanelUnderTest.h"
 #include "SkinLayouts.h"
 #include "SoundFixtures.h"
 #include "UiRecorders.h"
@@ -51,48 +52,6 @@ namespace
 constexpr const wchar_t* kDeviceA = L"{00000000-0000-0000-0000-0000000000A1}";
 constexpr const wchar_t* kDeviceB = L"{00000000-0000-0000-0000-0000000000B2}";
 constexpr const wchar_t* kWarning = L"No watched program runs.";
-
-// What the rows ask of a panel, whatever its class.
-class PanelUnderTest
-{
-public:
-    virtual ~PanelUnderTest() = default;
-    virtual NuvSkinnableWindow& Window() = 0;
-    virtual NuvAurelMainWindow& MainWindow() = 0;
-    virtual NuvAurTrayIcon& Tray() = 0;
-    virtual INuvUTSControlHandler* HiveFace() = 0;
-    virtual INuvSkinnableButtonHandler& ButtonHandler() = 0;
-    virtual std::vector<NuvSkinnableButton*> BoundButtons() = 0;
-    virtual NuvPanelStandby& Standby() = 0;
-    virtual NuvSkinnableMeter& LeftMeter() = 0;
-    virtual NuvSkinnableMeter& RightMeter() = 0;
-    virtual int32_t PresetKey() = 0;
-};
-
-// A panel class with HiveFace(), BoundButtons(), Standby(), LeftMeter(),
-// RightMeter() and GetPresetKey(), built with its default constructor.
-template <class Panel>
-class PanelAdapter : public PanelUnderTest
-{
-public:
-    PanelAdapter() : m_panel(std::make_unique<Panel>()) {}
-    NuvSkinnableWindow& Window() override { return *m_panel; }
-    NuvAurelMainWindow& MainWindow() override { return *m_panel; }
-    NuvAurTrayIcon& Tray() override { return *m_panel; }
-    INuvUTSControlHandler* HiveFace() override { return m_panel->HiveFace(); }
-    INuvSkinnableButtonHandler& ButtonHandler() override { return *m_panel; }
-    std::vector<NuvSkinnableButton*> BoundButtons() override
-    {
-        return {m_panel->BoundButtons().begin(), m_panel->BoundButtons().end()};
-    }
-    NuvPanelStandby& Standby() override { return m_panel->Standby(); }
-    NuvSkinnableMeter& LeftMeter() override { return m_panel->LeftMeter(); }
-    NuvSkinnableMeter& RightMeter() override { return m_panel->RightMeter(); }
-    int32_t PresetKey() override { return m_panel->GetPresetKey(); }
-
-private:
-    std::unique_ptr<Panel> m_panel;
-};
 
 struct PanelColumn
 {
@@ -119,13 +78,6 @@ std::vector<PanelColumn> Columns()
         {"Voice", L"AurelVoice.zip", L"AurelVoice", kNuvVoiceSysCommandAbout,
          [] { return std::make_unique<PanelAdapter<NuvVoiceMainPanel>>(); }},
     };
-}
-
-// The skin flag as the shell reads it into the shell state.
-bool SkinFlag(NuvSkinningXMLSource& layout, const wchar_t* name)
-{
-    INuvSkinningProperty* property = nullptr;
-    return layout.FindProperty(name, property) && property && property->GetValue()->boolValue;
 }
 
 // One panel of one column over the rig. The row's setup runs first, then
@@ -333,7 +285,7 @@ std::string ClickInStandby(Rig& rig, const wchar_t* itemName)
     NuvSkinnableButton* button = rig.Button(itemName);
     if (!button)
         return "no button";
-    rig.Panel().Standby().SetInStandby(true);
+    rig.Panel().Standby().Switch().SetHold(NuvProcessingHold::NoDevice, true);
     DialogRecorder dialogs(IDOK);
     const bool handled = rig.Panel().ButtonHandler().OnButtonClicked(button);
     bool warned = false;
@@ -746,7 +698,7 @@ std::vector<DifferenceRow> Rows()
     rows.push_back({"NuvOASShowWindow 1 in standby", {},
                     [](Rig& rig)
                     {
-                        rig.Panel().Standby().SetInStandby(true);
+                        rig.Panel().Standby().Switch().SetHold(NuvProcessingHold::NoDevice, true);
                         ::SendMessageW(rig.Window(), NuvShowWindowMessage(), kNuvShowWindowShow, 0);
                         return WindowState(rig.Window());
                     },
@@ -754,7 +706,7 @@ std::vector<DifferenceRow> Rows()
     rows.push_back({"NuvOASShowWindow 1, in standby, lParam 1", {},
                     [](Rig& rig)
                     {
-                        rig.Panel().Standby().SetInStandby(true);
+                        rig.Panel().Standby().Switch().SetHold(NuvProcessingHold::NoDevice, true);
                         ::SendMessageW(rig.Window(), NuvShowWindowMessage(), kNuvShowWindowShow, 1);
                         return WindowState(rig.Window());
                     },
@@ -844,7 +796,9 @@ std::vector<DifferenceRow> Rows()
                             rig.watchdogStartHidden = false;
                             rig.beforeCreate = [asked](Rig& rig)
                             {
-                                rig.Panel().Standby().SetSavedEnable(!asked);
+                                // The user's enable before the batch, asked in standby.
+                                NuvSendControlValue(NuvUTSControlValue("AURGLOB-Global Enable", asked ? 0 : 1),
+                                                    rig.Panel().HiveFace());
                                 static const int presetStore = 0;
                                 NuvUTSControlSettings preset;
                                 preset.emplace_back("AURGLOB-Speaker Type", rig.speaker);

@@ -290,7 +290,7 @@ TEST(SharedRoutines, StandbyRefusesAllButTheExemptIds)
     NuvPanelStandby standby;
     const std::initializer_list<int32_t> voicePro = {1010, 1012, 1013, 1014};
     EXPECT_FALSE(NuvStandbyRefuses(standby, 1001, voicePro)) << "not in standby";
-    standby.SetInStandby(true);
+    standby.Switch().SetHold(NuvProcessingHold::NoDevice, true);
     for (const int32_t id : {1001, 1002, 1005, 1009, 1011, 1016})
         EXPECT_TRUE(NuvStandbyRefuses(standby, id, voicePro)) << id;
     for (const int32_t id : voicePro)

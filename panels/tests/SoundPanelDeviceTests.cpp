@@ -550,11 +550,11 @@ TEST_F(SoundPanelTest, StandbySavesOnceAndRestoresTheSavedState)
         m_audio.SetValue("AURGLOB-Global Enable", 1);
         m_audio.ClearRecords();
         tray.Clear();
-        panel.SetStandby(true);
+        panel.SetStandby(NuvProcessingHold::Watchdog, true);
         m_audio.SetValue("AURGLOB-Global Enable", 0);
-        panel.SetStandby(true);
+        panel.SetStandby(NuvProcessingHold::Watchdog, true);
         EXPECT_TRUE(panel.Standby().IsInStandby());
-        EXPECT_TRUE(panel.Standby().GetSavedEnable()) << "saved once, when entered";
+        EXPECT_TRUE(panel.Standby().Switch().Wanted()) << "saved once, when entered";
         int enableState = -1;
         int showState = -1;
         preferences->GetInt(L"STANDBY_ENABLE_STATE", enableState, -1);
@@ -563,7 +563,7 @@ TEST_F(SoundPanelTest, StandbySavesOnceAndRestoresTheSavedState)
         EXPECT_EQ(showState, startedHidden ? 0 : 1) << "the visibility when standby came";
         EXPECT_EQ(::IsWindowVisible(panel.GetWindow()) != FALSE, !startedHidden);
         EXPECT_EQ(tray.IconCount(), startedHidden ? 0 : 1);
-        panel.SetStandby(false);
+        panel.SetStandby(NuvProcessingHold::Watchdog, false);
         EXPECT_FALSE(panel.Standby().IsInStandby());
         EXPECT_EQ(WrittenTexts("AURGLOB-Global Enable"), (std::vector<std::string>{"0", "1"}));
         EXPECT_EQ(::IsWindowVisible(panel.GetWindow()) != FALSE, !startedHidden) << "the saved visibility";
@@ -584,7 +584,7 @@ TEST_F(SoundPanelTest, ButtonsInStandbyShowTheWarningOnly)
     NuvAuSoundMainPanel& panel = MakePanel();
     Settle();
     panel.SetWatchdogWarningText(L"Watchdog Warning");
-    panel.SetStandby(true);
+    panel.SetStandby(NuvProcessingHold::Watchdog, true);
     m_audio.ClearRecords();
     DialogRecorder boxes(IDOK);
     for (int32_t id : {kSoundPower, kSoundHeadphones, kSoundMusic, kSoundPresets, kSoundAdvanced})

@@ -14,6 +14,7 @@
 #include "FakeSoundAdvancedPanel.h"
 #include "FakeTuningTable.h"
 #include "NuvAuSoundVariants.h"
+#include "NuvAurelPreferences.h"
 #include "NuvEndpointStore.h"
 #include "NuvListPanelEndpoints.h"
 #include "NuvPanelMessages.h"
@@ -301,7 +302,7 @@ TEST_F(SoundVariantHkcuTest, GameOnExternalSwitchesProcessingOffAndShutsTheDrawe
         if (batch.values.Find(kGlobalEnable)->m_intValue == 0)
             offSenders.push_back(batch.sender);
     ASSERT_FALSE(offSenders.empty());
-    EXPECT_EQ(offSenders.front(), static_cast<const void*>(panel.HiveFace()));
+    EXPECT_EQ(offSenders.front(), nullptr) << "the rule's switch-off is a correction, sent by no one";
     ASSERT_FALSE(WritesOf(kGlobalEnable).empty());
     EXPECT_EQ(WritesOf(kGlobalEnable).back().intValue, 0);
     EXPECT_FALSE(m_advanced->CallsNamed("CloseDrawer").empty());
@@ -376,8 +377,8 @@ TEST_F(SoundVariantHkcuTest, TheEndOfTheWatchdogsStandbyKeepsTheDavRule)
         m_audio.SetValue(kGlobalEnable, 1);
         m_audio.SetValue("AURGLOB-Speaker Type", c.speaker);
         m_audio.SetValue("AURGLOB-Content Type", c.content);
+        NuvAurelPreferences::Instance().GetUserPreferences()->SetInt(kPrefStandbyEnableState, 1);
         NuvAuSoundMainDAVPanel& panel = Make<NuvAuSoundMainDAVPanel>(false);
-        panel.Standby().SetSavedEnable(true);
         panel.EnableWatchdog(false);
         panel.OnWatchdogStateChanged(true);
         InitializeAndCreate();
@@ -432,22 +433,25 @@ TEST_F(SoundVariantTest, TheEnableMessageSendsOnlyZeroOrOne)
     }
 }
 
-TEST_F(SoundVariantTest, WithoutAWindowTheEnableGoesStraightToTheBackEnd)
+TEST_F(SoundVariantTest, WithoutAWindowTheRuleSwitchesOffOnceAtAChange)
 {
     NuvAuSoundMainDAVPanel& panel = Make<NuvAuSoundMainDAVPanel>(false);
     m_audio.ClearRecords();
     m_listener.m_batches.clear();
+    // Before the window exists the switch-off takes the same road as after:
+    // through the hive, so the back end and every listener hear it.
     panel.UpdateForSelection({"AURGLOB-External", "AURGLOB-Game"});
     ASSERT_EQ(WritesOf(kGlobalEnable).size(), 1u);
     EXPECT_EQ(WritesOf(kGlobalEnable)[0].intValue, 0);
-    EXPECT_TRUE(m_listener.m_batches.empty());
+    EXPECT_EQ(m_listener.With(kGlobalEnable).size(), 1u);
 
-    // Without a back end the value has nowhere to go.
-    panel.SetAudioSystem(nullptr);
-    m_audio.SetValue(kGlobalEnable, 1);
-    m_audio.ClearRecords();
+    // The same pair shown again decides nothing; a pair the rule lets
+    // process switches processing back on.
     panel.UpdateForSelection({"AURGLOB-External", "AURGLOB-Game"});
-    EXPECT_TRUE(WritesOf(kGlobalEnable).empty());
+    EXPECT_EQ(WritesOf(kGlobalEnable).size(), 1u);
+    panel.UpdateForSelection({"AURGLOB-Internal", "AURGLOB-Game"});
+    ASSERT_EQ(WritesOf(kGlobalEnable).size(), 2u);
+    EXPECT_EQ(WritesOf(kGlobalEnable)[1].intValue, 1);
 }
 
 // ---- Zyra HD.

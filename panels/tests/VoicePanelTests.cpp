@@ -233,7 +233,7 @@ TEST_F(VoicePanelTest, ShowWindowMessageRestoresWithAnyWordInStandbyAndNeverQuit
 {
     NuvShellState::Instance().m_trayIcon = true;
     NuvVoiceMainPanel& panel = MakeCreatedPanel();
-    panel.SetStandby(true);
+    panel.SetStandby(NuvProcessingHold::Watchdog, true);
     for (const WPARAM word : {WPARAM(0), WPARAM(1), WPARAM(2)})
     {
         SCOPED_TRACE(word);
@@ -514,7 +514,7 @@ TEST_F(VoicePanelTest, PowerSwitchesProcessingAsThePanelInStandbyToo)
         EXPECT_EQ((power->GetState() & SkinStateOn) != 0, expected == 1);
     }
     // No click is refused in standby.
-    panel.SetStandby(true);
+    panel.SetStandby(NuvProcessingHold::Watchdog, true);
     m_listener.m_batches.clear();
     ASSERT_TRUE(panel.OnButtonClicked(power));
     ASSERT_EQ(m_listener.With(kGlobalEnable).size(), 1u);
@@ -1031,14 +1031,14 @@ TEST_F(VoicePanelTest, StandbyTwiceSavesOnce)
 {
     NuvVoiceMainPanel& panel = MakeCreatedPanel();
     m_audio.ClearRecords();
-    panel.SetStandby(true);
-    panel.SetStandby(true);
+    panel.SetStandby(NuvProcessingHold::Watchdog, true);
+    panel.SetStandby(NuvProcessingHold::Watchdog, true);
     ASSERT_EQ(WritesOf(kGlobalEnable).size(), 1u);
     EXPECT_EQ(WritesOf(kGlobalEnable)[0].intValue, 0);
     // The second would have saved the switched-off state.
     EXPECT_EQ(StoredInt(kPrefStandbyEnableState), 1);
-    panel.SetStandby(false);
-    panel.SetStandby(false);
+    panel.SetStandby(NuvProcessingHold::Watchdog, false);
+    panel.SetStandby(NuvProcessingHold::Watchdog, false);
     ASSERT_EQ(WritesOf(kGlobalEnable).size(), 2u);
     EXPECT_EQ(WritesOf(kGlobalEnable)[1].intValue, 1);
 }

@@ -227,7 +227,7 @@ TEST_F(VoiceProPanelTest, InStandbyOnlyOptionsCloseMinimizeAndHelpAct)
 {
     NuvAuVoiceProMainPanel& panel = MakeCreatedPanel();
     panel.SetWatchdogWarningText(L"Watchdog Warning");
-    panel.SetStandby(true);
+    panel.SetStandby(NuvProcessingHold::Watchdog, true);
     m_audio.ClearRecords();
     {
         DialogRecorder boxes(IDOK);
@@ -260,7 +260,7 @@ TEST_F(VoiceProPanelTest, CloseWithMinimizeOnCloseMinimizesWithoutAMinimizeButto
     ASSERT_EQ(panel.FindBoundButton(kVoiceProMinimize), nullptr);
     NuvShellState::Instance().m_minimizeOnClose = true;
     panel.SetWatchdogWarningText(L"Watchdog Warning");
-    panel.SetStandby(true);
+    panel.SetStandby(NuvProcessingHold::Watchdog, true);
     DialogRecorder boxes(IDOK);
     EXPECT_TRUE(panel.OnButtonClicked(panel.FindBoundButton(kVoiceProClose)));
     EXPECT_TRUE(::IsIconic(panel.GetWindow()));
