@@ -143,6 +143,14 @@ public:
         PumpFor(50);
     }
 
+    // The watchdog's report on this thread: with a window it posts the
+    // standby message, which is then handled.
+    void Watchdog(bool running)
+    {
+        m_panel->MainWindow().OnWatchdogStateChanged(!running);
+        PumpFor(30);
+    }
+
     // The watchdog's report, from the watchdog's own thread.
     void WatchdogThread(bool running)
     {
@@ -298,8 +306,7 @@ std::vector<Sequence> Sequences()
 {
     const auto watched = [](bool running) { return [running](SwitchRig& rig) { rig.StartWatched(running); }; };
     const auto create = [](SwitchRig& rig) { rig.Create(); };
-    const auto watchdog = [](bool running)
-    { return [running](SwitchRig& rig) { rig.Send(NUVPM_WATCHDOGSTANDBY, running ? 0 : 1); }; };
+    const auto watchdog = [](bool running) { return [running](SwitchRig& rig) { rig.Watchdog(running); }; };
     const auto click = [](SwitchRig& rig) { rig.ClickPower(); };
     const auto restart = [](bool running)
     {
@@ -469,8 +476,8 @@ std::vector<Sequence> Sequences()
               {{"*", "device 1 -> 0, saved 0, Power off"}, {"DAV", "device 0 -> 1, saved -, Power on"}}},
              {"a standby round trip", [](SwitchRig& rig)
               {
-                  rig.Send(NUVPM_WATCHDOGSTANDBY, 1);
-                  rig.Send(NUVPM_WATCHDOGSTANDBY, 0);
+                  rig.Watchdog(false);
+                  rig.Watchdog(true);
               },
               // Its end applies the rule's switch-off again, and only that.
               {{"*", "device 0, saved 0, Power off"}, {"DAV", "device 1 -> 0, saved 1, Power off"}}},
@@ -480,8 +487,8 @@ std::vector<Sequence> Sequences()
               {{"*", "device 0 -> 1, saved 1, Power on"}, {"DAV", "device 1 -> 0, saved 0, Power off"}}},
              {"a standby round trip", [](SwitchRig& rig)
               {
-                  rig.Send(NUVPM_WATCHDOGSTANDBY, 1);
-                  rig.Send(NUVPM_WATCHDOGSTANDBY, 0);
+                  rig.Watchdog(false);
+                  rig.Watchdog(true);
               },
               {{"*", "device 1 -> 0 -> 1, saved 1, Power on"}, {"DAV", "device 0, saved 0, Power off"}}},
              {"the same pair again", [](SwitchRig& rig) { rig.Pair("AURGLOB-Internal", "AURGLOB-Game"); },
