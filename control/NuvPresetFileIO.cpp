@@ -16,26 +16,38 @@ bool WritePresetFile(const NuvXMLPresetFile& store, const std::string& path)
     return nuv::WriteFileAtomically(widePath, FormatPresetList(store.Presets()));
 }
 
-bool ReadPresetFile(const std::string& path, int32_t wanted, INuvPresetListLoader& loader, bool* parseFailed)
-{
-    if (parseFailed)
-        *parseFailed = false;
-    const std::wstring widePath = Utf8ToWide(path);
-    std::string document;
-    if (widePath.empty() || !nuv::ReadWholeFile(widePath, document))
-        return false;
-    if (ParsePresetList(document, wanted, loader))
-        return true;
-    if (parseFailed)
-        *parseFailed = true;
-    return false;
-}
-
 namespace
 {
 constexpr wchar_t kKeptSuffix[] = L".bad";
 constexpr size_t kKeptSuffixChars = 4;
+
+// The only failures that say nothing is there to lose.
+bool IsNotThere(DWORD error)
+{
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
 } // namespace
+
+bool ReadPresetFile(const std::string& path, int32_t wanted, INuvPresetListLoader& loader, bool* mustKeep)
+{
+    if (mustKeep)
+        *mustKeep = false;
+    // A path that does not convert names no file: nothing can be kept or saved there.
+    const std::wstring widePath = Utf8ToWide(path);
+    if (widePath.empty())
+        return false;
+    std::string document;
+    DWORD error = ERROR_SUCCESS;
+    if (nuv::ReadWholeFile(widePath, document, &error))
+    {
+        if (ParsePresetList(document, wanted, loader))
+            return true;
+        error = ERROR_INVALID_DATA;
+    }
+    if (mustKeep)
+        *mustKeep = !IsNotThere(error);
+    return false;
+}
 
 bool KeepBrokenPresetFile(const std::string& path)
 {
@@ -49,8 +61,7 @@ bool KeepBrokenPresetFile(const std::string& path)
     // path too.
     if (::GetFileAttributesW(widePath.c_str()) != INVALID_FILE_ATTRIBUTES)
         return false;
-    const DWORD error = ::GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return IsNotThere(::GetLastError());
 }
 
 bool PresetFilePathFits(const std::string& path)

@@ -14,13 +14,16 @@
 [[nodiscard]] bool WritePresetFile(const NuvXMLPresetFile& store, const std::string& path);
 
 // Reads the whole file and reports records as ParsePresetList does. False when
-// the file cannot be read, or when it does not parse (then *parseFailed is set).
+// the file cannot be read or does not parse; *mustKeep (when given) is then
+// set unless the file or its folder is simply not there. A file that is there
+// but gave nothing (damaged, held open without sharing by a scanner or a
+// backup, closed to this user) may hold presets the user saved.
 [[nodiscard]] bool ReadPresetFile(const std::string& path, int32_t wanted, INuvPresetListLoader& loader,
-                                  bool* parseFailed = nullptr);
+                                  bool* mustKeep = nullptr);
 
 // Copies the file to "<path>.bad" (replacing an older copy). True when the copy
 // exists afterwards or there is no file to keep; false when a file is there
-// and its copy could not be made.
+// and its copy could not be made (also when it still cannot be read).
 [[nodiscard]] bool KeepBrokenPresetFile(const std::string& path);
 
 // True when a preset file at path can be saved (through its temporary) and,

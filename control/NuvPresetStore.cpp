@@ -130,14 +130,17 @@ bool NuvXMLPresetFile::Load(const std::string& path)
     if (path.empty())
         return false;
     StoreLoader loader(m_controlFilter);
-    bool parseFailed = false;
-    if (!ReadPresetFile(path, kPresetListEverything, loader, &parseFailed))
+    bool mustKeep = false;
+    if (!ReadPresetFile(path, kPresetListEverything, loader, &mustKeep))
     {
         // Presets without their controls would be a wrong store: all or nothing.
-        if (parseFailed)
+        if (mustKeep)
             m_brokenPath = path;
         return false;
     }
+    // What the store holds now is the file's: saving it loses nothing.
+    if (m_brokenPath == path)
+        m_brokenPath.clear();
     m_presets = loader.Take();
     m_path = path;
     return true;

@@ -81,11 +81,13 @@ public:
 
     // INuvUTSPresetFile
     void SetControlFilter(const NuvStringList& names) override;
-    // A file that is missing or does not parse leaves the store empty and
-    // forgets the path.
+    // A file that is missing, cannot be read or does not parse leaves the
+    // store empty and forgets the path.
     [[nodiscard]] bool Load(const std::string& path) override;
     // Writes the store atomically; the path is not remembered. The first save
-    // over a file whose load failed to parse keeps the old file as "<path>.bad".
+    // over a file that was there but did not load (damaged, held open by
+    // another program, closed to this user) keeps the old file as
+    // "<path>.bad", and is refused while that copy cannot be made.
     [[nodiscard]] bool Save(const std::string& path) override;
     void GetFileName(std::string& path) const override;
 
@@ -101,7 +103,9 @@ private:
     NuvStringList m_controlFilter;
     PresetMap m_presets;
     std::string m_path;
-    // The path of a load that failed to parse, until a save has kept that file
-    // aside: a damaged user file must never be silently replaced.
+    // The path of a file that was there but did not load, until a save has
+    // kept it aside or a later load has read it: a user file that could not be
+    // read for a moment must never be silently replaced by the store's
+    // presets alone. Only "not found" leaves nothing to keep.
     std::string m_brokenPath;
 };

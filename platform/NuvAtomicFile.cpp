@@ -11,6 +11,7 @@ namespace nuv
 namespace
 {
 std::atomic<AtomicWriteFaultHook> g_faultHook{nullptr};
+std::atomic<ReadFaultHook> g_readFaultHook{nullptr};
 
 constexpr wchar_t kTemporaryPrefix[] = L"~nuv";
 constexpr size_t kTemporaryNameChars = 4 + 8;
@@ -75,6 +76,11 @@ void SetAtomicWriteFaultHookForTesting(AtomicWriteFaultHook hook)
     g_faultHook.store(hook);
 }
 
+void SetReadFaultHookForTesting(ReadFaultHook hook)
+{
+    g_readFaultHook.store(hook);
+}
+
 bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size, DWORD* error)
 {
     if (path.empty() || size > MAXDWORD)
@@ -133,6 +139,11 @@ bool WriteFileAtomically(const std::wstring& path, const std::string& bytes, DWO
 bool ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD* error)
 {
     bytes.clear();
+    if (const ReadFaultHook hook = g_readFaultHook.load())
+    {
+        if (const DWORD code = hook(path))
+            return Fail(error, code);
+    }
     ScopedFile file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)

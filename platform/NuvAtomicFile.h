@@ -49,6 +49,15 @@ enum class AtomicWriteStep
 using AtomicWriteFaultHook = bool (*)(AtomicWriteStep step);
 void SetAtomicWriteFaultHookForTesting(AtomicWriteFaultHook hook);
 
-// Reads a whole file; false when it cannot be opened or read.
+// Reads a whole file; false when it cannot be opened or read, with *error
+// (when given) telling why: a caller that rewrites the file from what it read
+// must tell a file that is not there from one it was kept out of.
 [[nodiscard]] bool ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD* error = nullptr);
+
+// Test seam standing in for a read the system refuses: a DACL that denies the
+// user, which Wine does not enforce on files (and the tests run as root). The
+// hook is asked before each read; a nonzero answer fails the read with that
+// code. Null removes it.
+using ReadFaultHook = DWORD (*)(const std::wstring& path);
+void SetReadFaultHookForTesting(ReadFaultHook hook);
 } // namespace nuv

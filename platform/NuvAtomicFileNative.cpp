@@ -15,6 +15,7 @@ namespace nuv
 namespace
 {
 std::atomic<AtomicWriteFaultHook> g_faultHook{nullptr};
+std::atomic<ReadFaultHook> g_readFaultHook{nullptr};
 
 bool Fail(DWORD* error, int code)
 {
@@ -39,6 +40,11 @@ bool NativePath(const std::wstring& path, std::string& out)
 void SetAtomicWriteFaultHookForTesting(AtomicWriteFaultHook hook)
 {
     g_faultHook.store(hook);
+}
+
+void SetReadFaultHookForTesting(ReadFaultHook hook)
+{
+    g_readFaultHook.store(hook);
 }
 
 bool WriteFileAtomically(const std::wstring& path, const void* data, size_t size, DWORD* error)
@@ -74,6 +80,11 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD* error)
     std::string native;
     if (!NativePath(path, native))
         return Fail(error, EINVAL);
+    if (const ReadFaultHook hook = g_readFaultHook.load())
+    {
+        if (const DWORD code = hook(path))
+            return Fail(error, static_cast<int>(code));
+    }
     std::FILE* file = std::fopen(native.c_str(), "rb");
     if (!file)
         return Fail(error, errno);

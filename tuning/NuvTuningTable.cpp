@@ -220,7 +220,8 @@ void NuvTuningTable::LoadUserPresets(Device& device)
         return;
     }
     user.SetFileName(fileName);
-    // A missing file leaves no user presets; one that does not parse is kept
+    // A missing file leaves no user presets; one that is there but does not
+    // load (damaged, held open by a scanner, closed to this user) is kept
     // aside by the store before the next save replaces it.
     static_cast<void>(user.Load(fileName));
 }

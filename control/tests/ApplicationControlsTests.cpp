@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "LoadFailureCases.h"
 #include "NuvPresetFileIO.h"
 #include "NuvScratchFolder.h"
 #include "NuvUTSApplicationControls.h"
@@ -114,4 +115,38 @@ TEST_F(ApplicationControls, AFileWithoutThePresetGivesNoValues)
     EXPECT_FALSE(m_controls.GetControlNames(names));
     NuvUTSControlValue value(kOverride, 0);
     EXPECT_FALSE(m_controls.GetControl(value));
+}
+
+namespace
+{
+// The process's application controls over their file, changed as the Sound
+// panel changes its speaker-type override: added, then set with auto-save.
+class AppControlsFile : public RewrittenFile
+{
+public:
+    explicit AppControlsFile(const std::wstring& folder) : m_path(folder + L"\\AppControls.xml")
+    {
+        NuvUTSApplicationControls::ResetForTesting();
+    }
+    ~AppControlsFile() override { NuvUTSApplicationControls::ResetForTesting(); }
+
+    std::string Earlier() const override { return ReadFixture(L"app-controls.xml"); }
+    std::string ChangedPreset() const override { return "AppControlsPreset"; }
+    std::wstring Path() const override { return m_path; }
+    void Load() override { static_cast<void>(m_controls.Load(m_path)); }
+    void ChangeAndSave() override
+    {
+        m_controls.AddControl(NuvUTSControlValue(kOverride, "AURGLOB-Internal"));
+        EXPECT_TRUE(m_controls.SetControl(NuvUTSControlValue(kOverride, "AURGLOB-External")));
+    }
+
+private:
+    std::wstring m_path;
+    NuvUTSApplicationControls& m_controls = NuvUTSApplicationControls::Instance();
+};
+} // namespace
+
+TEST_F(ApplicationControls, AFileThatIsThereButDidNotLoadIsNotSavedOver)
+{
+    WalkLoadFailures([](const std::wstring& folder) { return std::make_unique<AppControlsFile>(folder); });
 }

@@ -171,6 +171,23 @@ TEST(PresetStore, FirstSaveOverABrokenFileKeepsItAsBad)
     EXPECT_EQ(folder.Entries(), (std::vector<std::wstring>{L"fresh.xml", L"user.xml", L"user.xml.bad"}));
 }
 
+TEST(PresetStore, ALoadThatReadsTheFileLiftsItsKeeping)
+{
+    ScratchFolder folder(L"store-relief");
+    const std::wstring path = folder.File(L"user.xml");
+    ASSERT_TRUE(nuv::WriteFileAtomically(path, ReadFixture(L"golden.xml").substr(0, 200)));
+    NuvXMLPresetFile store;
+    ASSERT_FALSE(store.Load(Utf8(path)));
+
+    // Mended by hand since: the store now holds what the file holds, and the
+    // older copy a ".bad" may hold is worth more than this one.
+    ASSERT_TRUE(nuv::WriteFileAtomically(path, ReadFixture(L"golden.xml")));
+    ASSERT_TRUE(store.Load(Utf8(path)));
+    ASSERT_TRUE(store.SetPreset("Internal_Music_User", nullptr, true));
+    ASSERT_TRUE(store.Save(Utf8(path)));
+    EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"user.xml"});
+}
+
 TEST(PresetStore, ABrokenFileThatCannotBeKeptIsNotReplaced)
 {
     ScratchFolder folder(L"store-unkept");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlTestDoubles.h"
+#include "LoadFailureCases.h"
 #include "NuvScratchFolder.h"
 #include "NuvSettingsManager.h"
 #include "NuvUTSControlHive.h"
@@ -176,4 +177,39 @@ TEST(SettingsManager, ACopyIsIndependent)
     NuvSettingsManager assigned;
     assigned = copy;
     EXPECT_EQ(Preset(assigned, "P"), (Lines{"x=i:2"}));
+}
+
+namespace
+{
+// A settings manager over its file, saved with Save() as the tuning table
+// saves the stores it names a file for.
+class SettingsFile : public RewrittenFile
+{
+public:
+    explicit SettingsFile(const std::wstring& folder) : m_path(folder + L"\\Skin_Settings.xml") {}
+
+    std::string Earlier() const override { return ReadFixture(L"golden.xml"); }
+    std::string ChangedPreset() const override { return "Headphone_Game_User"; }
+    std::wstring Path() const override { return m_path; }
+    void Load() override
+    {
+        m_manager.SetFileName(WideToUtf8(m_path));
+        static_cast<void>(m_manager.Load(WideToUtf8(m_path)));
+    }
+    void ChangeAndSave() override
+    {
+        const NuvUTSControlSettings values{{"AMHD-Speechlift Level", 2}};
+        ASSERT_TRUE(m_manager.SetPreset(ChangedPreset(), &values, true));
+        static_cast<void>(m_manager.Save());
+    }
+
+private:
+    std::wstring m_path;
+    NuvSettingsManager m_manager;
+};
+} // namespace
+
+TEST(SettingsManager, AFileThatIsThereButDidNotLoadIsNotSavedOver)
+{
+    WalkLoadFailures([](const std::wstring& folder) { return std::make_unique<SettingsFile>(folder); });
 }

@@ -11,6 +11,13 @@ namespace nuv::testing
 namespace
 {
 std::atomic<unsigned> g_made{0};
+// The path RefusedRead refuses; only read while one is alive.
+std::wstring g_refusedPath;
+
+DWORD RefuseOnePath(const std::wstring& path)
+{
+    return path == g_refusedPath ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
 
 void RemoveTree(const std::wstring& path)
 {
@@ -61,6 +68,24 @@ ScratchFile::ScratchFile(const std::wstring& name, const std::string& bytes)
     : m_folder(L"file"), m_path(m_folder.File(name))
 {
     m_ready = m_folder.IsReady() && nuv::WriteFileAtomically(m_path, bytes);
+}
+
+nuv::ScopedFile HoldWithoutSharing(const std::wstring& path)
+{
+    return nuv::ScopedFile(
+        ::CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+RefusedRead::RefusedRead(const std::wstring& path)
+{
+    g_refusedPath = path;
+    nuv::SetReadFaultHookForTesting(&RefuseOnePath);
+}
+
+RefusedRead::~RefusedRead()
+{
+    nuv::SetReadFaultHookForTesting(nullptr);
+    g_refusedPath.clear();
 }
 
 std::vector<std::wstring> FolderEntries(const std::wstring& folder)

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "NuvScopedWin.h"
+
 namespace nuv::testing
 {
 // A new empty folder "%TEMP%\nuv-<name>-<pid>-<n>", removed with everything
@@ -54,6 +56,25 @@ private:
     ScratchFolder m_folder;
     std::wstring m_path;
     bool m_ready = false;
+};
+
+// The file opened for reading with no sharing at all, as a virus scanner, a
+// backup or an indexer may hold it: every other open fails with
+// ERROR_SHARING_VIOLATION until the handle closes (Wine enforces share
+// modes). Empty when the file cannot be opened.
+nuv::ScopedFile HoldWithoutSharing(const std::wstring& path);
+
+// For its lifetime, every nuv::ReadWholeFile of one path fails with
+// ERROR_ACCESS_DENIED, as on Windows for a user whom the file's DACL denies
+// reading: Wine does not enforce DACLs on files, and the tests run as root.
+// One at a time; other calls (copies, attributes) still reach the file.
+class RefusedRead
+{
+public:
+    explicit RefusedRead(const std::wstring& path);
+    ~RefusedRead();
+    RefusedRead(const RefusedRead&) = delete;
+    RefusedRead& operator=(const RefusedRead&) = delete;
 };
 
 // The entry names of a folder without "." and "..", sorted; none when it

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,46 @@ TEST(AtomicFile, FailureKeepsTheOldFile)
     EXPECT_EQ(bytes, "saved");
     EXPECT_EQ(folder.Entries().size(), 2u);
     EXPECT_FALSE(nuv::ReadWholeFile(folder.File(L"absent.xml"), bytes));
+}
+
+// Callers that rewrite a file from what they read start fresh only on the
+// first two codes: the read must tell them apart from a file it was kept out of.
+TEST(AtomicFile, ReadTellsAMissingFileFromOneItWasKeptOutOf)
+{
+    ScratchFolder folder(L"platform-read");
+    const std::wstring path = folder.File(L"user.xml");
+    ASSERT_TRUE(nuv::WriteFileAtomically(path, std::string("saved")));
+    const struct
+    {
+        const char* what;
+        std::wstring path;
+        bool held;
+        bool refused;
+        DWORD error;
+    } cases[] = {
+        {"missing file", folder.File(L"absent.xml"), false, false, ERROR_FILE_NOT_FOUND},
+        {"missing folder", folder.File(L"absent\\user.xml"), false, false, ERROR_PATH_NOT_FOUND},
+        {"held open without sharing", path, true, false, ERROR_SHARING_VIOLATION},
+        {"refused", path, false, true, ERROR_ACCESS_DENIED},
+    };
+    for (const auto& c : cases)
+    {
+        nuv::ScopedFile held;
+        if (c.held)
+            held = nuv::testing::HoldWithoutSharing(c.path);
+        ASSERT_EQ(static_cast<bool>(held), c.held) << c.what;
+        std::optional<nuv::testing::RefusedRead> refused;
+        if (c.refused)
+            refused.emplace(c.path);
+        std::string bytes = "stale";
+        DWORD error = 0;
+        EXPECT_FALSE(nuv::ReadWholeFile(c.path, bytes, &error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        EXPECT_EQ(bytes, "") << c.what;
+    }
+    std::string bytes;
+    ASSERT_TRUE(nuv::ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, "saved");
 }
 
 namespace

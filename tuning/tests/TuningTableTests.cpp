@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ControlTestDoubles.h"
+#include "LoadFailureCases.h"
 #include "NuvDazediAPOUtilities.h"
 #include "NuvEndpointInfo.h"
 #include "NuvEndpointStore.h"
@@ -423,6 +424,40 @@ TEST_F(TuningTable, UserFileAtTheLongestAcceptedPathIsSavedReloadedAndKeptWhenBr
     m_table.Load();
     EXPECT_EQ(Preset(m_table, "Internal_Music_User")[1], "AMHD-Speechlift Level=i:5");
     EXPECT_EQ(FolderEntries(folder), (std::vector<std::wstring>{UserFile(), UserFile() + L".bad"}));
+}
+
+namespace
+{
+// A table of its own over the default device's user preset file, changed as
+// a slider changes it.
+class UserPresetFile : public RewrittenFile
+{
+public:
+    UserPresetFile(const std::wstring& folder, const NuvSettingsManager& settings)
+        : m_path(folder + L"\\" + UserFile())
+    {
+        m_table.SetSettings(settings);
+        m_table.SetUserFileName(folder + L"\\Skin_User%s.xml");
+    }
+
+    std::string Earlier() const override { return ReadFixture(L"tuning\\Skin_User.xml"); }
+    std::string ChangedPreset() const override { return "Headphone_Game_User"; }
+    std::wstring Path() const override { return m_path; }
+    void Load() override { m_table.Load(); }
+    void ChangeAndSave() override
+    {
+        EXPECT_TRUE(m_table.SetPresetControl(ChangedPreset(), NuvUTSControlValue("AMHD-Speechlift Level", 2)));
+    }
+
+private:
+    std::wstring m_path;
+    NuvTuningTable m_table;
+};
+} // namespace
+
+TEST_F(TuningTable, AUserFileThatIsThereButDidNotLoadIsNotSavedOver)
+{
+    WalkLoadFailures([this](const std::wstring& folder) { return std::make_unique<UserPresetFile>(folder, m_settings); });
 }
 
 TEST_F(TuningTable, UserFileOneCharacterLongerIsRefusedAtLoadAndNeverWritten)
