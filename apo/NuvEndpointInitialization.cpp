@@ -17,6 +17,10 @@ const wchar_t kNuvApoRootDacl[] =
 const wchar_t kNuvApoEndpointKeyDacl[] =
     L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)(A;CI;DCLC;;;IU)";
 const wchar_t kNuvApoOtherKeyDacl[] = L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)";
+const wchar_t* const kNuvApoAdministeredKeys[4] = {L"Devices", L"Nuv Aurel Sound", L"Nuv Aurel Voice",
+                                                   L"Nuv Aurel Voice Pro"};
+const wchar_t kNuvApoAdministeredKeySecurity[] =
+    L"O:BAD:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)";
 
 namespace
 {
@@ -90,8 +94,10 @@ void ApplySubkeyDacls()
             continue;
         if (status != ERROR_SUCCESS)
             break;
+        // A user may have made the subkey a link to any key: the link itself
+        // takes the rights, not a key of the user's choosing.
         nuv::ScopedRegKey subkey;
-        if (::RegOpenKeyExW(root.Get(), name, 0, WRITE_DAC, subkey.Receive()) != ERROR_SUCCESS)
+        if (::RegOpenKeyExW(root.Get(), name, REG_OPTION_OPEN_LINK, WRITE_DAC, subkey.Receive()) != ERROR_SUCCESS)
             continue;
         (void)ApplyDacl(subkey.Get(), IsEndpointKeyName(name) ? kNuvApoEndpointKeyDacl : kNuvApoOtherKeyDacl);
     }
@@ -133,6 +139,25 @@ uint32_t GetProgramVersion()
 void SetApoRootDacOpenerForTesting(NuvApoRootDacOpener opener)
 {
     g_openRootForDac = opener ? opener : &OpenRootForDac;
+}
+
+void CreateAdministeredApoKeys()
+{
+    nuv::ScopedLocalMemory descriptor;
+    // Never without the owner: a key owned by the provisioning account
+    // itself would be one its readers ignore.
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            kNuvApoAdministeredKeySecurity, SDDL_REVISION_1,
+            reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()), nullptr))
+        return;
+    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.Get(), FALSE};
+    for (const wchar_t* name : kNuvApoAdministeredKeys)
+    {
+        const std::wstring path = std::wstring(kNuvApoSettingsRoot) + L"\\" + name;
+        nuv::ScopedRegKey key;
+        (void)::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                KEY_QUERY_VALUE, &attributes, key.Receive(), nullptr);
+    }
 }
 
 bool InitializeAPOEndpoints(bool overwrite, bool force)

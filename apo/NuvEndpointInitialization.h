@@ -15,6 +15,11 @@
 // create endpoint keys on the root, and only read the rest ("Devices" names
 // factory preset files, the edition keys the command lines every user's panel
 // starts with). LOCAL SERVICE, which runs the APO, keeps what it always had.
+// Creating a key makes a user its owner, and an owner may rewrite the DACL
+// (or give the key one of its own as it is created), so no DACL on the root
+// keeps a user from planting "Devices" or an edition key: provisioning makes
+// them, elevated, and their readers take them only from an administrator's
+// ownership (NuvTrustedKey.h).
 //
 // GUI thread only: the program version and the overwrite flag are process-wide
 // and unlocked.
@@ -35,6 +40,19 @@ extern const wchar_t kNuvApoSettingsRoot[];
 extern const wchar_t kNuvApoRootDacl[];
 extern const wchar_t kNuvApoEndpointKeyDacl[];
 extern const wchar_t kNuvApoOtherKeyDacl[];
+
+// The root's subkeys that name files or command lines for every user's panel:
+// "Devices" and the three edition keys.
+extern const wchar_t* const kNuvApoAdministeredKeys[4];
+// Their descriptor at creation: owned by Administrators whoever creates
+// them (an elevated token may own by its group, whatever the creator-owner
+// policy says), with the protected DACL of the other subkeys.
+extern const wchar_t kNuvApoAdministeredKeySecurity[];
+// Creates those of them that are missing. Needs an elevated caller; a key
+// that exists is left as it is, whoever owns it, since an elevated process
+// must not delete down a tree a user may have laid links in: its readers
+// ignore it while a user owns it.
+void CreateAdministeredApoKeys();
 
 // Stamps the program version, gives the tree its access rights when the
 // caller may change them, and initialises every endpoint's settings key.

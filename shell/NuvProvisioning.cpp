@@ -10,6 +10,7 @@
 #include "NuvPAPOUTSRegPath.h"
 #include "NuvPresetControls.h"
 #include "NuvScopedWin.h"
+#include "NuvTrustedKey.h"
 #include "NuvTuningTable.h"
 #include "NuvUTSControlHive.h"
 #include "NuvWriteApoValue.h"
@@ -118,7 +119,11 @@ constexpr size_t kMaxRecordChars = 259;
 
 void CopyInstallRecord(const InstallRecord& row)
 {
-    if (!NuvRegistryKeyExists(HKEY_LOCAL_MACHINE, row.from))
+    // The records land in keys every user's panel trusts; a source a user
+    // made (an edition key, below the root that lets users create subkeys)
+    // would pass that user's command line on under an administrator's name.
+    nuv::ScopedRegKey source;
+    if (NuvOpenTrustedKey(HKEY_LOCAL_MACHINE, row.from, KEY_QUERY_VALUE, source.Receive()) != ERROR_SUCCESS)
         return;
     nuv::ScopedRegKey destination;
     if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, row.to, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
@@ -127,17 +132,16 @@ void CopyInstallRecord(const InstallRecord& row)
     if (!row.text)
     {
         DWORD value = 0;
-        if (NuvReadRegistryDword(HKEY_LOCAL_MACHINE, row.from, row.value, value))
+        if (NuvReadRegistryDword(source.Get(), std::wstring(), row.value, value))
             (void)NuvWriteApoValue(destination.Get(), row.to, row.value, REG_DWORD, &value, sizeof value);
         return;
     }
     std::wstring text;
-    if (!NuvReadRegistryString(HKEY_LOCAL_MACHINE, row.from, row.value, kMaxRecordChars, text))
+    if (!NuvReadRegistryString(source.Get(), std::wstring(), row.value, kMaxRecordChars, text))
         return;
     // The reader took REG_SZ or REG_EXPAND_SZ; the copy keeps which.
     DWORD type = REG_SZ;
-    (void)::RegGetValueW(HKEY_LOCAL_MACHINE, row.from, row.value, RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr,
-                         nullptr);
+    (void)::RegGetValueW(source.Get(), nullptr, row.value, RRF_RT_ANY | RRF_NOEXPAND, &type, nullptr, nullptr);
     if (type != REG_SZ && type != REG_EXPAND_SZ)
         return;
     (void)NuvWriteApoValue(destination.Get(), row.to, row.value, type, text.c_str(),

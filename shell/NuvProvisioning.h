@@ -43,7 +43,8 @@ void ApplyDefaultPresetToDevices(const std::wstring& presetName, NuvTuningTable&
 
 // The thirteen install records, in order: a text row takes a REG_SZ or
 // REG_EXPAND_SZ value of at most 259 characters and keeps its type, a DWORD
-// row a REG_DWORD; a missing key or value, or another type, skips the row.
+// row a REG_DWORD; a missing key or value, another type, or a source key
+// that SYSTEM, Administrators or TrustedInstaller does not own skips the row.
 void CopyInstallInfo();
 
 // Swaps the hive's process controller for a windowless mode's temporary back

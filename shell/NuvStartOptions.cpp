@@ -11,6 +11,7 @@
 #include "NuvShellCaptureWatch.h"
 #include "NuvShellState.h"
 #include "NuvShellValues.h"
+#include "NuvTrustedKey.h"
 
 namespace
 {
@@ -66,10 +67,13 @@ bool ReadControlPanelArgs(std::wstring& arg, std::wstring& argAv)
 {
     arg.clear();
     argAv.clear();
-    NuvReadRegistryString(HKEY_LOCAL_MACHINE, kControlPanelArgKey, kControlPanelArgAvValue, kStoredCommandLineMax,
-                          argAv);
-    return NuvReadRegistryString(HKEY_LOCAL_MACHINE, kControlPanelArgKey, kControlPanelArgValue,
-                                 kStoredCommandLineMax, arg);
+    // Every user's panel starts with these lines: an edition key a user made
+    // (the root lets users create subkeys) counts as no key at all.
+    nuv::ScopedRegKey key;
+    if (NuvOpenTrustedKey(HKEY_LOCAL_MACHINE, kControlPanelArgKey, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+        return false;
+    NuvReadRegistryString(key.Get(), std::wstring(), kControlPanelArgAvValue, kStoredCommandLineMax, argAv);
+    return NuvReadRegistryString(key.Get(), std::wstring(), kControlPanelArgValue, kStoredCommandLineMax, arg);
 }
 
 bool GetEffectiveCommandLine(std::wstring& line)

@@ -45,7 +45,9 @@ inline constexpr size_t kStoredCommandLineMax = 259;
 
 // Reads "ControlPanelArg" into arg and "ControlPanelArg_AV" into argAv; a value
 // that is not a terminated REG_SZ of at most 259 characters leaves its output
-// empty. True only when "ControlPanelArg" was read.
+// empty. Both come only from a key that SYSTEM, Administrators or
+// TrustedInstaller owns; any other key reads as missing. True only when
+// "ControlPanelArg" was read.
 bool ReadControlPanelArgs(std::wstring& arg, std::wstring& argAv);
 
 // The line the start parses. An empty line becomes the stored

@@ -103,6 +103,9 @@ int CodecOptionMode(const NuvWindowlessStart& start)
 
 int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset)
 {
+    // Elevated, before anything reads or writes them: a user who made one of
+    // these keys first would own it, and the panels would ignore it.
+    CreateAdministeredApoKeys();
     LoadTuning(start);
     if (start.tuning)
         InstallTuningToRegistry(*start.tuning, kNuvSoundPresetBase, defaultPreset);

@@ -62,9 +62,10 @@ struct NuvWindowlessStart
 // settings again. Returns -1.
 int CodecOptionMode(const NuvWindowlessStart& start);
 
-// The settings loaded, the preset trees written, the install records
-// copied, the endpoints initialised (overwriting), then with a panel the
-// preset applied to every device. Returns -1.
+// "Devices" and the edition keys created where missing (owned by
+// Administrators), the settings loaded, the preset trees written, the install
+// records copied, the endpoints initialised (overwriting), then with a panel
+// the preset applied to every device. Returns -1.
 int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset);
 
 // A temporary back end, while it is the hive's only process controller,

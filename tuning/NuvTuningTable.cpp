@@ -10,6 +10,7 @@
 #include "NuvPresetNames.h"
 #include "NuvRegistryText.h"
 #include "NuvScopedWin.h"
+#include "NuvTrustedKey.h"
 #include "NuvTuningRules.h"
 #include "NuvUTSControlHandler.h"
 #include "NuvWriteApoValue.h"
@@ -128,8 +129,11 @@ void NuvTuningTable::Load()
 
 void NuvTuningTable::LoadDevicePresetFiles()
 {
+    // The root lets every user create subkeys: a "Devices" key a user made
+    // would hand every other user's panel a file (a network path included)
+    // of that user's choosing.
     nuv::ScopedRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kDevicePresetKeyPath, 0, KEY_QUERY_VALUE, key.Receive()) !=
+    if (NuvOpenTrustedKey(HKEY_LOCAL_MACHINE, kDevicePresetKeyPath, KEY_QUERY_VALUE, key.Receive()) !=
         ERROR_SUCCESS)
         return;
     std::vector<NuvTuningEndpoint> endpoints;
@@ -146,8 +150,8 @@ void NuvTuningTable::LoadDevicePresetFiles()
         if (match < 0)
             continue;
         std::wstring path;
-        if (!ReadExpandedRegistryString(HKEY_LOCAL_MACHINE, kDevicePresetKeyPath,
-                                        valueNames[static_cast<size_t>(match)], kMaxPathChars, path))
+        if (!ReadExpandedRegistryString(key.Get(), std::wstring(), valueNames[static_cast<size_t>(match)],
+                                        kMaxPathChars, path))
             continue;
         if (!SelectDevice(endpoint.endpointGuid))
             continue;

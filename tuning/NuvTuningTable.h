@@ -73,7 +73,9 @@ public:
     virtual void SetUserFileName(const std::wstring& pattern);
     // Discards every device with all unsaved state and rebuilds them from the
     // preset files and the registry; the default device is current after it.
-    // Lists the render endpoints, so COM must be started on the thread.
+    // The device preset key ("Devices") counts only when SYSTEM,
+    // Administrators or TrustedInstaller owns it. Lists the render endpoints,
+    // so COM must be started on the thread.
     virtual void Load();
     // Makes the device current, creating it from the default device when it
     // is new. False only before the first Load.

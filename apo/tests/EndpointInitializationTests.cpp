@@ -8,9 +8,11 @@
 
 #include "ApoRegistryFixture.h"
 #include "ApoTestScene.h"
+#include "NuvKeyOwners.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvModulePath.h"
 #include "NuvPAPOUTSRegPath.h"
+#include "NuvTrustedKey.h"
 #include "NuvWriteApoValue.h"
 
 namespace
@@ -66,10 +68,10 @@ std::map<std::wstring, apotest::Stored> Values(const std::wstring& path)
 }
 
 // The key's DACL as SDDL text, the way Windows prints it back.
-std::wstring DaclOf(const std::wstring& path)
+std::wstring DaclOf(HKEY root, const std::wstring& path)
 {
     nuv::ScopedRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, READ_CONTROL, key.Receive()) != ERROR_SUCCESS)
+    if (::RegOpenKeyExW(root, path.c_str(), 0, READ_CONTROL, key.Receive()) != ERROR_SUCCESS)
         return L"(no key)";
     DWORD size = 0;
     ::RegGetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, nullptr, &size);
@@ -82,6 +84,11 @@ std::wstring DaclOf(const std::wstring& path)
                                                                 reinterpret_cast<LPWSTR*>(text.Receive()), nullptr))
         return L"(unconvertible)";
     return static_cast<const wchar_t*>(text.Get());
+}
+
+std::wstring DaclOf(const std::wstring& path)
+{
+    return DaclOf(HKEY_LOCAL_MACHINE, path);
 }
 
 std::wstring Printed(const wchar_t* sddl)
@@ -297,6 +304,56 @@ TEST_F(EndpointInitialization, AnElevatedRunSetsTheTreesRights)
         EXPECT_EQ(DaclOf(kRoot + other), Printed(kExpectedOtherKeyDacl)) << testing::PrintToString(std::wstring(other));
     // Protected: nothing inherited from above the tree.
     EXPECT_EQ(DaclOf(kRoot).rfind(L"D:P", 0), 0u);
+}
+
+TEST_F(EndpointInitialization, ALinkAUserLaidBelowTheRootTakesTheRightsItself)
+{
+    Templates();
+    // Any key the user names; here one of the user's own, with rights of its own.
+    const std::wstring target = L"Software\\Nuv Tests\\link-target-" + std::to_wstring(::GetCurrentProcessId());
+    nuv::ScopedRegKey targetKey;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, target.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                                KEY_ALL_ACCESS, nullptr, targetKey.Receive(), nullptr),
+              ERROR_SUCCESS);
+    nuv::ScopedLocalMemory own;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        L"D:P(A;;KA;;;SY)(A;;KA;;;BA)", SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(own.Receive()),
+        nullptr));
+    ASSERT_EQ(::RegSetKeySecurity(targetKey.Get(), DACL_SECURITY_INFORMATION, own.Get()), ERROR_SUCCESS);
+    const std::wstring before = DaclOf(HKEY_CURRENT_USER, target);
+    ASSERT_TRUE(nuv::testing::MakeRegistryLink(HKEY_LOCAL_MACHINE, kRoot + L"\\Planted",
+                                               nuv::testing::CurrentUserNtPath(target)));
+
+    ASSERT_TRUE(InitializeAPOEndpoints(false, false));
+    EXPECT_EQ(DaclOf(HKEY_CURRENT_USER, target), before);
+    EXPECT_TRUE(nuv::testing::DeleteRegistryLink(HKEY_LOCAL_MACHINE, kRoot + L"\\Planted"));
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, target.c_str());
+}
+
+TEST_F(EndpointInitialization, TheKeysEveryPanelTrustsAreMadeOwnedByAdministrators)
+{
+    // A key a user made first stays as it was: its readers ignore it while
+    // the user owns it, and deleting down a user's tree would follow its links.
+    SetString(kRoot + L"\\Devices", L"", L"\\\\host\\share\\presets.xml");
+    CreateAdministeredApoKeys();
+    for (const wchar_t* name : {L"Devices", L"Nuv Aurel Sound", L"Nuv Aurel Voice", L"Nuv Aurel Voice Pro"})
+        EXPECT_TRUE(apotest::KeyExists(kRoot + L"\\" + name)) << testing::PrintToString(std::wstring(name));
+    EXPECT_EQ(apotest::Read(kRoot + L"\\Devices", L"").type, DWORD(REG_SZ));
+
+    // Wine keeps no descriptor given at creation; Windows gives the keys this
+    // one: Administrators own them, and users only read them.
+    nuv::ScopedLocalMemory descriptor;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+        kNuvApoAdministeredKeySecurity, SDDL_REVISION_1,
+        reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()), nullptr));
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    ASSERT_TRUE(::GetSecurityDescriptorOwner(descriptor.Get(), &owner, &defaulted));
+    nuv::ScopedLocalMemory ownerText;
+    ASSERT_TRUE(owner && ::ConvertSidToStringSidW(owner, reinterpret_cast<LPWSTR*>(ownerText.Receive())));
+    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(ownerText.Get())), L"S-1-5-32-544");
+    EXPECT_TRUE(NuvIsTrustedKeyOwner(static_cast<const wchar_t*>(ownerText.Get())));
+    EXPECT_EQ(Printed(kNuvApoAdministeredKeySecurity), Printed(kExpectedOtherKeyDacl));
 }
 
 namespace

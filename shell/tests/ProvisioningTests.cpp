@@ -5,9 +5,12 @@
 
 #include "FakeAudioSystem.h"
 #include "NuvEndpointInitialization.h"
+#include "NuvKeyOwners.h"
 #include "NuvPAPOParameterStore.h"
 #include "NuvPAPOUTSRegPath.h"
 #include "NuvProvisioning.h"
+#include "NuvScopedSeam.h"
+#include "NuvTrustedKey.h"
 #include "NuvTuningTable.h"
 #include "NuvUTSControlHive.h"
 #include "NuvWindowlessModes.h"
@@ -195,6 +198,28 @@ TEST_F(Provisioning, InstallRecordsCopyWhatTheReadersTake)
     EXPECT_EQ(Read(voice, L"VENDOR_MODEL"), Read(kBase, L"VENDOR_MODEL"));
     // Row 10 after row 6: Voice's own record wins.
     EXPECT_EQ(Read(voice, L"ControlPanelPath"), Read(kInst + L"\\Nuv Aurel Voice", L"ControlPanelPath"));
+}
+
+TEST_F(Provisioning, InstallRecordsComeOnlyFromKeysAnAdministratorOwns)
+{
+    const nuv::testing::ScopedSeam owners(&SetKeyOwnerReaderForTesting, &nuv::testing::OwnerFromTestValue);
+    SetText(kInst + L"\\Nuv Aurel Sound", L"TestOwner", L"S-1-5-18");
+    SetText(kInst + L"\\Nuv Aurel Sound", L"ControlPanelPath", L"sound.exe");
+    // A Sound key a user made before provisioning, with a line of the user's
+    // own that the installer's records do not replace.
+    SetText(kBase, L"TestOwner", nuv::testing::kUserSid);
+    SetText(kBase, L"ControlPanelArg_AV", L"/f=\\\\host\\share\\Skin.zip");
+    SetText(kBase, L"VENDOR_MODEL", L"QB-14");
+
+    CopyInstallInfo();
+
+    // Nothing of it passes into the Voice key under an administrator's name.
+    const std::wstring voice = kRoot + L"\\Nuv Aurel Voice";
+    EXPECT_EQ(Read(voice, L"ControlPanelArg_AV").first, DWORD(REG_NONE));
+    EXPECT_EQ(Read(voice, L"VENDOR_MODEL").first, DWORD(REG_NONE));
+    EXPECT_EQ(Read(voice, L"ControlPanelPath").first, DWORD(REG_NONE));
+    // The installer's own record still goes where it always went.
+    EXPECT_EQ(Read(kBase, L"ControlPanelPath"), Read(kInst + L"\\Nuv Aurel Sound", L"ControlPanelPath"));
 }
 
 TEST_F(Provisioning, TreesRootAndASecondRunConverge)

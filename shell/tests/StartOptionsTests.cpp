@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "NuvCommandLineText.h"
+#include "NuvKeyOwners.h"
 #include "NuvModelIdentification.h"
 #include "NuvRegistryRedirect.h"
+#include "NuvScopedSeam.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvShellCaptureWatch.h"
 #include "NuvShellState.h"
 #include "NuvShellValues.h"
 #include "NuvStartOptions.h"
+#include "NuvTrustedKey.h"
 
 namespace
 {
@@ -337,6 +340,31 @@ TEST_F(StartOptionsTest, StoredLinesOfTheWrongShapeAreUnreadable)
     std::wstring arg, av;
     EXPECT_TRUE(ReadControlPanelArgs(arg, av));
     EXPECT_EQ(arg.size(), 259u);
+}
+
+TEST_F(StartOptionsTest, StoredLinesOfAnEditionKeyNoAdministratorOwnsAreNotTaken)
+{
+    // What a standard user can plant: the root lets users create the
+    // edition key, and as its owner the user may write there.
+    StoreText(kControlPanelArgValue, L"/f=\\\\host\\share\\Skin.zip");
+    StoreText(kControlPanelArgAvValue, L"/f=\\\\host\\share\\Skin.zip");
+    for (const NuvKeyOwnerReader owner : {&nuv::testing::OwnedByUser, &nuv::testing::OwnerUnreadable})
+    {
+        const nuv::testing::ScopedSeam owners(&SetKeyOwnerReaderForTesting, owner);
+        std::wstring arg = L"x", av = L"x";
+        EXPECT_FALSE(ReadControlPanelArgs(arg, av));
+        EXPECT_EQ(arg, L"");
+        EXPECT_EQ(av, L"");
+        std::wstring line;
+        EXPECT_FALSE(GetEffectiveCommandLine(line));
+        EXPECT_EQ(line, L"");
+        EXPECT_FALSE(NuvShellWatchers::Instance().captureWatcher.IsWatching());
+    }
+    // An administrator's key (all Wine reports) gives its lines.
+    std::wstring arg, av;
+    EXPECT_TRUE(ReadControlPanelArgs(arg, av));
+    EXPECT_EQ(arg, L"/f=\\\\host\\share\\Skin.zip");
+    EXPECT_EQ(av, arg);
 }
 
 TEST_F(StartOptionsTest, DefaultArchiveSortsFirstIgnoringCase)

@@ -166,6 +166,14 @@ TEST_F(WindowlessStart, ProvisioningWritesTheTreesAndEachDeviceThroughTheTempora
 {
     EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + L" /p=Internal_Music_Default"), -1);
 
+    // The keys only an administrator may make exist, none left for a user.
+    for (const wchar_t* name : {L"Devices", L"Nuv Aurel Sound", L"Nuv Aurel Voice", L"Nuv Aurel Voice Pro"})
+    {
+        nuv::ScopedRegKey key;
+        EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (kApoRoot + L"\\" + name).c_str(), 0, KEY_READ, key.Receive()),
+                  ERROR_SUCCESS)
+            << testing::PrintToString(std::wstring(name));
+    }
     const std::wstring base = kApoRoot + L"\\Nuv Aurel Sound";
     const std::vector<std::wstring> trees = SubKeys(base);
     EXPECT_NE(std::find(trees.begin(), trees.end(), L"Internal_Music_Default"), trees.end());

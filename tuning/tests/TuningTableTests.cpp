@@ -9,6 +9,9 @@
 #include "NuvDazediAPOUtilities.h"
 #include "NuvEndpointInfo.h"
 #include "NuvEndpointStore.h"
+#include "NuvKeyOwners.h"
+#include "NuvScopedSeam.h"
+#include "NuvTrustedKey.h"
 #include "NuvTuningRules.h"
 #include "NuvUTSControlHive.h"
 #include "NuvWriteApoValue.h"
@@ -294,6 +297,26 @@ TEST_F(TuningTable, DevicePresetKeyValuesThatCannotBeReadGiveNoDeviceFile)
 
     ASSERT_TRUE(::SetEnvironmentVariableW(L"NUV_TUNING_DIR", m_folder.Path().c_str()));
     ASSERT_TRUE(SetText(kDeviceKey, L"hd", L"%NUV_TUNING_DIR%\\presets_Device.xml", REG_EXPAND_SZ));
+    m_table.Load();
+    EXPECT_EQ(m_table.GetDeviceCount(), 2u);
+    EXPECT_EQ(EffectiveOf(kDevice, "Internal_Movie_Default")[2], "AMHD-Basquo Level=i:77");
+}
+
+TEST_F(TuningTable, ADevicePresetKeyNoAdministratorOwnsNamesNoFile)
+{
+    // What a standard user can plant: the root lets users create "Devices",
+    // and an empty value name is inside every endpoint's name.
+    CopyFixture(L"presets_Device.xml", m_folder.Path());
+    Endpoints() = {{kDevice, L"Speakers (HD Audio)"}};
+    ASSERT_TRUE(SetText(kDeviceKey, L"", m_folder.File(L"presets_Device.xml")));
+    for (const NuvKeyOwnerReader owner : {&nuv::testing::OwnedByUser, &nuv::testing::OwnerUnreadable})
+    {
+        const nuv::testing::ScopedSeam owners(&SetKeyOwnerReaderForTesting, owner);
+        m_table.Load();
+        EXPECT_EQ(m_table.GetDeviceCount(), 1u);
+        EXPECT_EQ(m_table.FindDevice(kDevice), nullptr);
+    }
+    // The same key made by an administrator (all Wine reports) is used.
     m_table.Load();
     EXPECT_EQ(m_table.GetDeviceCount(), 2u);
     EXPECT_EQ(EffectiveOf(kDevice, "Internal_Movie_Default")[2], "AMHD-Basquo Level=i:77");

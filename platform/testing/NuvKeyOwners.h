@@ -1,0 +1,89 @@
+#pragma once
+// Owners for SetKeyOwnerReaderForTesting: Wine answers Administrators for
+// every key, so a test that needs a key a user made names its owner here.
+//
+//   nuv::testing::ScopedSeam owners(&SetKeyOwnerReaderForTesting, &nuv::testing::OwnedByUser);
+//
+// And the registry links a user may lay below a key that lets users create
+// subkeys.
+
+#include <windows.h>
+#include <sddl.h>
+
+#include <string>
+
+#include "NuvScopedWin.h"
+
+namespace nuv::testing
+{
+// A plain user's SID, as a key a standard user created carries.
+inline constexpr const wchar_t* kUserSid = L"S-1-5-21-1004336348-1177238915-682003330-1001";
+
+inline bool OwnedByUser(HKEY, std::wstring& owner)
+{
+    owner = kUserSid;
+    return true;
+}
+
+inline bool OwnerUnreadable(HKEY, std::wstring&)
+{
+    return false;
+}
+
+// The owner a test wrote into the key's value "TestOwner" (which needs the key
+// opened for query); unreadable without one.
+inline bool OwnerFromTestValue(HKEY key, std::wstring& owner)
+{
+    wchar_t text[128] = {};
+    DWORD size = sizeof text - sizeof(wchar_t);
+    DWORD type = REG_NONE;
+    if (::RegQueryValueExW(key, L"TestOwner", nullptr, &type, reinterpret_cast<BYTE*>(text), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+        return false;
+    owner = text;
+    return true;
+}
+
+// The NT path of HKEY_CURRENT_USER\relative (of the real one: a redirected
+// HKLM has no NT path of its own to name). Empty when the user is unknown.
+inline std::wstring CurrentUserNtPath(const std::wstring& relative)
+{
+    nuv::ScopedHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.Receive()))
+        return {};
+    BYTE buffer[256] = {};
+    DWORD size = 0;
+    if (!::GetTokenInformation(token.Get(), TokenUser, buffer, sizeof buffer, &size))
+        return {};
+    nuv::ScopedLocalMemory sid;
+    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid,
+                                  reinterpret_cast<LPWSTR*>(sid.Receive())))
+        return {};
+    return L"\\Registry\\User\\" + std::wstring(static_cast<const wchar_t*>(sid.Get())) + L"\\" + relative;
+}
+
+// root\path made a volatile link to the key of NT path target.
+inline bool MakeRegistryLink(HKEY root, const std::wstring& path, const std::wstring& target)
+{
+    nuv::ScopedRegKey link;
+    if (::RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK,
+                          KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, link.Receive(), nullptr) != ERROR_SUCCESS)
+        return false;
+    return ::RegSetValueExW(link.Get(), L"SymbolicLinkValue", 0, REG_LINK,
+                            reinterpret_cast<const BYTE*>(target.c_str()),
+                            static_cast<DWORD>(target.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+// Deletes the link itself: RegDeleteKey and RegDeleteTree would follow it.
+inline bool DeleteRegistryLink(HKEY root, const std::wstring& path)
+{
+    nuv::ScopedRegKey link;
+    if (::RegOpenKeyExW(root, path.c_str(), REG_OPTION_OPEN_LINK, DELETE, link.Receive()) != ERROR_SUCCESS)
+        return false;
+    using DeleteKey = LONG(NTAPI*)(HANDLE);
+    const auto deleteKey = reinterpret_cast<DeleteKey>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
+    return deleteKey && deleteKey(link.Get()) == 0;
+}
+} // namespace nuv::testing
