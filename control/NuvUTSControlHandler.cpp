@@ -9,12 +9,26 @@ struct PendingWork
 {
     const void* key;
     std::function<bool()> work;
+    // Cancelled while its round was under way: it runs no more, and is not
+    // kept when it fails.
+    bool cancelled = false;
+};
+
+// One round of the work at a batch's end. Work may end a batch of its own
+// (and so start an inner round), and may destroy an owner whose work waits
+// in this round, run or not yet run: a cancellation must reach them there.
+struct WorkRound
+{
+    std::vector<PendingWork> running;
+    std::vector<PendingWork> notDone;
+    WorkRound* outer = nullptr;
 };
 
 // Batches nest (a handler's hook sends one to another handler); the work
 // waits for the outermost.
 int g_batchDepth = 0;
 std::vector<PendingWork> g_pendingWork;
+WorkRound* g_round = nullptr;
 
 // A throw counts as not done: from a batch's end (a destructor, perhaps
 // while a hook's exception unwinds) it has nowhere to go, and the owner's
@@ -35,18 +49,24 @@ void RunPendingWork()
 {
     // Work may send batches of its own and so ask for more work; what is not
     // done waits for the next batch, not for another round of this one.
-    std::vector<PendingWork> notDone;
+    WorkRound round;
+    round.outer = g_round;
+    g_round = &round;
     while (!g_pendingWork.empty())
     {
-        std::vector<PendingWork> pending = std::move(g_pendingWork);
+        round.running = std::move(g_pendingWork);
         g_pendingWork.clear();
-        for (PendingWork& entry : pending)
+        // A cancellation meanwhile only marks the entries of this list: it
+        // never erases under the walk, nor the work that is running.
+        for (PendingWork& entry : round.running)
         {
-            if (!RunWork(entry.work))
-                notDone.push_back(std::move(entry));
+            if (!entry.cancelled && !RunWork(entry.work) && !entry.cancelled)
+                round.notDone.push_back(std::move(entry));
         }
+        round.running.clear();
     }
-    g_pendingWork = std::move(notDone);
+    g_round = round.outer;
+    g_pendingWork = std::move(round.notDone);
 }
 
 // Also when a hook throws: what the batch changed before is still saved.
@@ -123,6 +143,13 @@ void NuvAfterControlBatch(const void* key, std::function<bool()> work)
 
 void NuvCancelAfterControlBatch(const void* key)
 {
-    for (auto entry = g_pendingWork.begin(); entry != g_pendingWork.end();)
-        entry = entry->key == key ? g_pendingWork.erase(entry) : entry + 1;
+    const auto ofKey = [key](const PendingWork& entry) { return entry.key == key; };
+    std::erase_if(g_pendingWork, ofKey);
+    for (WorkRound* round = g_round; round; round = round->outer)
+    {
+        std::erase_if(round->notDone, ofKey);
+        for (PendingWork& entry : round->running)
+            if (ofKey(entry))
+                entry.cancelled = true;
+    }
 }

@@ -73,5 +73,7 @@ public:
 // Its owner reports the failure: nothing here knows what it was.
 // GUI thread only.
 void NuvAfterControlBatch(const void* key, std::function<bool()> work);
-// Drops the pending work of the key (its owner is going away).
+// Drops the pending work of the key (its owner is going away), also from
+// inside a batch's end: work of the key that has not run there yet does not,
+// and work of the key that fails there is not kept.
 void NuvCancelAfterControlBatch(const void* key);

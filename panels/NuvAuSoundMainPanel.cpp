@@ -471,7 +471,7 @@ void NuvAuSoundMainPanel::ShowPresetsMenu()
 
 int32_t NuvAuSoundMainPanel::GetSpeakerType(std::string& speaker)
 {
-    NuvEffectiveSpeaker effective = NuvEffectiveSpeakerOf(m_speakerConfiguration, m_usbDevice, ReadJackRule());
+    NuvEffectiveSpeaker effective = NuvEffectiveSpeakerOf(m_speakerConfiguration, m_usbDevice, ReadJackRule(true));
     speaker = std::move(effective.text);
     return effective.index;
 }
@@ -543,7 +543,7 @@ bool NuvAuSoundMainPanel::SetSelection(const NuvPanelSelection& selection)
 
 bool NuvAuSoundMainPanel::OnSpeakerChanged(NuvPanelSelection& selection)
 {
-    return NuvApplySpeakerChangeRules(m_speakerConfiguration, m_usbDevice, ReadJackRule(), selection.first);
+    return NuvApplySpeakerChangeRules(m_speakerConfiguration, m_usbDevice, ReadJackRule(false), selection.first);
 }
 
 bool NuvAuSoundMainPanel::OnContentChanged(NuvPanelSelection&)
@@ -720,10 +720,14 @@ const NuvUTSControlSettings& NuvAuSoundMainPanel::GetConfiguration(bool reload)
 
 // ---- Configuration and the speaker rules.
 
-NuvJackRuleReads NuvAuSoundMainPanel::ReadJackRule()
+NuvJackRuleReads NuvAuSoundMainPanel::ReadJackRule(bool effectiveSpeaker)
 {
     NuvJackRuleReads reads;
-    reads.hiveSpeaker = HiveValue(kSpeakerType);
+    // The effective speaker starts from the hive's in every mode; the jack
+    // rule asks for it only in a few jack states, and with the kernel back
+    // end every read is a driver request.
+    if (effectiveSpeaker)
+        reads.hiveSpeaker = HiveValue(kSpeakerType);
     // The jack and the remembered override count only where the jack drives
     // the speaker; elsewhere the back end is not asked for the jack.
     if (!m_speakerConfiguration.IsJackDriven())
@@ -734,6 +738,8 @@ NuvJackRuleReads NuvAuSoundMainPanel::ReadJackRule()
     override.m_name = kOverrideSpeakerType;
     if (NuvUTSApplicationControls::Instance().GetControl(override))
         reads.overrideSpeaker = override;
+    if (!reads.hiveSpeaker && NuvJackRuleUsesHiveSpeaker(m_speakerConfiguration, reads.jackState))
+        reads.hiveSpeaker = HiveValue(kSpeakerType);
     return reads;
 }
 
@@ -786,8 +792,10 @@ void NuvAuSoundMainPanel::WriteUnlockSpeakersFlag()
 
 void NuvAuSoundMainPanel::ApplySpeakerUnlock()
 {
-    const NuvSpeakerButtonEnables enables =
-        NuvSpeakerUnlockEnables(m_speakerConfiguration.unlockMode, HiveText(kSpeakerType));
+    // Only the jack-driven mode looks at the hive's speaker.
+    const NuvSpeakerButtonEnables enables = NuvSpeakerUnlockEnables(
+        m_speakerConfiguration.unlockMode,
+        m_speakerConfiguration.IsJackDriven() ? HiveText(kSpeakerType) : std::nullopt);
     ApplyButtonEnable(m_internal, enables.internal);
     ApplyButtonEnable(m_headphones, enables.headphones);
     ApplyButtonEnable(m_external, enables.external);
@@ -805,7 +813,7 @@ bool NuvAuSoundMainPanel::RememberSpeakerOverride(const std::string& speaker)
 
 bool NuvAuSoundMainPanel::ResolveJackSpeaker(NuvUTSControlValue& speaker)
 {
-    return NuvResolveJackSpeaker(m_speakerConfiguration, ReadJackRule(), speaker);
+    return NuvResolveJackSpeaker(m_speakerConfiguration, ReadJackRule(false), speaker);
 }
 
 void NuvAuSoundMainPanel::OnLockMessage(UINT message, bool lock)

@@ -217,8 +217,9 @@ protected:
     void SendValue(const NuvUTSControlValue& value, const void* sender) { NuvSendControlValue(value, sender); }
     bool IsAdvancedSender(const void* sender);
     // What the speaker rules read: the hive's speaker and jack state and the
-    // remembered override.
-    NuvJackRuleReads ReadJackRule();
+    // remembered override, each only where a rule uses it; effectiveSpeaker:
+    // for the effective speaker, which starts from the hive's.
+    NuvJackRuleReads ReadJackRule(bool effectiveSpeaker);
     // The lock messages 1128, 1130 and 1131.
     void OnLockMessage(UINT message, bool lock);
     // Events 4 and 5.

@@ -26,6 +26,12 @@ bool FindInt(const NuvUTSControlSettings& configuration, const char* name, int32
     return true;
 }
 
+// Outside the jack-driven mode the jack does not count: unplugged.
+int32_t JackStateOf(const NuvSoundConfiguration& configuration, const std::optional<int32_t>& jackState)
+{
+    return configuration.IsJackDriven() ? jackState.value_or(0) : 0;
+}
+
 int32_t IntOrZero(const NuvUTSControlSettings& configuration, const char* name)
 {
     int32_t value = 0;
@@ -113,11 +119,17 @@ bool NuvRemembersSpeakerOverride(const std::optional<std::string>& hiveSpeaker)
            (*hiveSpeaker == kExternal || *hiveSpeaker == kHeadphone || *hiveSpeaker == kExternalSurround);
 }
 
+bool NuvJackRuleUsesHiveSpeaker(const NuvSoundConfiguration& configuration, const std::optional<int32_t>& jackState)
+{
+    const int32_t jack = JackStateOf(configuration, jackState);
+    return jack != 0 && jack != 1;
+}
+
 bool NuvResolveJackSpeaker(const NuvSoundConfiguration& configuration, const NuvJackRuleReads& reads,
                            NuvUTSControlValue& speaker)
 {
     const bool jackDriven = configuration.IsJackDriven();
-    const int32_t jack = jackDriven ? reads.jackState.value_or(0) : 0;
+    const int32_t jack = JackStateOf(configuration, reads.jackState);
 
     bool result = false;
     if (jack == 0)

@@ -117,6 +117,12 @@ struct NuvJackRuleReads
     std::optional<NuvUTSControlValue> overrideSpeaker;
 };
 
+// Whether the jack rule uses the hive's speaker: for a jack state that is
+// neither unplugged (0, also when unknown) nor plugged (1), which counts only
+// in the jack-driven mode. Each read of it is a driver request with the
+// kernel back end, so the panel asks for it only then.
+bool NuvJackRuleUsesHiveSpeaker(const NuvSoundConfiguration& configuration, const std::optional<int32_t>& jackState);
+
 // The jack rule: true when its speaker (in speaker, named "AURGLOB-Speaker
 // Type") is to replace the one read or chosen. Jack 0 (unplugged, or any
 // state outside the jack-driven mode) gives the internal speakers, true only

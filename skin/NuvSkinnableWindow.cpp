@@ -389,9 +389,16 @@ void NuvSkinnableWindow::EndFrame(HDC* /*frameDc*/)
     // Nothing new: a layered window keeps what it shows.
     const bool shown = m_opaque ? CopyToWindow() : !m_frameDrawn || PushLayered();
     if (!shown)
+    {
         // The screen keeps an older frame than the buffer, which a partial
         // frame would not mend: the next tick draws and pushes a whole one.
         m_forceFrame = true;
+        // A low-frame-rate skin has no tick to come: one is asked for, at the
+        // timer's own pace, since a paint asked for at once would spin for as
+        // long as the screen refuses.
+        if (m_frameInterval == 0 && m_window)
+            ::SetTimer(m_window, kSkinFrameTimerId, kSkinDefaultFrameInterval, StaticTimerProc);
+    }
     else if (m_frameDrawn)
         ++m_framesPushed;
     ReleaseFrame();
@@ -719,6 +726,9 @@ void NuvSkinnableWindow::OnTimer(UINT_PTR timerId, DWORD)
 {
     if (timerId != kSkinFrameTimerId)
         return;
+    // Without a frame interval the tick is the one a refused push asked for.
+    if (m_frameInterval == 0 && m_window)
+        ::KillTimer(m_window, kSkinFrameTimerId);
     // An opaque window too: through WM_PAINT every tick would copy the whole
     // kept frame into the window, changed or not.
     Deliver(SkinEventPaint, m_frameInterval);

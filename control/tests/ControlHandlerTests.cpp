@@ -208,3 +208,50 @@ TEST(AfterControlBatch, OutsideABatchWorkRunsAtOnceAndWhatIsNotDoneWaitsOrIsCanc
     handler.SetControlValues(kBatch, nullptr);
     EXPECT_EQ(runs, 4) << "cancelled work waits no more";
 }
+
+TEST(AfterControlBatch, WorkCancelledDuringItsRoundRunsNoMore)
+{
+    // The owner goes away from inside the round that runs its work (another
+    // owner's work destroys it, or its own does): after its work failed there,
+    // before the work's turn, or while it runs. Its work must not outlive it.
+    struct Case
+    {
+        const char* when;
+        bool ownerFirst;
+        bool otherCancels; // else the owner's work cancels itself
+        int ownerRuns;
+    };
+    const Case cases[] = {{"after it failed", true, true, 1},
+                          {"before its turn", false, true, 0},
+                          {"during its run", true, false, 1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.when);
+        const int ownerKey = 0, otherKey = 0;
+        int ownerRuns = 0;
+        const auto ownerWork = [&] {
+            ++ownerRuns;
+            if (!c.otherCancels)
+                NuvCancelAfterControlBatch(&ownerKey);
+            return false;
+        };
+        const auto otherWork = [&] {
+            if (c.otherCancels)
+                NuvCancelAfterControlBatch(&ownerKey);
+            return true;
+        };
+        RecordingHandler handler;
+        handler.m_reaction = [&](const NuvUTSControlSettings&) {
+            if (c.ownerFirst)
+                NuvAfterControlBatch(&ownerKey, ownerWork);
+            NuvAfterControlBatch(&otherKey, otherWork);
+            if (!c.ownerFirst)
+                NuvAfterControlBatch(&ownerKey, ownerWork);
+        };
+        handler.SetControlValues(kBatch, nullptr);
+        handler.m_reaction = nullptr;
+        handler.SetControlValues(kBatch, nullptr);
+        EXPECT_EQ(ownerRuns, c.ownerRuns);
+        NuvCancelAfterControlBatch(&ownerKey);
+    }
+}

@@ -132,6 +132,7 @@ void FakeAudioSystem::ClearRecords()
     m_adviseCount = 0;
     m_unadviseCount = 0;
     m_getControlCount = 0;
+    m_getControlCounts.clear();
     m_refreshes.clear();
 }
 
@@ -235,6 +236,7 @@ bool FakeAudioSystem::SetControl(const NuvUTSControlValue& value)
 bool FakeAudioSystem::GetControl(NuvUTSControlValue& value)
 {
     ++m_getControlCount;
+    ++m_getControlCounts[value.m_name];
     for (const NuvUTSControlValue& known : m_values)
         if (known.m_name == value.m_name)
         {
@@ -242,6 +244,12 @@ bool FakeAudioSystem::GetControl(NuvUTSControlValue& value)
             return true;
         }
     return false;
+}
+
+int FakeAudioSystem::GetControlCount(const std::string& name) const
+{
+    const auto found = m_getControlCounts.find(name);
+    return found == m_getControlCounts.end() ? 0 : found->second;
 }
 
 bool FakeAudioSystem::GetControlNames(NuvStringList& names)

@@ -68,6 +68,8 @@ public:
     int AdviseCount() const { return m_adviseCount; }
     int UnadviseCount() const { return m_unadviseCount; }
     int GetControlCount() const { return m_getControlCount; }
+    // The reads of one control: with the kernel back end each is a driver request.
+    int GetControlCount(const std::string& name) const;
     const std::vector<NuvStringList>& Refreshes() const { return m_refreshes; }
     void ClearRecords();
 
@@ -108,6 +110,7 @@ private:
     int m_adviseCount = 0;
     int m_unadviseCount = 0;
     int m_getControlCount = 0;
+    std::map<std::string, int> m_getControlCounts;
     std::vector<NuvStringList> m_refreshes;
 
     HWND m_laterWindow = nullptr;

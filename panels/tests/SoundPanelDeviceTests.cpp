@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -180,6 +181,47 @@ TEST_F(SoundPanelTest, ApplySpeakerUnlockByModeAndHiveSpeaker)
         EXPECT_EQ(disabled(kSoundHeadphones), internal);
         EXPECT_EQ(disabled(kSoundExternal), internal);
     }
+}
+
+TEST_F(SoundPanelTest, TheSpeakerTypeIsReadOnlyWhereARuleUsesIt)
+{
+    // With the kernel back end every read of the speaker type is a driver
+    // request. The unlock rule looks at it only in the jack-driven mode, the
+    // jack rule only for a jack state other than 0 and 1; the selection and
+    // the effective speaker (the preset key, the technology) read it in
+    // every mode.
+    struct Action
+    {
+        const char* name;
+        std::function<void(NuvAuSoundMainPanel&)> run;
+        int reads[3]; // by unlock mode
+    };
+    const Action actions[] = {
+        {"a speaker click",
+         [](NuvAuSoundMainPanel& panel) { panel.OnButtonClicked(panel.FindBoundButton(kSoundHeadphones)); },
+         {5, 5, 7}},
+        {"ShowSpeaker",
+         [](NuvAuSoundMainPanel& panel) { panel.ShowSpeaker({"AURGLOB-External", "AURGLOB-Music"}); },
+         {0, 0, 1}},
+        {"RefreshAll", [](NuvAuSoundMainPanel& panel) { panel.RefreshAll(); }, {3, 3, 5}},
+    };
+    for (const int32_t mode : {0, 1, 2})
+        for (const Action& action : actions)
+        {
+            SCOPED_TRACE(testing::Message() << action.name << " in unlock mode " << mode);
+            m_audio.SetValue("AURGLOB-Speaker Type", "AURGLOB-External");
+            m_audio.SetValue("GPAPO-Jack Plugged", 1);
+            DestroyPanel();
+            NuvAuSoundMainPanel& panel = MakePanel();
+            Configure({{"CONFIG-Unlock Speakers", mode}});
+            panel.LoadConfiguration();
+            Settle();
+            panel.FindBoundButton(kSoundHeadphones)->ClearStateFlag(SkinStateDisabled, false);
+            m_audio.ClearRecords();
+            action.run(panel);
+            Settle();
+            EXPECT_EQ(m_audio.GetControlCount("AURGLOB-Speaker Type"), action.reads[mode]);
+        }
 }
 
 struct JackCase

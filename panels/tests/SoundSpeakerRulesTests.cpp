@@ -303,16 +303,38 @@ TEST(SoundSpeakerRules, TheJackRule)
                                         << "' hive " << (row.hive ? row.hive : "-") << " override "
                                         << (row.override ? row.override : "-"));
         const NuvJackRuleReads reads{row.jack, SpeakerValue(row.hive), OverrideValue(row.override)};
+        const NuvSoundConfiguration configuration =
+            Configuration(row.mode, row.surround, row.hideExternal, row.defaultJack);
         NuvUTSControlValue out("AURGLOB-Speaker Type", "given");
         out.m_intValue = 0;
-        EXPECT_EQ(NuvResolveJackSpeaker(Configuration(row.mode, row.surround, row.hideExternal, row.defaultJack),
-                                        reads, out),
-                  row.result);
+        EXPECT_EQ(NuvResolveJackSpeaker(configuration, reads, out), row.result);
         EXPECT_EQ(out.m_name, "AURGLOB-Speaker Type");
         EXPECT_EQ(out.m_textValue, row.speaker ? row.speaker : "given");
         EXPECT_EQ(out.m_intValue, row.index);
         EXPECT_EQ(out.IsInteger(), row.index != 0);
+
+        // Where the rule says it does not use the hive's speaker, the panel
+        // does not read it: the answer must be the same without it.
+        if (!NuvJackRuleUsesHiveSpeaker(configuration, row.jack))
+        {
+            NuvJackRuleReads unread = reads;
+            unread.hiveSpeaker.reset();
+            NuvUTSControlValue alone("AURGLOB-Speaker Type", "given");
+            alone.m_intValue = 0;
+            EXPECT_EQ(NuvResolveJackSpeaker(configuration, unread, alone), row.result);
+            EXPECT_EQ(alone.m_textValue, out.m_textValue);
+            EXPECT_EQ(alone.m_intValue, out.m_intValue);
+        }
     }
+    // Only a state other than unplugged and plugged, in the jack-driven mode.
+    const NuvSoundConfiguration jackDriven = Configuration(Mode::JackDriven, false, false, "");
+    EXPECT_TRUE(NuvJackRuleUsesHiveSpeaker(jackDriven, 7));
+    EXPECT_TRUE(NuvJackRuleUsesHiveSpeaker(jackDriven, -1));
+    for (const std::optional<int32_t> jack : {std::optional<int32_t>(0), std::optional<int32_t>(1),
+                                              std::optional<int32_t>()})
+        EXPECT_FALSE(NuvJackRuleUsesHiveSpeaker(jackDriven, jack));
+    for (const Mode mode : {Mode::None, Mode::AllButtons})
+        EXPECT_FALSE(NuvJackRuleUsesHiveSpeaker(Configuration(mode, false, false, ""), 7));
 }
 
 TEST(SoundSpeakerRules, TheValueLeftAsGivenStillTakesItsIndex)

@@ -1006,6 +1006,38 @@ TEST_P(SkinnableWindowPushes, AFailedPushLeavesTheNextTickAWholeFrameToDrawAndPu
     EXPECT_EQ(drawn, 2) << "and then nothing";
 }
 
+TEST_P(SkinnableWindowPushes, ARefusedPushWithoutAFrameTimerIsTriedAgainAtTheTimersPaceUntilItIsOnTheScreen)
+{
+    // A low-frame-rate skin: no frame timer, a repaint on each change only.
+    TestWindow window;
+    NuvSkinnableMeter meter;
+    window.SetFrameInterval(0);
+    ASSERT_NO_FATAL_FAILURE(ShowWithMeter(window, meter));
+    const uint32_t pushed = window.GetFramesPushed();
+
+    g_screen.fail = true;
+    meter.SetValue(30);
+    m_screen.Clear();
+    window.Invalidate();
+    PumpFor(200);
+    EXPECT_GE(m_screen.Pushes(), 2u) << "tried again";
+    EXPECT_LE(m_screen.Pushes(), 8u) << "at the timer's pace, not as fast as the queue empties";
+    EXPECT_EQ(window.GetFramesPushed(), pushed);
+
+    g_screen.fail = false;
+    m_screen.Clear();
+    ASSERT_TRUE(PumpUntil([&] { return window.GetFramesPushed() > pushed; }))
+        << "the changed frame stays off the screen";
+    if (GetParam())
+        EXPECT_EQ(g_screen.copies, (Copies{{0, 0, 120, 80}})) << "the whole frame";
+    else
+        EXPECT_EQ(g_screen.layered, LayeredPushes{std::nullopt}) << "the whole frame";
+    const int ticks = window.timerTicks;
+    PumpFor(200);
+    EXPECT_EQ(window.timerTicks, ticks) << "once it is there no timer runs";
+    EXPECT_EQ(window.GetFramesPushed(), pushed + 1);
+}
+
 TEST_F(SkinnableWindow, AMeterLevelOfOneWindowIsNoChangeForAnother)
 {
     TestWindow main;
