@@ -100,9 +100,10 @@ void NuvProcessingSwitch::Remember(bool wanted)
     const bool changed = !m_known || wanted != m_wanted;
     m_wanted = wanted;
     m_known = true;
-    // Kept at once: a session's end or a crash gives no later chance, and
-    // the next start with a watchdog restores what is kept.
-    if (changed)
+    // Kept at once while a watchdog drives standby: a session's end or a
+    // crash gives no later chance, and the next start restores what is kept.
+    // Without one (provisioning, apply-and-exit) only a standby keeps it.
+    if (changed && m_trusted)
         Write();
 }
 

@@ -15,9 +15,9 @@
 // speaker or content change only. What the owner sends, and what the back
 // end reports of the device, pass the hive as reports: neither is an ask.
 //
-// The wanted enable is kept in "STANDBY_ENABLE_STATE" whenever an ask
-// changes it and when standby begins, so a start that follows a session's
-// end, a crash or a standby restores it. Until a watchdog drives standby
+// The wanted enable is kept in "STANDBY_ENABLE_STATE" when standby begins
+// and, while a watchdog drives standby, whenever an ask changes it, so a
+// start that follows a session's end, a crash or a standby restores it. Until a watchdog drives standby
 // that value is only a guess: the device keeps its own. Whenever a hold
 // begins while none holds, the device's value is taken as the wanted one
 // (another program may have changed it), as long as it is not the last
@@ -56,7 +56,7 @@ public:
 
     // The stored enable is the user's from now on, not a guess: a watchdog
     // drives standby, and the last session kept it on its way out.
-    void TrustSaved() { m_known = true; }
+    void TrustSaved() { m_known = m_trusted = true; }
 
     // A reason begins (on) or ends.
     void SetHold(NuvProcessingHold reason, bool on);
@@ -90,6 +90,8 @@ private:
 
     bool m_wanted = true;
     bool m_known = false;
+    // A watchdog drives standby: what is stored is read at the next start.
+    bool m_trusted = false;
     uint32_t m_holds = 0;
     // What the device was last told, by an ask that passed or by a send.
     std::optional<bool> m_told;

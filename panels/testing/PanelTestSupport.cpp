@@ -155,3 +155,15 @@ void ResetPanelProcessState()
     SetAuSoundAdvancedPanelFactory(nullptr);
     SetEndpointPropertyReader(nullptr);
 }
+
+void ForgetDavContentPreferences()
+{
+    ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Nuv Labs\\Volatile");
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Nuv Labs\\APO", 0, KEY_SET_VALUE, key.Receive()) ==
+        ERROR_SUCCESS)
+    {
+        ::RegDeleteValueW(key.Get(), L"OASLNM_Int_ContentPref");
+        ::RegDeleteValueW(key.Get(), L"OASLNM_Ext_ContentPref");
+    }
+}

@@ -124,3 +124,7 @@ private:
 // process-wide flags and its advanced-panel factory, the Voice Pro drawer's
 // slider guard, back to their start.
 void ResetPanelProcessState();
+
+// The DAV panel's content preferences (per speaker type, in the user's
+// hive), gone; the tests that write them share a ctest lock.
+void ForgetDavContentPreferences();

@@ -196,16 +196,7 @@ public:
     NuvSkinningXMLSource& Layout() { return m_layout; }
 
     // The bound button of that skin item; null when the skin has none.
-    NuvSkinnableButton* Button(const wchar_t* itemName)
-    {
-        for (NuvSkinnableButton* button : m_panel->BoundButtons())
-        {
-            INuvSkinningItem* item = nullptr;
-            if (button->GetItem(item) && item && std::wstring(item->GetName()) == itemName)
-                return button;
-        }
-        return nullptr;
-    }
+    NuvSkinnableButton* Button(const wchar_t* itemName) { return BoundButtonOfItem(*m_panel, itemName); }
 
     // The texts the back end received for a control since Start.
     std::vector<std::string> WritesOf(const std::string& name) const
@@ -363,19 +354,6 @@ std::string Moved(const std::optional<NuvSkinRect>& before, const std::optional<
     return (after->x != before->x ? "across " + signedText(after->x - before->x) : std::string()) +
            (after->x != before->x && after->y != before->y ? ", " : "") +
            (after->y != before->y ? "down " + signedText(after->y - before->y) : std::string());
-}
-
-// The DAV panel's content preferences in the user's hive, gone.
-void ForgetContentPreferences()
-{
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Nuv Labs\\Volatile");
-    nuv::ScopedRegKey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Nuv Labs\\APO", 0, KEY_SET_VALUE, key.Receive()) ==
-        ERROR_SUCCESS)
-    {
-        ::RegDeleteValueW(key.Get(), L"OASLNM_Int_ContentPref");
-        ::RegDeleteValueW(key.Get(), L"OASLNM_Ext_ContentPref");
-    }
 }
 
 // The hive's speaker and content without their prefix, and whether
@@ -649,7 +627,7 @@ std::vector<DifferenceRow> Rows()
     rows.push_back({"variant, Headphones + Music after a click, event 5 with the jack known",
                     [](Rig& rig)
                     {
-                        ForgetContentPreferences();
+                        ForgetDavContentPreferences();
                         rig.variant = true;
                         rig.speaker = "AURGLOB-Headphone";
                         rig.content = "AURGLOB-Movie";
@@ -665,7 +643,7 @@ std::vector<DifferenceRow> Rows()
                         rig.Audio().Fire(NuvAudioSystemEvent::DeviceSettingsChanged, 0);
                         PumpFor(50);
                         const std::string after = HivePair();
-                        ForgetContentPreferences();
+                        ForgetDavContentPreferences();
                         return after == before ? "kept: " + after : before + " became " + after;
                     },
                     {{"Sound", "kept: Headphone, Music, processing on"},

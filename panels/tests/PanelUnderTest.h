@@ -4,8 +4,10 @@
 // class.
 
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "INuvSkinningItem.h"
 #include "NuvAurTrayIcon.h"
 #include "NuvAurelMainWindow.h"
 #include "NuvPanelStandby.h"
@@ -64,3 +66,14 @@ inline bool SkinFlag(NuvSkinningXMLSource& layout, const wchar_t* name)
     return layout.FindProperty(name, property) && property && property->GetValue()->boolValue;
 }
 
+// The panel's bound button of that skin item; null when the skin has none.
+inline NuvSkinnableButton* BoundButtonOfItem(PanelUnderTest& panel, const wchar_t* itemName)
+{
+    for (NuvSkinnableButton* button : panel.BoundButtons())
+    {
+        INuvSkinningItem* item = nullptr;
+        if (button->GetItem(item) && item && std::wstring(item->GetName()) == itemName)
+            return button;
+    }
+    return nullptr;
+}

@@ -64,19 +64,6 @@ const std::vector<Edition>& Editions()
     return editions;
 }
 
-// The DAV panel's content preferences in the user's hive, gone.
-void ForgetContentPreferences()
-{
-    ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Nuv Labs\\Volatile");
-    nuv::ScopedRegKey key;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Nuv Labs\\APO", 0, KEY_SET_VALUE, key.Receive()) ==
-        ERROR_SUCCESS)
-    {
-        ::RegDeleteValueW(key.Get(), L"OASLNM_Int_ContentPref");
-        ::RegDeleteValueW(key.Get(), L"OASLNM_Ext_ContentPref");
-    }
-}
-
 // One edition's panel over a scripted back end (one device, processing on,
 // internal speakers and music) behind the real hive, built as the shell
 // builds it; a restart builds a new one over the same back end and the same
@@ -89,7 +76,7 @@ public:
         ResetPanelProcessState();
         // Only the DAV panel keeps content per speaker in the user's hive.
         if (m_edition.name == "DAV")
-            ForgetContentPreferences();
+            ForgetDavContentPreferences();
         m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A")});
         m_audio.SetCurrent(0);
         m_audio.SetValue(kGlobalEnable, 1);
@@ -103,7 +90,7 @@ public:
         Close();
         m_controller.reset();
         if (m_edition.name == "DAV")
-            ForgetContentPreferences();
+            ForgetDavContentPreferences();
         ResetPanelProcessState();
     }
 
@@ -255,18 +242,7 @@ public:
 private:
     HWND Window() { return m_panel ? m_panel->Window().GetWindow() : nullptr; }
 
-    NuvSkinnableButton* PowerButton()
-    {
-        if (!m_panel)
-            return nullptr;
-        for (NuvSkinnableButton* button : m_panel->BoundButtons())
-        {
-            INuvSkinningItem* item = nullptr;
-            if (button->GetItem(item) && item && std::wstring(item->GetName()) == L"Power Button")
-                return button;
-        }
-        return nullptr;
-    }
+    NuvSkinnableButton* PowerButton() { return m_panel ? BoundButtonOfItem(*m_panel, L"Power Button") : nullptr; }
 
     std::string Speaker()
     {

@@ -87,23 +87,13 @@ class SoundVariantHkcuTest : public SoundVariantTest
 protected:
     void SetUp() override
     {
-        DeleteStored();
+        ForgetDavContentPreferences();
         SoundVariantTest::SetUp();
     }
     void TearDown() override
     {
         SoundVariantTest::TearDown();
-        DeleteStored();
-    }
-    static void DeleteStored()
-    {
-        ::RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\Nuv Labs\\Volatile");
-        nuv::ScopedRegKey key;
-        if (::RegOpenKeyExW(HKEY_CURRENT_USER, kApoKey, 0, KEY_SET_VALUE, key.Receive()) == ERROR_SUCCESS)
-        {
-            ::RegDeleteValueW(key.Get(), L"OASLNM_Int_ContentPref");
-            ::RegDeleteValueW(key.Get(), L"OASLNM_Ext_ContentPref");
-        }
+        ForgetDavContentPreferences();
     }
     static void StoreRaw(const wchar_t* value, DWORD type, const void* data, DWORD size)
     {
