@@ -70,11 +70,12 @@ e2e_leave_rig() {
 
 # ---- programs ---------------------------------------------------------------
 # e2e_run ERRFILE PROGRAM ARGS...: the program under Wine with no input, its
-# output without carriage returns, its standard error appended to ERRFILE;
-# the program's own status.
+# output without carriage returns, line by line (a script waits on the log
+# of a program still running, such as "panelctl run"'s boxes), its standard
+# error appended to ERRFILE; the program's own status.
 e2e_run() {
   local e2e_errors=$1; shift
-  "$wine" "$@" </dev/null 2>>"$e2e_errors" | tr -d '\r'
+  "$wine" "$@" </dev/null 2>>"$e2e_errors" | stdbuf -oL tr -d '\r'
   return "${PIPESTATUS[0]}"
 }
 reg() { e2e_run /dev/null reg "$@"; }
@@ -157,6 +158,63 @@ restore_text() {
   else
     reg delete "$1" /v "$2" /f >/dev/null
   fi
+}
+
+# restore_dword KEY NAME DATA: a REG_DWORD value as value_of read it ("0x.."):
+# written again, or deleted when there was none.
+restore_dword() {
+  if [ -n "$3" ]; then
+    reg add "$1" /v "$2" /t REG_DWORD /d "$(($3))" /f >/dev/null
+  else
+    reg delete "$1" /v "$2" /f >/dev/null
+  fi
+}
+
+# ---- edited skins and companions ----------------------------------------------
+# skin_with_properties OUT.zip SOURCE.zip 'Name=value'...: a copy of the skin
+# whose layouts have those global properties, set or added. Give the copy the
+# source's file name, in a folder of its own: the panel reads the layout
+# named as its archive.
+skin_with_properties() {
+  python3 - "$@" <<'EOF'
+import re, sys, zipfile
+target, source, *changes = sys.argv[1:]
+properties = [change.split("=", 1) for change in changes]
+with zipfile.ZipFile(source) as archive:
+    entries = [(info, archive.read(info.filename)) for info in archive.infolist()]
+with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as archive:
+    for info, data in entries:
+        text = data.decode("utf-8") if info.filename.endswith(".xml") else ""
+        if "<Application>" in text:
+            head, rest = text.split("<UserInterface>", 1)
+            for name, value in properties:
+                pattern = r'<Property Name="%s">[^<]*</Property>' % re.escape(name)
+                replacement = '<Property Name="%s">%s</Property>' % (name, value)
+                if re.search(pattern, head):
+                    head = re.sub(pattern, lambda m: replacement, head)
+                else:
+                    head = head.replace("<Application>", "<Application>" + replacement, 1)
+            data = (head + "<UserInterface>" + rest).encode("utf-8")
+        archive.writestr(info, data)
+EOF
+}
+# The companion a skin's "Watchdog_N" names, running only while the script
+# wants it: a copy of panelctl ($ctl) under that file name, holding a mutex.
+# companion_start FILE.exe: started, and checked to run within 30 s (it
+# says so in FILE.log, with Windows line ends); then companion_stop, which
+# the script's exit trap calls too (a companion left running would keep the
+# next panel out of standby).
+companion_start() {
+  local e2e_mutex="Local\\$(basename "$1" .exe)"
+  cp -f "$ctl" "$1"
+  "$wine" "$1" mutex "$e2e_mutex" 600 </dev/null >"${1%.exe}.log" 2>&1 &
+  companion_pid=$!
+  check "the companion $(basename "$1") runs" wait_for 30 grep -q -F -- "holding $e2e_mutex" "${1%.exe}.log"
+}
+companion_stop() {
+  [ -n "${companion_pid:-}" ] && kill "$companion_pid" 2>/dev/null && wait "$companion_pid" 2>/dev/null
+  companion_pid=
+  return 0
 }
 
 # ---- a panel driven by panelctl -----------------------------------------------
