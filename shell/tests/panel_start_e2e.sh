@@ -63,21 +63,27 @@ show_file() { echo "--- $1"; sed 's/^/    /' "$1"; }
 make_skin() {
   local source=$skin
   [ "${2:-}" = --from ] && { source=$3; set -- "$1" "${@:4}"; }
-  python3 - "$source" "$@" <<'EOF'
+  local target=$1 properties=() edits=()
+  shift
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --title) edits+=("$1" "$2"); shift 2 ;;
+      --control) edits+=("$1" "$2" "$3" "$4"); shift 4 ;;
+      *) properties+=("$1"); shift ;;
+    esac
+  done
+  python3 - "$source" "$target" "${edits[@]}" <<'EOF'
 import re, sys, zipfile
 source, target, *changes = sys.argv[1:]
 title = None
-properties = []
 controls = []
 while changes:
     change = changes.pop(0)
     if change == "--title":
         title = changes.pop(0)
-    elif change == "--control":
+    else:
         controls.append(changes[:3])
         del changes[:3]
-    else:
-        properties.append(change.split("=", 1))
 with zipfile.ZipFile(source) as archive:
     entries = [(info, archive.read(info.filename)) for info in archive.infolist()]
 with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as archive:
@@ -93,19 +99,10 @@ with zipfile.ZipFile(target, "w", zipfile.ZIP_DEFLATED) as archive:
             text = re.sub(r'(<Item Name="Application Title">\s*<Text>)[^<]*(</Text>)',
                           lambda m: m.group(1) + title + m.group(2), text)
             data = text.encode("utf-8")
-        elif info.filename.endswith(".xml") and "<Application>" in data.decode("utf-8") and properties:
-            text = data.decode("utf-8")
-            head, rest = text.split("<UserInterface>", 1)
-            for name, value in properties:
-                pattern = r'<Property Name="%s">[^<]*</Property>' % re.escape(name)
-                replacement = '<Property Name="%s">%s</Property>' % (name, value)
-                if re.search(pattern, head):
-                    head = re.sub(pattern, lambda m: replacement, head)
-                else:
-                    head = head.replace("<Application>", "<Application>" + replacement, 1)
-            data = (head + "<UserInterface>" + rest).encode("utf-8")
         archive.writestr(info.filename, data)
 EOF
+  # The layout's properties by the rig's shared step, over the copy.
+  [ ${#properties[@]} -eq 0 ] || skin_with_properties "$target" "$target" "${properties[@]}"
 }
 
 run_windowless() {
@@ -275,15 +272,8 @@ run_display() {
 companion_pid=
 run_watchdog_standby() {
   local companion=$out/nuve2ecompanion.exe
-  cp "$ctl" "$companion"
-  start_companion() {
-    "$wine" "$companion" mutex 'Local\NuvE2eCompanion' 120 </dev/null >/dev/null 2>&1 &
-    companion_pid=$!
-  }
-  stop_companion() {
-    [ -n "$companion_pid" ] && kill "$companion_pid" 2>/dev/null && wait "$companion_pid" 2>/dev/null
-    companion_pid=
-  }
+  start_companion() { companion_start "$companion"; }
+  stop_companion() { companion_stop; }
   local zyra_key='HKCU\Software\Nuv Labs\Nuv Zyra HD'
   local saved_a=$out/endpoint-a.reg saved_zyra=$out/zyra-first-run.reg
   save_key "$key_a" "$saved_a"
@@ -346,7 +336,7 @@ cleanup() {
   # A panel left by a failed display case (they run alone; the headless
   # prefix holds other tests' Sound windows).
   [ "$part" = display ] && pc --class NuvSkinAuSoundWindow --timeout 1000 show 2 >/dev/null 2>&1
-  [ -n "$companion_pid" ] && kill "$companion_pid" 2>/dev/null
+  companion_stop
   e2e_leave_rig
 }
 trap cleanup EXIT
