@@ -127,7 +127,7 @@ public:
     {
         ASSERT_TRUE(m_panel->Window().Create(::GetModuleHandleW(nullptr), nullptr,
                                             WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, IDI_NUV_APPLICATION));
-        PumpFor(50);
+        Settle();
     }
 
     // The watchdog's report on this thread: with a window it posts the
@@ -135,7 +135,7 @@ public:
     void Watchdog(bool running)
     {
         m_panel->MainWindow().OnWatchdogStateChanged(!running);
-        PumpFor(30);
+        Settle();
     }
 
     // The watchdog's report, from the watchdog's own thread.
@@ -144,14 +144,14 @@ public:
         PanelUnderTest& panel = *m_panel;
         std::thread worker([&panel, running] { panel.MainWindow().OnWatchdogStateChanged(!running); });
         worker.join();
-        PumpFor(30);
+        Settle();
     }
 
     // What the devices menu's builder posts.
     void Devices(bool usable)
     {
         ::SendMessageW(Window(), NUVPM_DEVICESTANDBY, usable ? 0 : 1, 0);
-        PumpFor(30);
+        Settle();
     }
 
     // A click of Power; a warning box is closed at once.
@@ -160,14 +160,14 @@ public:
         DialogRecorder boxes(IDOK);
         if (NuvSkinnableButton* power = PowerButton())
             m_panel->ButtonHandler().OnButtonClicked(power);
-        PumpFor(30);
+        Settle();
     }
 
     void ToggleFromTray()
     {
         DialogRecorder boxes(IDOK);
         m_panel->Tray().ToggleProcessing();
-        PumpFor(30);
+        Settle();
     }
 
     // A batch carrying the control: a preset (its store as the sender) or
@@ -178,7 +178,7 @@ public:
         batch.emplace_back("AURGLOB-Speaker Type", Speaker());
         batch.emplace_back(kGlobalEnable, enable);
         NuvUTSControlHive::Instance().SetControlValues(batch, sender);
-        PumpFor(30);
+        Settle();
     }
 
     // The speaker and content the back end reports, as after a jack change.
@@ -188,7 +188,7 @@ public:
         batch.emplace_back("AURGLOB-Speaker Type", speaker);
         batch.emplace_back("AURGLOB-Content Type", content);
         NuvUTSControlHive::Instance().SetControlValues(batch, nullptr);
-        PumpFor(30);
+        Settle();
     }
 
     // The back end hands its values round.
@@ -197,13 +197,13 @@ public:
         NuvStringList names;
         names.emplace_back(kGlobalEnable);
         m_audio.RefreshControls(names);
-        PumpFor(30);
+        Settle();
     }
 
     void Send(UINT message, WPARAM wParam)
     {
         ::SendMessageW(Window(), message, wParam, 0);
-        PumpFor(30);
+        Settle();
     }
 
     // The panel goes as the shell lets it go at exit.
@@ -241,6 +241,21 @@ public:
 
 private:
     HWND Window() { return m_panel ? m_panel->Window().GetWindow() : nullptr; }
+
+    // Every message the step caused is handled, also those that handling
+    // posts in turn (the devices check posts the device standby): on a
+    // loaded machine a fixed pause can end between two of them.
+    static void Settle()
+    {
+        PumpFor(20);
+        PumpUntil(
+            []
+            {
+                MSG message;
+                return !::PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+            },
+            2000);
+    }
 
     NuvSkinnableButton* PowerButton() { return m_panel ? BoundButtonOfItem(*m_panel, L"Power Button") : nullptr; }
 
