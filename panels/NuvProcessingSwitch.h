@@ -17,11 +17,11 @@
 //
 // The wanted enable is kept in "STANDBY_ENABLE_STATE" when standby begins
 // and, while a watchdog drives standby, whenever an ask changes it, so a
-// start that follows a session's end, a crash or a standby restores it. Until a watchdog drives standby
-// that value is only a guess: the device keeps its own. Whenever a hold
-// begins while none holds, the device's value is taken as the wanted one
-// (another program may have changed it), as long as it is not the last
-// session's switch-off that a trusted start has yet to undo.
+// start that follows a session's end, a crash or a standby restores it.
+// Without a watchdog the stored value is only a guess: the device keeps its
+// own. Whenever a hold begins while none holds, the device's value is taken
+// as the wanted one (another program may have changed it), unless it is the
+// last session's switch-off that a trusted start has yet to undo.
 //
 // GUI thread only.
 
