@@ -128,6 +128,8 @@ public:
         ASSERT_TRUE(m_panel->Window().Create(::GetModuleHandleW(nullptr), nullptr,
                                             WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX, 0, IDI_NUV_APPLICATION));
         Settle();
+        // A window closed from outside would read as a panel without Power.
+        ASSERT_TRUE(::IsWindow(Window()));
     }
 
     // The watchdog's report on this thread: with a window it posts the
@@ -509,6 +511,7 @@ TEST_P(ProcessingSwitch, EachStepLeavesTheDeviceAndTheStoredEnableAsExpected)
     {
         SCOPED_TRACE(step.name);
         step.act(rig);
+        ASSERT_FALSE(HasFatalFailure());
         const auto own = step.expected.find(edition.name);
         const auto any = step.expected.find("*");
         ASSERT_TRUE(own != step.expected.end() || any != step.expected.end()) << "no expected text";
