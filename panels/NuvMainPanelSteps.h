@@ -36,8 +36,8 @@
 #include "NuvPanelPresets.h"
 #include "NuvPanelSelection.h"
 #include "NuvPanelValues.h"
-#include "NuvProcessingSwitch.h"
 #include "NuvPanelWindows.h"
+#include "NuvProcessingSwitch.h"
 // NuvReadSkinFlag, for the panels' own switches.
 #include "NuvSkinPropertyReader.h"
 #include "NuvSkinnableWindow.h"

@@ -47,8 +47,7 @@ void NuvProcessingSwitch::SetHold(NuvProcessingHold reason, bool on)
 
 void NuvProcessingSwitch::Ask(bool enable)
 {
-    Remember(enable);
-    m_holds &= ~static_cast<uint32_t>(NuvProcessingHold::PairRule);
+    TakeAsk(enable);
     Update();
 }
 
@@ -68,13 +67,18 @@ void NuvProcessingSwitch::OnAsked(NuvUTSControlValue& value)
 {
     if (!value.IsInteger())
         return;
-    Remember(value.m_intValue != 0);
-    // The user (or a preset) has the last word over the pair's rule, until
-    // the pair changes.
-    m_holds &= ~static_cast<uint32_t>(NuvProcessingHold::PairRule);
+    TakeAsk(value.m_intValue != 0);
     if (m_holds != 0)
         value.m_intValue = 0;
     m_told = value.m_intValue != 0;
+}
+
+void NuvProcessingSwitch::TakeAsk(bool enable)
+{
+    Remember(enable);
+    // The user (or a preset) has the last word over the pair's rule, until
+    // the pair changes.
+    m_holds &= ~static_cast<uint32_t>(NuvProcessingHold::PairRule);
 }
 
 void NuvProcessingSwitch::Learn()

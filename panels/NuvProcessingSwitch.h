@@ -78,6 +78,9 @@ public:
 private:
     // The hive's holder: an ask for the control.
     void OnAsked(NuvUTSControlValue& value);
+    // What every ask does: it is the wanted enable, and it ends the pair
+    // rule's hold.
+    void TakeAsk(bool enable);
     void Learn();
     // An ask, or what the device was found to hold: kept, and written when changed.
     void Remember(bool wanted);

@@ -27,13 +27,14 @@ bool NuvSetStandby(NuvPanelStandby& standby, NuvProcessingHold reason, bool on, 
     standby.Switch().SetHold(reason, on);
     if (standby.IsInStandby() == wasInStandby)
         return false;
-    if (standby.IsStartedHidden())
+    if (!standby.IsStartedHidden())
+        return true;
+    window.Show(!on && standby.GetSavedVisibility(), 0);
+    if (NuvShellState::Instance().m_trayIcon)
     {
-        const bool trayIcon = NuvShellState::Instance().m_trayIcon;
-        window.Show(on ? false : standby.GetSavedVisibility(), 0);
-        if (trayIcon && on)
+        if (on)
             tray.Remove();
-        else if (trayIcon)
+        else
             tray.Add();
     }
     return true;
