@@ -145,9 +145,7 @@ bool CreateZyraHDEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelF
     if (!BeginSelection(kEditionZyraHd, layout))
         return false;
     panel = factories.zyraHd ? factories.zyraHd() : nullptr;
-    const bool built = FinishSelection(layout, panel);
-    NuvShellState::Instance().m_defaultSettingEnabled = FirstRunCheck() ? FirstRunCheck()() : IsFirstRunSinceInstall();
-    return built;
+    return FinishSelection(layout, panel);
 }
 
 bool CreateSoundEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
@@ -191,6 +189,13 @@ const NuvEditionInfo* SelectEditionPanel(INuvSkinningSource* layout, const NuvEd
             return FindEditionInfo(NuvShellState::Instance().GetEditionName());
     }
     return nullptr;
+}
+
+bool IsZyraHdFirstRun()
+{
+    if (NuvShellState::Instance().GetEditionName() != kEditionZyraHd)
+        return false;
+    return FirstRunCheck() ? FirstRunCheck()() : IsFirstRunSinceInstall();
 }
 
 void EnforceEditionTechnology(const NuvEditionInfo& edition)

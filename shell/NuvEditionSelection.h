@@ -54,6 +54,12 @@ bool CreateVoiceProEditionPanel(INuvSkinningSource* layout, const NuvEditionPane
 const NuvEditionInfo* SelectEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
                                          std::unique_ptr<NuvSkinnableWindow>& panel);
 
+// For the Zyra HD edition, whether this is its first start since install,
+// when the skin's "DefaultSetting" applies once; false for every other
+// edition. Every ask records this start, so the start asks once, right
+// after the selection.
+bool IsZyraHdFirstRun();
+
 // Makes "AURGLOB-Technology Type" one the edition allows: read from the hive,
 // and corrected through it (no sender) when it is not.
 void EnforceEditionTechnology(const NuvEditionInfo& edition);
@@ -62,7 +68,7 @@ void EnforceEditionTechnology(const NuvEditionInfo& edition);
 // tests script that list.
 using NuvSoundDeviceLister = std::function<void(std::vector<NuvAudioDeviceEntry>& devices)>;
 void SetSoundDeviceListerForTesting(NuvSoundDeviceLister lister);
-// The Zyra HD selector's first-run check; tests script it.
+// IsZyraHdFirstRun's check; tests script it.
 void SetFirstRunCheckForTesting(std::function<bool()> check);
 
 // The skin's "Help" as the help file: the program folder + "\" + the text,

@@ -2,15 +2,11 @@
 
 #include <commctrl.h>
 
-#include "NuvAPOAudioSystem.h"
 #include "NuvAPODiagnosticReport.h"
-#include "NuvAuSoundMainPanel.h"
-#include "NuvAurelMainWindow.h"
 #include "NuvAurelPreferences.h"
 #include "NuvEditionSelection.h"
 #include "NuvGdiplus.h"
-#include "NuvKernelAudioSystem.h"
-#include "NuvMainWindowMessages.h"
+#include "NuvPanelPersistence.h"
 #include "NuvSettingsManager.h"
 #include "NuvShellCaptureWatch.h"
 #include "NuvShellState.h"
@@ -19,99 +15,6 @@
 #include "NuvTuningTable.h"
 #include "NuvUTSApplicationControls.h"
 #include "NuvUTSControlHive.h"
-
-namespace
-{
-constexpr DWORD kExclusionTimeoutMs = 5000;
-constexpr DWORD kExclusionPollMs = 50;
-
-NuvWindowProcessLookup& WindowProcessOf()
-{
-    static NuvWindowProcessLookup lookup = [](HWND window) {
-        DWORD processId = 0;
-        (void)::GetWindowThreadProcessId(window, &processId);
-        return processId;
-    };
-    return lookup;
-}
-
-// Held by a running panel of either edition; one of another account counts
-// too (access denied).
-bool AppMutexExists(const wchar_t* name)
-{
-    if (!name)
-        return false;
-    nuv::ScopedHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, name));
-    return mutex || ::GetLastError() == ERROR_ACCESS_DENIED;
-}
-
-} // namespace
-
-std::unique_ptr<INuvAudioSystem> MakeApoBackEnd()
-{
-    auto backEnd = std::make_unique<NuvAPOAudioSystem>();
-    if (!backEnd->SelectInitialDevice())
-        return nullptr;
-    return backEnd;
-}
-
-std::unique_ptr<INuvAudioSystem> MakeKernelBackEnd(const GUID& deviceType)
-{
-    if (::IsEqualGUID(deviceType, GUID_NULL))
-        return nullptr;
-    auto backEnd = std::make_unique<NuvKernelAudioSystem>();
-    if (!backEnd->Open(deviceType))
-        return nullptr;
-    return backEnd;
-}
-
-NuvWindowlessPanel WindowlessPanelOf(NuvSkinnableWindow* panel)
-{
-    NuvWindowlessPanel windowless;
-    windowless.mainWindow = dynamic_cast<NuvAurelMainWindow*>(panel);
-    windowless.actions = dynamic_cast<INuvMainPanelActions*>(panel);
-    windowless.isSoundPanel = dynamic_cast<NuvAuSoundMainPanel*>(panel) != nullptr;
-    return windowless;
-}
-
-void SetWindowProcessLookupForTesting(NuvWindowProcessLookup lookup)
-{
-    static const NuvWindowProcessLookup original = WindowProcessOf();
-    WindowProcessOf() = lookup ? std::move(lookup) : original;
-}
-
-bool IsRightToLeftLanguage(const std::wstring& tag)
-{
-    const std::wstring primary = tag.substr(0, tag.find(L'-'));
-    return primary == L"he" || primary == L"ar";
-}
-
-void CloseOtherEditionWindow(const wchar_t* windowClass, const wchar_t* appMutexName)
-{
-    HWND other = ::FindWindowW(windowClass, nullptr);
-    if (!other)
-        return;
-    const DWORD processId = WindowProcessOf()(other);
-    // Our own process never ends while we wait on it.
-    const bool own = processId == ::GetCurrentProcessId();
-    nuv::ScopedHandle process(processId != 0 && !own ? ::OpenProcess(SYNCHRONIZE, FALSE, processId) : nullptr);
-    DWORD_PTR result = 0;
-    (void)::SendMessageTimeoutW(other, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, kExclusionTimeoutMs, &result);
-    if (process)
-    {
-        (void)::WaitForSingleObject(process.Get(), kExclusionTimeoutMs);
-        return;
-    }
-    if (own)
-        return;
-    // No process to wait on (it runs for another account, or the window's
-    // owner could not be told): what outlives the window is its process's
-    // hold on the app mutex, which would end this start at the single
-    // instance without a panel. Both are polled, within the same bound.
-    const ULONGLONG end = ::GetTickCount64() + kExclusionTimeoutMs;
-    while ((::IsWindow(other) || AppMutexExists(appMutexName)) && ::GetTickCount64() < end)
-        ::Sleep(kExclusionPollMs);
-}
 
 int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHooks& hooks)
 {
@@ -126,47 +29,67 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     // Destroyed last: its mutex marks this logon's waiting instance for as
     // long as the process lives.
     NuvPanelAgent agent(hooks.agentAudio ? hooks.agentAudio : NuvAgentAudioFactory(&MakeApoAgentAudio));
-    StartObjects start(agent, hooks);
+    // Everything the phases make is kept here, whichever phase ends the start.
+    StartOwner owner;
 
-    ReadCommandLine(start, commandLine);
-    if (const std::optional<int> exitCode = OpenSkin(start))
+    StartOptionMap& options = owner.Keep(ReadCommandLine(commandLine));
+    StartMade<std::unique_ptr<StartSkin>> opened = OpenSkin(options);
+    StartSkin& skin = owner.Keep(std::move(opened.made));
+    if (opened.exitCode)
+        return *opened.exitCode;
+    if (const std::optional<int> exitCode = WaitAsAgent(skin, agent, hooks))
         return *exitCode;
-    if (const std::optional<int> exitCode = WaitAsAgent(start))
-        return *exitCode;
-    DumpSkinStringsWhenAsked(start);
+    DumpSkinStringsWhenAsked(skin, options);
     // Not before: a skin that would not open still has the agent wait and
     // the dump run.
-    if (!start.layoutOpened)
+    if (!skin.layoutOpened)
         return -1;
-    Localise(start);
+    Localise(skin);
 
-    if (const std::optional<int> exitCode = MakeBackEnd(start, relaunches))
+    StartBackEnd& backEnd = owner.Keep(MakeBackEnd(skin, options, hooks));
+    if (const std::optional<int> exitCode = RelaunchWhenNoBackEnd(skin, backEnd, agent, hooks, relaunches))
         return *exitCode;
-    SelectEdition(start);
-    LoadApplicationControls(start);
-    ReadShellSkinFlags(start);
-    ExcludeOtherEdition(start);
-    if (const std::optional<int> exitCode = TakeSingleInstance(start))
+    StartPanel& panel = owner.Keep(SelectEdition(skin, backEnd, hooks));
+    LoadApplicationControls(panel, options);
+    const StartSkinFlags flags = ReadShellSkinFlags(skin, panel);
+    // Before the app mutex is taken: the other edition's panel lets go of it
+    // as it closes.
+    ExcludeOtherEdition(flags, hooks);
+    StartMade<nuv::ScopedHandle> appMutex = TakeSingleInstance(options, hooks);
+    owner.Keep(std::move(appMutex.made));
+    if (appMutex.exitCode)
+        return *appMutex.exitCode;
+
+    NuvTuningTable& tuning = owner.Keep(std::make_unique<NuvTuningTable>());
+    NuvSettingsManager& settings = owner.Keep(std::make_unique<NuvSettingsManager>());
+    if (const std::optional<int> exitCode = RunWindowlessModes(skin, options, backEnd, panel, tuning, settings, hooks))
+        return *exitCode;
+    NuvSkinnableWindow* const shown = PanelToShow(panel, flags);
+    if (!shown)
+        return -1;
+    NuvSkinnableWindow& window = *shown;
+
+    LoadSettingsAndPresets(skin, options, backEnd, panel, tuning, settings);
+    RestoreKernelDevice(skin, backEnd);
+    if (const std::optional<int> exitCode = ApplyAndExit(skin, options, backEnd, panel, hooks))
         return *exitCode;
 
-    start.tuning = std::make_unique<NuvTuningTable>();
-    start.settings = std::make_unique<NuvSettingsManager>();
-    if (const std::optional<int> exitCode = RunWindowlessModes(start))
-        return *exitCode;
-    if (const std::optional<int> exitCode = EndWithoutPanel(start))
-        return *exitCode;
-
-    LoadSettingsAndPresets(start);
-    RestoreKernelDevice(start);
-    if (const std::optional<int> exitCode = ApplyAndExit(start))
-        return *exitCode;
-
-    MirrorRightToLeft(start);
-    SetFrameRate(start);
-    StartWatchdog(start);
-    ApplyDefaultSetting(start);
-    OfferDeviceSelection(start);
-    return ShowAndRun(start, instance);
+    MirrorRightToLeft(window, skin);
+    SetFrameRate(window, skin);
+    StartWatchdog(panel, flags);
+    ApplyDefaultSetting(panel, flags, tuning);
+    OfferDeviceSelection(skin, backEnd);
+    // The window is about to exist: with the kernel back end the device it
+    // plays through is saved on the way out, also when the window fails.
+    if (skin.kernel)
+        owner.SaveDeviceOnExit();
+    if (!CreatePanelWindow(window, instance))
+        return -1;
+    WriteRunAtLogonShortcut(flags, options);
+    RestoreWindowPosition(window);
+    const int exitCode = ShowAndRun(window);
+    SaveWindowPosition(window);
+    return exitCode;
 }
 
 struct NuvPanelProcessScope::Parts

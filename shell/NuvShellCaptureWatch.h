@@ -18,7 +18,6 @@ struct NuvShellWatchers
     static NuvShellWatchers& Instance();
 
     NuvAppWatchdog watchdog;
-    std::vector<NuvWatchEntry> watchdogList;
     NuvFindMutex captureWatcher;
     NuvMutexWatchRequest captureRequest;
 };

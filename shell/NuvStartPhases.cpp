@@ -56,167 +56,217 @@ void SetItemsRightToLeft(INuvSkinningSource& source)
     }
 }
 
-// What the codec option, provisioning and apply-and-exit take of the start.
-// What the panel is decides how far it takes part, not the edition's name:
-// Zyra HD's panel is a Sound panel too.
-NuvWindowlessStart WindowlessStartOf(StartObjects& start)
+NuvApoBackEndFactory TemporaryBackEndFactory(const NuvPanelHooks& hooks)
 {
-    NuvWindowlessStart windowless;
-    windowless.layout = &start.layout;
-    windowless.settingsEntry = start.options.Get(kStartOptionSettingsFile);
-    windowless.settings = start.settings.get();
-    windowless.tuning = start.tuning.get();
-    windowless.backEnd = start.backEnd.get();
-    windowless.controller = start.controller;
-    if (start.edition)
-        windowless.panel = WindowlessPanelOf(start.panel.get());
-    windowless.makeTemporaryBackEnd =
-        start.hooks.temporaryApo ? start.hooks.temporaryApo : NuvApoBackEndFactory(&MakeApoBackEnd);
-    windowless.pause = start.hooks.pause;
-    return windowless;
+    return hooks.temporaryApo ? hooks.temporaryApo : NuvApoBackEndFactory(&MakeApoBackEnd);
+}
+
+// What the panel is decides how far it takes part in the windowless modes,
+// not the edition's name: Zyra HD's panel is a Sound panel too.
+NuvWindowlessPanel WindowlessPanelOfStart(const StartPanel& panel)
+{
+    return panel.edition ? WindowlessPanelOf(panel.window.get()) : NuvWindowlessPanel();
 }
 } // namespace
 
-StartObjects::StartObjects(NuvPanelAgent& agent, const NuvPanelHooks& hooks) : agent(agent), hooks(hooks) {}
+StartBackEnd::StartBackEnd(std::unique_ptr<INuvAudioSystem> backEnd) : m_backEnd(std::move(backEnd))
+{
+    m_controller = dynamic_cast<INuvUTSProcessController*>(m_backEnd.get());
+    if (m_controller)
+        NuvUTSControlHive::Instance().AddController(m_controller);
+}
 
-StartObjects::~StartObjects()
+StartBackEnd::~StartBackEnd()
+{
+    if (m_controller)
+        NuvUTSControlHive::Instance().RemoveController(m_controller);
+}
+
+StartPanel::~StartPanel()
+{
+    if (registered && mainWindow)
+        NuvUTSControlHive::Instance().UnregisterHandler(NuvPanelHiveFace(mainWindow));
+}
+
+StartOwner::StartOwner() = default;
+
+StartOwner::~StartOwner()
 {
     // The watchdog reports into the panel: it goes first.
     NuvShellWatchers::Instance().watchdog.Stop();
-    if (saveDevice)
-        SaveDefaultDevice(backEnd.get());
-    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
-    if (panelRegistered && mainWindow)
-        hive.UnregisterHandler(NuvPanelHiveFace(mainWindow));
-    panel.reset();
-    if (controller)
-        hive.RemoveController(controller);
-    backEnd.reset();
-    settings.reset();
-    tuning.reset();
-    appMutex.Reset();
+    if (m_saveDevice)
+        SaveDefaultDevice(m_backEnd ? m_backEnd->Get() : nullptr);
+    m_panel.reset();
+    m_backEnd.reset();
+    m_settings.reset();
+    m_tuning.reset();
+    m_appMutex.Reset();
     // The capture watch is the last thing the start stops.
     StopShellCaptureWatch();
 }
 
-void ReadCommandLine(StartObjects& start, const wchar_t* commandLine)
+StartOptionMap& StartOwner::Keep(StartOptionMap options)
 {
-    NuvShellState& state = NuvShellState::Instance();
-    std::wstring line = commandLine ? commandLine : L"";
-    (void)ReadStartOptions(line, start.options);
-    state.m_language = start.options.Get(kStartOptionLanguage);
-    (void)GetUILanguageTag();
+    m_options = std::make_unique<StartOptionMap>(std::move(options));
+    return *m_options;
 }
 
-std::optional<int> OpenSkin(StartObjects& start)
+StartSkin& StartOwner::Keep(std::unique_ptr<StartSkin> skin)
+{
+    m_skin = std::move(skin);
+    return *m_skin;
+}
+
+StartBackEnd& StartOwner::Keep(std::unique_ptr<StartBackEnd> backEnd)
+{
+    m_backEnd = std::move(backEnd);
+    return *m_backEnd;
+}
+
+StartPanel& StartOwner::Keep(std::unique_ptr<StartPanel> panel)
+{
+    m_panel = std::move(panel);
+    return *m_panel;
+}
+
+void StartOwner::Keep(nuv::ScopedHandle appMutex)
+{
+    m_appMutex = std::move(appMutex);
+}
+
+NuvTuningTable& StartOwner::Keep(std::unique_ptr<NuvTuningTable> tuning)
+{
+    m_tuning = std::move(tuning);
+    return *m_tuning;
+}
+
+NuvSettingsManager& StartOwner::Keep(std::unique_ptr<NuvSettingsManager> settings)
+{
+    m_settings = std::move(settings);
+    return *m_settings;
+}
+
+StartOptionMap ReadCommandLine(const wchar_t* commandLine)
+{
+    StartOptionMap options;
+    std::wstring line = commandLine ? commandLine : L"";
+    (void)ReadStartOptions(line, options);
+    NuvShellState::Instance().m_language = options.Get(kStartOptionLanguage);
+    (void)GetUILanguageTag();
+    return options;
+}
+
+StartMade<std::unique_ptr<StartSkin>> OpenSkin(const StartOptionMap& options)
 {
     NuvShellState& state = NuvShellState::Instance();
-    const std::wstring archivePath = start.options.Get(kStartOptionArchivePath);
+    StartMade<std::unique_ptr<StartSkin>> opened{std::make_unique<StartSkin>(), std::nullopt};
+    StartSkin& skin = *opened.made;
+    const std::wstring archivePath = options.Get(kStartOptionArchivePath);
     if (nuv::PathExists(archivePath))
     {
         try
         {
-            start.layoutOpened =
-                start.layout.OpenFile(archivePath.c_str(), start.options.Get(kStartOptionLayoutEntry).c_str());
-            (void)start.globals.OpenFile(archivePath.c_str(), kGlobalStringsEntry);
-            if (INuvSkinningProperty* application = NuvFindSkinProperty(start.layout, L"Application"))
+            skin.layoutOpened = skin.layout.OpenFile(archivePath.c_str(), options.Get(kStartOptionLayoutEntry).c_str());
+            (void)skin.globals.OpenFile(archivePath.c_str(), kGlobalStringsEntry);
+            if (INuvSkinningProperty* application = NuvFindSkinProperty(skin.layout, L"Application"))
                 state.SetEditionName(application->GetValue()->text);
-            NuvReadSkinFlag(start.layout, L"KernelController", state.m_kernelController);
+            NuvReadSkinFlag(skin.layout, L"KernelController", state.m_kernelController);
         }
         catch (...)
         {
             ::OutputDebugStringW(L"GDI+ cannot build font cache. Terminating...\n");
-            return -1;
+            opened.exitCode = -1;
+            return opened;
         }
     }
     else
     {
         (void)ShowShellMessage(L"The specified resource file is invalid.\n", state.m_applicationTitle, MB_OK);
     }
-    start.kernel = state.m_kernelController;
-    return std::nullopt;
+    skin.kernel = state.m_kernelController;
+    return opened;
 }
 
-std::optional<int> WaitAsAgent(StartObjects& start)
+std::optional<int> WaitAsAgent(const StartSkin& skin, NuvPanelAgent& agent, const NuvPanelHooks& hooks)
 {
-    if (start.kernel || !NuvShellState::Instance().IsAgent())
+    if (skin.kernel || !NuvShellState::Instance().IsAgent())
         return std::nullopt;
     NuvAgentWaitOptions wait;
-    wait.agentMutexName = start.hooks.agentMutexName;
-    wait.appMutexName = start.hooks.appMutexName;
-    wait.pause = start.hooks.pause;
+    wait.agentMutexName = hooks.agentMutexName;
+    wait.appMutexName = hooks.appMutexName;
+    wait.pause = hooks.pause;
     int exitCode = 0;
-    if (!RunAgentWait(start.agent, wait, exitCode))
+    if (!RunAgentWait(agent, wait, exitCode))
         return exitCode;
     return std::nullopt;
 }
 
-void DumpSkinStringsWhenAsked(StartObjects& start)
+void DumpSkinStringsWhenAsked(StartSkin& skin, const StartOptionMap& options)
 {
-    const std::wstring dumpPath = start.options.Get(kStartOptionDumpFile);
+    const std::wstring dumpPath = options.Get(kStartOptionDumpFile);
     if (dumpPath.empty())
         return;
-    DumpSkinStrings(&start.layout, dumpPath, false);
-    DumpSkinStrings(&start.globals, dumpPath, true);
+    DumpSkinStrings(&skin.layout, dumpPath, false);
+    DumpSkinStrings(&skin.globals, dumpPath, true);
 }
 
-void Localise(StartObjects& start)
+void Localise(StartSkin& skin)
 {
     const std::wstring& language = NuvShellState::Instance().m_language;
     if (!language.empty())
     {
-        SetItemsLanguage(start.layout, language);
-        SetItemsLanguage(start.globals, language);
+        SetItemsLanguage(skin.layout, language);
+        SetItemsLanguage(skin.globals, language);
     }
     NuvStringHandler& strings = NuvStringHandler::Instance();
-    strings.LoadStrings(&start.globals);
-    strings.LoadStrings(&start.layout);
+    strings.LoadStrings(&skin.globals);
+    strings.LoadStrings(&skin.layout);
 }
 
-std::optional<int> MakeBackEnd(StartObjects& start, int relaunches)
+std::unique_ptr<StartBackEnd> MakeBackEnd(const StartSkin& skin, const StartOptionMap& options,
+                                          const NuvPanelHooks& hooks)
 {
-    NuvShellState& state = NuvShellState::Instance();
-    NuvUTSControlHive& hive = NuvUTSControlHive::Instance();
-    const NuvPanelHooks& hooks = start.hooks;
-    if (!start.kernel)
+    std::unique_ptr<INuvAudioSystem> made;
+    if (!skin.kernel)
     {
         // Provisioning writes the endpoints' keys itself, later.
-        if (start.options.Get(kStartOptionProvisioning).empty())
+        if (options.Get(kStartOptionProvisioning).empty())
             (void)InitializeAPOEndpoints(false, false);
-        start.backEnd = hooks.apo ? hooks.apo() : MakeApoBackEnd();
+        made = hooks.apo ? hooks.apo() : MakeApoBackEnd();
         BuildAPOVersionText();
     }
     else
     {
-        const std::wstring edition = state.GetEditionName();
+        const std::wstring edition = NuvShellState::Instance().GetEditionName();
         const GUID* deviceType = edition == kEditionVoice   ? &kAurelVoiceDeviceType
                                  : edition == kEditionSound ? &kAurelSoundDeviceType
                                                             : nullptr;
         if (deviceType)
-            start.backEnd = hooks.kernel ? hooks.kernel(*deviceType) : MakeKernelBackEnd(*deviceType);
+            made = hooks.kernel ? hooks.kernel(*deviceType) : MakeKernelBackEnd(*deviceType);
         BuildKernelVersionText();
     }
-    if (start.backEnd)
+    auto backEnd = std::make_unique<StartBackEnd>(std::move(made));
+    if (backEnd->Get() && skin.kernel)
     {
-        start.controller = dynamic_cast<INuvUTSProcessController*>(start.backEnd.get());
-        if (start.controller)
-            hive.AddController(start.controller);
-        if (start.kernel)
-        {
-            NuvUTSControlSettings automatic;
-            automatic.push_back(NuvUTSControlValue("GKERN-Enable Auto Technology", 0));
-            (void)hive.SetControlValues(automatic, nullptr);
-        }
+        NuvUTSControlSettings automatic;
+        automatic.push_back(NuvUTSControlValue("GKERN-Enable Auto Technology", 0));
+        (void)NuvUTSControlHive::Instance().SetControlValues(automatic, nullptr);
     }
+    return backEnd;
+}
+
+std::optional<int> RelaunchWhenNoBackEnd(const StartSkin& skin, const StartBackEnd& backEnd, NuvPanelAgent& agent,
+                                         const NuvPanelHooks& hooks, int relaunches)
+{
     // No APO endpoint after all: a new instance waits for one. Only the APO
     // start relaunches; a kernel start without a device would relaunch for
     // ever, so it runs without a back end. So does an APO start whose agent
     // keeps seeing an endpoint the back end cannot select, once the chain of
     // relaunches is long enough. The new instance must find the agent mutex
     // free, or it would give way to this one, which is ending.
-    if (start.backEnd || !state.IsAgent() || start.kernel || relaunches >= kMaxRelaunches)
+    if (backEnd.Get() || !NuvShellState::Instance().IsAgent() || skin.kernel || relaunches >= kMaxRelaunches)
         return std::nullopt;
-    start.agent.ReleaseMutex();
+    agent.ReleaseMutex();
     if (hooks.pause)
         hooks.pause(kRelaunchPauseMs);
     else
@@ -225,210 +275,230 @@ std::optional<int> MakeBackEnd(StartObjects& start, int relaunches)
     return 0;
 }
 
-void SelectEdition(StartObjects& start)
+std::unique_ptr<StartPanel> SelectEdition(StartSkin& skin, const StartBackEnd& backEnd, const NuvPanelHooks& hooks)
 {
+    // Read only through the hive, whose controller it is by now: the
+    // technology corrected below reaches the endpoints through it.
+    (void)backEnd;
     NuvShellState& state = NuvShellState::Instance();
     state.m_applicationTitle = NuvStringHandler::Instance().GetString(L"Application Title");
-    start.edition = SelectEditionPanel(&start.layout, start.hooks.panels, start.panel);
-    start.mainWindow = dynamic_cast<NuvAurelMainWindow*>(start.panel.get());
-    if (!start.edition)
+    auto panel = std::make_unique<StartPanel>();
+    panel->edition = SelectEditionPanel(&skin.layout, hooks.panels, panel->window);
+    // Right after the selection, as every ask records this start.
+    panel->defaultSettingEnabled = IsZyraHdFirstRun();
+    panel->mainWindow = dynamic_cast<NuvAurelMainWindow*>(panel->window.get());
+    if (!panel->edition)
     {
         (void)ShowShellMessage(L"Unable to load an appropriate resource.  Please check the path/installation.",
                                state.m_applicationTitle, MB_ICONERROR);
-        return;
+        return panel;
     }
-    if (start.mainWindow)
+    if (panel->mainWindow)
     {
-        NuvUTSControlHive::Instance().RegisterHandler(NuvPanelHiveFace(start.mainWindow));
-        start.panelRegistered = true;
+        NuvUTSControlHive::Instance().RegisterHandler(NuvPanelHiveFace(panel->mainWindow));
+        panel->registered = true;
     }
-    EnforceEditionTechnology(*start.edition);
+    EnforceEditionTechnology(*panel->edition);
+    return panel;
 }
 
-void LoadApplicationControls(const StartObjects& start)
+void LoadApplicationControls(const StartPanel& panel, const StartOptionMap& options)
 {
-    // They live in the per-user folder, which only a selected edition
-    // configures.
+    // They live in the per-user folder, which only the edition's selection
+    // configures: the panel stands for it here.
+    (void)panel;
     NuvAurelPreferences& preferences = NuvAurelPreferences::Instance();
     if (!preferences.GetUserPreferences())
         return;
     std::wstring folder;
     if (preferences.GetFolder(folder))
-        (void)NuvUTSApplicationControls::Instance().Load(folder + L"\\" + start.options.Get(kStartOptionAppControls));
+        (void)NuvUTSApplicationControls::Instance().Load(folder + L"\\" + options.Get(kStartOptionAppControls));
 }
 
-void ReadShellSkinFlags(StartObjects& start)
+StartSkinFlags ReadShellSkinFlags(StartSkin& skin, const StartPanel& panel)
 {
+    StartSkinFlags flags;
+    if (!panel.window)
+        return flags;
     NuvShellState& state = NuvShellState::Instance();
-    NuvShellWatchers& watchers = NuvShellWatchers::Instance();
-    watchers.watchdogList.clear();
-    if (!start.panel)
-        return;
-    NuvSkinningXMLSource& layout = start.layout;
+    NuvSkinningXMLSource& layout = skin.layout;
     NuvReadSkinFlag(layout, L"MinimizeOnClose", state.m_minimizeOnClose);
     NuvReadSkinFlag(layout, L"TrayIcon", state.m_trayIcon);
-    state.m_runAtLogon = state.m_trayIcon && NuvSkinFlag(layout, L"RunOnStatup");
-    NuvReadSkinFlag(layout, L"DisablePanel", state.m_disablePanel);
-    NuvReadSkinFlag(layout, L"ASAVExclusion", state.m_exclusion);
-    watchers.watchdogList = ReadWatchdogList(&layout);
+    flags.runAtLogon = state.m_trayIcon && NuvSkinFlag(layout, L"RunOnStatup");
+    NuvReadSkinFlag(layout, L"DisablePanel", flags.disablePanel);
+    NuvReadSkinFlag(layout, L"ASAVExclusion", flags.exclusion);
+    flags.watchdogList = ReadWatchdogList(&layout);
     if (INuvSkinningProperty* setting = NuvFindSkinProperty(layout, L"DefaultSetting"))
-        state.m_defaultSetting = setting->GetValue()->text;
+        flags.defaultSetting = setting->GetValue()->text;
+    return flags;
 }
 
-void ExcludeOtherEdition(const StartObjects& start)
+void ExcludeOtherEdition(const StartSkinFlags& flags, const NuvPanelHooks& hooks)
 {
-    NuvShellState& state = NuvShellState::Instance();
-    if (!state.m_exclusion)
+    if (!flags.exclusion)
         return;
-    const std::wstring name = state.GetEditionName();
+    const std::wstring name = NuvShellState::Instance().GetEditionName();
     if (name == kEditionSound)
-        CloseOtherEditionWindow(L"NuvSkinVoiceWindow", start.hooks.appMutexName);
+        CloseOtherEditionWindow(L"NuvSkinVoiceWindow", hooks.appMutexName);
     else if (name == kEditionVoice)
-        CloseOtherEditionWindow(L"NuvSkinAuSoundWindow", start.hooks.appMutexName);
+        CloseOtherEditionWindow(L"NuvSkinAuSoundWindow", hooks.appMutexName);
 }
 
-std::optional<int> TakeSingleInstance(StartObjects& start)
+StartMade<nuv::ScopedHandle> TakeSingleInstance(const StartOptionMap& options, const NuvPanelHooks& hooks)
 {
     // One panel per logon: a start that finds one asks it to show itself,
     // unless it is hidden or windowless (an installer's call must not pop
     // the panel up).
-    start.appMutex.Reset(::CreateMutexW(nullptr, TRUE, start.hooks.appMutexName));
-    if (start.appMutex && ::GetLastError() != ERROR_ALREADY_EXISTS)
-        return std::nullopt;
-    const StartOptionMap& options = start.options;
+    StartMade<nuv::ScopedHandle> taken{nuv::ScopedHandle(::CreateMutexW(nullptr, TRUE, hooks.appMutexName)),
+                                       std::nullopt};
+    if (taken.made && ::GetLastError() != ERROR_ALREADY_EXISTS)
+        return taken;
     const bool windowless = !options.Get(kStartOptionApplyEndpoint).empty() ||
                             !options.Get(kStartOptionProvisioning).empty() ||
                             !options.Get(kStartOptionCodecOption).empty();
     if (!NuvShellState::Instance().IsStartHidden() && !windowless)
-        (void)(start.hooks.showRunning ? start.hooks.showRunning() : BroadcastShowWindow());
-    return 0;
+        (void)(hooks.showRunning ? hooks.showRunning() : BroadcastShowWindow());
+    taken.exitCode = 0;
+    return taken;
 }
 
-std::optional<int> RunWindowlessModes(StartObjects& start)
+std::optional<int> RunWindowlessModes(StartSkin& skin, const StartOptionMap& options, const StartBackEnd& backEnd,
+                                      const StartPanel& panel, NuvTuningTable& tuning, NuvSettingsManager& settings,
+                                      const NuvPanelHooks& hooks)
 {
-    if (start.options.Get(kStartOptionCodecOption) == kCodecOptionSeries)
-        return CodecOptionMode(WindowlessStartOf(start));
+    const std::wstring codecOption = options.Get(kStartOptionCodecOption);
+    const std::wstring provisioning = options.Get(kStartOptionProvisioning);
     // With the APO back end: at install time no endpoint may carry the APO
     // yet, and the trees and records are written all the same.
-    const std::wstring provisioning = start.options.Get(kStartOptionProvisioning);
-    if (!provisioning.empty() && !start.kernel)
-        return ProvisioningMode(WindowlessStartOf(start), provisioning);
-    return std::nullopt;
-}
-
-std::optional<int> EndWithoutPanel(const StartObjects& start)
-{
-    NuvShellState& state = NuvShellState::Instance();
-    if (start.panel && !state.m_disablePanel)
+    if (codecOption != kCodecOptionSeries && (provisioning.empty() || skin.kernel))
         return std::nullopt;
-    if (!state.m_disablePanel)
-        (void)ShowShellMessage(L"The resource/skin for the application is invalid.", state.m_applicationTitle,
-                               MB_OK);
-    return -1;
+    NuvWindowlessStart windowless;
+    windowless.layout = &skin.layout;
+    windowless.settingsEntry = options.Get(kStartOptionSettingsFile);
+    windowless.settings = &settings;
+    windowless.tuning = &tuning;
+    windowless.backEnd = backEnd.Get();
+    windowless.controller = backEnd.Controller();
+    windowless.panel = WindowlessPanelOfStart(panel);
+    windowless.makeTemporaryBackEnd = TemporaryBackEndFactory(hooks);
+    windowless.pause = hooks.pause;
+    if (codecOption == kCodecOptionSeries)
+        return CodecOptionMode(windowless);
+    return ProvisioningMode(windowless, provisioning);
 }
 
-void LoadSettingsAndPresets(StartObjects& start)
+NuvSkinnableWindow* PanelToShow(const StartPanel& panel, const StartSkinFlags& flags)
 {
-    (void)ExtractArchiveEntry(&start.layout, start.options.Get(kStartOptionSettingsFile), *start.settings);
-    start.tuning->SetSettings(*start.settings);
-    (void)LoadUserTuning(*start.tuning, start.options.Get(kStartOptionUserPattern));
-    if (start.mainWindow)
+    if (panel.window && !flags.disablePanel)
+        return panel.window.get();
+    if (!flags.disablePanel)
+        (void)ShowShellMessage(L"The resource/skin for the application is invalid.",
+                               NuvShellState::Instance().m_applicationTitle, MB_OK);
+    return nullptr;
+}
+
+void LoadSettingsAndPresets(StartSkin& skin, const StartOptionMap& options, const StartBackEnd& backEnd,
+                            const StartPanel& panel, NuvTuningTable& tuning, NuvSettingsManager& settings)
+{
+    (void)ExtractArchiveEntry(&skin.layout, options.Get(kStartOptionSettingsFile), settings);
+    tuning.SetSettings(settings);
+    (void)LoadUserTuning(tuning, options.Get(kStartOptionUserPattern));
+    if (panel.mainWindow)
     {
-        start.mainWindow->SetAudioSystem(start.backEnd.get());
-        start.mainWindow->SetTuningTable(start.tuning.get());
+        panel.mainWindow->SetAudioSystem(backEnd.Get());
+        panel.mainWindow->SetTuningTable(&tuning);
     }
 }
 
-void RestoreKernelDevice(StartObjects& start)
+void RestoreKernelDevice(const StartSkin& skin, const StartBackEnd& backEnd)
 {
-    if (!start.kernel || !start.backEnd)
+    if (!skin.kernel || !backEnd.Get())
         return;
-    (void)LoadDefaultDevice(start.backEnd.get());
-    if (start.backEnd->TakeDeviceTestFailed(false))
+    (void)LoadDefaultDevice(backEnd.Get());
+    if (backEnd.Get()->TakeDeviceTestFailed(false))
         (void)ShowShellMessage(NuvStringHandler::Instance().GetString(L"Kern_DeviceTestFail"),
                                NuvShellState::Instance().m_applicationTitle, MB_ICONWARNING);
 }
 
-std::optional<int> ApplyAndExit(StartObjects& start)
+std::optional<int> ApplyAndExit(const StartSkin& skin, const StartOptionMap& options, const StartBackEnd& backEnd,
+                                const StartPanel& panel, const NuvPanelHooks& hooks)
 {
-    const std::wstring endpoint = start.options.Get(kStartOptionApplyEndpoint);
+    const std::wstring endpoint = options.Get(kStartOptionApplyEndpoint);
     if (endpoint.empty())
         return std::nullopt;
     // With the APO back end the settings go to that endpoint through the
     // panel first.
-    if (!start.kernel)
+    if (!skin.kernel)
+        ResetDeviceThroughPanel(endpoint, WindowlessPanelOfStart(panel), TemporaryBackEndFactory(hooks),
+                                backEnd.Controller());
+    if (panel.mainWindow)
     {
-        const NuvWindowlessStart windowless = WindowlessStartOf(start);
-        ResetDeviceThroughPanel(endpoint, windowless.panel, windowless.makeTemporaryBackEnd, start.controller);
-    }
-    if (start.mainWindow)
-    {
-        start.mainWindow->SetAudioSystem(nullptr);
-        start.mainWindow->SetTuningTable(nullptr);
+        panel.mainWindow->SetAudioSystem(nullptr);
+        panel.mainWindow->SetTuningTable(nullptr);
     }
     return -1;
 }
 
-void MirrorRightToLeft(StartObjects& start)
+void MirrorRightToLeft(NuvSkinnableWindow& window, StartSkin& skin)
 {
     if (!IsRightToLeftLanguage(NuvShellState::Instance().m_language))
         return;
     NuvStringHandler::Instance().SetRightToLeft(true);
-    start.panel->SetRightToLeft();
-    SetItemsRightToLeft(start.layout);
+    window.SetRightToLeft();
+    SetItemsRightToLeft(skin.layout);
 }
 
-void SetFrameRate(StartObjects& start)
+void SetFrameRate(NuvSkinnableWindow& window, StartSkin& skin)
 {
-    start.panel->SetFrameInterval(NuvSkinFlag(start.layout, L"LowFPS") ? 0 : kFrameIntervalMs);
+    window.SetFrameInterval(NuvSkinFlag(skin.layout, L"LowFPS") ? 0 : kFrameIntervalMs);
 }
 
-void StartWatchdog(StartObjects& start)
+void StartWatchdog(const StartPanel& panel, const StartSkinFlags& flags)
 {
     // The first poll runs here, before the window: the panel takes a standby
     // report directly until its window exists.
-    NuvShellWatchers& watchers = NuvShellWatchers::Instance();
-    if (!start.mainWindow || watchers.watchdogList.empty())
+    if (!panel.mainWindow || flags.watchdogList.empty())
         return;
-    start.mainWindow->EnableWatchdog(NuvShellState::Instance().IsStartHidden());
-    (void)watchers.watchdog.Start(watchers.watchdogList, &OnWatchdogCallback, start.mainWindow);
-    start.mainWindow->SetWatchdogWarningText(NuvStringHandler::Instance().GetString(L"Watchdog Warning"));
+    panel.mainWindow->EnableWatchdog(NuvShellState::Instance().IsStartHidden());
+    (void)NuvShellWatchers::Instance().watchdog.Start(flags.watchdogList, &OnWatchdogCallback, panel.mainWindow);
+    panel.mainWindow->SetWatchdogWarningText(NuvStringHandler::Instance().GetString(L"Watchdog Warning"));
 }
 
-void ApplyDefaultSetting(StartObjects& start)
+void ApplyDefaultSetting(const StartPanel& panel, const StartSkinFlags& flags, NuvTuningTable& tuning)
 {
-    NuvShellState& state = NuvShellState::Instance();
-    if (!state.m_defaultSettingEnabled || state.m_defaultSetting.empty())
+    if (!panel.defaultSettingEnabled || flags.defaultSetting.empty())
         return;
     // Preset names are UTF-8 throughout.
-    const std::string name = WideToUtf8(state.m_defaultSetting);
+    const std::string name = WideToUtf8(flags.defaultSetting);
     NuvUTSControlSettings types;
     if (ApplyPresetToControls(name, types, false))
         (void)NuvUTSControlHive::Instance().SetControlValues(types, nullptr);
-    (void)start.tuning->ApplyPreset(name, NuvStringList());
+    (void)tuning.ApplyPreset(name, NuvStringList());
 }
 
-void OfferDeviceSelection(StartObjects& start)
+void OfferDeviceSelection(const StartSkin& skin, const StartBackEnd& backEnd)
 {
     // The kernel back end lets the user choose the device to play through
     // (the dialog shows itself only when there is a choice and the user has
     // not turned it off).
-    if (!start.kernel || !start.backEnd)
+    if (!skin.kernel || !backEnd.Get())
         return;
-    NuvDeviceSelectDlg dialog(start.backEnd.get());
+    NuvDeviceSelectDlg dialog(backEnd.Get());
     (void)dialog.Run(nullptr, IDD_NUV_DEVICE_SELECT);
 }
 
-int ShowAndRun(StartObjects& start, HINSTANCE instance)
+bool CreatePanelWindow(NuvSkinnableWindow& window, HINSTANCE instance)
 {
-    NuvShellState& state = NuvShellState::Instance();
-    start.saveDevice = start.kernel;
-    if (!start.panel->Create(instance, nullptr, kPanelWindowStyle, 0, IDI_NUV_APPLICATION))
-        return -1;
-    UpdateRunAtLogon(state.m_runAtLogon, start.options.Get(kStartOptionArchivePath));
-    RestoreWindowPosition(*start.panel);
-    start.panel->Show(!state.IsStartHidden(), 0);
-    const int exitCode = start.panel->Run();
-    SaveWindowPosition(*start.panel);
-    return exitCode;
+    return window.Create(instance, nullptr, kPanelWindowStyle, 0, IDI_NUV_APPLICATION);
+}
+
+void WriteRunAtLogonShortcut(const StartSkinFlags& flags, const StartOptionMap& options)
+{
+    UpdateRunAtLogon(flags.runAtLogon, options.Get(kStartOptionArchivePath));
+}
+
+int ShowAndRun(NuvSkinnableWindow& window)
+{
+    window.Show(!NuvShellState::Instance().IsStartHidden(), 0);
+    return window.Run();
 }

@@ -43,16 +43,11 @@ void NuvShellState::Reset()
     m_agent = true;
     m_startHidden.store(false);
     m_kernelController = false;
-    m_disablePanel = false;
-    m_exclusion = true;
     m_minimizeOnClose = false;
     m_trayIcon = false;
-    m_runAtLogon = false;
-    m_defaultSettingEnabled = false;
     m_applicationTitle = L"Nuv Labs";
     m_language.clear();
     m_customerModel.clear();
-    m_defaultSetting.clear();
     m_helpFile.clear();
     m_versionText = L"Version: Unknown";
     m_productVersionText.clear();

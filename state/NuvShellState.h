@@ -37,21 +37,18 @@ public:
     // resource. Stored by the start-up.
     HINSTANCE m_moduleInstance = nullptr;
 
-    // Skin properties of the start-up.
+    // Skin properties of the start-up that others read too: the edition
+    // selectors the back end's kind, the panels the other two. Those only the
+    // start reads are handed from phase to phase.
     bool m_kernelController = false;
-    bool m_disablePanel = false;
-    bool m_exclusion = true;
     bool m_minimizeOnClose = false;
     bool m_trayIcon = false;
-    bool m_runAtLogon = false;
-    bool m_defaultSettingEnabled = false;
 
     // Every message box caption of the shell; the localised "Application
     // Title" once the string table is loaded.
     std::wstring m_applicationTitle;
     std::wstring m_language;
     std::wstring m_customerModel;
-    std::wstring m_defaultSetting;
     std::wstring m_helpFile;
     // The About box's version lines: "About Panel Version" with the
     // program's file version (and the APO's, once known), and, with the

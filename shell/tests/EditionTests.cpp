@@ -15,7 +15,6 @@
 #include "NuvEditionSelection.h"
 #include "NuvModulePath.h"
 #include "NuvPanelPersistence.h"
-#include "NuvRunPanel.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvSettingsManager.h"
@@ -23,6 +22,7 @@
 #include "NuvShellValues.h"
 #include "NuvSkinningXMLSource.h"
 #include "NuvStartActions.h"
+#include "NuvStartHelpers.h"
 #include "NuvStartOptions.h"
 #include "NuvStringHandler.h"
 #include "NuvTestMainPanel.h"
@@ -178,8 +178,11 @@ TEST_F(EditionTest, SoundGetsTheApoEndpointsAndZyraFollowsTheFirstRun)
         NuvShellState::Instance().SetEditionName(L"Zyra HD");
         std::unique_ptr<NuvSkinnableWindow> panel;
         ASSERT_TRUE(CreateZyraHDEditionPanel(&m_layout, Factories(), panel));
-        EXPECT_EQ(NuvShellState::Instance().m_defaultSettingEnabled, firstRun);
+        EXPECT_EQ(IsZyraHdFirstRun(), firstRun);
     }
+    m_firstRun = true;
+    NuvShellState::Instance().SetEditionName(L"Aurel Sound");
+    EXPECT_FALSE(IsZyraHdFirstRun());
 }
 
 TEST_F(EditionTest, AnEmptySlotBuildsNoPanelAndTheProgramsVoiceSlotTheVoicePanel)

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "NuvRunPanel.h"
+#include "NuvStartHelpers.h"
 #include "NuvUTSControlHive.h"
 #include "ScopedKsDeviceIo.h"
 #include "SimKernelActivation.h"

@@ -4,6 +4,7 @@
 
 #include "NuvAtomicFile.h"
 #include "NuvPanelAgent.h"
+#include "NuvRunPanel.h"
 #include "PanelTestSupport.h"
 
 namespace

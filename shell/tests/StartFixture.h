@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "FakeAudioSystem.h"
-#include "NuvRunPanel.h"
 #include "NuvScopedSeam.h"
 #include "NuvScratchFolder.h"
+#include "NuvStartHelpers.h"
 #include "NuvStartOptions.h"
 
 class StartFixture : public ::testing::Test
