@@ -35,8 +35,7 @@ add_compile_options and link_libraries, which reach every target of it. A
 build-order edge (add_dependencies, a custom command's or target's DEPENDS
 and MAIN_DEPENDENCY, a source's OBJECT_DEPENDS) keeps the floors' order too:
 it brings a file made or a program run rather than code built in, so the
-test-or-tool rule does not apply to it. LEFT_AS_IS names the edges that run
-up today; they are printed, not failed. A target is declared in the folder
+test-or-tool rule does not apply to it. A target is declared in the folder
 of its files; no build file names another folder's tests/ (what folders
 share lives in testing/). The targets of the top CMakeLists.txt and cmake/
 belong to the folder of their files. Only the source folder variables
@@ -399,13 +398,6 @@ NOT_READ = ("generator expressions; variables other than the source folders', a 
             "calls whose target is such a variable; names declared nowhere in the tree; #include of a macro; "
             "the paths that scripts, add_test commands and resource statements open")
 
-# Build-order edges that run up today and are told, not failed: (target, what it depends on): why.
-LEFT_AS_IS = {
-    ("launcher_tests", "NuvUIAPO"): "launcher/'s end-to-end cases run programs/'s NuvUIAPO, built from launcher/; "
-                                    "they belong with programs/ or tests/",
-}
-
-
 class Build:
     """What the CMake files of the tree say, use by use: (item, file, line)."""
 
@@ -533,7 +525,7 @@ def check_cmake(root, floors):
             return
         linked = targets.get(item)
         to = linked.folder() if linked else None
-        if to is not None and (by, item) not in LEFT_AS_IS:
+        if to is not None:
             why = direction_fault(floors, folder, to, "depends on")
             if why:
                 fault(cm, line, item, "%s depends on %s (%s/)" % (by, item, to), why)
@@ -626,8 +618,6 @@ def main(argv):
     by_suffix = ", ".join("%d %s" % (n, suffix) for suffix, n in sorted(counts.items(), key=lambda c: (-c[1], c[0])))
     order = " < ".join(" ".join(names) if len(names) == 1 else "(%s)" % " ".join(names) for names in FLOORS)
     print("layering: not checked: %s" % NOT_READ)
-    for (target, item), why in sorted(LEFT_AS_IS.items()):
-        print("layering: left as is: %s depends on %s: %s" % (target, item, why))
     print("layering: the #include lines of %d source files (%s; of the suffixes %s) and, in %d build files "
           "(CMakeLists.txt, *.cmake), %s keep the order %s" % (
               len(sources), by_suffix, " ".join(SOURCE_SUFFIXES), build.files, "; ".join(FORMS), order))
