@@ -396,7 +396,8 @@ FORMS = ("add_library", "add_executable", "nuv_add_*(SOURCES LIBS)", "target_sou
 NOT_READ = ("generator expressions; variables other than the source folders', a file's own plain set()s and "
             "the items of a foreach() it resolves (the cache, function arguments, other files' variables); "
             "calls whose target is such a variable; names declared nowhere in the tree; #include of a macro; "
-            "the paths that scripts, add_test commands and resource statements open")
+            "the paths that scripts, resource statements and add_test commands open (but for another folder's tests/)")
+
 
 class Build:
     """What the CMake files of the tree say, use by use: (item, file, line)."""
@@ -516,19 +517,20 @@ def check_cmake(root, floors):
     def dependency(folder, item, cm, line, by):
         """A build-order edge from FOLDER to a file or a target of the tree.
         What it brings is a file made or a program run, not code built in:
-        only the floors' order holds, not the test-or-tool rule."""
-        found = cm.paths(item)
-        if found:
-            why = direction_fault(floors, folder, top_folder(found[0]), "depends on")
-            if why:
-                fault(cm, line, found[0], "%s depends on %s" % (by, found[0]), why)
-            return
+        only the floors' order holds, not the test-or-tool rule. A name
+        is a target's before it is a file's, as CMake reads DEPENDS."""
         linked = targets.get(item)
         to = linked.folder() if linked else None
         if to is not None:
             why = direction_fault(floors, folder, to, "depends on")
             if why:
                 fault(cm, line, item, "%s depends on %s (%s/)" % (by, item, to), why)
+            return
+        found = cm.paths(item)
+        if found:
+            why = direction_fault(floors, folder, top_folder(found[0]), "depends on")
+            if why:
+                fault(cm, line, found[0], "%s depends on %s" % (by, found[0]), why)
 
     for t in targets.values():
         folder = t.folder()

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The layering check must see each kind of fault: every case plants one in a
-small clean tree (platform, skin, control, and the siblings apo and kernel)
-and expects exactly that fault, or none where the case is allowed.
+small clean tree (platform, skin, control, and the siblings apo and kernel;
+a case may add a folder such as the top tests/) and expects exactly that
+fault, or none where the case is allowed. Each form the check reads has a
+case that reaches up and one that keeps the order.
 
 Usage: check_layering_selftest.py; exit 1 when a case is not seen as expected.
 """
