@@ -42,7 +42,7 @@ def main(root, out):
             add("fuzz_zip_reader", name, open(path, "rb").read())
 
     skins = os.path.join(work, "skins")
-    subprocess.run([sys.executable, os.path.join(root, "tools/skins/make_sample_skins.py"), skins],
+    subprocess.run([sys.executable, os.path.join(root, "skin/samples/make_sample_skins.py"), skins],
                    check=True, stdout=subprocess.DEVNULL)
     for archive in sorted(os.listdir(skins)):
         if not archive.endswith(".zip"):

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """The layering check must see each kind of fault: every case plants one in a
-small clean tree (platform, skin, control, and the siblings apo and kernel)
-and expects exactly that fault, or none where the case is allowed.
+small clean tree (platform, skin, control, and the siblings apo and kernel;
+a case may add a folder such as the top tests/) and expects exactly that
+fault, or none where the case is allowed. Each form the check reads has a
+case that reaches up and one that keeps the order.
 
 Usage: check_layering_selftest.py; exit 1 when a case is not seen as expected.
 """
@@ -99,6 +101,85 @@ CASES = [
      {"control/CMakeLists.txt": "add_library(nuv_skin_parts INTERFACE)\n"
                                 "target_include_directories(nuv_skin_parts INTERFACE ${PROJECT_SOURCE_DIR}/skin)\n"},
      "control/CMakeLists.txt:7: target nuv_skin_parts: declared in control/, its files are skin/'s"),
+    # The forms read besides: each reaching up fails, each within the order passes.
+    ("an include folder as a compile option reaching up",
+     {"skin/CMakeLists.txt": "target_compile_options(nuv_skin PRIVATE -Wall -I${CMAKE_SOURCE_DIR}/control)\n"},
+     "skin/CMakeLists.txt:9: include folder control/ of nuv_skin: skin/ uses control/, a folder above it"),
+    ("a directory's include folder as a compile option, the flag apart, reaching up",
+     {"skin/CMakeLists.txt": "add_compile_options(-isystem ../control)\n"},
+     "skin/CMakeLists.txt:9: include folder control/: skin/ uses control/, a folder above it"),
+    ("an include folder as a compile option within the order passes",
+     {"control/CMakeLists.txt": "target_compile_options(nuv_control PRIVATE -I${CMAKE_SOURCE_DIR}/skin)\n"}, None),
+    ("a target's INCLUDE_DIRECTORIES property reaching up",
+     {"skin/CMakeLists.txt": "set_property(TARGET nuv_skin APPEND PROPERTY INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/control)\n"},
+     "skin/CMakeLists.txt:9: include folder control/ of nuv_skin: skin/ uses control/, a folder above it"),
+    ("a directory's INCLUDE_DIRECTORIES property reaching up",
+     {"skin/CMakeLists.txt": "set_property(DIRECTORY PROPERTY INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/control)\n"},
+     "skin/CMakeLists.txt:9: include folder control/: skin/ uses control/, a folder above it"),
+    ("a link property of set_target_properties reaching up",
+     {"skin/CMakeLists.txt": "set_target_properties(nuv_skin PROPERTIES OUTPUT_NAME skin\n"
+                             "  INTERFACE_LINK_LIBRARIES nuv_control)\n"},
+     "skin/CMakeLists.txt:10: nuv_skin links nuv_control (control/): skin/ uses control/, a folder above it"),
+    ("an INCLUDE_DIRECTORIES property within the order passes",
+     {"control/CMakeLists.txt": "set_property(TARGET nuv_control PROPERTY INCLUDE_DIRECTORIES ${CMAKE_SOURCE_DIR}/skin)\n"
+                                "set_target_properties(nuv_control PROPERTIES INTERFACE_LINK_LIBRARIES nuv_skin)\n"}, None),
+    ("a link through a variable reaching up",
+     {"skin/CMakeLists.txt": "set(upper nuv_control)\ntarget_link_libraries(nuv_skin PRIVATE ${upper})\n"},
+     "skin/CMakeLists.txt:10: nuv_skin links nuv_control (control/): skin/ uses control/, a folder above it"),
+    ("a link through a foreach() reaching up",
+     {"skin/CMakeLists.txt": "foreach(t nuv_skin nuv_skin_testing)\n  target_link_libraries(${t} PRIVATE nuv_control)\nendforeach()\n"},
+     "skin/CMakeLists.txt:10: nuv_skin links nuv_control (control/): skin/ uses control/, a folder above it"),
+    ("a link through a variable holding a lower target passes",
+     {"control/CMakeLists.txt": "set(lower nuv_skin)\ntarget_link_libraries(nuv_control PRIVATE ${lower})\n"}, None),
+    ("a directory's link_libraries reaching up",
+     {"skin/CMakeLists.txt": "link_libraries(nuv_control)\n"},
+     "skin/CMakeLists.txt:9: skin/ links nuv_control (control/): skin/ uses control/, a folder above it"),
+    ("a library directory's link_libraries of a testing target",
+     {"control/CMakeLists.txt": "link_libraries(nuv_skin_testing)\n"},
+     "control/CMakeLists.txt:7: control/ links nuv_skin_testing (skin/): "
+     "control/ library targets link the test or tool target nuv_skin_testing"),
+    ("a directory's link_libraries of a lower target passes",
+     {"control/CMakeLists.txt": "link_libraries(nuv_skin)\n"}, None),
+    ("add_dependencies reaching up",
+     {"skin/CMakeLists.txt": "add_dependencies(skin_tests nuv_control)\n"},
+     "skin/CMakeLists.txt:9: skin_tests depends on nuv_control (control/): skin/ depends on control/, a folder above it"),
+    ("add_dependencies on a sibling",
+     {"apo/CMakeLists.txt": "add_library(nuv_apo STATIC ApoStore.cpp)\n", "kernel/CMakeLists.txt":
+       "add_library(nuv_kernel INTERFACE)\ntarget_include_directories(nuv_kernel INTERFACE ${CMAKE_CURRENT_SOURCE_DIR})\n"
+       "add_dependencies(nuv_kernel nuv_apo)\n"},
+     "kernel/CMakeLists.txt:3: nuv_kernel depends on nuv_apo (apo/): kernel/ depends on apo/, a sibling on its floor"),
+    ("a custom command's DEPENDS on a file above, outside tests/",
+     {"skin/CMakeLists.txt": "add_custom_command(OUTPUT x COMMAND true\n  DEPENDS ${CMAKE_SOURCE_DIR}/control/ControlValue.h)\n"},
+     "skin/CMakeLists.txt:10: a build step of skin/ depends on control/ControlValue.h: skin/ depends on control/, a folder above it"),
+    ("a custom target's DEPENDS on a target above",
+     {"skin/CMakeLists.txt": "add_custom_target(skin_data ALL DEPENDS nuv_control)\n"},
+     "skin/CMakeLists.txt:9: skin_data depends on nuv_control (control/): skin/ depends on control/, a folder above it"),
+    ("a source's OBJECT_DEPENDS on a file above",
+     {"skin/CMakeLists.txt": "set_source_files_properties(SkinReader.cpp PROPERTIES OBJECT_DEPENDS ../control/ControlValue.h)\n"},
+     "skin/CMakeLists.txt:9: a build step of skin/ depends on control/ControlValue.h: skin/ depends on control/, a folder above it"),
+    ("a test's DEPENDS and add_dependencies on a lower folder pass",
+     {"control/CMakeLists.txt": "add_custom_command(OUTPUT y DEPENDS ${CMAKE_SOURCE_DIR}/skin/SkinReader.h nuv_skin)\n"
+                                "add_dependencies(control_tests nuv_skin nuv_skin_testing)\n",
+       "tests/CMakeLists.txt": "add_custom_target(e2e DEPENDS nuv_control ${CMAKE_SOURCE_DIR}/control/ControlValue.h)\n"},
+     None),
+    ("an angle-bracket include with the folder's name reaching up", {"skin/SkinUp.cpp": "#include <control/ControlValue.h>\n"},
+     "skin/SkinUp.cpp:1: #include <control/ControlValue.h> (control/ControlValue.h): skin/ includes from control/, a folder above it"),
+    ("a quoted include with the folder's name reaching up", {"skin/SkinUp.cpp": '#include "control/ControlValue.h"\n'},
+     "skin/SkinUp.cpp:1: #include \"control/ControlValue.h\" (control/ControlValue.h): skin/ includes from control/, a folder above it"),
+    ("an include with the folder's name from above passes", {"apo/ApoStore.cpp": "#include <control/ControlValue.h>\n"}, None),
+    ("a .cxx file including from above", {"skin/SkinUp.cxx": '#include "ControlValue.h"\n'},
+     "skin/SkinUp.cxx:1: #include \"ControlValue.h\" (control/ControlValue.h): skin/ includes from control/, a folder above it"),
+    ("a .hh file of a folder above included", {"control/ControlMore.hh": "#pragma once\n", "skin/SkinUp.hh": '#include "ControlMore.hh"\n'},
+     "skin/SkinUp.hh:1: #include \"ControlMore.hh\" (control/ControlMore.hh): skin/ includes from control/, a folder above it"),
+    ("a .cxx and a .hh file within the order pass",
+     {"control/ControlMore.hh": "#pragma once\n", "control/ControlMore.cxx": '#include "ControlMore.hh"\n#include "SkinReader.h"\n'},
+     None),
+    ("a tool part's sample maker used by a library",
+     {"skin/samples/make.py": "", "skin/CMakeLists.txt": "target_sources(nuv_skin PRIVATE samples/make.py)\n"},
+     "skin/CMakeLists.txt:9: source skin/samples/make.py of nuv_skin: nuv_skin, no test or tool, uses a test or tool part of skin/"),
+    ("a build step above depending on the samples' maker passes",
+     {"skin/samples/make.py": "", "control/CMakeLists.txt": "add_custom_command(OUTPUT s DEPENDS ../skin/samples/make.py)\n"},
+     None),
     ("generator expressions, unknown variables and third-party links are skipped",
      {"skin/CMakeLists.txt": "target_include_directories(nuv_skin PRIVATE $<BUILD_INTERFACE:${CMAKE_SOURCE_DIR}/control>\n"
                              "  ${NUV_DEPS_DIR}/control)\ntarget_link_libraries(nuv_skin PRIVATE nuv_expat ZLIB::ZLIB)\n"},

@@ -5,12 +5,25 @@
 
 #include "LauncherTestSupport.h"
 
+#include <algorithm>
 #include <regex>
 
 using namespace launchertest;
 
 namespace
 {
+// The NuvUIAPO64.exe this test program was built with, as a Windows path.
+std::wstring LauncherPath()
+{
+    // The build passes a Unix path; relative to the current drive it names
+    // the same file under Wine.
+    std::wstring path = L"" NUV_LAUNCHER_EXE;
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    wchar_t full[MAX_PATH];
+    const DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
+    return length > 0 && length < MAX_PATH ? std::wstring(full, length) : path;
+}
+
 class LauncherRun : public ::testing::Test
 {
 protected:

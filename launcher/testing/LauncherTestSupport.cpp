@@ -79,17 +79,6 @@ std::vector<std::wstring> SplitLikeTheShell(const std::wstring& commandLine)
     return arguments;
 }
 
-std::wstring LauncherPath()
-{
-    // The build passes a Unix path; relative to the current drive it names
-    // the same file under Wine.
-    std::wstring path = L"" NUV_LAUNCHER_EXE;
-    std::replace(path.begin(), path.end(), L'/', L'\\');
-    wchar_t full[MAX_PATH];
-    const DWORD length = ::GetFullPathNameW(path.c_str(), MAX_PATH, full, nullptr);
-    return length > 0 && length < MAX_PATH ? std::wstring(full, length) : path;
-}
-
 std::optional<DWORD> RunAndWait(const std::wstring& program, const std::wstring& commandLine)
 {
     STARTUPINFOW startup{};

@@ -1,6 +1,7 @@
 #pragma once
 // Scratch folders, environment overrides, child processes and the test setup
-// program's log, shared by the launcher's test files.
+// program's log, shared by the launcher's tests and the end-to-end runs of
+// the launcher program (tests/launcher).
 
 #include <windows.h>
 
@@ -48,9 +49,6 @@ std::wstring Lower(std::wstring text);
 // A command line split as the shell and most programs split it, the
 // program name included.
 std::vector<std::wstring> SplitLikeTheShell(const std::wstring& commandLine);
-
-// The NuvUIAPO64.exe this test program was built with, as a Windows path.
-std::wstring LauncherPath();
 
 // Runs program with the given command line (its first token included) and
 // waits; the exit code, or nothing when it did not start or end in time.
