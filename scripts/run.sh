@@ -3,7 +3,12 @@
 #
 # scripts/run.sh [ARGS...]: NuvPanel.exe with its bundled skin (and ARGS)
 #   under Xvfb, in the rig's x11 prefix, whose endpoints A and B carry the
-#   APO. Once the main window is up its picture is saved as
+#   APO, as a user first sees it after install: scripts/wine-install.sh first
+#   plays the installer there (its templates and records, then the
+#   provisioning start "/p=Internal_Music_Default"), so the panel shows the
+#   installed processing state, speaker and content; the prefix's own
+#   "HKLM\Software\Nuv Labs" is put back at the end, as the tests left it.
+#   Once the main window is up its picture is saved as
 #   build/shots/NuvPanel.png, taken while apoback.exe writes meter levels as
 #   the APO would, and the panel is asked to end ("panelctl close": "show 2"
 #   would only show the Voice panel). Prints the message boxes the panel
@@ -37,7 +42,12 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
   source "$root/scripts/wine-env.sh"
   nuv_wine_prefix prefix-x11 x11
   nuv_wine_start >/dev/null || { echo "run: the Wine prefix is not ready" >&2; exit 1; }
-  trap nuv_wine_stop EXIT
+  # The panel starts on the tree a fresh install leaves; the tree the tests
+  # left in the prefix comes back at the end.
+  saved=$WINEPREFIX/nuv-labs-before-run.reg
+  leave() { bash "$root/scripts/wine-install.sh" restore "$saved"; nuv_wine_stop; }
+  trap leave EXIT
+  bash "$root/scripts/wine-install.sh" provision "$saved" || { echo "run: the prefix is not provisioned" >&2; exit 1; }
   ctl() { "$NUV_WINE64" "$root/build/x86_64/tools/panelctl.exe" "$@" </dev/null 2>/dev/null | tr -d "\r"; }
   shots="$root/build/shots"
   mkdir -p "$shots"

@@ -60,7 +60,7 @@ check "the prefix's tree is saved" test -s "$saved"
 
 # A machine the installer has just filled: templates, records, no endpoint key.
 reg delete "$labs" /f >/dev/null
-reg import "$(winpath "$here/data/apo-seed.reg")" >/dev/null
+reg import "$(winpath "$root/scripts/wine-install-seed.reg")" >/dev/null
 long=$(head -c 3000 /dev/zero | tr '\0' 'a')
 "$wine" reg add "$apo_root\\Zyra HD" /v 0Long /t REG_SZ /d "$long" /f </dev/null >/dev/null 2>&1
 check "the seed is in place" value_is "$apo_root\\HL" Marker 0x7
