@@ -41,7 +41,7 @@ PROPERTYKEY KeyOf(const wchar_t* text)
 
 bool ReadUi4(IPropertyStore* store, const PROPERTYKEY& key, uint32_t& out)
 {
-    NuvScopedPropVariant value;
+    nuv::ScopedPropVariant value;
     if (!NuvReadProperty(store, key, value) || !value.IsUi4())
         return false;
     out = value.Ui4();
@@ -91,7 +91,7 @@ bool NuvEndpointInfo::ReadFromDevice(IMMDevice* device)
     if (ReadUi4(store.Get(), KeyOf(kApoEnableName), number))
         m_apoFlag = number != 0 ? 1 : 0;
 
-    NuvScopedPropVariant value;
+    nuv::ScopedPropVariant value;
     m_apoDataPath.clear();
     if (NuvReadProperty(store.Get(), KeyOf(kApoDataPathName), value) && value.Text())
         m_apoDataPath = ExpandExistingPath(value.Text());

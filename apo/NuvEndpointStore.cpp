@@ -16,16 +16,7 @@ std::wstring NuvEndpointPropertiesPath(const std::wstring& endpointGuidText)
     return std::wstring(kNuvRenderEndpointsKey) + L"\\" + endpointGuidText + L"\\Properties";
 }
 
-const wchar_t* NuvScopedPropVariant::Text() const
-{
-    if (m_value.vt == VT_LPWSTR && m_value.pwszVal)
-        return m_value.pwszVal;
-    if (m_value.vt == VT_BSTR && m_value.bstrVal)
-        return m_value.bstrVal;
-    return nullptr;
-}
-
-bool NuvReadProperty(IPropertyStore* store, const PROPERTYKEY& key, NuvScopedPropVariant& out)
+bool NuvReadProperty(IPropertyStore* store, const PROPERTYKEY& key, nuv::ScopedPropVariant& out)
 {
     return store && SUCCEEDED(store->GetValue(key, out.Receive()));
 }

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "NuvScopedVariant.h"
+
 // "SOFTWARE\Microsoft\Windows\CurrentVersion\MMDevices\Audio\Render": the
 // parent of every render endpoint's key, named by its endpoint GUID text.
 extern const wchar_t kNuvRenderEndpointsKey[];
@@ -20,33 +22,9 @@ extern const wchar_t kNuvRenderEndpointsKey[];
 std::wstring NuvEndpointFxPropertiesPath(const std::wstring& endpointGuidText);
 std::wstring NuvEndpointPropertiesPath(const std::wstring& endpointGuidText);
 
-// A PROPVARIANT cleared with the object.
-class NuvScopedPropVariant
-{
-public:
-    NuvScopedPropVariant() { ::PropVariantInit(&m_value); }
-    ~NuvScopedPropVariant() { ::PropVariantClear(&m_value); }
-    NuvScopedPropVariant(const NuvScopedPropVariant&) = delete;
-    NuvScopedPropVariant& operator=(const NuvScopedPropVariant&) = delete;
-
-    PROPVARIANT* Receive()
-    {
-        ::PropVariantClear(&m_value);
-        return &m_value;
-    }
-    const PROPVARIANT& Get() const { return m_value; }
-    // VT_LPWSTR or VT_BSTR with a text; null for every other type.
-    const wchar_t* Text() const;
-    bool IsUi4() const { return m_value.vt == VT_UI4; }
-    uint32_t Ui4() const { return m_value.ulVal; }
-
-private:
-    PROPVARIANT m_value;
-};
-
 // One property of the store. False when the store cannot give it; a property
 // the store does not hold succeeds as VT_EMPTY, as Windows reports it.
-bool NuvReadProperty(IPropertyStore* store, const PROPERTYKEY& key, NuvScopedPropVariant& out);
+bool NuvReadProperty(IPropertyStore* store, const PROPERTYKEY& key, nuv::ScopedPropVariant& out);
 
 // The REG_SZ or REG_EXPAND_SZ value name of root\path (opened for query only).
 // maxChars is the longest text taken, terminator not counted. True and out set

@@ -38,7 +38,7 @@ bool ReadHostPluginName(IMMDevice* device, const std::wstring& endpointGuidText,
     ComPtr<IPropertyStore> store;
     if (device && SUCCEEDED(device->OpenPropertyStore(STGM_READ, &store)))
     {
-        NuvScopedPropVariant value;
+        nuv::ScopedPropVariant value;
         if (NuvReadProperty(store.Get(), NuvPropertyKeyText(kPluginNameName).GetKey(), value) && value.Text())
         {
             out = value.Text();

@@ -120,7 +120,7 @@ ComPtr<IPropertyStore> OpenStoreOfDevice(IMMDevice* endpoint, const std::wstring
     // a write-only store refuses reads (STG_E_ACCESSDENIED under Wine).
     if (FAILED(endpoint->OpenPropertyStore(STGM_READWRITE, &store)))
         return nullptr;
-    NuvScopedPropVariant guid;
+    nuv::ScopedPropVariant guid;
     if (FAILED(store->GetValue(kEndpointGuidKey, guid.Receive())) || guid.Get().vt != VT_LPWSTR ||
         !guid.Get().pwszVal)
         return nullptr;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "NuvScopedVariant.h" // NuvVariant, which callers hold the VARIANTs below in
 #include "NuvUTSControl.h"
 
 enum class NuvAudioProperty : int32_t
@@ -74,16 +75,6 @@ bool NuvDeviceIdsEqual(const VARIANT& a, const VARIANT& b);
 bool NuvDeviceEntryMatches(const NuvAudioDeviceEntry& entry, uint32_t index, const VARIANT& value);
 // The first entry of list that matches value, or -1.
 int NuvFindDeviceEntry(const std::vector<NuvAudioDeviceEntry>& list, const VARIANT& value);
-
-// An owned VARIANT, cleared when it goes.
-struct NuvVariant
-{
-    NuvVariant() { ::VariantInit(&v); }
-    ~NuvVariant() { ::VariantClear(&v); }
-    NuvVariant(const NuvVariant&) = delete;
-    NuvVariant& operator=(const NuvVariant&) = delete;
-    VARIANT v;
-};
 
 // Makes value the VT_BSTR text, clearing what it held (a BSTR the caller
 // held is freed, not leaked); false, value untouched, when out of memory.

@@ -11,6 +11,7 @@
 #include "NuvDefaultEndpoint.h"
 #include "NuvDeviceActivation.h"
 #include "NuvKernelPathMatch.h"
+#include "NuvScopedVariant.h"
 #include "NuvUTSControllerKernel.h"
 #include "NuvWaveApi.h"
 #include "NuvWavePlayback.h"
@@ -37,15 +38,6 @@ struct TestFormat
 {
     WAVEFORMATEX format{};
     BYTE extra[18] = {};
-};
-
-struct ScopedPropVariant
-{
-    ScopedPropVariant() { PropVariantInit(&value); }
-    ~ScopedPropVariant() { PropVariantClear(&value); }
-    ScopedPropVariant(const ScopedPropVariant&) = delete;
-    ScopedPropVariant& operator=(const ScopedPropVariant&) = delete;
-    PROPVARIANT value;
 };
 
 std::wstring SelectedPath(NuvUTSControllerKernel& controller)
@@ -310,11 +302,11 @@ bool EndpointMatches(IMMDevice* endpoint, const std::wstring& path)
         return false;
     if (path.empty())
         return false;
-    ScopedPropVariant property;
-    if (FAILED(store->GetValue(kEndpointDevicePathKey, &property.value)) || property.value.vt != VT_LPWSTR ||
-        !property.value.pwszVal)
+    nuv::ScopedPropVariant property;
+    if (FAILED(store->GetValue(kEndpointDevicePathKey, property.Receive())) || property.Get().vt != VT_LPWSTR ||
+        !property.Get().pwszVal)
         return false;
-    const std::wstring_view text(property.value.pwszVal);
+    const std::wstring_view text(property.Get().pwszVal);
     const size_t backslash = text.find(L'\\');
     if (backslash == std::wstring_view::npos)
         return false;

@@ -396,9 +396,8 @@ bool NuvAuSoundMainPanel::OnButtonClicked(NuvSkinnableButton* button)
         m_speakerGroup.Select(id);
         selection.first = id == kSoundHeadphones ? kHeadphone
                           : id == kSoundExternal ? kExternal
-                                                 : NuvInternalSpeakerText(m_speakerConfiguration);
-        if (m_speakerConfiguration.IsJackDriven())
-            RememberSpeakerOverride(selection.first);
+                                                 : NuvInternalSpeakerText(m_configuration);
+        RememberSpeakerOverride(selection.first);
         OnSpeakerChanged(selection);
         if (SetSelection(selection))
         {
@@ -471,7 +470,7 @@ void NuvAuSoundMainPanel::ShowPresetsMenu()
 
 int32_t NuvAuSoundMainPanel::GetSpeakerType(std::string& speaker)
 {
-    NuvEffectiveSpeaker effective = NuvEffectiveSpeakerOf(m_speakerConfiguration, m_usbDevice, ReadJackRule(true));
+    NuvEffectiveSpeaker effective = NuvEffectiveSpeakerOf(m_configuration, m_usbDevice, ReadJackRule(true));
     speaker = std::move(effective.text);
     return effective.index;
 }
@@ -543,7 +542,7 @@ bool NuvAuSoundMainPanel::SetSelection(const NuvPanelSelection& selection)
 
 bool NuvAuSoundMainPanel::OnSpeakerChanged(NuvPanelSelection& selection)
 {
-    return NuvApplySpeakerChangeRules(m_speakerConfiguration, m_usbDevice, ReadJackRule(false), selection.first);
+    return NuvApplySpeakerChangeRules(m_configuration, m_usbDevice, ReadJackRule(false), selection.first);
 }
 
 bool NuvAuSoundMainPanel::OnContentChanged(NuvPanelSelection&)
@@ -711,7 +710,7 @@ void NuvAuSoundMainPanel::RestorePanel()
     NuvRestoreMainPanel(m_window);
 }
 
-const NuvUTSControlSettings& NuvAuSoundMainPanel::GetConfiguration(bool reload)
+const NuvSoundConfiguration& NuvAuSoundMainPanel::GetConfiguration(bool reload)
 {
     if (reload)
         LoadConfiguration();
@@ -722,52 +721,40 @@ const NuvUTSControlSettings& NuvAuSoundMainPanel::GetConfiguration(bool reload)
 
 NuvJackRuleReads NuvAuSoundMainPanel::ReadJackRule(bool effectiveSpeaker)
 {
-    NuvJackRuleReads reads;
-    // The effective speaker starts from the hive's in every mode; the jack
-    // rule asks for it only in a few jack states, and with the kernel back
-    // end every read is a driver request.
-    if (effectiveSpeaker)
-        reads.hiveSpeaker = HiveValue(kSpeakerType);
-    // The jack and the remembered override count only where the jack drives
-    // the speaker; elsewhere the back end is not asked for the jack.
-    if (!m_speakerConfiguration.IsJackDriven())
-        return reads;
-    if (const std::optional<NuvUTSControlValue> jack = HiveValue(kJackPlugged))
-        reads.jackState = jack->m_intValue;
-    NuvUTSControlValue override;
-    override.m_name = kOverrideSpeakerType;
-    if (NuvUTSApplicationControls::Instance().GetControl(override))
-        reads.overrideSpeaker = override;
-    if (!reads.hiveSpeaker && NuvJackRuleUsesHiveSpeaker(m_speakerConfiguration, reads.jackState))
-        reads.hiveSpeaker = HiveValue(kSpeakerType);
-    return reads;
+    NuvJackRuleSources sources;
+    sources.hiveValue = HiveValue;
+    sources.overrideSpeaker = []() -> std::optional<NuvUTSControlValue> {
+        NuvUTSControlValue override;
+        override.m_name = kOverrideSpeakerType;
+        if (!NuvUTSApplicationControls::Instance().GetControl(override))
+            return std::nullopt;
+        return override;
+    };
+    return NuvReadJackRule(m_configuration, effectiveSpeaker, sources);
 }
 
 void NuvAuSoundMainPanel::LoadConfiguration()
 {
-    m_speakerConfiguration = NuvSoundConfiguration();
-    m_configuration.clear();
-    if (!TuningTable() || !TuningTable()->GetPreset(kConfigurationPreset, m_configuration))
-    {
-        m_configuration.clear();
+    m_configuration = NuvSoundConfiguration();
+    NuvUTSControlSettings preset;
+    if (!TuningTable() || !TuningTable()->GetPreset(kConfigurationPreset, preset))
         return;
-    }
 
-    m_speakerConfiguration = NuvReadSoundConfiguration(m_configuration);
-    if (m_speakerConfiguration.unlockModeGiven)
+    m_configuration = NuvReadSoundConfiguration(preset);
+    if (m_configuration.unlockModeGiven)
     {
         WriteUnlockSpeakersFlag();
         ApplySpeakerUnlock();
     }
-    if (m_speakerConfiguration.steadvolInternalAllowed)
-        m_advanced->SetSteadvolInternalAllowed(*m_speakerConfiguration.steadvolInternalAllowed);
+    if (m_configuration.steadvolInternalAllowed)
+        m_advanced->SetSteadvolInternalAllowed(*m_configuration.steadvolInternalAllowed);
 
     TuningTable()->PublishPropertyPageOptions();
     if (!m_window)
         return;
 
-    HideMeters(m_speakerConfiguration.disableMeters);
-    const NuvConfigurationLocks locks = NuvLocksOfConfiguration(m_speakerConfiguration);
+    HideMeters(m_configuration.disableMeters);
+    const NuvConfigurationLocks locks = NuvLocksOfConfiguration(m_configuration);
     ::PostMessageW(m_window, NUVPM_LOCKGAMECONTENT, locks.gameContent ? 1 : 0, 0);
     if (locks.internalSpeakers)
         ::PostMessageW(m_window, NUVPM_LOCKINTERNALSPEAKERS, 1, 0);
@@ -783,7 +770,7 @@ void NuvAuSoundMainPanel::WriteUnlockSpeakersFlag()
     // back end's watcher knows the write as ours. A missing value, or one of
     // another type, counts as different; a key that does not open is the
     // writer's failure, and nothing is reported.
-    const DWORD wanted = NuvUnlockSpeakersFlag(m_speakerConfiguration.unlockMode);
+    const DWORD wanted = NuvUnlockSpeakersFlag(m_configuration.unlockMode);
     DWORD stored = 0;
     if (ReadApoRootValue(kUnlockSpeakersIndex, stored) && stored == wanted)
         return;
@@ -792,10 +779,9 @@ void NuvAuSoundMainPanel::WriteUnlockSpeakersFlag()
 
 void NuvAuSoundMainPanel::ApplySpeakerUnlock()
 {
-    // Only the jack-driven mode looks at the hive's speaker.
+    const NuvSpeakerUnlockMode mode = m_configuration.unlockMode;
     const NuvSpeakerButtonEnables enables = NuvSpeakerUnlockEnables(
-        m_speakerConfiguration.unlockMode,
-        m_speakerConfiguration.IsJackDriven() ? HiveText(kSpeakerType) : std::nullopt);
+        mode, NuvSpeakerUnlockUsesHiveSpeaker(mode) ? HiveText(kSpeakerType) : std::nullopt);
     ApplyButtonEnable(m_internal, enables.internal);
     ApplyButtonEnable(m_headphones, enables.headphones);
     ApplyButtonEnable(m_external, enables.external);
@@ -803,7 +789,7 @@ void NuvAuSoundMainPanel::ApplySpeakerUnlock()
 
 bool NuvAuSoundMainPanel::RememberSpeakerOverride(const std::string& speaker)
 {
-    if (!NuvRemembersSpeakerOverride(HiveText(kSpeakerType)))
+    if (!NuvRemembersSpeakerOverride(m_configuration, [] { return HiveText(kSpeakerType); }))
         return false;
     NuvUTSApplicationControls& controls = NuvUTSApplicationControls::Instance();
     const NuvUTSControlValue override(kOverrideSpeakerType, speaker);
@@ -813,7 +799,7 @@ bool NuvAuSoundMainPanel::RememberSpeakerOverride(const std::string& speaker)
 
 bool NuvAuSoundMainPanel::ResolveJackSpeaker(NuvUTSControlValue& speaker)
 {
-    return NuvResolveJackSpeaker(m_speakerConfiguration, ReadJackRule(false), speaker);
+    return NuvResolveJackSpeaker(m_configuration, ReadJackRule(false), speaker);
 }
 
 void NuvAuSoundMainPanel::OnLockMessage(UINT message, bool lock)
@@ -880,11 +866,11 @@ void NuvAuSoundMainPanel::OnSettingsChangedOutside()
 
     NuvPanelSelection selection{m_currentSpeaker, m_currentContent};
     GetSelection(selection);
-    // Only the jack-driven mode takes its speaker from the jack. The rule's
-    // speaker goes through SetSelection like any other, so the speaker hooks
-    // (the DAV panel's content preference among them) only ever see a real
-    // speaker type; where the rule gives none the hive's pair stays.
-    if (jackChanged && m_speakerConfiguration.IsJackDriven())
+    // The rule's speaker (only ever the jack-driven mode's) goes through
+    // SetSelection like any other, so the speaker hooks (the DAV panel's
+    // content preference among them) only ever see a real speaker type; where
+    // the rule gives none the hive's pair stays.
+    if (jackChanged)
     {
         NuvUTSControlValue rule(kSpeakerType, selection.first);
         if (ResolveJackSpeaker(rule) && !rule.m_textValue.empty())

@@ -127,7 +127,9 @@ public:
     virtual void PlaceAdvancedWindow();
     virtual int32_t GetSpeakerIndex();
     virtual int32_t GetSpeakerType(std::string& speaker);
-    virtual const NuvUTSControlSettings& GetConfiguration(bool reload);
+    // What the preset "Configuration" said at the last LoadConfiguration (or
+    // now, with reload), as the speaker rules and the locks take it.
+    virtual const NuvSoundConfiguration& GetConfiguration(bool reload);
     virtual void GetSelection(NuvPanelSelection& selection);
     virtual void SendSelection(const NuvPanelSelection& selection, const void* sender);
     virtual bool SetSelection(const NuvPanelSelection& selection);
@@ -165,12 +167,9 @@ public:
     // the value's kind becoming integer; another text leaves it as it is.
     static void SetSpeakerIndexFromText(NuvUTSControlValue& speaker) { NuvSetSpeakerIndexFromText(speaker); }
     bool IsUsbDevice() const { return m_usbDevice; }
-    // What the last LoadConfiguration read, as the speaker rules take it.
-    const NuvSoundConfiguration& SpeakerConfiguration() const { return m_speakerConfiguration; }
-    // The mode as "CONFIG-Unlock Speakers" numbers it.
-    int32_t GetSpeakerUnlockMode() const { return static_cast<int32_t>(m_speakerConfiguration.unlockMode); }
-    const std::string& GetDefaultJackSpeaker() const { return m_speakerConfiguration.defaultJackSpeaker; }
-    bool IsInternalSurroundAllowed() const { return m_speakerConfiguration.internalSurroundAllowed; }
+    NuvSpeakerUnlockMode GetSpeakerUnlockMode() const { return m_configuration.unlockMode; }
+    const std::string& GetDefaultJackSpeaker() const { return m_configuration.defaultJackSpeaker; }
+    bool IsInternalSurroundAllowed() const { return m_configuration.internalSurroundAllowed; }
     const NuvAudioDeviceEntry& CurrentDevice() const { return m_devices.Current(); }
     NuvSkinnableMeter& LeftMeter() { return m_leftMeter; }
     NuvSkinnableMeter& RightMeter() { return m_rightMeter; }
@@ -197,7 +196,7 @@ public:
     bool IsSessionRegistered() const { return m_messages.IsSessionRegistered(); }
     // Test seams for the speaker rules the next steps fill.
     void SetUsbDevice(bool usb) { m_usbDevice = usb; }
-    void SetInternalSurroundAllowed(bool allowed) { m_speakerConfiguration.internalSurroundAllowed = allowed; }
+    void SetInternalSurroundAllowed(bool allowed) { m_configuration.internalSurroundAllowed = allowed; }
 
 protected:
     struct ButtonRow
@@ -216,9 +215,8 @@ protected:
     // A one-value batch to the hive.
     void SendValue(const NuvUTSControlValue& value, const void* sender) { NuvSendControlValue(value, sender); }
     bool IsAdvancedSender(const void* sender);
-    // What the speaker rules read: the hive's speaker and jack state and the
-    // remembered override, each only where a rule uses it; effectiveSpeaker:
-    // for the effective speaker, which starts from the hive's.
+    // What the speaker rules read (NuvReadJackRule) from the hive and the
+    // application controls; effectiveSpeaker: for the effective speaker.
     NuvJackRuleReads ReadJackRule(bool effectiveSpeaker);
     // The lock messages 1128, 1130 and 1131.
     void OnLockMessage(UINT message, bool lock);
@@ -236,10 +234,10 @@ protected:
     NuvSkinnableButton m_internal;
     NuvSkinToggleGroup m_speakerGroup;
     INuvSkinningItem* m_internalLabel = nullptr;
-    NuvUTSControlSettings m_configuration;
-    // The unlock mode, internal surround, the default jack speaker and the
-    // rest of m_configuration that the speaker rules and the locks take.
-    NuvSoundConfiguration m_speakerConfiguration;
+    // All the panel takes from the preset "Configuration": the unlock mode,
+    // internal surround, the default jack speaker and the rest the speaker
+    // rules and the locks read.
+    NuvSoundConfiguration m_configuration;
     std::string m_currentSpeaker = "AURGLOB-Disabled";
     std::string m_currentContent = "AURGLOB-Disabled";
     int32_t m_lastJackState = -1;

@@ -86,7 +86,7 @@ bool NuvCustomDeviceCalvix::Matches(const NuvAudioDeviceEntry& entry)
     {
         if (::_wcsicmp(entry.m_id.bstrVal, endpoint.m_endpointGuid.GetText().c_str()) != 0)
             continue;
-        NuvScopedPropVariant value;
+        nuv::ScopedPropVariant value;
         if (ReadProperty(endpoint, kCalvixDeviceKey, *value.Receive()) && value.Get().vt != VT_EMPTY)
             m_matchState = 1;
         else if (endpoint.m_secondInterfaceName.find(L"VEN_CAFE&DEV_0269") != std::wstring::npos)
@@ -98,7 +98,7 @@ bool NuvCustomDeviceCalvix::Matches(const NuvAudioDeviceEntry& entry)
 bool NuvCalvixAuSoundPanel::Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId)
 {
     const bool result = NuvAuSoundMainPanel::Create(instance, parent, style, exStyle, iconId);
-    if (result && SpeakerConfiguration().unlockMode == NuvSpeakerUnlockMode::None)
+    if (result && GetSpeakerUnlockMode() == NuvSpeakerUnlockMode::None)
         for (NuvSkinnableButton* button : {&m_headphones, &m_external, &m_internal})
             button->SetStateFlag(SkinStateDisabled, true);
     return result;

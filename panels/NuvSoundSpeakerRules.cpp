@@ -26,10 +26,19 @@ bool FindInt(const NuvUTSControlSettings& configuration, const char* name, int32
     return true;
 }
 
-// Outside the jack-driven mode the jack does not count: unplugged.
+constexpr const char* kJackPlugged = "GPAPO-Jack Plugged";
+
+// The jack, and the override the user's choice leaves beside it, count only
+// in the jack-driven mode: elsewhere the jack is taken as unplugged and
+// neither is read nor kept.
+bool JackCounts(const NuvSoundConfiguration& configuration)
+{
+    return configuration.IsJackDriven();
+}
+
 int32_t JackStateOf(const NuvSoundConfiguration& configuration, const std::optional<int32_t>& jackState)
 {
-    return configuration.IsJackDriven() ? jackState.value_or(0) : 0;
+    return JackCounts(configuration) ? jackState.value_or(0) : 0;
 }
 
 int32_t IntOrZero(const NuvUTSControlSettings& configuration, const char* name)
@@ -98,7 +107,7 @@ NuvSpeakerButtonEnables NuvSpeakerUnlockEnables(NuvSpeakerUnlockMode mode,
         enables.headphones = enables.external = enables.internal = NuvButtonEnable::Enable;
         return enables;
     }
-    if (mode != NuvSpeakerUnlockMode::JackDriven)
+    if (!NuvSpeakerUnlockUsesHiveSpeaker(mode))
         return enables;
     enables.internal = NuvButtonEnable::Disable;
     // While the jack holds the internal speakers, nothing else can be chosen.
@@ -106,6 +115,11 @@ NuvSpeakerButtonEnables NuvSpeakerUnlockEnables(NuvSpeakerUnlockMode mode,
         enables.headphones = enables.external =
             NuvIsInternalSpeaker(*hiveSpeaker) ? NuvButtonEnable::Disable : NuvButtonEnable::Enable;
     return enables;
+}
+
+bool NuvSpeakerUnlockUsesHiveSpeaker(NuvSpeakerUnlockMode mode)
+{
+    return mode == NuvSpeakerUnlockMode::JackDriven;
 }
 
 const char* NuvInternalSpeakerText(const NuvSoundConfiguration& configuration)
@@ -119,6 +133,28 @@ bool NuvRemembersSpeakerOverride(const std::optional<std::string>& hiveSpeaker)
            (*hiveSpeaker == kExternal || *hiveSpeaker == kHeadphone || *hiveSpeaker == kExternalSurround);
 }
 
+bool NuvRemembersSpeakerOverride(const NuvSoundConfiguration& configuration,
+                                 const std::function<std::optional<std::string>()>& hiveSpeaker)
+{
+    return JackCounts(configuration) && NuvRemembersSpeakerOverride(hiveSpeaker());
+}
+
+NuvJackRuleReads NuvReadJackRule(const NuvSoundConfiguration& configuration, bool effectiveSpeaker,
+                                 const NuvJackRuleSources& sources)
+{
+    NuvJackRuleReads reads;
+    if (effectiveSpeaker)
+        reads.hiveSpeaker = sources.hiveValue(kSpeakerType);
+    if (!JackCounts(configuration))
+        return reads;
+    if (const std::optional<NuvUTSControlValue> jack = sources.hiveValue(kJackPlugged))
+        reads.jackState = jack->m_intValue;
+    reads.overrideSpeaker = sources.overrideSpeaker();
+    if (!reads.hiveSpeaker && NuvJackRuleUsesHiveSpeaker(configuration, reads.jackState))
+        reads.hiveSpeaker = sources.hiveValue(kSpeakerType);
+    return reads;
+}
+
 bool NuvJackRuleUsesHiveSpeaker(const NuvSoundConfiguration& configuration, const std::optional<int32_t>& jackState)
 {
     const int32_t jack = JackStateOf(configuration, jackState);
@@ -128,7 +164,7 @@ bool NuvJackRuleUsesHiveSpeaker(const NuvSoundConfiguration& configuration, cons
 bool NuvResolveJackSpeaker(const NuvSoundConfiguration& configuration, const NuvJackRuleReads& reads,
                            NuvUTSControlValue& speaker)
 {
-    const bool jackDriven = configuration.IsJackDriven();
+    const bool jackDriven = JackCounts(configuration);
     const int32_t jack = JackStateOf(configuration, reads.jackState);
 
     bool result = false;

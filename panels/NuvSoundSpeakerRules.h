@@ -6,13 +6,15 @@
 // speaker a lock or a USB device leaves, and which speaker the panel shows.
 //
 // The panel reads the hive, the application controls and the tuning table,
-// hands the values in, and posts, sends or writes what comes out: nothing
-// here reads or writes anything itself.
+// hands the values in (or, where a rule decides which reads it needs, the
+// readers), and posts, sends or writes what comes out: nothing here reads or
+// writes anything itself.
 //
 // Pure logic (no window code): the configuration comes from the tuning
 // file, so the native build runs it under the sanitizers. GUI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -95,6 +97,9 @@ struct NuvSpeakerButtonEnables
 // does not know it (the jack-driven mode then keeps Headphones and External).
 NuvSpeakerButtonEnables NuvSpeakerUnlockEnables(NuvSpeakerUnlockMode mode,
                                                 const std::optional<std::string>& hiveSpeaker);
+// Whether the mode's enables depend on the hive's speaker (the jack-driven
+// mode's only): elsewhere the panel does not read it.
+bool NuvSpeakerUnlockUsesHiveSpeaker(NuvSpeakerUnlockMode mode);
 
 // The text the internal speakers go by, for the Internal Speakers button and
 // the unplugged jack: Internal Surround where the configuration allows it.
@@ -104,6 +109,10 @@ const char* NuvInternalSpeakerText(const NuvSoundConfiguration& configuration);
 // Type": only while the hive's speaker is external or headphones, where the
 // jack put it, so the jack rule prefers the user's choice next time.
 bool NuvRemembersSpeakerOverride(const std::optional<std::string>& hiveSpeaker);
+// The same for the panel's speaker buttons: the override counts only in the
+// jack-driven mode, so elsewhere hiveSpeaker is not asked and nothing is kept.
+bool NuvRemembersSpeakerOverride(const NuvSoundConfiguration& configuration,
+                                 const std::function<std::optional<std::string>()>& hiveSpeaker);
 
 // What the jack rule reads; none where the hive or the application controls
 // do not know the value.
@@ -116,6 +125,22 @@ struct NuvJackRuleReads
     // "CUSTOAS-Override Speaker Type" of the application controls.
     std::optional<NuvUTSControlValue> overrideSpeaker;
 };
+
+// Where the jack rule's reads come from. Each is asked only where a rule uses
+// it: with the kernel back end every hive read is a driver request.
+struct NuvJackRuleSources
+{
+    // The hive's value of that name; none where the hive does not know it.
+    std::function<std::optional<NuvUTSControlValue>(const char* name)> hiveValue;
+    // "CUSTOAS-Override Speaker Type" of the application controls, if kept.
+    std::function<std::optional<NuvUTSControlValue>()> overrideSpeaker;
+};
+// What the jack rule reads. effectiveSpeaker: for the effective speaker,
+// which starts from the hive's speaker in every mode. The jack and the
+// override are read only in the jack-driven mode, the hive's speaker then
+// only for a jack state that uses it.
+NuvJackRuleReads NuvReadJackRule(const NuvSoundConfiguration& configuration, bool effectiveSpeaker,
+                                 const NuvJackRuleSources& sources);
 
 // Whether the jack rule uses the hive's speaker: for a jack state that is
 // neither unplugged (0, also when unknown) nor plugged (1), which counts only

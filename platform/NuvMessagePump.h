@@ -6,20 +6,29 @@
 
 namespace nuv
 {
+// Translates and dispatches every message waiting on the thread's queue.
+inline void DispatchWaitingMessages()
+{
+    MSG message;
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+    {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+}
+
 // Dispatches messages until the condition holds (true) or the time is up
 // (false); the condition is checked after every batch of waiting messages.
-template <typename Condition>
-bool PumpMessagesUntil(Condition condition, DWORD timeoutMilliseconds)
+// dispatchWaiting empties the queue: a framework with its own routing (the
+// battery kit's dialog messages) passes its own.
+template <typename Condition, typename Dispatch = void (*)()>
+bool PumpMessagesUntil(Condition condition, DWORD timeoutMilliseconds,
+                       Dispatch dispatchWaiting = &DispatchWaitingMessages)
 {
     const ULONGLONG end = ::GetTickCount64() + timeoutMilliseconds;
     for (;;)
     {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
+        dispatchWaiting();
         if (condition())
             return true;
         const ULONGLONG now = ::GetTickCount64();
@@ -30,8 +39,9 @@ bool PumpMessagesUntil(Condition condition, DWORD timeoutMilliseconds)
     }
 }
 
-inline void PumpMessagesFor(DWORD milliseconds)
+template <typename Dispatch = void (*)()>
+void PumpMessagesFor(DWORD milliseconds, Dispatch dispatchWaiting = &DispatchWaitingMessages)
 {
-    PumpMessagesUntil([] { return false; }, milliseconds);
+    PumpMessagesUntil([] { return false; }, milliseconds, dispatchWaiting);
 }
 } // namespace nuv

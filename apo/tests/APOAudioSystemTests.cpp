@@ -51,25 +51,10 @@ std::wstring OutsidePath(const wchar_t* guid)
     return apotest::ScratchHklmPath() + L"\\" + SettingsKey(guid);
 }
 
-struct Variant
+std::wstring TextOf(const NuvVariant& value)
 {
-    Variant() { ::VariantInit(&v); }
-    explicit Variant(const wchar_t* text) : Variant()
-    {
-        V_VT(&v) = VT_BSTR;
-        V_BSTR(&v) = ::SysAllocString(text);
-    }
-    explicit Variant(ULONG number) : Variant()
-    {
-        V_VT(&v) = VT_UI4;
-        V_UI4(&v) = number;
-    }
-    ~Variant() { ::VariantClear(&v); }
-    Variant(const Variant&) = delete;
-    Variant& operator=(const Variant&) = delete;
-    std::wstring Text() const { return V_VT(&v) == VT_BSTR ? std::wstring(V_BSTR(&v)) : L"(not text)"; }
-    VARIANT v;
-};
+    return V_VT(&value.v) == VT_BSTR ? std::wstring(V_BSTR(&value.v)) : L"(not text)";
+}
 
 // ---- Seams -------------------------------------------------------------------
 
@@ -318,8 +303,8 @@ protected:
 
     std::wstring Current()
     {
-        Variant id;
-        return m_system->GetProperty(NuvAudioProperty::CurrentDevice, id.v) ? id.Text() : L"(none)";
+        NuvVariant id;
+        return m_system->GetProperty(NuvAudioProperty::CurrentDevice, id.v) ? TextOf(id) : L"(none)";
     }
 
     std::vector<std::wstring> ListedIds()
@@ -474,7 +459,7 @@ TEST_F(ApoAudioSystem, SubkeyWritesAndStaleNotificationsGiveNoEvent)
     // A notification of A's watcher still queued when B becomes current is
     // checked against B's key, which nobody wrote.
     ASSERT_TRUE(::PostMessageW(system.Window(), kNuvMsgSettingsChanged, 5, 0));
-    ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidB).v));
+    ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, NuvVariant(kNuvSceneGuidB).v));
     apotest::PumpFor(kQuietMs);
     EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 0u);
     EXPECT_EQ(Count(NuvAudioSystemEvent::CurrentDeviceChanged), 1u);
@@ -486,7 +471,7 @@ TEST_F(ApoAudioSystem, SelectsTheWindowsDefaultWhenItCarriesTheApo)
 {
     Make();
     EXPECT_EQ(Current(), kNuvSceneGuidA);
-    Variant hasApo;
+    NuvVariant hasApo;
     ASSERT_TRUE(m_system->GetProperty(NuvAudioProperty::CurrentDeviceHasApo, hasApo.v));
     EXPECT_EQ(V_VT(&hasApo.v), VT_I4);
     EXPECT_EQ(V_I4(&hasApo.v), 1);
@@ -507,7 +492,7 @@ TEST_F(ApoAudioSystem, WithoutApoEndpointsNothingIsCurrent)
     SetDword(Properties(kNuvSceneGuidB), kValueApoFlag, 0);
     NuvAPOAudioSystem& system = Make(false);
     EXPECT_FALSE(system.SelectInitialDevice());
-    Variant value;
+    NuvVariant value;
     EXPECT_FALSE(system.GetProperty(NuvAudioProperty::CurrentDevice, value.v));
     EXPECT_FALSE(system.GetProperty(NuvAudioProperty::CurrentDeviceHasApo, value.v));
     // Nothing current: no event from Advise, no name, no control, no meters.
@@ -526,13 +511,13 @@ TEST_F(ApoAudioSystem, RefusedSelectionsChangeNothingAndReselectingRepeatsTheSwi
 {
     NuvAPOAudioSystem& system = Make();
     const std::vector<std::wstring> ids = ListedIds();
-    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kSceneGuidD).v));
-    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(static_cast<ULONG>(ids.size())).v));
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::CurrentDevice, NuvVariant(kSceneGuidD).v));
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::CurrentDevice, NuvVariant(static_cast<ULONG>(ids.size())).v));
     EXPECT_TRUE(m_log.empty());
     EXPECT_EQ(Current(), kNuvSceneGuidA);
     EXPECT_EQ(m_volume.m_registrations, 1);
 
-    ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidA).v));
+    ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, NuvVariant(kNuvSceneGuidA).v));
     ASSERT_EQ(m_log.size(), 1u);
     EXPECT_EQ(m_log[0].event, NuvAudioSystemEvent::CurrentDeviceChanged);
     EXPECT_EQ(m_log[0].value, IndexOf(kNuvSceneGuidA));
@@ -553,7 +538,7 @@ TEST_F(ApoAudioSystem, SelectingANewEndpointInitialisesItsSettingsKey)
     ASSERT_GE(IndexOf(kNuvSceneGuidB), 0);
     ASSERT_FALSE(apotest::KeyExists(SettingsKey(kNuvSceneGuidB)));
 
-    ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidB).v));
+    ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, NuvVariant(kNuvSceneGuidB).v));
     EXPECT_TRUE(apotest::KeyExists(SettingsKey(kNuvSceneGuidB)));
     EXPECT_EQ(apotest::Read(SettingsKey(kNuvSceneGuidB), L"NuvEndpointIsInitialized").type, REG_DWORD);
     std::wstring name;
@@ -569,7 +554,7 @@ TEST_F(ApoAudioSystem, GfxOnlyEndpointHasAControllerButIsNeverListed)
     NuvAPOAudioSystem& system = Make();
     const std::vector<std::wstring> ids = ListedIds();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), std::wstring(kNuvSceneGuidC)), 0);
-    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidC).v));
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::CurrentDevice, NuvVariant(kNuvSceneGuidC).v));
     EXPECT_EQ(Current(), kNuvSceneGuidA);
 
     NuvUTSControllerEnumeratorPAPO enumerator;
@@ -584,7 +569,7 @@ TEST_F(ApoAudioSystem, GfxOnlyEndpointHasAControllerButIsNeverListed)
 TEST_F(ApoAudioSystem, MasterVolumeAndMuteGoThroughTheEndpointVolume)
 {
     NuvAPOAudioSystem& system = Make();
-    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::MasterVolume, Variant(50ul).v));
+    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::MasterVolume, NuvVariant(50ul).v));
     ASSERT_EQ(m_volume.m_set.size(), 1u);
     EXPECT_EQ(m_volume.m_set[0], 0.5f);
 
@@ -604,7 +589,7 @@ TEST_F(ApoAudioSystem, MasterVolumeAndMuteGoThroughTheEndpointVolume)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.type << ":" << c.number);
-        Variant value;
+        NuvVariant value;
         V_VT(&value.v) = VT_R8;
         V_R8(&value.v) = c.number;
         ASSERT_EQ(::VariantChangeType(&value.v, &value.v, 0, c.type), S_OK);
@@ -613,12 +598,12 @@ TEST_F(ApoAudioSystem, MasterVolumeAndMuteGoThroughTheEndpointVolume)
         EXPECT_EQ(m_volume.m_set, c.taken ? std::vector<float>{c.level} : std::vector<float>{});
     }
     m_volume.m_set.clear();
-    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::MasterVolume, Variant(L"loud").v));
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::MasterVolume, NuvVariant(L"loud").v));
     EXPECT_TRUE(m_volume.m_set.empty());
 
     m_volume.m_level = 0.5f;
     m_volume.m_muted = TRUE;
-    Variant value;
+    NuvVariant value;
     ASSERT_TRUE(system.GetProperty(NuvAudioProperty::MasterVolume, value.v));
     EXPECT_EQ(V_VT(&value.v), VT_UI4);
     EXPECT_EQ(V_UI4(&value.v), 50u);
@@ -630,9 +615,9 @@ TEST_F(ApoAudioSystem, MasterVolumeAndMuteGoThroughTheEndpointVolume)
 
     // An endpoint without a volume interface: still selectable, no volume.
     g_volume = nullptr;
-    ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidA).v));
+    ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, NuvVariant(kNuvSceneGuidA).v));
     EXPECT_EQ(m_volume.m_callback, nullptr);
-    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::MasterVolume, Variant(50ul).v));
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::MasterVolume, NuvVariant(50ul).v));
     EXPECT_FALSE(system.GetProperty(NuvAudioProperty::MasterVolume, value.v));
     EXPECT_FALSE(system.GetProperty(NuvAudioProperty::Mute, value.v));
 }
@@ -640,14 +625,14 @@ TEST_F(ApoAudioSystem, MasterVolumeAndMuteGoThroughTheEndpointVolume)
 TEST_F(ApoAudioSystem, DefaultDeviceIsReadAndSetByTheFullEndpointId)
 {
     NuvAPOAudioSystem& system = Make();
-    Variant value;
+    NuvVariant value;
     ASSERT_TRUE(system.GetProperty(NuvAudioProperty::DefaultDevice, value.v));
-    EXPECT_EQ(value.Text(), kNuvSceneGuidA);
+    EXPECT_EQ(TextOf(value), kNuvSceneGuidA);
 
     const int b = IndexOf(kNuvSceneGuidB);
     ASSERT_GE(b, 0);
-    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::DefaultDevice, Variant(static_cast<ULONG>(b)).v));
-    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::DefaultDevice, Variant(kNuvSceneGuidA).v));
+    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::DefaultDevice, NuvVariant(static_cast<ULONG>(b)).v));
+    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::DefaultDevice, NuvVariant(kNuvSceneGuidA).v));
     EXPECT_EQ(m_policy.m_ids,
               (std::vector<std::wstring>{NuvSceneDeviceId(kNuvSceneGuidB), NuvSceneDeviceId(kNuvSceneGuidA)}));
     EXPECT_EQ(m_policy.m_roles, (std::vector<int>{0, 0}));
@@ -655,13 +640,14 @@ TEST_F(ApoAudioSystem, DefaultDeviceIsReadAndSetByTheFullEndpointId)
     EXPECT_TRUE(IsEqualGUID(g_policyInterface, kNuvPolicyConfigVistaIid));
 
     m_policy.m_result = E_FAIL;
-    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::DefaultDevice, Variant(static_cast<ULONG>(b)).v));
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::DefaultDevice, NuvVariant(static_cast<ULONG>(b)).v));
     g_policy = nullptr;
-    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::DefaultDevice, Variant(static_cast<ULONG>(b)).v));
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::DefaultDevice, NuvVariant(static_cast<ULONG>(b)).v));
     m_policy.m_result = S_OK;
     g_policy = &m_policy;
-    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::DefaultDevice, Variant(static_cast<ULONG>(ListedIds().size())).v));
-    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::DefaultDevice, Variant(kSceneGuidD).v));
+    EXPECT_FALSE(
+        system.SetProperty(NuvAudioProperty::DefaultDevice, NuvVariant(static_cast<ULONG>(ListedIds().size())).v));
+    EXPECT_FALSE(system.SetProperty(NuvAudioProperty::DefaultDevice, NuvVariant(kSceneGuidD).v));
     EXPECT_EQ(m_policy.m_ids.size(), 3u);
 }
 
@@ -672,7 +658,7 @@ TEST_F(ApoAudioSystem, MeterPairsFromTheApoBlock)
     (void)utilities.Init(NuvGuidText(kNuvSceneGuidA), NuvGuidText(kNuvDazediApoClsid));
     std::wstring block, mutex;
     ASSERT_TRUE(utilities.GetMeterBlockNames(block, mutex));
-    Variant value;
+    NuvVariant value;
     // The first read creates the block, as the APO has not.
     ASSERT_TRUE(system.GetProperty(NuvAudioProperty::MeterLevels, value.v));
     EXPECT_EQ(V_UI8(&value.v), 0u);
@@ -793,7 +779,7 @@ TEST_F(ApoAudioSystem, AdviseAnswersWithTheCurrentDevice)
     EXPECT_EQ(m_log[0].value, IndexOf(kNuvSceneGuidA));
 
     system.Unadvise(&m_listener);
-    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidB).v));
+    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, NuvVariant(kNuvSceneGuidB).v));
     EXPECT_EQ(m_log.size(), 1u);
     system.Advise(&m_listener);
     ASSERT_EQ(m_log.size(), 2u);
@@ -801,7 +787,7 @@ TEST_F(ApoAudioSystem, AdviseAnswersWithTheCurrentDevice)
     // A listener that was never registered is just recorded as off.
     Listener stranger(m_log);
     system.Unadvise(&stranger);
-    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, Variant(kNuvSceneGuidA).v));
+    EXPECT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, NuvVariant(kNuvSceneGuidA).v));
     EXPECT_EQ(m_log.size(), 3u);
 }
 

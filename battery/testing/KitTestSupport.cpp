@@ -4,36 +4,28 @@
 
 #include "Function.h"
 #include "KitFramework.h"
+#include "NuvMessagePump.h"
 
 namespace nuv::kit::test
 {
+namespace
+{
+// Through the framework's PreTranslateMessage walk, as the program's own loop
+// routes them; a WM_QUIT taken is posted again for the caller's loop.
+void RouteWaitingMessages()
+{
+    (void)nuv::kit::PumpWaitingMessages();
+}
+} // namespace
+
 void PumpFor(DWORD milliseconds)
 {
-    const ULONGLONG end = ::GetTickCount64() + milliseconds;
-    for (;;)
-    {
-        nuv::kit::PumpWaitingMessages();
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= end)
-            break;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-    }
+    nuv::PumpMessagesFor(milliseconds, RouteWaitingMessages);
 }
 
 bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMilliseconds)
 {
-    const ULONGLONG end = ::GetTickCount64() + timeoutMilliseconds;
-    for (;;)
-    {
-        nuv::kit::PumpWaitingMessages();
-        if (condition())
-            return true;
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= end)
-            return false;
-        const ULONGLONG left = end - now;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left < 20 ? left : 20), QS_ALLINPUT);
-    }
+    return nuv::PumpMessagesUntil(condition, timeoutMilliseconds, RouteWaitingMessages);
 }
 
 TraceRecorder::TraceRecorder()

@@ -49,6 +49,7 @@
 
 #include "KernelBack.h"
 #include "NuvKernelAudioSystem.h"
+#include "NuvMessagePump.h"
 #include "NuvScopedWin.h"
 #include "NuvUTSControlHive.h"
 #include "ScopedKsDeviceIo.h"
@@ -248,12 +249,7 @@ int Watch(NuvKernelAudioSystem& system, SimKsDriver& driver, const Options& opti
     while (!g_stop && ::GetTickCount64() < end)
     {
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
+        nuv::DispatchWaitingMessages();
         if (options.requests)
         {
             for (const std::string& line : driver.Lines())

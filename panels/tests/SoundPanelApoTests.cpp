@@ -208,7 +208,7 @@ TEST_F(SoundPanelOverApo, OutsideJackWriteGivesOneSettingsEventAndTheHeadphones)
     NuvAuSoundMainPanel& panel = MakePanel();
     ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
     Configure({{"CONFIG-Unlock Speakers", 2}, {"CONFIG-Default Jack Speaker", "AURGLOB-Headphone"}});
-    ASSERT_EQ(panel.GetSpeakerUnlockMode(), 2);
+    ASSERT_EQ(panel.GetSpeakerUnlockMode(), NuvSpeakerUnlockMode::JackDriven);
     ASSERT_EQ(panel.GetDefaultJackSpeaker(), "AURGLOB-Headphone");
     m_counter.m_events.clear();
 

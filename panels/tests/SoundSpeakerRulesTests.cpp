@@ -1,8 +1,8 @@
 // The Sound panel's speaker rules over plain values: what the machine
 // configuration reads as, the locks it posts, the buttons each unlock mode
-// enables, the jack rule, the effective speaker, a new speaker choice, the
-// speaker a lock moves and the DAV panel's pair rule. Pure logic: also built
-// natively under the sanitizers.
+// enables, the jack rule and the reads it asks for, the effective speaker, a
+// new speaker choice, the speaker a lock moves and the DAV panel's pair rule.
+// Pure logic: also built natively under the sanitizers.
 
 #include <gtest/gtest.h>
 
@@ -335,6 +335,82 @@ TEST(SoundSpeakerRules, TheJackRule)
         EXPECT_FALSE(NuvJackRuleUsesHiveSpeaker(jackDriven, jack));
     for (const Mode mode : {Mode::None, Mode::AllButtons})
         EXPECT_FALSE(NuvJackRuleUsesHiveSpeaker(Configuration(mode, false, false, ""), 7));
+}
+
+// Which reads the jack rule asks for, in order: each hive read is a driver
+// request with the kernel back end, so one too many is a fault too.
+struct ReadRow
+{
+    Mode mode;
+    bool effectiveSpeaker;
+    std::optional<int32_t> jack; // none: the hive does not know it
+    std::vector<std::string> asked;
+    bool overrideAsked;
+};
+
+TEST(SoundSpeakerRules, TheJackRuleAsksOnlyForWhatItUses)
+{
+    const std::string speaker = "AURGLOB-Speaker Type";
+    const std::string jack = "GPAPO-Jack Plugged";
+    const ReadRow rows[] = {
+        // Outside the jack-driven mode neither the jack nor the override.
+        {Mode::None, false, 1, {}, false},
+        {Mode::AllButtons, false, 7, {}, false},
+        {Mode::None, true, 7, {speaker}, false},
+        // Jack-driven: the jack and the override; the hive's speaker only
+        // for a jack state that is neither unplugged nor plugged.
+        {Mode::JackDriven, false, 0, {jack}, true},
+        {Mode::JackDriven, false, 1, {jack}, true},
+        {Mode::JackDriven, false, std::nullopt, {jack}, true},
+        {Mode::JackDriven, false, 7, {jack, speaker}, true},
+        {Mode::JackDriven, false, -1, {jack, speaker}, true},
+        // The effective speaker reads the hive's speaker first, and once.
+        {Mode::JackDriven, true, 1, {speaker, jack}, true},
+        {Mode::JackDriven, true, 7, {speaker, jack}, true},
+    };
+    for (const ReadRow& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int32_t>(row.mode) << " effective "
+                                        << row.effectiveSpeaker << " jack "
+                                        << (row.jack ? std::to_string(*row.jack) : "-"));
+        std::vector<std::string> asked;
+        bool overrideAsked = false;
+        NuvJackRuleSources sources;
+        sources.hiveValue = [&](const char* name) -> std::optional<NuvUTSControlValue> {
+            asked.emplace_back(name);
+            if (jack == name)
+                return row.jack ? std::optional<NuvUTSControlValue>(NuvUTSControlValue(name, *row.jack))
+                                : std::nullopt;
+            return NuvUTSControlValue(name, kExternal);
+        };
+        sources.overrideSpeaker = [&] {
+            overrideAsked = true;
+            return OverrideValue(kHeadphone);
+        };
+        const NuvJackRuleReads reads = NuvReadJackRule(Configuration(row.mode), row.effectiveSpeaker, sources);
+        EXPECT_EQ(asked, row.asked);
+        EXPECT_EQ(overrideAsked, row.overrideAsked);
+        EXPECT_EQ(reads.jackState, row.mode == Mode::JackDriven ? row.jack : std::nullopt);
+        EXPECT_EQ(reads.hiveSpeaker.has_value(), row.asked.size() > (row.mode == Mode::JackDriven ? 1u : 0u));
+        EXPECT_EQ(reads.overrideSpeaker.has_value(), row.overrideAsked);
+    }
+}
+
+TEST(SoundSpeakerRules, OnlyTheJackDrivenModeKeepsTheOverride)
+{
+    for (const Mode mode : {Mode::None, Mode::AllButtons, Mode::JackDriven})
+    {
+        SCOPED_TRACE(static_cast<int32_t>(mode));
+        bool asked = false;
+        const bool kept = NuvRemembersSpeakerOverride(Configuration(mode), [&] {
+            asked = true;
+            return Text(kExternal);
+        });
+        EXPECT_EQ(kept, mode == Mode::JackDriven);
+        EXPECT_EQ(asked, mode == Mode::JackDriven) << "the hive is asked only where the override counts";
+    }
+    const auto internal = [] { return Text(kInternal); };
+    EXPECT_FALSE(NuvRemembersSpeakerOverride(Configuration(Mode::JackDriven), internal));
 }
 
 TEST(SoundSpeakerRules, TheValueLeftAsGivenStillTakesItsIndex)

@@ -218,7 +218,7 @@ TEST_F(SoundVariantTest, CalvixSpeakerButtonsStartDisabledUnlessUnlocked)
         NuvCalvixAuSoundPanel& panel = Make<NuvCalvixAuSoundPanel>(false);
         panel.SetTuningTable(&table);
         panel.ApplySettings(false);
-        ASSERT_EQ(panel.GetSpeakerUnlockMode(), unlock);
+        ASSERT_EQ(panel.GetSpeakerUnlockMode(), static_cast<NuvSpeakerUnlockMode>(unlock));
         InitializeAndCreate();
         for (int32_t id : {kSoundHeadphones, kSoundExternal, kSoundInternal})
         {

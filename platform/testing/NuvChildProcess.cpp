@@ -1,5 +1,6 @@
 #include "NuvChildProcess.h"
 
+#include "NuvMessagePump.h"
 #include "NuvScopedWin.h"
 
 namespace
@@ -14,20 +15,7 @@ namespace nuvtest
 {
 void PumpFor(DWORD ms)
 {
-    const ULONGLONG end = ::GetTickCount64() + ms;
-    for (;;)
-    {
-        MSG message;
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
-        const ULONGLONG now = ::GetTickCount64();
-        if (now >= end)
-            return;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
-    }
+    nuv::PumpMessagesFor(ms);
 }
 
 int RunSelf(const wchar_t* childSwitch, const std::vector<std::wstring>& args, bool pump)
@@ -54,12 +42,8 @@ int RunSelf(const wchar_t* childSwitch, const std::vector<std::wstring>& args, b
                                   : ::WaitForSingleObject(handle, 100);
         if (waited == WAIT_OBJECT_0)
             break;
-        MSG message;
-        while (pump && ::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
-        {
-            ::TranslateMessage(&message);
-            ::DispatchMessageW(&message);
-        }
+        if (pump)
+            nuv::DispatchWaitingMessages();
         if (::GetTickCount64() > end)
         {
             ::TerminateProcess(child.Get(), 99);
