@@ -40,7 +40,6 @@ constexpr const char* kContentType = "AURGLOB-Content Type";
 constexpr const char* kTechnologyType = "AURGLOB-Technology Type";
 constexpr const char* kExternal = "AURGLOB-External";
 constexpr const char* kHeadphone = "AURGLOB-Headphone";
-constexpr const char* kJackPlugged = "GPAPO-Jack Plugged";
 constexpr const char* kOverrideSpeakerType = "CUSTOAS-Override Speaker Type";
 
 // The device's machine configuration, a preset of the tuning table.
@@ -859,7 +858,7 @@ void NuvAuSoundMainPanel::OnCurrentDeviceChanged(int32_t index)
 
 void NuvAuSoundMainPanel::OnSettingsChangedOutside()
 {
-    NuvUTSControlValue jack(kJackPlugged, -1);
+    NuvUTSControlValue jack(kNuvJackPluggedControl, -1);
     NuvUTSControlHive::Instance().GetControl(jack);
     const bool jackChanged = jack.m_intValue != m_lastJackState;
     m_lastJackState = jack.m_intValue;

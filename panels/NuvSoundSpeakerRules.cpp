@@ -26,8 +26,6 @@ bool FindInt(const NuvUTSControlSettings& configuration, const char* name, int32
     return true;
 }
 
-constexpr const char* kJackPlugged = "GPAPO-Jack Plugged";
-
 // The jack, and the override the user's choice leaves beside it, count only
 // in the jack-driven mode: elsewhere the jack is taken as unplugged and
 // neither is read nor kept.
@@ -147,7 +145,7 @@ NuvJackRuleReads NuvReadJackRule(const NuvSoundConfiguration& configuration, boo
         reads.hiveSpeaker = sources.hiveValue(kSpeakerType);
     if (!JackCounts(configuration))
         return reads;
-    if (const std::optional<NuvUTSControlValue> jack = sources.hiveValue(kJackPlugged))
+    if (const std::optional<NuvUTSControlValue> jack = sources.hiveValue(kNuvJackPluggedControl))
         reads.jackState = jack->m_intValue;
     reads.overrideSpeaker = sources.overrideSpeaker();
     if (!reads.hiveSpeaker && NuvJackRuleUsesHiveSpeaker(configuration, reads.jackState))

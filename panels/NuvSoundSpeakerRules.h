@@ -114,6 +114,10 @@ bool NuvRemembersSpeakerOverride(const std::optional<std::string>& hiveSpeaker);
 bool NuvRemembersSpeakerOverride(const NuvSoundConfiguration& configuration,
                                  const std::function<std::optional<std::string>()>& hiveSpeaker);
 
+// The control the codec reports the jack in; it counts only in the
+// jack-driven mode.
+inline constexpr const char* kNuvJackPluggedControl = "GPAPO-Jack Plugged";
+
 // What the jack rule reads; none where the hive or the application controls
 // do not know the value.
 struct NuvJackRuleReads

@@ -105,45 +105,34 @@ StartOwner::~StartOwner()
     StopShellCaptureWatch();
 }
 
+namespace
+{
+// One slot of the owner filled, and the thing now in it handed back.
+template <typename T> T& Fill(std::unique_ptr<T>& slot, std::unique_ptr<T> made)
+{
+    slot = std::move(made);
+    return *slot;
+}
+} // namespace
+
 StartOptionMap& StartOwner::Keep(StartOptionMap options)
 {
-    m_options = std::make_unique<StartOptionMap>(std::move(options));
-    return *m_options;
+    return Fill(m_options, std::make_unique<StartOptionMap>(std::move(options)));
 }
 
-StartSkin& StartOwner::Keep(std::unique_ptr<StartSkin> skin)
-{
-    m_skin = std::move(skin);
-    return *m_skin;
-}
+StartSkin& StartOwner::Keep(std::unique_ptr<StartSkin> skin) { return Fill(m_skin, std::move(skin)); }
 
-StartBackEnd& StartOwner::Keep(std::unique_ptr<StartBackEnd> backEnd)
-{
-    m_backEnd = std::move(backEnd);
-    return *m_backEnd;
-}
+StartBackEnd& StartOwner::Keep(std::unique_ptr<StartBackEnd> backEnd) { return Fill(m_backEnd, std::move(backEnd)); }
 
-StartPanel& StartOwner::Keep(std::unique_ptr<StartPanel> panel)
-{
-    m_panel = std::move(panel);
-    return *m_panel;
-}
+StartPanel& StartOwner::Keep(std::unique_ptr<StartPanel> panel) { return Fill(m_panel, std::move(panel)); }
 
-void StartOwner::Keep(nuv::ScopedHandle appMutex)
-{
-    m_appMutex = std::move(appMutex);
-}
+void StartOwner::Keep(nuv::ScopedHandle appMutex) { m_appMutex = std::move(appMutex); }
 
-NuvTuningTable& StartOwner::Keep(std::unique_ptr<NuvTuningTable> tuning)
-{
-    m_tuning = std::move(tuning);
-    return *m_tuning;
-}
+NuvTuningTable& StartOwner::Keep(std::unique_ptr<NuvTuningTable> tuning) { return Fill(m_tuning, std::move(tuning)); }
 
 NuvSettingsManager& StartOwner::Keep(std::unique_ptr<NuvSettingsManager> settings)
 {
-    m_settings = std::move(settings);
-    return *m_settings;
+    return Fill(m_settings, std::move(settings));
 }
 
 StartOptionMap ReadCommandLine(const wchar_t* commandLine)
