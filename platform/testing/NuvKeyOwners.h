@@ -5,7 +5,7 @@
 //   nuv::testing::ScopedSeam owners(&SetKeyOwnerReaderForTesting, &nuv::testing::OwnedByUser);
 //
 // And the registry links a user may lay below a key that lets users create
-// subkeys.
+// subkeys, with the owners and paths that go with them.
 
 #include <windows.h>
 #include <sddl.h>
@@ -73,6 +73,51 @@ inline bool MakeRegistryLink(HKEY root, const std::wstring& path, const std::wst
     return ::RegSetValueExW(link.Get(), L"SymbolicLinkValue", 0, REG_LINK,
                             reinterpret_cast<const BYTE*>(target.c_str()),
                             static_cast<DWORD>(target.size() * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+// The NT path of the existing key root\path, wherever a redirect puts it (a
+// link's target is named so). Empty when the key cannot be opened.
+inline std::wstring RegistryNtPath(HKEY root, const std::wstring& path)
+{
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+        return {};
+    using QueryKey = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    const auto queryKey = reinterpret_cast<QueryKey>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey")));
+    constexpr int kKeyNameInformation = 3;
+    BYTE buffer[4096] = {};
+    ULONG size = 0;
+    if (!queryKey || queryKey(key.Get(), kKeyNameInformation, buffer, sizeof buffer, &size) < 0)
+        return {};
+    const ULONG length = *reinterpret_cast<const ULONG*>(buffer);
+    return std::wstring(reinterpret_cast<const wchar_t*>(buffer + sizeof(ULONG)), length / sizeof(wchar_t));
+}
+
+// Gives the key an owner, as its maker would have (Wine keeps an owner set so,
+// not one given at creation).
+inline bool SetRegistryKeyOwner(HKEY root, const std::wstring& path, const wchar_t* ownerSid)
+{
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(root, path.c_str(), REG_OPTION_OPEN_LINK, WRITE_OWNER, key.Receive()) != ERROR_SUCCESS)
+        return false;
+    nuv::ScopedLocalMemory descriptor;
+    const std::wstring sddl = std::wstring(L"O:") + ownerSid;
+    return ::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+               sddl.c_str(), SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()),
+               nullptr) &&
+           ::RegSetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION, descriptor.Get()) == ERROR_SUCCESS;
+}
+
+// Whether root\path itself is a registry link.
+inline bool IsRegistryLink(HKEY root, const std::wstring& path)
+{
+    nuv::ScopedRegKey key;
+    DWORD type = REG_NONE;
+    return ::RegOpenKeyExW(root, path.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, key.Receive()) ==
+               ERROR_SUCCESS &&
+           ::RegQueryValueExW(key.Get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+           type == REG_LINK;
 }
 
 // Deletes the link itself: RegDeleteKey and RegDeleteTree would follow it.

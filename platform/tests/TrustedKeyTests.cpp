@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include <sddl.h>
 
 #include "NuvKeyOwners.h"
 #include "NuvRegistryRedirect.h"
@@ -113,4 +116,125 @@ TEST(TrustedKey, ReadsTheOwnerTheRegistryReports)
     // Wine reports Administrators as every key's owner; Windows, the creator.
     nuv::ScopedRegKey key;
     EXPECT_EQ(NuvOpenTrustedKey(HKEY_LOCAL_MACHINE, L"Software\\Trust", KEY_QUERY_VALUE, key.Receive()), ERROR_SUCCESS);
+}
+
+namespace
+{
+bool NotElevated()
+{
+    return false;
+}
+
+bool Elevated()
+{
+    return true;
+}
+
+bool HasValue(const std::wstring& path, const wchar_t* name)
+{
+    nuv::ScopedRegKey key;
+    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, key.Receive()) ==
+               ERROR_SUCCESS &&
+           ::RegQueryValueExW(key.Get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+std::wstring OwnerOf(const std::wstring& path)
+{
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), REG_OPTION_OPEN_LINK, READ_CONTROL, key.Receive()) !=
+        ERROR_SUCCESS)
+        return L"(no key)";
+    DWORD size = 0;
+    ::RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION, nullptr, &size);
+    std::vector<BYTE> descriptor(size ? size : 1);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    nuv::ScopedLocalMemory text;
+    if (::RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION, descriptor.data(), &size) != ERROR_SUCCESS ||
+        !::GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || !owner ||
+        !::ConvertSidToStringSidW(owner, reinterpret_cast<LPWSTR*>(text.Receive())))
+        return L"(unreadable)";
+    return static_cast<const wchar_t*>(text.Get());
+}
+} // namespace
+
+TEST(UnlinkedKey, ALinkAtAnyKeyOfThePathIsNeverFollowed)
+{
+    nuv::testing::ScopedHklmRedirect redirect(L"platform_unlinked");
+    ASSERT_TRUE(redirect.IsActive());
+    const struct
+    {
+        const char* what;
+        const wchar_t* path; // below the base; the link is "L"
+        bool create;
+        bool elevated;
+        LSTATUS expected;
+    } cases[] = {
+        {"the last key, a user's start", L"L", true, false, ERROR_ACCESS_DENIED},
+        {"a key on the way, a user's start", L"L\\Sub", true, false, ERROR_ACCESS_DENIED},
+        {"the last key, elevated", L"L", false, true, ERROR_SUCCESS},
+        {"a key on the way, elevated", L"L\\Sub", true, true, ERROR_SUCCESS},
+        // The link gives way to a real key, which has no subkey to open.
+        {"a key on the way, elevated, opening only", L"L\\Sub", false, true, ERROR_FILE_NOT_FOUND},
+    };
+    const std::wstring base = L"Software\\Trust\\Base", target = L"Software\\Trust\\Target";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, target.c_str());
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, target.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, base.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4),
+                  ERROR_SUCCESS);
+        const std::wstring link = base + L"\\L";
+        ASSERT_TRUE(nuv::testing::MakeRegistryLink(HKEY_LOCAL_MACHINE, link,
+                                                   nuv::testing::RegistryNtPath(HKEY_LOCAL_MACHINE, target)));
+        {
+            const nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting,
+                                                     c.elevated ? &Elevated : &NotElevated);
+            nuv::ScopedRegKey baseKey, key;
+            ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_QUERY_VALUE, baseKey.Receive()),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(NuvOpenUnlinkedKey(baseKey.Get(), c.path, KEY_SET_VALUE, {c.create, nullptr, false},
+                                         key.Receive()),
+                      c.expected);
+            EXPECT_EQ(static_cast<bool>(key), c.expected == ERROR_SUCCESS);
+            if (key)
+                EXPECT_EQ(::RegSetValueExW(key.Get(), L"Written", 0, REG_DWORD,
+                                           reinterpret_cast<const BYTE*>("\1\0\0"), 4),
+                          ERROR_SUCCESS);
+        }
+        // Nothing reached the target; a user's link stays, an elevated start's
+        // real key holds what was written.
+        EXPECT_FALSE(HasValue(target, L"Written"));
+        EXPECT_FALSE(HasValue(target + L"\\Sub", L"Written"));
+        EXPECT_EQ(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, link), !c.elevated);
+        if (c.expected == ERROR_SUCCESS)
+            EXPECT_TRUE(HasValue(base + L"\\" + c.path, L"Written"));
+        if (!nuv::testing::DeleteRegistryLink(HKEY_LOCAL_MACHINE, link))
+            ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, link.c_str());
+    }
+}
+
+TEST(UnlinkedKey, AnElevatedStartTakesKeysBackFromOwnersItDoesNotTrust)
+{
+    nuv::testing::ScopedHklmRedirect redirect(L"platform_reclaim");
+    ASSERT_TRUE(redirect.IsActive());
+    const wchar_t* dacl = L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;KR;;;BU)";
+    const std::wstring base = L"Software\\Trust", owned = base + L"\\Owned";
+    for (const bool elevated : {false, true})
+    {
+        SCOPED_TRACE(elevated ? "elevated" : "a user's start");
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, owned.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4),
+                  ERROR_SUCCESS);
+        ASSERT_TRUE(nuv::testing::SetRegistryKeyOwner(HKEY_LOCAL_MACHINE, owned, nuv::testing::kUserSid));
+        const nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, elevated ? &Elevated : &NotElevated);
+        nuv::ScopedRegKey baseKey, key;
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_QUERY_VALUE, baseKey.Receive()),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(NuvOpenUnlinkedKey(baseKey.Get(), L"Owned", KEY_SET_VALUE, {false, dacl, true}, key.Receive()),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(OwnerOf(owned), elevated ? L"S-1-5-32-544" : nuv::testing::kUserSid);
+        EXPECT_TRUE(HasValue(owned, L"Kept"));
+    }
 }
