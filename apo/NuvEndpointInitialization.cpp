@@ -3,24 +3,18 @@
 #include <sddl.h>
 
 #include <algorithm>
+#include <iterator>
 
 #include "CVerInfo.h"
 #include "NuvDazediAPOUtilities.h"
 #include "NuvModulePath.h"
 #include "NuvPAPOUTSRegPath.h"
 #include "NuvScopedWin.h"
+#include "NuvTrustedKey.h"
 #include "NuvWriteApoValue.h"
 
-const wchar_t kNuvApoSettingsRoot[] = L"Software\\Nuv Labs\\APO";
-const wchar_t kNuvApoRootDacl[] =
-    L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)(A;;DCLC;;;IU)";
-const wchar_t kNuvApoEndpointKeyDacl[] =
-    L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)(A;CI;DCLC;;;IU)";
-const wchar_t kNuvApoOtherKeyDacl[] = L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)";
 const wchar_t* const kNuvApoAdministeredKeys[4] = {L"Devices", L"Nuv Aurel Sound", L"Nuv Aurel Voice",
                                                    L"Nuv Aurel Voice Pro"};
-const wchar_t kNuvApoAdministeredKeySecurity[] =
-    L"O:BAD:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)";
 
 namespace
 {
@@ -32,7 +26,7 @@ bool g_overwrite = false;
 
 LSTATUS OpenRootForDac(HKEY* key)
 {
-    return ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0, nullptr, REG_OPTION_NON_VOLATILE, WRITE_DAC,
+    return ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0, nullptr, REG_OPTION_NON_VOLATILE, WRITE_DAC | READ_CONTROL,
                              nullptr, key, nullptr);
 }
 NuvApoRootDacOpener g_openRootForDac = &OpenRootForDac;
@@ -57,24 +51,11 @@ const std::wstring& TechnologyValueName()
     return name.GetText();
 }
 
-// Applies the DACL of sddl to key. A text that does not convert is passed
-// over (ERROR_SUCCESS), as there is nothing to apply.
+// Applies the DACL of sddl to key; low-level: nothing is pushed into
+// existing subkeys, which is why the caller walks them itself.
 LSTATUS ApplyDacl(HKEY key, const wchar_t* sddl)
 {
-    nuv::ScopedLocalMemory descriptor;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            sddl, SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()), nullptr))
-        return ERROR_SUCCESS;
-    // Low-level: nothing is pushed into existing subkeys, which is why the
-    // caller walks them itself.
-    return ::RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor.Get());
-}
-
-bool IsEndpointKeyName(const wchar_t* name)
-{
-    NuvGuidText guid;
-    guid.SetText(name);
-    return !guid.GetText().empty();
+    return NuvSetKeyDacl(key, sddl);
 }
 
 // The DACL of each direct subkey of the root. A key whose DACL cannot be set
@@ -97,9 +78,10 @@ void ApplySubkeyDacls()
         // A user may have made the subkey a link to any key: the link itself
         // takes the rights, not a key of the user's choosing.
         nuv::ScopedRegKey subkey;
-        if (::RegOpenKeyExW(root.Get(), name, REG_OPTION_OPEN_LINK, WRITE_DAC, subkey.Receive()) != ERROR_SUCCESS)
+        if (::RegOpenKeyExW(root.Get(), name, REG_OPTION_OPEN_LINK, WRITE_DAC | READ_CONTROL, subkey.Receive()) !=
+            ERROR_SUCCESS)
             continue;
-        (void)ApplyDacl(subkey.Get(), IsEndpointKeyName(name) ? kNuvApoEndpointKeyDacl : kNuvApoOtherKeyDacl);
+        (void)ApplyDacl(subkey.Get(), IsApoEndpointKeyName(name) ? kNuvApoEndpointKeyDacl : kNuvApoOtherKeyDacl);
     }
 }
 
@@ -143,20 +125,19 @@ void SetApoRootDacOpenerForTesting(NuvApoRootDacOpener opener)
 
 void CreateAdministeredApoKeys()
 {
-    nuv::ScopedLocalMemory descriptor;
-    // Never without the owner: a key owned by the provisioning account
-    // itself would be one its readers ignore.
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-            kNuvApoAdministeredKeySecurity, SDDL_REVISION_1,
-            reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()), nullptr))
+    // A key a standard user makes is its own, and its readers ignore it.
+    if (!NuvIsElevatedProcess())
         return;
-    SECURITY_ATTRIBUTES attributes = {sizeof attributes, descriptor.Get(), FALSE};
-    for (const wchar_t* name : kNuvApoAdministeredKeys)
+    nuv::ScopedRegKey root;
+    if (NuvOpenApoKey(kNuvApoSettingsRoot, KEY_QUERY_VALUE, true, root.Receive()) != ERROR_SUCCESS)
+        return;
+    std::vector<std::wstring> names(std::begin(kNuvApoAdministeredKeys), std::end(kNuvApoAdministeredKeys));
+    for (const TechnologyTemplate& row : kTemplates)
+        names.push_back(kNuvApoTechnologyKeys[row.key].folder);
+    for (const std::wstring& name : names)
     {
-        const std::wstring path = std::wstring(kNuvApoSettingsRoot) + L"\\" + name;
         nuv::ScopedRegKey key;
-        (void)::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                KEY_QUERY_VALUE, &attributes, key.Receive(), nullptr);
+        (void)NuvOpenApoKey(root.Get(), kNuvApoSettingsRoot, name, KEY_QUERY_VALUE, true, key.Receive());
     }
 }
 
@@ -232,22 +213,15 @@ bool InitializeEndpointKeyIfNeeded(const std::vector<NuvEndpointInfo>& endpoints
             continue;
         bool needed = true;
         nuv::ScopedRegKey key;
-        if (::RegOpenKeyExW(root.Get(), name.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Receive()) ==
-            ERROR_SUCCESS)
-        {
+        const LSTATUS opened =
+            NuvOpenApoKey(root.Get(), kNuvApoSettingsRoot, name, KEY_QUERY_VALUE | KEY_SET_VALUE, false, key.Receive());
+        if (opened == ERROR_SUCCESS)
             needed = ReadFourBytes(key.Get(), kStampName) < GetProgramVersion();
-        }
-        else
-        {
-            // The creator may set its new key's rights, elevated or not; set
-            // them before anything is written there.
-            DWORD disposition = 0;
-            if (::RegCreateKeyExW(root.Get(), name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_READ | KEY_SET_VALUE | KEY_CREATE_SUB_KEY | WRITE_DAC, nullptr, key.Receive(),
-                                  &disposition) == ERROR_SUCCESS &&
-                disposition == REG_CREATED_NEW_KEY)
-                (void)ApplyDacl(key.Get(), kNuvApoEndpointKeyDacl);
-        }
+        // The creator may set its new key's rights, elevated or not: it is
+        // made with them, before anything is written there.
+        else if (opened == ERROR_FILE_NOT_FOUND)
+            (void)NuvOpenApoKey(root.Get(), kNuvApoSettingsRoot, name, KEY_QUERY_VALUE | KEY_SET_VALUE, true,
+                                key.Receive());
         if (needed || force)
             InitializeEndpointKey(endpoint.m_endpointGuid, ReadEndpointTechnologyValue(endpoint.m_endpointGuid));
     }
@@ -280,9 +254,7 @@ void InitializeEndpointKey(const NuvGuidText& endpointGuid, DWORD technologyValu
     {
         nuv::ScopedRegKey endpointKey;
         nuv::ScopedRegKey root;
-        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, endpointKey.Receive(),
-                              nullptr) == ERROR_SUCCESS &&
+        if (NuvOpenApoKey(path, KEY_QUERY_VALUE | KEY_SET_VALUE, true, endpointKey.Receive()) == ERROR_SUCCESS &&
             ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0, KEY_QUERY_VALUE, root.Receive()) ==
                 ERROR_SUCCESS)
         {
@@ -300,15 +272,15 @@ void InitializeEndpointKey(const NuvGuidText& endpointGuid, DWORD technologyValu
         if (!utilities.GetTechnologyRegistryPath(row.technologyId, technologyPath))
             continue;
         nuv::ScopedRegKey technologyKey;
-        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, technologyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, technologyKey.Receive(),
-                              nullptr) != ERROR_SUCCESS)
+        if (NuvOpenApoKey(technologyPath, KEY_QUERY_VALUE | KEY_SET_VALUE, true, technologyKey.Receive()) !=
+            ERROR_SUCCESS)
             continue;
+        // Only a template an administrator made: a user may make a missing
+        // one, and its values would land in every endpoint's key.
         const std::wstring templatePath =
             std::wstring(kNuvApoSettingsRoot) + L"\\" + kNuvApoTechnologyKeys[row.key].folder;
         nuv::ScopedRegKey templateKey;
-        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, templatePath.c_str(), 0, KEY_READ, templateKey.Receive()) ==
-            ERROR_SUCCESS)
+        if (NuvOpenTrustedKey(HKEY_LOCAL_MACHINE, templatePath, KEY_READ, templateKey.Receive()) == ERROR_SUCCESS)
             CopyMissingValues(technologyKey.Get(), technologyPath, templateKey.Get());
     }
 }

@@ -30,28 +30,20 @@
 #include <string>
 #include <vector>
 
+#include "NuvApoTreeKey.h"
 #include "NuvEndpointInfo.h"
 #include "NuvGuidText.h"
-
-// "Software\Nuv Labs\APO", below HKEY_LOCAL_MACHINE.
-extern const wchar_t kNuvApoSettingsRoot[];
-// The protected DACLs of the tree: its root, each endpoint settings key (a
-// subkey named by a braced GUID), and every other subkey of the root.
-extern const wchar_t kNuvApoRootDacl[];
-extern const wchar_t kNuvApoEndpointKeyDacl[];
-extern const wchar_t kNuvApoOtherKeyDacl[];
 
 // The root's subkeys that name files or command lines for every user's panel:
 // "Devices" and the three edition keys.
 extern const wchar_t* const kNuvApoAdministeredKeys[4];
-// Their descriptor at creation: owned by Administrators whoever creates
-// them (an elevated token may own by its group, whatever the creator-owner
-// policy says), with the protected DACL of the other subkeys.
-extern const wchar_t kNuvApoAdministeredKeySecurity[];
-// Creates those of them that are missing. Needs an elevated caller; a key
-// that exists is left as it is, whoever owns it, since an elevated process
-// must not delete down a tree a user may have laid links in: its readers
-// ignore it while a user owns it.
+// Creates those of them that are missing, and every technology template
+// folder endpoint keys are filled from, owned by Administrators with the
+// protected DACL of the other subkeys. Only an elevated caller; nothing
+// otherwise. A key that exists is left as it is, whoever owns it, since an
+// elevated process must not delete down a tree a user may have laid links in:
+// its readers ignore it while a user owns it (a link in its place is replaced
+// by a real key).
 void CreateAdministeredApoKeys();
 
 // Stamps the program version, gives the tree its access rights when the

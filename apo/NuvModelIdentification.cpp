@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <vector>
 
+#include "NuvApoTreeKey.h"
 #include "NuvScopedWin.h"
 #include "NuvWriteApoValue.h"
 
@@ -276,7 +277,7 @@ bool IdentifyModelWithProbe(std::wstring& prefix, INuvCodecProbe& probe)
     // Only opened, never created: users only read the edition keys, and a key
     // created here would belong to whoever ran the panel first.
     nuv::ScopedRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSoundEditionKey, 0, KEY_SET_VALUE, key.Receive()) != ERROR_SUCCESS)
+    if (NuvOpenApoKey(kSoundEditionKey, KEY_SET_VALUE, false, key.Receive()) != ERROR_SUCCESS)
         key.Reset();
     const DWORD lcdValue = static_cast<DWORD>(lcdCode);
     if (key)

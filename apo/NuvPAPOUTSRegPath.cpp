@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "NuvApoTreeKey.h"
 #include "NuvWriteApoValue.h"
 
 const NuvApoTechnologyKey kNuvApoTechnologyKeys[kApoTechnologyKeyCount] = {
@@ -26,11 +27,6 @@ namespace
 // Values only: the APO settings tree's keys are made by the endpoint set-up,
 // never here.
 constexpr REGSAM kValueRights = KEY_QUERY_VALUE | KEY_SET_VALUE;
-
-bool OpenValueKey(const std::wstring& path, nuv::ScopedRegKey& key)
-{
-    return ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, kValueRights, key.Receive()) == ERROR_SUCCESS;
-}
 } // namespace
 
 bool NuvPAPOUTSRegistry::GetBinary(const NuvPropertyKeyText& name, NuvApoBlob& out) const
@@ -53,15 +49,20 @@ bool NuvPAPOUTSRegistry::GetBinary(const NuvPropertyKeyText& name, NuvApoBlob& o
 void NuvPAPOUTSRegPath::Open(const std::wstring& basePath)
 {
     m_entries.clear();
-    nuv::ScopedRegKey key;
-    if (OpenValueKey(basePath, key))
-        m_entries.emplace(NuvGuidText(kNuvApoGlobalTechnology), Entry{basePath, NuvPAPOUTSRegistry(key.Release())});
+    // Users may lay registry links below an endpoint key: opened key by key
+    // without following one, and the technology keys below the base key
+    // that was checked.
+    nuv::ScopedRegKey base;
+    if (NuvOpenApoKey(basePath, kValueRights, false, base.Receive()) != ERROR_SUCCESS)
+        return;
     for (const NuvApoTechnologyKey& row : kNuvApoTechnologyKeys)
     {
-        std::wstring path = basePath + L"\\" + row.folder;
-        if (OpenValueKey(path, key))
-            m_entries.emplace(NuvGuidText(row.technology), Entry{std::move(path), NuvPAPOUTSRegistry(key.Release())});
+        nuv::ScopedRegKey key;
+        if (NuvOpenApoKey(base.Get(), basePath, row.folder, kValueRights, false, key.Receive()) == ERROR_SUCCESS)
+            m_entries.emplace(NuvGuidText(row.technology),
+                              Entry{basePath + L"\\" + row.folder, NuvPAPOUTSRegistry(key.Release())});
     }
+    m_entries.emplace(NuvGuidText(kNuvApoGlobalTechnology), Entry{basePath, NuvPAPOUTSRegistry(base.Release())});
 }
 
 const NuvPAPOUTSRegPath::Entry* NuvPAPOUTSRegPath::Find(const GUID& technology) const

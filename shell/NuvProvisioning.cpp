@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "NuvApoTreeKey.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvEndpointStore.h"
 #include "NuvGuidText.h"
@@ -31,20 +32,17 @@ std::wstring FolderPath(const std::wstring& base, NuvApoTechnologyKeyRow row)
 }
 
 // Copies what destination lacks of source; the destination is opened with
-// query rights, or every value would look missing.
+// query rights, or every value would look missing. The source is one an
+// administrator made: a template folder a user made, or one a user laid in a
+// preset tree, gives nothing.
 void CopyFolderValues(const std::wstring& destinationPath, bool createDestination, const std::wstring& sourcePath)
 {
     nuv::ScopedRegKey destination;
-    const REGSAM access = KEY_QUERY_VALUE | KEY_SET_VALUE | (createDestination ? KEY_CREATE_SUB_KEY : 0);
-    const LSTATUS opened =
-        createDestination
-            ? ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, destinationPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                access, nullptr, destination.Receive(), nullptr)
-            : ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, destinationPath.c_str(), 0, access, destination.Receive());
-    if (opened != ERROR_SUCCESS)
+    if (NuvOpenApoKey(destinationPath, KEY_QUERY_VALUE | KEY_SET_VALUE, createDestination, destination.Receive()) !=
+        ERROR_SUCCESS)
         return;
     nuv::ScopedRegKey source;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, sourcePath.c_str(), 0, KEY_READ, source.Receive()) == ERROR_SUCCESS)
+    if (NuvOpenTrustedKey(HKEY_LOCAL_MACHINE, sourcePath, KEY_READ, source.Receive()) == ERROR_SUCCESS)
         CopyRegistryValues(destination.Get(), destinationPath, source.Get(), false);
 }
 
@@ -60,8 +58,7 @@ void StoreControls(const std::wstring& path, const NuvUTSControlSettings& contro
 bool WritePresetTree(const NuvTuningTable& table, const std::string& name, const std::wstring& keyPath)
 {
     nuv::ScopedRegKey key;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                          KEY_CREATE_SUB_KEY, nullptr, key.Receive(), nullptr) != ERROR_SUCCESS)
+    if (NuvOpenApoKey(keyPath, KEY_CREATE_SUB_KEY, true, key.Receive()) != ERROR_SUCCESS)
         return false;
     for (const NuvApoTechnologyKeyRow row : kPresetFolders)
         CopyFolderValues(FolderPath(keyPath, row), true, FolderPath(kNuvApoSettingsRoot, row));
@@ -126,8 +123,7 @@ void CopyInstallRecord(const InstallRecord& row)
     if (NuvOpenTrustedKey(HKEY_LOCAL_MACHINE, row.from, KEY_QUERY_VALUE, source.Receive()) != ERROR_SUCCESS)
         return;
     nuv::ScopedRegKey destination;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, row.to, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr,
-                          destination.Receive(), nullptr) != ERROR_SUCCESS)
+    if (NuvOpenApoKey(row.to, KEY_WRITE, true, destination.Receive()) != ERROR_SUCCESS)
         return;
     if (!row.text)
     {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "NuvApoTreeKey.h"
 #include "NuvEndpointStore.h"
 #include "NuvLegacyPresets.h"
 #include "NuvModelIdentification.h"
@@ -11,6 +12,7 @@
 #include "NuvRegistryText.h"
 #include "NuvScopedWin.h"
 #include "NuvShellValues.h"
+#include "NuvTrustedKey.h"
 #include "NuvTuningRules.h"
 #include "NuvWriteApoValue.h"
 
@@ -72,8 +74,13 @@ void WriteText(const nuv::ScopedRegKey& key, const wchar_t* name, const std::wst
 // valid file name) counts as no model.
 std::wstring ReadVendorModel()
 {
+    // Only from a key an administrator made: below the APO root a user may
+    // make the edition key first, and name a file of its choosing.
+    nuv::ScopedRegKey edition;
+    if (NuvOpenTrustedKey(HKEY_LOCAL_MACHINE, EditionRegistryKey, KEY_QUERY_VALUE, edition.Receive()) != ERROR_SUCCESS)
+        return {};
     std::wstring model;
-    if (!NuvReadRegistryString(HKEY_LOCAL_MACHINE, EditionRegistryKey, kVendorModel, kMaxRegistryTextChars, model))
+    if (!NuvReadRegistryString(edition.Get(), std::wstring(), kVendorModel, kMaxRegistryTextChars, model))
         return {};
     if (!model.empty() && !IsPlainFileNamePart(model))
     {
@@ -192,7 +199,7 @@ bool LoadFactoryPresets(NuvSettingsManager& store)
     // The installer's provisioning makes the key; without it no status is
     // kept.
     nuv::ScopedRegKey status;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kStatusKeyPath, 0, KEY_SET_VALUE, status.Receive()) != ERROR_SUCCESS)
+    if (NuvOpenApoKey(kStatusKeyPath, KEY_SET_VALUE, false, status.Receive()) != ERROR_SUCCESS)
         status.Reset();
     WriteDword(status, kPresetLoaded, 0);
 

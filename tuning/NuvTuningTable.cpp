@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "NuvApoTreeKey.h"
 #include "NuvDazediAPOUtilities.h"
 #include "NuvEndpointInfo.h"
 #include "NuvFactoryPresets.h"
@@ -353,8 +354,7 @@ bool NuvTuningTable::PublishPropertyPageOptions()
     }
     const std::wstring path = kEndpointSettingsRoot + m_current->first.GetText();
     nuv::ScopedRegKey key;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Receive()) !=
-        ERROR_SUCCESS)
+    if (NuvOpenApoKey(path, KEY_QUERY_VALUE | KEY_SET_VALUE, false, key.Receive()) != ERROR_SUCCESS)
         return false;
     // Through the APO writer, so that the watcher of this key knows the
     // write as the panel's own.

@@ -4,14 +4,18 @@
 #include <sddl.h>
 
 #include <map>
+#include <optional>
 #include <vector>
 
+#include "ApoPlantedLinks.h"
 #include "ApoRegistryFixture.h"
 #include "ApoTestScene.h"
 #include "NuvKeyOwners.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvModulePath.h"
+#include "NuvPAPOParameterStore.h"
 #include "NuvPAPOUTSRegPath.h"
+#include "NuvScopedSeam.h"
 #include "NuvTrustedKey.h"
 #include "NuvWriteApoValue.h"
 
@@ -89,6 +93,22 @@ std::wstring DaclOf(HKEY root, const std::wstring& path)
 std::wstring DaclOf(const std::wstring& path)
 {
     return DaclOf(HKEY_LOCAL_MACHINE, path);
+}
+
+// The owner of a key opened with READ_CONTROL, as a SID text.
+std::wstring OwnerOf(HKEY key)
+{
+    DWORD size = 0;
+    ::RegGetKeySecurity(key, OWNER_SECURITY_INFORMATION, nullptr, &size);
+    std::vector<BYTE> descriptor(size ? size : 1);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    nuv::ScopedLocalMemory text;
+    if (::RegGetKeySecurity(key, OWNER_SECURITY_INFORMATION, descriptor.data(), &size) != ERROR_SUCCESS ||
+        !::GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || !owner ||
+        !::ConvertSidToStringSidW(owner, reinterpret_cast<LPWSTR*>(text.Receive())))
+        return L"(unreadable)";
+    return static_cast<const wchar_t*>(text.Get());
 }
 
 std::wstring Printed(const wchar_t* sddl)
@@ -330,30 +350,123 @@ TEST_F(EndpointInitialization, ALinkAUserLaidBelowTheRootTakesTheRightsItself)
     ::RegDeleteKeyW(HKEY_CURRENT_USER, target.c_str());
 }
 
+namespace
+{
+// What each key made through the unlinked open is made with: owner and DACL
+// as SDDL, empty when no descriptor was given.
+struct Creation
+{
+    std::wstring name, owner, dacl;
+};
+std::vector<Creation> g_creations;
+
+LSTATUS WINAPI RecordingCreate(HKEY parent, LPCWSTR name, DWORD reserved, LPWSTR keyClass, DWORD options,
+                               REGSAM access, const LPSECURITY_ATTRIBUTES security, PHKEY key, LPDWORD disposition)
+{
+    Creation made{name, L"", L""};
+    if (security && security->lpSecurityDescriptor)
+    {
+        PSID owner = nullptr;
+        BOOL defaulted = FALSE;
+        nuv::ScopedLocalMemory ownerText, daclText;
+        if (::GetSecurityDescriptorOwner(security->lpSecurityDescriptor, &owner, &defaulted) && owner &&
+            ::ConvertSidToStringSidW(owner, reinterpret_cast<LPWSTR*>(ownerText.Receive())))
+            made.owner = static_cast<const wchar_t*>(ownerText.Get());
+        if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(security->lpSecurityDescriptor, SDDL_REVISION_1,
+                                                                   DACL_SECURITY_INFORMATION,
+                                                                   reinterpret_cast<LPWSTR*>(daclText.Receive()),
+                                                                   nullptr))
+            made.dacl = static_cast<const wchar_t*>(daclText.Get());
+    }
+    g_creations.push_back(made);
+    return ::RegCreateKeyExW(parent, name, reserved, keyClass, options, access, security, key, disposition);
+}
+
+bool NotElevated()
+{
+    return false;
+}
+} // namespace
+
 TEST_F(EndpointInitialization, TheKeysEveryPanelTrustsAreMadeOwnedByAdministrators)
 {
     // A key a user made first stays as it was: its readers ignore it while
     // the user owns it, and deleting down a user's tree would follow its links.
     SetString(kRoot + L"\\Devices", L"", L"\\\\host\\share\\presets.xml");
-    CreateAdministeredApoKeys();
-    for (const wchar_t* name : {L"Devices", L"Nuv Aurel Sound", L"Nuv Aurel Voice", L"Nuv Aurel Voice Pro"})
-        EXPECT_TRUE(apotest::KeyExists(kRoot + L"\\" + name)) << testing::PrintToString(std::wstring(name));
+    g_creations.clear();
+    {
+        const nuv::testing::ScopedSeam creator(&SetKeyCreatorForTesting, &RecordingCreate);
+        CreateAdministeredApoKeys();
+    }
     EXPECT_EQ(apotest::Read(kRoot + L"\\Devices", L"").type, DWORD(REG_SZ));
 
-    // Wine keeps no descriptor given at creation; Windows gives the keys this
-    // one: Administrators own them, and users only read them.
-    nuv::ScopedLocalMemory descriptor;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-        kNuvApoAdministeredKeySecurity, SDDL_REVISION_1,
-        reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()), nullptr));
-    PSID owner = nullptr;
-    BOOL defaulted = FALSE;
-    ASSERT_TRUE(::GetSecurityDescriptorOwner(descriptor.Get(), &owner, &defaulted));
-    nuv::ScopedLocalMemory ownerText;
-    ASSERT_TRUE(owner && ::ConvertSidToStringSidW(owner, reinterpret_cast<LPWSTR*>(ownerText.Receive())));
-    EXPECT_EQ(std::wstring(static_cast<const wchar_t*>(ownerText.Get())), L"S-1-5-32-544");
-    EXPECT_TRUE(NuvIsTrustedKeyOwner(static_cast<const wchar_t*>(ownerText.Get())));
-    EXPECT_EQ(Printed(kNuvApoAdministeredKeySecurity), Printed(kExpectedOtherKeyDacl));
+    // Wine keeps no descriptor given at creation, so what is asked for is
+    // what counts: Administrators own them, and users only read them.
+    std::vector<std::wstring> expected = {L"Nuv Aurel Sound", L"Nuv Aurel Voice", L"Nuv Aurel Voice Pro"};
+    for (const wchar_t* folder : {L"Ambivo HD", L"Zyra HD", L"RDII", L"RD Headphone", L"Spheron", L"RDHP and Spheron",
+                                  L"GraphicEQ", L"PeakRa", L"LevelWise", L"VXL Plus", L"PEQ51", L"HPF", L"RC3D", L"HL"})
+        expected.push_back(folder);
+    std::vector<std::wstring> made;
+    for (const Creation& creation : g_creations)
+    {
+        made.push_back(creation.name);
+        EXPECT_EQ(creation.owner, L"S-1-5-32-544") << testing::PrintToString(creation.name);
+        EXPECT_EQ(creation.dacl, Printed(kExpectedOtherKeyDacl)) << testing::PrintToString(creation.name);
+    }
+    EXPECT_EQ(made, expected);
+    for (const std::wstring& name : expected)
+        EXPECT_TRUE(apotest::KeyExists(kRoot + L"\\" + name)) << testing::PrintToString(name);
+
+    // A standard user's start makes none: they would be its own.
+    for (const std::wstring& name : expected)
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kRoot + L"\\" + name).c_str());
+    const nuv::testing::ScopedSeam user(&SetElevationReaderForTesting, &NotElevated);
+    CreateAdministeredApoKeys();
+    for (const std::wstring& name : expected)
+        EXPECT_FALSE(apotest::KeyExists(kRoot + L"\\" + name)) << testing::PrintToString(name);
+}
+
+TEST_F(EndpointInitialization, NothingIsWrittenThroughTheLinksAUserLays)
+{
+    for (const bool elevated : {true, false})
+    {
+        SCOPED_TRACE(elevated ? "elevated" : "a standard user's start");
+        Templates();
+        std::optional<nuv::testing::ScopedSeam<NuvElevationReader>> user;
+        if (!elevated)
+            user.emplace(&SetElevationReaderForTesting, &NotElevated);
+        {
+            const apotest::PlantedLinks planted(kNuvSceneGuidB);
+            // What provisioning asks: every template over every endpoint key.
+            EXPECT_TRUE(InitializeAPOEndpoints(true, true));
+            // And what the APO's writers do on B's key.
+            NuvPAPOParameterStore store;
+            store.Open(HKEY_LOCAL_MACHINE, planted.Endpoint());
+            for (const char* control : {"SPHR-Process Enable", "ZYRAHD-Process Enable"})
+                (void)store.SetControl(control, NuvUTSControlValue(control, 1));
+
+            planted.ExpectTargetsUntouched();
+            // No template a user made is copied.
+            EXPECT_EQ(apotest::PlantedLinks::Values(planted.Link(L"Spheron")).count(L"Debugger"), 0u);
+            for (const wchar_t* folder : {L"Spheron", L"Zyra HD"})
+                EXPECT_EQ(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, planted.Link(folder)), !elevated)
+                    << "an elevated start puts a real key in the link's place; a user's leaves it";
+            nuv::ScopedRegKey endpoint;
+            ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, planted.Endpoint().c_str(), 0, READ_CONTROL,
+                                      endpoint.Receive()),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(OwnerOf(endpoint.Get()), elevated ? L"S-1-5-32-544" : nuv::testing::kUserSid);
+            if (elevated)
+                EXPECT_EQ(DaclOf(planted.Endpoint()), Printed(kExpectedEndpointKeyDacl));
+            // The other endpoints are set up as ever, from the templates an
+            // administrator made.
+            const std::wstring a = EndpointKey(kNuvSceneGuidA);
+            EXPECT_TRUE(apotest::Read(a, kStamp).IsDword(kProgramVersion));
+            const std::wstring zyra = NuvGuidToText(kNuvApoTechnologyKeys[kApoKeyZyraHd].technology) + L",1";
+            EXPECT_TRUE(apotest::Read(Under(a, kApoKeyZyraHd), zyra).IsDword(100 + kApoKeyZyraHd));
+            EXPECT_EQ(apotest::PlantedLinks::Values(Under(a, kApoKeySpheron)).count(L"Debugger"), 0u);
+        }
+    }
 }
 
 namespace

@@ -11,10 +11,12 @@
 #include <set>
 #include <sstream>
 
+#include "ApoPlantedLinks.h"
 #include "FakeAudioSystem.h"
 #include "NuvAurelPreferences.h"
 #include "NuvEditionPanels.h"
 #include "NuvEditionSelection.h"
+#include "NuvKeyOwners.h"
 #include "NuvPAPOParameterStore.h"
 #include "NuvPAPOUTSRegPath.h"
 #include "NuvPanelAgent.h"
@@ -267,6 +269,43 @@ TEST_F(WindowlessStart, TheCodecOptionNeedsTheApoBackEndAndTheSoundPanel)
         EXPECT_TRUE(m_temporaryWrites.empty());
         ResetPanelProcessState();
     }
+}
+
+TEST_F(WindowlessStart, ElevatedStartsWriteNothingThroughTheLinksAUserLays)
+{
+    // Before the install the user made the Sound edition's key, and laid a
+    // link where the default preset's tree goes.
+    const std::wstring sound = kApoRoot + L"\\Nuv Aurel Sound";
+    {
+        nuv::ScopedRegKey made;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, sound.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    made.Receive(), nullptr),
+                  ERROR_SUCCESS);
+    }
+    apotest::PlantedLinks planted(kB);
+    const std::wstring tree = sound + L"\\Internal_Music_Default";
+    planted.LinkToAdministratorsOnly(tree);
+    EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + L" /p=Internal_Music_Default"), -1);
+    planted.ExpectTargetsUntouched();
+    EXPECT_FALSE(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, tree)) << "the link is not replaced";
+    EXPECT_EQ(SubKeys(tree).size(), 10u);
+    ResetPanelProcessState();
+
+    // After it, the user takes B's key again and drops its stamp, so that the
+    // next start sets B up once more; then the codec option's start, and what
+    // the option writes on each endpoint.
+    const apotest::PlantedLinks again(kB);
+    ASSERT_EQ(::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, again.Endpoint().c_str(), L"NuvEndpointIsInitialized"),
+              ERROR_SUCCESS);
+    EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + L" /codec_option=quillbook_U_series"), -1);
+    ApplyCodecOptionToEndpoint(again.Endpoint());
+    again.ExpectTargetsUntouched();
+    for (const wchar_t* folder : {L"Spheron", L"Zyra HD"})
+    {
+        EXPECT_FALSE(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, again.Link(folder)));
+        EXPECT_EQ(apotest::PlantedLinks::Values(again.Link(folder)).count(L"Debugger"), 0u);
+    }
+    ResetPanelProcessState();
 }
 
 TEST_F(WindowlessStart, ApplyAndExitTakesEverySoundPanelZyraHdsToo)

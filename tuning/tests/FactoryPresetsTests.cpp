@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "NuvKeyOwners.h"
+#include "NuvScopedSeam.h"
+#include "NuvTrustedKey.h"
 #include "TuningTestSupport.h"
 
 using namespace tuningtest;
@@ -220,3 +223,56 @@ TEST(KorviaPresetFileName, IsFoundInAnyLetterCase)
     EXPECT_FALSE(IsKorviaPresetFileName(L"\\presets Korvia.xml"));
 }
 } // namespace
+
+TEST_F(FactoryPresets, AModelInAKeyNoAdministratorOwnsNamesNoFile)
+{
+    // The root lets users create keys: a user could make the edition key
+    // before the installer does, and name a file of its choosing.
+    SetModel(L"Qx7");
+    for (const NuvKeyOwnerReader owner : {&nuv::testing::OwnedByUser, &nuv::testing::OwnerUnreadable})
+    {
+        const nuv::testing::ScopedSeam owners(&SetKeyOwnerReaderForTesting, owner);
+        EXPECT_FALSE(LoadFactoryPresets(m_store));
+        EXPECT_EQ(PresetPath(), L"<missing>");
+    }
+    EXPECT_TRUE(LoadFactoryPresets(m_store));
+    EXPECT_EQ(PresetPath(), m_folder.File(L"presets_Qx7.xml"));
+}
+
+namespace
+{
+bool NotElevated()
+{
+    return false;
+}
+} // namespace
+
+TEST_F(FactoryPresets, TheStatusIsNeverWrittenThroughALink)
+{
+    // The status key a link, laid by a user before the installer made the
+    // key, to one only administrators may write.
+    const std::wstring target = L"Software\\Nuv Tests\\Status target";
+    ASSERT_TRUE(SetDword(target, L"Kept", 1));
+    DeleteKey(kStatusKey);
+    ASSERT_TRUE(nuv::testing::MakeRegistryLink(HKEY_LOCAL_MACHINE, kStatusKey,
+                                               nuv::testing::RegistryNtPath(HKEY_LOCAL_MACHINE, target)));
+    struct LinkGoesFirst
+    {
+        ~LinkGoesFirst() { (void)nuv::testing::DeleteRegistryLink(HKEY_LOCAL_MACHINE, kStatusKey); }
+    } cleanup;
+    TuningFilePath = m_folder.File(L"presets_Qx7.xml");
+    {
+        // A standard user's panel leaves the link and writes nothing.
+        const nuv::testing::ScopedSeam user(&SetElevationReaderForTesting, &NotElevated);
+        EXPECT_TRUE(LoadFactoryPresets(m_store));
+        EXPECT_TRUE(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, kStatusKey));
+    }
+    EXPECT_EQ(ReadDword(target, L"PresetLoaded"), -1);
+    // An elevated one puts a real key in its place.
+    TuningFilePath = m_folder.File(L"presets_Qx7.xml");
+    EXPECT_TRUE(LoadFactoryPresets(m_store));
+    EXPECT_FALSE(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, kStatusKey));
+    EXPECT_EQ(PresetLoaded(), 1);
+    EXPECT_EQ(ReadDword(target, L"PresetLoaded"), -1);
+    EXPECT_EQ(ReadText(target, L"PresetPath"), L"<missing>");
+}

@@ -1,0 +1,79 @@
+#include "NuvApoTreeKey.h"
+
+#include "NuvGuidText.h"
+#include "NuvScopedWin.h"
+#include "NuvTrustedKey.h"
+
+const wchar_t kNuvApoSettingsRoot[] = L"Software\\Nuv Labs\\APO";
+const wchar_t kNuvApoRootDacl[] =
+    L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)(A;;DCLC;;;IU)";
+const wchar_t kNuvApoEndpointKeyDacl[] =
+    L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)(A;CI;DCLC;;;IU)";
+const wchar_t kNuvApoOtherKeyDacl[] = L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;CCDCLCSWRPRC;;;LS)(A;CI;KR;;;BU)";
+
+namespace
+{
+// The part of path below the root, when path is the root or lies below it.
+bool BelowRoot(const std::wstring& path, std::wstring& relative)
+{
+    const std::wstring root = kNuvApoSettingsRoot;
+    if (path.size() < root.size() ||
+        ::CompareStringOrdinal(path.c_str(), static_cast<int>(root.size()), root.c_str(),
+                               static_cast<int>(root.size()), TRUE) != CSTR_EQUAL)
+        return false;
+    if (path.size() == root.size())
+    {
+        relative.clear();
+        return true;
+    }
+    if (path[root.size()] != L'\\')
+        return false;
+    relative = path.substr(root.size() + 1);
+    return true;
+}
+
+// The rules for the keys of relative, a path below the root.
+NuvUnlinkedKeyRules RulesBelowRoot(const std::wstring& relative, bool create)
+{
+    const std::wstring first = relative.substr(0, relative.find(L'\\'));
+    if (IsApoEndpointKeyName(first))
+        return {create, kNuvApoEndpointKeyDacl, true};
+    return {create, kNuvApoOtherKeyDacl, false};
+}
+} // namespace
+
+bool IsApoEndpointKeyName(const std::wstring& name)
+{
+    NuvGuidText guid;
+    guid.SetText(name.c_str());
+    return !guid.GetText().empty();
+}
+
+LSTATUS NuvOpenApoKey(const std::wstring& path, REGSAM access, bool create, HKEY* key)
+{
+    *key = nullptr;
+    std::wstring relative;
+    if (!BelowRoot(path, relative))
+        return NuvOpenUnlinkedKey(HKEY_LOCAL_MACHINE, path, access, {create, nullptr, false}, key);
+    // The root's own rights are set by the endpoint set-up, elevated.
+    nuv::ScopedRegKey root;
+    const LSTATUS status = NuvOpenUnlinkedKey(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot,
+                                              relative.empty() ? access : KEY_QUERY_VALUE, {create, nullptr, false},
+                                              root.Receive());
+    if (status != ERROR_SUCCESS || relative.empty())
+    {
+        *key = root.Release();
+        return status;
+    }
+    return NuvOpenUnlinkedKey(root.Get(), relative, access, RulesBelowRoot(relative, create), key);
+}
+
+LSTATUS NuvOpenApoKey(HKEY parent, const std::wstring& parentPath, const std::wstring& subkey, REGSAM access,
+                      bool create, HKEY* key)
+{
+    *key = nullptr;
+    std::wstring relative;
+    if (!BelowRoot(parentPath + L"\\" + subkey, relative))
+        return NuvOpenUnlinkedKey(parent, subkey, access, {create, nullptr, false}, key);
+    return NuvOpenUnlinkedKey(parent, subkey, access, RulesBelowRoot(relative, create), key);
+}
