@@ -27,6 +27,7 @@
 #include "NuvDib.h"
 #include "NuvGdiplus.h"
 #include "NuvPresetListFile.h"
+#include "NuvPAPOParameterStore.h"
 #include "NuvPresetStore.h"
 #include "NuvRegistryRedirect.h"
 #include "NuvScopedWin.h"
@@ -359,6 +360,45 @@ Result ControlChange(const Options& options)
     hive.RemoveController(&controller);
     return result;
 }
+// ---- parameter store open
+
+// Every key of the path is opened on its own and read for being a registry
+// link (and, elevated, for its owner), where the raw side opens the base key
+// and its technology keys by path.
+Result ParameterStoreOpen(const Options& options)
+{
+    const std::wstring settingsPath = std::wstring(L"Software\\Nuv Labs\\APO\\") + kNuvSceneGuidA;
+    for (const NuvApoTechnologyKey& row : kNuvApoTechnologyKeys)
+    {
+        nuv::ScopedRegKey key;
+        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (settingsPath + L"\\" + row.folder).c_str(), 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, key.Receive(), nullptr) != ERROR_SUCCESS)
+            return {"parameter store open", 0, 0, false, "cannot create the technology keys"};
+    }
+    NuvPAPOParameterStore store;
+    Result result = nuvbench::Compare(
+        "parameter store open (A, 15 keys)", Rounds(options, 7), options.quick ? 1 : 50,
+        [&] {
+            store.Open(HKEY_LOCAL_MACHINE, settingsPath);
+            return store.ControlMap() != nullptr;
+        },
+        [&] {
+            bool opened = true;
+            nuv::ScopedRegKey base;
+            opened = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, settingsPath.c_str(), 0, KEY_QUERY_VALUE | KEY_SET_VALUE,
+                                     base.Receive()) == ERROR_SUCCESS;
+            for (const NuvApoTechnologyKey& row : kNuvApoTechnologyKeys)
+            {
+                nuv::ScopedRegKey key;
+                opened = opened && ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (settingsPath + L"\\" + row.folder).c_str(), 0,
+                                                   KEY_QUERY_VALUE | KEY_SET_VALUE, key.Receive()) == ERROR_SUCCESS;
+            }
+            return opened;
+        });
+    result.note = "raw: the 15 keys opened by path, links followed";
+    return result;
+}
+
 // ---- tuning table growth
 
 std::vector<NuvTuningEndpoint>& BenchEndpoints()
@@ -480,6 +520,7 @@ int wmain(int argc, wchar_t** argv)
     results.push_back(SkinOpen(options));
     results.push_back(PresetListLoad(options));
     results.push_back(ControlChange(options));
+    results.push_back(ParameterStoreOpen(options));
     for (Result& r : TuningGrowth(options))
         results.push_back(std::move(r));
     for (Result& r : Frame(options))
