@@ -37,8 +37,9 @@ enum class NuvPresetFileRead
 [[nodiscard]] bool KeepBrokenPresetFile(const std::string& path);
 
 // True when a preset file at path can be saved (through its temporary) and,
-// when broken, kept aside (as "<path>.bad") within Windows' path limit, so a
-// path that fails here is refused before the user changes anything.
+// when broken, kept aside (as "<path>.bad", the first copy) within Windows'
+// path limit, so a path that fails here is refused before the user changes
+// anything.
 [[nodiscard]] bool PresetFilePathFits(const std::string& path);
 
 // A failed write, with who tried and where, for the debugger output.

@@ -33,8 +33,9 @@ public:
     bool GetControlNames(NuvStringList& names) override;
 
     // The path is kept as the target of the next save even when the file is
-    // missing, unreadable or broken; one that is there is kept aside by the
-    // store before that save. True when the file holds "AppControlsPreset".
+    // missing, unreadable or broken; one that is there is read back by the
+    // store before that save (kept aside when damaged), and that save waits
+    // while it cannot be read. True when the file holds "AppControlsPreset".
     bool Load(const std::wstring& path);
     // Stores the values as "AppControlsPreset" beside the file's other presets
     // and writes to path, or with an empty path to the file of the last load.
