@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
 
 #include "NuvAtomicFile.h"
 
@@ -20,6 +21,9 @@ namespace
 {
 constexpr wchar_t kKeptSuffix[] = L".bad";
 constexpr size_t kKeptSuffixChars = 4;
+// Far more than a user's file is ever found damaged; a bound all the same,
+// so a folder full of copies cannot hold a save up for long.
+constexpr unsigned kMaxKeptCopies = 999;
 
 // The only failures that say nothing is there to lose.
 bool IsNotThere(DWORD error)
@@ -28,25 +32,34 @@ bool IsNotThere(DWORD error)
 }
 } // namespace
 
-bool ReadPresetFile(const std::string& path, int32_t wanted, INuvPresetListLoader& loader, bool* mustKeep)
+bool ReadPresetFile(const std::string& path, int32_t wanted, INuvPresetListLoader& loader, NuvPresetFileRead* how)
 {
-    if (mustKeep)
-        *mustKeep = false;
-    // A path that does not convert names no file: nothing can be kept or saved there.
-    const std::wstring widePath = Utf8ToWide(path);
-    if (widePath.empty())
-        return false;
-    std::string document;
-    DWORD error = ERROR_SUCCESS;
-    if (nuv::ReadWholeFile(widePath, document, &error))
-    {
-        if (ParsePresetList(document, wanted, loader))
-            return true;
-        error = ERROR_INVALID_DATA;
-    }
-    if (mustKeep)
-        *mustKeep = !IsNotThere(error);
-    return false;
+    NuvPresetFileRead outcome = NuvPresetFileRead::Read;
+    const bool read = [&] {
+        // A path that does not convert names no file: nothing can be kept or saved there.
+        const std::wstring widePath = Utf8ToWide(path);
+        if (widePath.empty())
+        {
+            outcome = NuvPresetFileRead::NotThere;
+            return false;
+        }
+        std::string document;
+        DWORD error = ERROR_SUCCESS;
+        if (!nuv::ReadWholeFile(widePath, document, &error))
+        {
+            outcome = IsNotThere(error) ? NuvPresetFileRead::NotThere : NuvPresetFileRead::Unreadable;
+            return false;
+        }
+        if (!ParsePresetList(document, wanted, loader))
+        {
+            outcome = NuvPresetFileRead::Damaged;
+            return false;
+        }
+        return true;
+    }();
+    if (how)
+        *how = outcome;
+    return read;
 }
 
 bool KeepBrokenPresetFile(const std::string& path)
@@ -54,8 +67,17 @@ bool KeepBrokenPresetFile(const std::string& path)
     const std::wstring widePath = Utf8ToWide(path);
     if (widePath.empty())
         return false;
-    if (::CopyFileW(widePath.c_str(), (widePath + kKeptSuffix).c_str(), FALSE))
-        return true;
+    for (unsigned copy = 1; copy <= kMaxKeptCopies; ++copy)
+    {
+        const std::wstring kept = widePath + kKeptSuffix + (copy == 1 ? std::wstring() : std::to_wstring(copy));
+        // Made only when no file has the name: an earlier copy may be the
+        // one that still holds what the user saved.
+        if (::CopyFileW(widePath.c_str(), kept.c_str(), TRUE))
+            return true;
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
+            break;
+    }
     // Only a file that is not there has nothing to keep. The copy's own
     // error cannot tell: a copy name over the path limit fails as a missing
     // path too.

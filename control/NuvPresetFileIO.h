@@ -13,22 +13,33 @@
 // untouched and no temporary is left; false.
 [[nodiscard]] bool WritePresetFile(const NuvXMLPresetFile& store, const std::string& path);
 
-// Reads the whole file and reports records as ParsePresetList does. False when
-// the file cannot be read or does not parse; *mustKeep (when given) is then
-// set unless the file or its folder is simply not there. A file that is there
-// but gave nothing (damaged, held open without sharing by a scanner or a
-// backup, closed to this user) may hold presets the user saved.
-[[nodiscard]] bool ReadPresetFile(const std::string& path, int32_t wanted, INuvPresetListLoader& loader,
-                                  bool* mustKeep = nullptr);
+// How a read of a preset file went.
+enum class NuvPresetFileRead
+{
+    Read,
+    NotThere,   // the file or its folder is not there: nothing to lose
+    Unreadable, // there but kept from this program (held open without sharing
+                // by a scanner or a backup, closed to this user): it may hold
+                // every preset the user saved
+    Damaged     // read, but it does not parse
+};
 
-// Copies the file to "<path>.bad" (replacing an older copy). True when the copy
-// exists afterwards or there is no file to keep; false when a file is there
-// and its copy could not be made (also when it still cannot be read).
+// Reads the whole file and reports records as ParsePresetList does. False when
+// the file cannot be read or does not parse; *how (when given) tells which.
+[[nodiscard]] bool ReadPresetFile(const std::string& path, int32_t wanted, INuvPresetListLoader& loader,
+                                  NuvPresetFileRead* how = nullptr);
+
+// Copies the file aside as "<path>.bad", or, when an earlier copy has that
+// name, as "<path>.bad2", "<path>.bad3" and on: a kept copy is never
+// replaced. True when the copy was made or there is no file to keep; false
+// when a file is there and no copy could be made (also when it cannot be
+// read, or every name is taken or too long).
 [[nodiscard]] bool KeepBrokenPresetFile(const std::string& path);
 
 // True when a preset file at path can be saved (through its temporary) and,
-// when broken, kept aside (as "<path>.bad") within Windows' path limit, so a
-// path that fails here is refused before the user changes anything.
+// when broken, kept aside (as "<path>.bad", the first copy) within Windows'
+// path limit, so a path that fails here is refused before the user changes
+// anything.
 [[nodiscard]] bool PresetFilePathFits(const std::string& path);
 
 // A failed write, with who tried and where, for the debugger output.

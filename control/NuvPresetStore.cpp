@@ -130,17 +130,17 @@ bool NuvXMLPresetFile::Load(const std::string& path)
     if (path.empty())
         return false;
     StoreLoader loader(m_controlFilter);
-    bool mustKeep = false;
-    if (!ReadPresetFile(path, kPresetListEverything, loader, &mustKeep))
+    NuvPresetFileRead how = NuvPresetFileRead::Read;
+    if (!ReadPresetFile(path, kPresetListEverything, loader, &how))
     {
         // Presets without their controls would be a wrong store: all or nothing.
-        if (mustKeep)
-            m_brokenPath = path;
+        if (how != NuvPresetFileRead::NotThere)
+            m_unloadedPath = path;
         return false;
     }
     // What the store holds now is the file's: saving it loses nothing.
-    if (m_brokenPath == path)
-        m_brokenPath.clear();
+    if (m_unloadedPath == path)
+        m_unloadedPath.clear();
     m_presets = loader.Take();
     m_path = path;
     return true;
@@ -148,13 +148,47 @@ bool NuvXMLPresetFile::Load(const std::string& path)
 
 bool NuvXMLPresetFile::Save(const std::string& path)
 {
-    if (!m_brokenPath.empty() && m_brokenPath == path)
-    {
-        if (!KeepBrokenPresetFile(path))
-            return false;
-        m_brokenPath.clear();
-    }
+    if (!m_unloadedPath.empty() && m_unloadedPath == path && !ReadBackUnloadedFile(path))
+        return false;
     return WritePresetFile(*this, path);
+}
+
+bool NuvXMLPresetFile::ReadBackUnloadedFile(const std::string& path)
+{
+    StoreLoader loader(m_controlFilter);
+    NuvPresetFileRead how = NuvPresetFileRead::Read;
+    if (ReadPresetFile(path, kPresetListEverything, loader, &how))
+        TakeBackFilePresets(loader.Take());
+    // Still kept from this program: whatever it holds stays as it is until
+    // a later save can read it.
+    else if (how == NuvPresetFileRead::Unreadable)
+        return false;
+    // Damaged: a copy keeps what can still be rescued by hand.
+    else if (how == NuvPresetFileRead::Damaged && !KeepBrokenPresetFile(path))
+        return false;
+    m_unloadedPath.clear();
+    return true;
+}
+
+void NuvXMLPresetFile::TakeBackFilePresets(PresetMap filePresets)
+{
+    // Everything the store holds came after the load that failed, so it is
+    // laid over the file's presets: a control set since wins, the file's
+    // other controls stay, a preset made since is added.
+    const PresetMap changes = std::exchange(m_presets, std::move(filePresets));
+    for (const auto& [number, change] : changes)
+    {
+        if (NuvPresetRecord* there = FindPreset(change.info.name))
+        {
+            there->controls.Merge(change.controls);
+            continue;
+        }
+        (void)SetPreset(change.info.name, &change.controls, true);
+        NuvPresetRecord* made = FindPreset(change.info.name);
+        const int32_t madeNumber = made->info.number;
+        made->info = change.info;
+        made->info.number = madeNumber;
+    }
 }
 
 void NuvXMLPresetFile::GetFileName(std::string& path) const
@@ -177,7 +211,7 @@ void NuvXMLPresetFile::CopyFrom(const NuvXMLPresetFile& other)
     }
     m_path = other.m_path;
     m_controlFilter = other.m_controlFilter;
-    m_brokenPath = other.m_brokenPath;
+    m_unloadedPath = other.m_unloadedPath;
 }
 
 const NuvPresetRecord* NuvXMLPresetFile::FindPreset(const std::string& name) const

@@ -84,10 +84,15 @@ public:
     // A file that is missing, cannot be read or does not parse leaves the
     // store empty and forgets the path.
     [[nodiscard]] bool Load(const std::string& path) override;
-    // Writes the store atomically; the path is not remembered. The first save
-    // over a file that was there but did not load (damaged, held open by
-    // another program, closed to this user) keeps the old file as
-    // "<path>.bad", and is refused while that copy cannot be made.
+    // Writes the store atomically; the path is not remembered. Over a file
+    // that was there but did not load, the file is read again first: when it
+    // reads now, the store's presets are laid over the file's (a control set
+    // since the load wins, the file's other controls and presets stay) and
+    // that is written; when it is damaged, it is kept aside (as
+    // "<path>.bad", or a numbered copy beside an earlier one) and the store
+    // replaces it; when it still cannot be read (held open by another
+    // program, closed to this user), nothing is written and false is
+    // returned, the store kept as it is for the next save.
     [[nodiscard]] bool Save(const std::string& path) override;
     void GetFileName(std::string& path) const override;
 
@@ -100,12 +105,17 @@ public:
     const NuvStringList& ControlFilter() const { return m_controlFilter; }
 
 private:
+    // Before a save over the file of a load that failed: true when the save
+    // may go on.
+    bool ReadBackUnloadedFile(const std::string& path);
+    void TakeBackFilePresets(PresetMap filePresets);
+
     NuvStringList m_controlFilter;
     PresetMap m_presets;
     std::string m_path;
     // The path of a file that was there but did not load, until a save has
-    // kept it aside or a later load has read it: a user file that could not be
-    // read for a moment must never be silently replaced by the store's
-    // presets alone. Only "not found" leaves nothing to keep.
-    std::string m_brokenPath;
+    // read it back or kept it aside, or a later load has read it: a user
+    // file that could not be read for a moment must never be replaced by the
+    // store's presets alone. Only "not found" leaves nothing to keep.
+    std::string m_unloadedPath;
 };

@@ -21,6 +21,7 @@ void NuvUTSApplicationControls::ResetForTesting()
     controls.m_autoSave = true;
     controls.m_names.clear();
     controls.m_values.clear();
+    controls.m_unsaved = false;
 }
 
 void NuvUTSApplicationControls::GetName(std::wstring& name)
@@ -37,7 +38,10 @@ bool NuvUTSApplicationControls::SetControl(const NuvUTSControlValue& value)
     // The panels only look at whether the control exists; a lost write is
     // still worth a trace.
     if (m_autoSave && !Save(std::wstring()))
+    {
         TracePresetFileWriteFailure("NuvUTSApplicationControls", SaveTarget(std::wstring()));
+        m_unsaved = true;
+    }
     return true;
 }
 
@@ -74,7 +78,20 @@ bool NuvUTSApplicationControls::Load(const std::wstring& path)
 bool NuvUTSApplicationControls::Save(const std::wstring& path)
 {
     m_store.SetPreset(kAppControlsPreset, &m_values, true);
-    return m_store.Save(SaveTarget(path));
+    if (!m_store.Save(SaveTarget(path)))
+        return false;
+    m_unsaved = false;
+    // A file that did not load at Load is read back by the store's save,
+    // which lays these values over the file's own: from now on they are all
+    // the panel's, so the next save keeps them too.
+    if (m_store.GetPreset(kAppControlsPreset, m_values))
+        RebuildNames();
+    return true;
+}
+
+bool NuvUTSApplicationControls::SaveIfUnsaved()
+{
+    return !m_unsaved || Save(std::wstring());
 }
 
 std::string NuvUTSApplicationControls::SaveTarget(const std::wstring& path) const

@@ -33,12 +33,16 @@ public:
     bool GetControlNames(NuvStringList& names) override;
 
     // The path is kept as the target of the next save even when the file is
-    // missing, unreadable or broken; one that is there is kept aside by the
-    // store before that save. True when the file holds "AppControlsPreset".
+    // missing, unreadable or broken; one that is there is read back by the
+    // store before that save (kept aside when damaged), and that save waits
+    // while it cannot be read. True when the file holds "AppControlsPreset".
     bool Load(const std::wstring& path);
     // Stores the values as "AppControlsPreset" beside the file's other presets
     // and writes to path, or with an empty path to the file of the last load.
     [[nodiscard]] bool Save(const std::wstring& path);
+    // The way out: an auto-save that failed (its file still held by another
+    // program, say) is tried once more. True when nothing is left unsaved.
+    bool SaveIfUnsaved();
     // Returns the new auto-save state (the negation of suspend).
     bool SuspendAutoSave(bool suspend);
     // Appends a value of a name not held yet; a held value is left unchanged.
@@ -53,4 +57,6 @@ private:
     bool m_autoSave = true;
     NuvStringList m_names;
     NuvUTSControlSettings m_values;
+    // An auto-save failed since the last save that worked.
+    bool m_unsaved = false;
 };

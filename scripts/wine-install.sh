@@ -58,10 +58,27 @@ fi
 for file in "$seed" "$panel" "$ctl"; do
   [ -f "$file" ] || { echo "wine: $file is missing; the prefix is not provisioned" >&2; exit 1; }
 done
+# The restore reads an empty SAVED as "the prefix had no tree" and deletes
+# it, so only a listing that shows no tree makes one; a save that fails in
+# any other way stops the run before the tree changes. SAVED appears only
+# once whole.
 if [ ! -e "$saved" ]; then
-  mkdir -p "$(dirname "$saved")"
-  # reg export fails on a missing key: the empty file then says so.
-  reg export "$labs" "$(winpath "$saved")" /y || : > "$saved"
+  partial=$saved.partial
+  rm -f "$partial"
+  if ! mkdir -p "$(dirname "$saved")" || ! listing=$("$NUV_WINE64" reg query 'HKLM\Software' </dev/null 2>/dev/null); then
+    echo "wine: HKLM\Software cannot be listed; the prefix is left as it is" >&2
+    exit 1
+  fi
+  if grep -q -i -x -F 'HKEY_LOCAL_MACHINE\Software\Nuv Labs' < <(tr -d '\r' <<<"$listing"); then
+    reg export "$labs" "$(winpath "$partial")" /y && [ -s "$partial" ] || {
+      rm -f "$partial"
+      echo "wine: $labs could not be saved into $saved; the prefix is left as it is" >&2
+      exit 1
+    }
+  else
+    : > "$partial" || { echo "wine: $saved cannot be written; the prefix is left as it is" >&2; exit 1; }
+  fi
+  mv -f "$partial" "$saved" || { rm -f "$partial"; echo "wine: $saved cannot be written; the prefix is left as it is" >&2; exit 1; }
 fi
 reg delete "$labs" /f
 reg import "$(winpath "$seed")" || { echo "wine: the installer's seed could not be imported" >&2; exit 1; }

@@ -112,6 +112,9 @@ struct NuvPanelProcessScope::Parts
     }
     ~Parts()
     {
+        // The panel's own controls get one more try on the way out when
+        // their file could not be written during the run.
+        (void)NuvUTSApplicationControls::Instance().SaveIfUnsaved();
         // Watchers go before COM and the objects they report into.
         NuvShellWatchers::Instance().watchdog.Stop();
         StopShellCaptureWatch();

@@ -226,8 +226,9 @@ void NuvTuningTable::LoadUserPresets(Device& device)
     }
     user.SetFileName(fileName);
     // A missing file leaves no user presets; one that is there but does not
-    // load (damaged, held open by a scanner, closed to this user) is kept
-    // aside by the store before the next save replaces it.
+    // load (held open by a scanner, closed to this user, damaged) is read
+    // back by the store at the next save, under the changes made since, and
+    // kept aside when damaged.
     static_cast<void>(user.Load(fileName));
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "LoadFailureCases.h"
 #include "NuvPresetFileIO.h"
 #include "NuvScratchFolder.h"
@@ -128,16 +130,24 @@ public:
     {
         NuvUTSApplicationControls::ResetForTesting();
     }
-    ~AppControlsFile() override { NuvUTSApplicationControls::ResetForTesting(); }
+    // The shell's way out.
+    ~AppControlsFile() override
+    {
+        static_cast<void>(m_controls.SaveIfUnsaved());
+        NuvUTSApplicationControls::ResetForTesting();
+    }
 
     std::string Earlier() const override { return ReadFixture(L"app-controls.xml"); }
-    std::string ChangedPreset() const override { return "AppControlsPreset"; }
+    Change ChangeOf(int n) const override
+    {
+        return {"AppControlsPreset", NuvUTSControlValue(kOverride, n % 2 ? "AURGLOB-Internal" : "AURGLOB-External")};
+    }
     std::wstring Path() const override { return m_path; }
     void Load() override { static_cast<void>(m_controls.Load(m_path)); }
-    void ChangeAndSave() override
+    void ChangeAndSave(int n) override
     {
-        m_controls.AddControl(NuvUTSControlValue(kOverride, "AURGLOB-Internal"));
-        EXPECT_TRUE(m_controls.SetControl(NuvUTSControlValue(kOverride, "AURGLOB-External")));
+        m_controls.AddControl(NuvUTSControlValue(kOverride, "AURGLOB-Headphone"));
+        EXPECT_TRUE(m_controls.SetControl(ChangeOf(n).value));
     }
 
 private:
@@ -149,4 +159,26 @@ private:
 TEST_F(ApplicationControls, AFileThatIsThereButDidNotLoadIsNotSavedOver)
 {
     WalkLoadFailures([](const std::wstring& folder) { return std::make_unique<AppControlsFile>(folder); });
+}
+
+TEST_F(ApplicationControls, ValuesReadBackAtASaveStayAtEverySaveAfterIt)
+{
+    const std::wstring path = CopyFixture();
+    {
+        const nuv::ScopedFile held = nuv::testing::HoldWithoutSharing(path);
+        ASSERT_TRUE(held);
+        EXPECT_FALSE(m_controls.Load(path));
+    }
+    m_controls.AddControl(NuvUTSControlValue(kOverride, "AURGLOB-Internal"));
+    ASSERT_TRUE(m_controls.SetControl(NuvUTSControlValue(kOverride, "AURGLOB-External")));
+    // The save read the file's own control back: the panel holds it now, and
+    // the next save, which writes what the panel holds, keeps it.
+    NuvUTSControlValue user("NUVCUSTOM-User Settings", 5);
+    EXPECT_TRUE(m_controls.GetControl(user));
+    EXPECT_EQ(user.m_intValue, 1);
+    ASSERT_TRUE(m_controls.SetControl(NuvUTSControlValue(kOverride, "AURGLOB-Internal")));
+    const Lines records = FileRecords(path);
+    for (const char* record : {"C 1 CUSTOAS-Override Speaker Type=t:AURGLOB-Internal", "C 1 NUVCUSTOM-User Settings=i:1",
+                               "C 0 CONFIG-Disable Meters=i:0"})
+        EXPECT_NE(std::find(records.begin(), records.end(), record), records.end()) << record;
 }

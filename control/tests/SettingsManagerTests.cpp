@@ -187,19 +187,30 @@ class SettingsFile : public RewrittenFile
 {
 public:
     explicit SettingsFile(const std::wstring& folder) : m_path(folder + L"\\Skin_Settings.xml") {}
+    // The way out: its owner tries a save that failed once more.
+    ~SettingsFile() override { static_cast<void>(m_manager.Save()); }
 
     std::string Earlier() const override { return ReadFixture(L"golden.xml"); }
-    std::string ChangedPreset() const override { return "Headphone_Game_User"; }
+    // The second lands in a preset of the earlier file.
+    Change ChangeOf(int n) const override
+    {
+        return {n % 2 ? "Internal_Music_Default" : "Headphone_Game_User",
+                NuvUTSControlValue("AMHD-Speechlift Level", 2 + n)};
+    }
     std::wstring Path() const override { return m_path; }
     void Load() override
     {
         m_manager.SetFileName(WideToUtf8(m_path));
         static_cast<void>(m_manager.Load(WideToUtf8(m_path)));
     }
-    void ChangeAndSave() override
+    void ChangeAndSave(int n) override
     {
-        const NuvUTSControlSettings values{{"AMHD-Speechlift Level", 2}};
-        ASSERT_TRUE(m_manager.SetPreset(ChangedPreset(), &values, true));
+        const Change change = ChangeOf(n);
+        const NuvUTSControlSettings values{change.value};
+        if (!m_manager.SetPresetControl(change.preset, change.value))
+        {
+            ASSERT_TRUE(m_manager.SetPreset(change.preset, &values, true));
+        }
         static_cast<void>(m_manager.Save());
     }
 

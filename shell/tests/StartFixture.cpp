@@ -6,6 +6,8 @@
 #include "NuvPanelAgent.h"
 #include "NuvRunPanel.h"
 #include "PanelTestSupport.h"
+#include "SkinArchiveWriter.h"
+#include "ZipReader.h"
 
 namespace
 {
@@ -65,4 +67,55 @@ std::wstring StartFixture::WriteFolderFile(const std::wstring& name, const std::
     const std::wstring path = m_folder.File(name);
     EXPECT_TRUE(nuv::WriteFileAtomically(path, bytes));
     return path;
+}
+
+std::string SampleSkinVariant(const std::string& base, const std::vector<std::string>& remove,
+                              const std::vector<std::string>& add,
+                              const std::function<void(std::string&)>& editSettings)
+{
+    const std::wstring sample = std::wstring(NUV_SKINS_DIR L"/") + std::wstring(base.begin(), base.end()) + L".zip";
+    ZipReader* reader = ZipReader::Open(sample.c_str(), nullptr);
+    if (!reader)
+        return std::string();
+    ZipEntryInfo summary;
+    (void)ZipReader::GetEntry(reader, -1, &summary);
+    std::vector<SkinArchiveEntry> entries;
+    for (int32_t i = 0; i < summary.index; ++i)
+    {
+        ZipEntryInfo info;
+        if (ZipReader::GetEntry(reader, i, &info) != ZipOk)
+            continue;
+        std::string bytes(static_cast<size_t>(info.uncompressedSize), '\0');
+        if (ZipReader::ExtractToMemory(reader, i, bytes.data(), static_cast<uint32_t>(bytes.size())) != ZipOk)
+            continue;
+        std::string name;
+        for (const wchar_t* c = info.name; *c; ++c)
+            name.push_back(static_cast<char>(*c));
+        if (name == base + "_Settings.xml" && editSettings)
+            editSettings(bytes);
+        if (name == base + ".xml")
+        {
+            for (const std::string& property : remove)
+            {
+                const std::string open = "<Property Name=\"" + property + "\">";
+                const size_t at = bytes.find(open);
+                if (at != std::string::npos)
+                    bytes.erase(at, bytes.find("</Property>", at) + 11 - at);
+            }
+            std::string lines;
+            for (const std::string& line : add)
+                lines += "\n    " + line;
+            const size_t application = bytes.find("<Application>") + 13;
+            bytes.insert(application, lines);
+        }
+        entries.push_back({name, bytes});
+    }
+    (void)ZipReader::Close(reader);
+    return MakeStoredZip(entries);
+}
+
+
+std::string SkinProperty(const std::string& name, const std::string& value)
+{
+    return "<Property Name=\"" + name + "\">" + value + "</Property>";
 }

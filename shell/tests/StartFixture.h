@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,3 +47,12 @@ protected:
 private:
     std::optional<nuv::testing::ScopedSeam<ShellMessageSink>> m_messageSink;
 };
+
+// A sample skin ("<base>.zip") with its layout's application properties
+// changed (names in remove go, the lines in add come first) and its
+// settings file's text given to editSettings.
+std::string SampleSkinVariant(const std::string& base, const std::vector<std::string>& remove,
+                              const std::vector<std::string>& add,
+                              const std::function<void(std::string&)>& editSettings = {});
+// A layout's application property, as the sample skins write it.
+std::string SkinProperty(const std::string& name, const std::string& value);

@@ -30,68 +30,13 @@
 #include "NuvTestMainPanel.h"
 #include "NuvUTSControlHive.h"
 #include "PanelTestSupport.h"
-#include "SkinArchiveWriter.h"
 #include "StartFixture.h"
-#include "ZipReader.h"
 
 namespace
 {
-// A sample skin ("<base>.zip") with its layout's application properties
-// changed (names in remove go, the lines in add come first) and its
-// settings file's text given to editSettings.
-std::string SkinVariant(const std::string& base, const std::vector<std::string>& remove,
-                        const std::vector<std::string>& add,
-                        const std::function<void(std::string&)>& editSettings = {})
-{
-    const std::wstring sample = std::wstring(NUV_SKINS_DIR L"/") + std::wstring(base.begin(), base.end()) + L".zip";
-    ZipReader* reader = ZipReader::Open(sample.c_str(), nullptr);
-    if (!reader)
-        return std::string();
-    ZipEntryInfo summary;
-    (void)ZipReader::GetEntry(reader, -1, &summary);
-    std::vector<SkinArchiveEntry> entries;
-    for (int32_t i = 0; i < summary.index; ++i)
-    {
-        ZipEntryInfo info;
-        if (ZipReader::GetEntry(reader, i, &info) != ZipOk)
-            continue;
-        std::string bytes(static_cast<size_t>(info.uncompressedSize), '\0');
-        if (ZipReader::ExtractToMemory(reader, i, bytes.data(), static_cast<uint32_t>(bytes.size())) != ZipOk)
-            continue;
-        std::string name;
-        for (const wchar_t* c = info.name; *c; ++c)
-            name.push_back(static_cast<char>(*c));
-        if (name == base + "_Settings.xml" && editSettings)
-            editSettings(bytes);
-        if (name == base + ".xml")
-        {
-            for (const std::string& property : remove)
-            {
-                const std::string open = "<Property Name=\"" + property + "\">";
-                const size_t at = bytes.find(open);
-                if (at != std::string::npos)
-                    bytes.erase(at, bytes.find("</Property>", at) + 11 - at);
-            }
-            std::string lines;
-            for (const std::string& line : add)
-                lines += "\n    " + line;
-            const size_t application = bytes.find("<Application>") + 13;
-            bytes.insert(application, lines);
-        }
-        entries.push_back({name, bytes});
-    }
-    (void)ZipReader::Close(reader);
-    return MakeStoredZip(entries);
-}
-
 std::string SoundSkinVariant(const std::vector<std::string>& remove, const std::vector<std::string>& add)
 {
-    return SkinVariant("AurelSound", remove, add);
-}
-
-std::string Property(const std::string& name, const std::string& value)
-{
-    return "<Property Name=\"" + name + "\">" + value + "</Property>";
+    return SampleSkinVariant("AurelSound", remove, add);
 }
 
 // What the panel saw, kept by the test: the start deletes the panel.
@@ -213,7 +158,7 @@ protected:
     std::wstring WriteSkin(std::vector<std::string> remove, std::vector<std::string> add)
     {
         remove.push_back("ASAVExclusion");
-        add.push_back(Property("ASAVExclusion", "false"));
+        add.push_back(SkinProperty("ASAVExclusion", "false"));
         const std::string bytes = SoundSkinVariant(remove, add);
         EXPECT_FALSE(bytes.empty());
         return WriteFolderFile(L"AurelSound.zip", bytes);
@@ -290,7 +235,7 @@ protected:
 
 TEST_F(WatchStartTest, TheWatchdogStandsThePanelByBeforeItsWindowAndFollowsTheCompanion)
 {
-    const std::wstring skin = WriteSkin({}, {Property("Watchdog_0", "nuvwatchcompanion.exe")});
+    const std::wstring skin = WriteSkin({}, {SkinProperty("Watchdog_0", "nuvwatchcompanion.exe")});
     NuvAppWatchdog& watchdog = NuvShellWatchers::Instance().watchdog;
     bool sawWorker = false;
     int phase = 0;
@@ -332,51 +277,86 @@ TEST_F(WatchStartTest, TheWatchdogStandsThePanelByBeforeItsWindowAndFollowsTheCo
 
 TEST_F(WatchStartTest, ZyraHdsFirstRunDefaultSettingWaitsForTheEndOfTheWatchdogsStandby)
 {
-    // The sample's "DefaultSetting" preset with processing on; the first run
-    // applies it after the watchdog's first poll found no companion.
+    // The sample's "DefaultSetting" preset with processing on and a level
+    // that no other preset holds; the first run applies it after the
+    // watchdog's first poll found no companion.
     const std::wstring skin = WriteFolderFile(
-        L"ZyraHD.zip", SkinVariant("ZyraHD", {}, {Property("Watchdog_0", "nuvwatchcompanion.exe")},
-                                   [](std::string& settings)
-                                   {
-                                       const std::string preset = "<name>Internal_Movie_Default</name>";
-                                       const size_t controls = settings.find("<controls>", settings.find(preset));
-                                       ASSERT_NE(controls, std::string::npos);
-                                       settings.insert(controls + 10,
-                                                       "\r\n\t\t\t<control name=\"AURGLOB-Global Enable\">1</control>");
-                                   }));
-    nuv::testing::ScopedSeam<std::function<bool()>> firstRun(&SetFirstRunCheckForTesting, [] { return true; });
+        L"ZyraHD.zip", SampleSkinVariant("ZyraHD", {}, {SkinProperty("Watchdog_0", "nuvwatchcompanion.exe")},
+                                         [](std::string& settings)
+                                         {
+                                             const std::string preset = "<name>Internal_Movie_Default</name>";
+                                             const size_t controls =
+                                                 settings.find("<controls>", settings.find(preset));
+                                             ASSERT_NE(controls, std::string::npos);
+                                             settings.insert(controls + 10,
+                                                             "\r\n\t\t\t<control name=\"AURGLOB-Global Enable\">1</control>"
+                                                             "\r\n\t\t\t<control name=\"AMHD-Speechlift Level\">77</control>");
+                                         }));
     const auto enable = [] {
         NuvUTSControlValue value("AURGLOB-Global Enable", -1);
         NuvUTSControlHive::Instance().GetControl(value);
         return value.m_intValue;
     };
+    const auto written = [](const std::vector<FakeAudioSystem::Write>& writes, const std::string& name) {
+        std::vector<std::string> values;
+        for (const auto& write : writes)
+        {
+            if (write.name == name)
+                values.push_back(write.kind == NuvUTSControlValue::kText ? write.text : std::to_string(write.intValue));
+        }
+        return values;
+    };
+    const auto has = [](const std::vector<std::string>& values, const std::string& value) {
+        return std::find(values.begin(), values.end(), value) != values.end();
+    };
+
+    // The first run: the setting's types and values reach the back end.
+    bool firstRun = true;
+    nuv::testing::ScopedSeam<std::function<bool()>> firstRunSeam(&SetFirstRunCheckForTesting,
+                                                                 [&] { return firstRun; });
     int inStandby = -1;
-    std::vector<int32_t> writtenInStandby;
+    std::vector<FakeAudioSystem::Write> writes;
+    std::vector<std::string> enablesInStandby;
     int ticks = 0;
-    const int exitCode = RunStart(skin, [&] {
+    int exitCode = RunStart(skin, [&] {
         if (inStandby == -1)
         {
             inStandby = enable();
-            for (const auto& write : m_apo->Writes())
-                if (write.name == "AURGLOB-Global Enable")
-                    writtenInStandby.push_back(write.intValue);
+            enablesInStandby = written(m_apo->Writes(), "AURGLOB-Global Enable");
             m_companionRuns = true;
         }
+        writes = m_apo->Writes();
         return enable() == 1 || ++ticks > 200;
     });
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(m_boxes.empty());
     EXPECT_EQ(inStandby, 0);
-    EXPECT_FALSE(writtenInStandby.empty()) << "standby's own switch-off";
-    EXPECT_EQ(std::count(writtenInStandby.begin(), writtenInStandby.end(), 1), 0);
+    EXPECT_FALSE(enablesInStandby.empty()) << "standby's own switch-off";
+    EXPECT_FALSE(has(enablesInStandby, "1"));
     // The companion came: the enable the preset asked for.
     EXPECT_LE(ticks, 200) << "processing never came back";
+    EXPECT_TRUE(has(written(writes, "AMHD-Speechlift Level"), "77")) << "the setting's preset was not applied";
+    EXPECT_TRUE(has(written(writes, "AURGLOB-Speaker Type"), "AURGLOB-Internal"));
+    EXPECT_TRUE(has(written(writes, "AURGLOB-Content Type"), "AURGLOB-Movie"));
+
+    // Any later start leaves it alone.
+    m_companionRuns = false;
+    firstRun = false;
+    ResetPanelProcessState();
+    writes.clear();
+    exitCode = RunStart(skin, [&] {
+        writes = m_apo->Writes();
+        return true;
+    });
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(writes.empty());
+    EXPECT_FALSE(has(written(writes, "AMHD-Speechlift Level"), "77")) << "applied at a start after the first";
 }
 
 TEST_F(WatchStartTest, ASkinWithoutWatchdogEntriesNeverStartsTheWatchdog)
 {
     // "Watchdog_1" alone is not read: the list ends at the first gap.
-    const std::wstring skin = WriteSkin({}, {Property("Watchdog_1", "nuvwatchcompanion.exe")});
+    const std::wstring skin = WriteSkin({}, {SkinProperty("Watchdog_1", "nuvwatchcompanion.exe")});
     bool sawWorker = true;
     EXPECT_EQ(RunStart(skin, [&] {
         sawWorker = NuvShellWatchers::Instance().watchdog.IsThreadRunning();
@@ -420,7 +400,7 @@ TEST_F(WatchStartTest, TheStartWritesTheShortcutAndRestoresAndSavesThePosition)
     EXPECT_EQ(::GetPrivateProfileIntW(L"GENERAL", L"AppWindow_Y", -7, ini.c_str()), 0);
 
     // Run at logon switched off: the next start deletes the shortcut.
-    const std::wstring off = WriteSkin({"RunOnStatup"}, {Property("RunOnStatup", "false")});
+    const std::wstring off = WriteSkin({"RunOnStatup"}, {SkinProperty("RunOnStatup", "false")});
     EXPECT_EQ(RunStart(off, [] { return true; }), 0);
     EXPECT_TRUE(nuv::testing::FolderEntries(m_startup).empty());
 }
@@ -466,7 +446,7 @@ TEST_F(WatchStartTest, TheKernelStartSelectsTheSavedDeviceAndSavesTheCurrentOne)
     b.SetId(L"\\\\?\\nuvdev#b");
     a.m_usable = b.m_usable = true;
     m_kernelDevices = {a, b};
-    const std::wstring skin = WriteSkin({"KernelController"}, {Property("KernelController", "true")});
+    const std::wstring skin = WriteSkin({"KernelController"}, {SkinProperty("KernelController", "true")});
     std::vector<FakeAudioSystem::PropertySet> sets;
     int pass = 0;
     EXPECT_EQ(RunStart(skin, [&] {

@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -358,6 +359,39 @@ TEST_F(WindowlessStart, ProvisioningAppliesTheDefaultPresetWithEveryEditionsPane
         }
     }
     EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(WindowlessStart, ADisabledPanelStillRunsTheInstallersModes)
+{
+    // The installer's modes come before the start withholds a disabled
+    // panel. Each begins by copying the skin's settings into the per-user
+    // folder, marked here, which the start does nowhere before that point.
+    const std::string marker = "\r\n<!-- the disabled panel's settings -->\r\n";
+    const std::wstring skin = WriteFolderFile(
+        L"AurelSound.zip", SampleSkinVariant("AurelSound", {"DisablePanel"}, {SkinProperty("DisablePanel", "true")},
+                                             [&](std::string& settings) { settings += marker; }));
+    const struct
+    {
+        const wchar_t* mode;
+        bool provisions;
+    } cases[] = {{L" /p=Internal_Music_Default", true}, {L" /codec_option=quillbook_U_series", false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.mode, c.mode + wcslen(c.mode)));
+        ResetPanelProcessState();
+        m_temporaries = 0;
+        EXPECT_EQ(Run(L"/f=" + skin + c.mode), -1);
+        std::wstring folder;
+        ASSERT_TRUE(NuvAurelPreferences::Instance().GetFolder(folder));
+        const std::wstring copy = folder + L"\\AurelSound_Settings.xml";
+        EXPECT_NE(FileBytes(copy).find(marker), std::string::npos) << "the mode did not run";
+        ::DeleteFileW(copy.c_str());
+        EXPECT_EQ(m_temporaries, c.provisions ? 1 : 0);
+        const std::vector<std::wstring> trees = SubKeys(kApoRoot + L"\\Nuv Aurel Sound");
+        EXPECT_EQ(std::count(trees.begin(), trees.end(), L"Internal_Music_Default"), c.provisions ? 1 : 0);
+        EXPECT_TRUE(m_boxes.empty());
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kApoRoot + L"\\Nuv Aurel Sound").c_str());
+    }
 }
 
 TEST(WindowlessPanel, WhatThePanelIsDecidesNotItsEditionsName)

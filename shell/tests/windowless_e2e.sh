@@ -65,6 +65,19 @@ long=$(head -c 3000 /dev/zero | tr '\0' 'a')
 "$wine" reg add "$apo_root\\Zyra HD" /v 0Long /t REG_SZ /d "$long" /f </dev/null >/dev/null 2>&1
 check "the seed is in place" value_is "$apo_root\\HL" Marker 0x7
 
+echo "== 0. the rig's installer step ends before the tree changes when it cannot save it"
+# Unix makes a folder of this name; Windows takes no "*" in a path,
+# so reg export fails where the shell could still write.
+unsaved=$out/no*save/saved.reg
+rm -rf "$out/no*save"
+mkdir -p "$out/no*save"
+root=$root bash "$root/scripts/wine-install.sh" provision "$unsaved" >"$out/install.log" 2>&1
+status=$?
+check "wine-install.sh stops with a failure" test "$status" -ne 0
+check "it says the tree could not be saved" grep -q "could not be saved" "$out/install.log"
+check "no SAVED is left for a restore to read" test ! -e "$unsaved"
+check "the tree is as it was (the long value beside the seed's)" test "$(value_of "$apo_root\\Zyra HD" 0Long)" = "$long"
+
 echo "== 1. p=Internal_Music_Default with x=: the trees, the root, the records, the dump"
 dump=$out/dump.txt
 rm -f "$dump"

@@ -464,16 +464,23 @@ public:
     }
 
     std::string Earlier() const override { return ReadFixture(L"tuning\\Skin_User.xml"); }
-    std::string ChangedPreset() const override { return "Headphone_Game_User"; }
+    // The second lands in the earlier file's preset.
+    Change ChangeOf(int n) const override
+    {
+        return {n % 2 ? "Internal_Music_User" : "Headphone_Game_User",
+                NuvUTSControlValue("AMHD-Speechlift Level", 2 + n)};
+    }
     std::wstring Path() const override { return m_path; }
     void Load() override { m_table.Load(); }
-    void ChangeAndSave() override
+    void ChangeAndSave(int n) override
     {
-        EXPECT_TRUE(m_table.SetPresetControl(ChangedPreset(), NuvUTSControlValue("AMHD-Speechlift Level", 2)));
+        const Change change = ChangeOf(n);
+        EXPECT_TRUE(m_table.SetPresetControl(change.preset, change.value));
     }
 
 private:
     std::wstring m_path;
+    // Its destruction is the way out.
     NuvTuningTable m_table;
 };
 } // namespace
