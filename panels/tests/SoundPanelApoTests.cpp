@@ -258,6 +258,39 @@ TEST_F(SoundPanelOverApo, SystemMenuAndCopiedDataChooseTheDeviceAndItsTechnology
     EXPECT_EQ(apotest::Read(SettingsKey(kNuvSceneGuidB), kTechnologyValue).type, REG_DWORD);
 }
 
+TEST_F(SoundPanelOverApo, CopiedDataDuringABatchGivesTheDeviceThePanelsSettings)
+{
+    NuvAuSoundMainPanel& panel = MakePanel();
+    ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
+    DeleteValue(SettingsKey(kNuvSceneGuidB), kTechnologyValue);
+
+    // Another program's selection arrives while a batch is in the hive: the
+    // GUI thread takes sent messages while a listener waits on another
+    // program, as the tray icon's update waits on Explorer.
+    class WaitingListener : public NuvBasicUTSControlHandler
+    {
+    public:
+        bool OnSetValues(const NuvUTSControlSettings& batch, const void*) override
+        {
+            if (m_answer < 0 && batch.Find("AURGLOB-Global Enable"))
+                m_answer = apotest::RunChild({L"copydata", L"949", L"terminated", kNuvSceneGuidB}, true);
+            return true;
+        }
+        int m_answer = -1;
+    } listener;
+    NuvUTSControlHive::Instance().RegisterHandler(&listener);
+    NuvUTSControlHive::Instance().SetControlValues({NuvUTSControlValue("AURGLOB-Global Enable", 1)}, nullptr);
+    NuvUTSControlHive::Instance().UnregisterHandler(&listener);
+    EXPECT_EQ(listener.m_answer, 1);
+
+    apotest::PumpFor(200);
+    EXPECT_EQ(CurrentId(), kNuvSceneGuidB);
+    EXPECT_EQ(m_table.selected, std::vector<std::wstring>{kNuvSceneGuidB});
+    EXPECT_EQ(HiveText("AURGLOB-Technology Type"),
+              TechnologyBySelection(panel.GetSpeakerIndex(), panel.GetContentIndex()));
+    EXPECT_EQ(apotest::Read(SettingsKey(kNuvSceneGuidB), kTechnologyValue).type, REG_DWORD);
+}
+
 TEST_F(SoundPanelOverApo, CurrentDeviceGoneSelectsTheOtherOne)
 {
     NuvAuSoundMainPanel& panel = MakePanel();
