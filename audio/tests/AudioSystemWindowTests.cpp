@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,10 @@ struct Selection
     std::wstring id;
     bool duringBatch;
     bool operator==(const Selection&) const = default;
+    friend void PrintTo(const Selection& selection, std::ostream* out)
+    {
+        *out << ::testing::PrintToString(selection.id) << (selection.duringBatch ? " during a batch" : "");
+    }
 };
 
 // Lists A and B and records what its window makes current, and whether a
