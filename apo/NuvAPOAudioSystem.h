@@ -155,6 +155,7 @@ private:
     // and the notices' wake-ups.
     INuvAudioSystem& WindowAudioSystem() override { return *this; }
     LRESULT SelectListedDevice(const VARIANT& id) override;
+    NuvDeferredDeviceSelection& DeferredSelection() override { return m_deferredSelection; }
     bool OnBackEndMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void OnSettingsChanged(WPARAM event);
     static int SettingsCallback(HKEY* key, void* userData);
@@ -200,4 +201,6 @@ private:
     // it, null from the moment the back end starts going.
     nuv::ScopedOwnedWindow m_hiddenWindow;
     std::atomic<HWND> m_window{nullptr};
+    // A selection from outside that came during a batch of control values.
+    NuvDeferredDeviceSelection m_deferredSelection;
 };

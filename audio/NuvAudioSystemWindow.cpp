@@ -3,9 +3,23 @@
 #include <vector>
 
 #include "NuvOwnedWindow.h"
+#include "NuvUTSControlHandler.h"
 
 namespace
 {
+// The selection held back, carried out now that the batch it met is over;
+// its device is looked up again, as the list may have changed meanwhile.
+LRESULT SelectDeferredDevice(HWND window, INuvAudioSystemWindowOwner& owner)
+{
+    std::wstring id;
+    // A wake-up posted from outside finds nothing held.
+    if (!owner.DeferredSelection().Take(id))
+        return 0;
+    // A modal loop inside a later batch may dispatch the wake-up: then it is
+    // held again, for that batch's end.
+    return NuvSelectDeviceFromOutside(window, owner, id);
+}
+
 LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* owner = nuv::TrackWindowOwnerAs<INuvAudioSystemWindowOwner>(window, message, lParam);
@@ -28,19 +42,15 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
         if (!owner || !data || data->dwData != kNuvSelectDeviceCopyDataId)
             break;
-        // Listed afresh first: the sender names a device by what it sees now.
-        std::vector<NuvAudioDeviceEntry> listed;
-        owner->WindowAudioSystem().GetDevices(listed, false);
         std::wstring text;
         if (!NuvReadCopiedDeviceId(data->lpData, data->cbData, text))
             return 0;
-        NuvVariant id;
-        if (!NuvSetVariantText(id.v, text))
-            return 0;
-        if (NuvFindDeviceEntry(listed, id.v) < 0)
-            return 0;
-        return owner->SelectListedDevice(id.v);
+        return NuvSelectDeviceFromOutside(window, *owner, text);
     }
+    case kNuvMsgSelectDeferredDevice:
+        if (!owner)
+            break;
+        return SelectDeferredDevice(window, *owner);
     default:
     {
         LRESULT result = 0;
@@ -70,4 +80,58 @@ LRESULT CALLBACK AudioSystemWindowProc(HWND window, UINT message, WPARAM wParam,
 nuv::ScopedOwnedWindow NuvCreateAudioSystemWindow(const wchar_t* className, INuvAudioSystemWindowOwner* owner)
 {
     return nuv::CreateOwnedWindow(className, &AudioSystemWindowProc, owner);
+}
+
+LRESULT NuvSelectDeviceFromOutside(HWND window, INuvAudioSystemWindowOwner& owner, const std::wstring& text)
+{
+    NuvVariant id;
+    if (!NuvSetVariantText(id.v, text))
+        return 0;
+    std::vector<NuvAudioDeviceEntry> listed;
+    owner.WindowAudioSystem().GetDevices(listed, false);
+    if (NuvFindDeviceEntry(listed, id.v) < 0)
+        return 0;
+    NuvDeferredDeviceSelection& deferred = owner.DeferredSelection();
+    if (NuvControlBatchInProgress())
+    {
+        // The new device's event would reach panels whose settings batches
+        // the busy hive drops: the device would keep its old settings and
+        // the panels show the old device's.
+        deferred.Hold(window, text);
+        return 1;
+    }
+    // This choice is later than one still held.
+    deferred.Drop();
+    return owner.SelectListedDevice(id.v);
+}
+
+NuvDeferredDeviceSelection::~NuvDeferredDeviceSelection()
+{
+    NuvCancelAfterControlBatch(this);
+}
+
+void NuvDeferredDeviceSelection::Hold(HWND window, const std::wstring& id)
+{
+    m_id = id;
+    // Posted, not carried out at the batch's end: that end is inside the
+    // sender's own code (a click still being handled), and the panels'
+    // reactions to a new device run after the current message, as their own
+    // posted messages do. A wake-up that cannot be posted waits for the next
+    // batch's end.
+    NuvAfterControlBatch(this, [window] { return ::PostMessageW(window, kNuvMsgSelectDeferredDevice, 0, 0) != FALSE; });
+}
+
+bool NuvDeferredDeviceSelection::Take(std::wstring& id)
+{
+    if (!m_id)
+        return false;
+    id = std::move(*m_id);
+    m_id.reset();
+    return true;
+}
+
+void NuvDeferredDeviceSelection::Drop()
+{
+    m_id.reset();
+    NuvCancelAfterControlBatch(this);
 }

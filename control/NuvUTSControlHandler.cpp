@@ -141,6 +141,11 @@ void NuvAfterControlBatch(const void* key, std::function<bool()> work)
     g_pendingWork.push_back({key, std::move(work)});
 }
 
+bool NuvControlBatchInProgress()
+{
+    return g_batchDepth > 0;
+}
+
 void NuvCancelAfterControlBatch(const void* key)
 {
     const auto ofKey = [key](const PendingWork& entry) { return entry.key == key; };

@@ -77,3 +77,7 @@ void NuvAfterControlBatch(const void* key, std::function<bool()> work);
 // inside a batch's end: work of the key that has not run there yet does not,
 // and work of the key that fails there is not kept.
 void NuvCancelAfterControlBatch(const void* key);
+// Whether a batch is being handled now (by any handler, at any depth): a
+// batch sent meanwhile meets a busy handler, the hive or a panel, and does
+// not travel as it would.
+bool NuvControlBatchInProgress();

@@ -320,21 +320,7 @@ bool NuvKernelAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM,
         }
         path = TextOf(m_devices[wParam].m_id);
     }
-    std::vector<NuvAudioDeviceEntry> scratch;
-    GetDevices(scratch, false);
-    result = SelectByText(path);
+    // Chosen as if another program had sent that path.
+    result = NuvSelectDeviceFromOutside(Window(), *this, path);
     return true;
-}
-
-LRESULT NuvKernelAudioSystem::SelectByText(const std::wstring& text)
-{
-    NuvVariant id;
-    if (!NuvSetVariantText(id.v, text))
-        return 0;
-    {
-        nuv::ScopedLock device(m_deviceLock);
-        if (NuvFindDeviceEntry(m_devices, id.v) < 0)
-            return 0;
-    }
-    return SetProperty(NuvAudioProperty::CurrentDevice, id.v) ? 1 : 0;
 }

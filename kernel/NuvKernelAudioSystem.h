@@ -88,9 +88,8 @@ private:
     // and the index message.
     INuvAudioSystem& WindowAudioSystem() override { return *this; }
     LRESULT SelectListedDevice(const VARIANT& id) override;
+    NuvDeferredDeviceSelection& DeferredSelection() override { return m_deferredSelection; }
     bool OnBackEndMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-    // A selection by path text, as the index message asks.
-    LRESULT SelectByText(const std::wstring& text);
     bool CreateHiddenWindow();
 
     bool SelectDevice(const VARIANT& value);
@@ -112,5 +111,7 @@ private:
     // back to this back end as a controller, and what the driver just reported
     // is not sent to it again. Null outside a refresh.
     const NuvUTSControlSettings* m_ownRefresh = nullptr;
+    // A selection from outside that came during a batch of control values.
+    NuvDeferredDeviceSelection m_deferredSelection;
     nuv::ScopedOwnedWindow m_window;
 };

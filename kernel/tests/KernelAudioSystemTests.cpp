@@ -541,6 +541,65 @@ TEST_F(KernelBackEndWindow, PrivateAndSystemMessages)
     EXPECT_EQ(m_driver.ServedPath(kSound), std::wstring(kUsb));
 }
 
+TEST_F(KernelBackEndWindow, SelectionsArrivingDuringABatchWaitForItsEnd)
+{
+    Start();
+    (void)List();
+    // The event of the new device must meet no batch: the panels answer it
+    // with batches of their own, which a busy hive would drop.
+    struct BatchWitness : Listener
+    {
+        void OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t value) override
+        {
+            Listener::OnAudioSystemEvent(event, value);
+            duringBatch = duringBatch || NuvControlBatchInProgress();
+        }
+        bool duringBatch = false;
+    };
+    // Another program's message arrives while a listener of the hive waits
+    // on another program (as the tray icon's update waits on Explorer).
+    struct WaitingPanel : NuvBasicUTSControlHandler
+    {
+        bool OnSetValues(const NuvUTSControlSettings&, const void*) override
+        {
+            answer = nuvtest::RunSelf(kChildSwitch, message, true);
+            return true;
+        }
+        std::vector<std::wstring> message;
+        int answer = -1;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<std::wstring> message;
+    } cases[] = {
+        {"copied data", {L"copydata", Window(), L"949", L"terminated", kUsb}},
+        {"index message", {L"send", Window(), std::to_wstring(kNuvKernelMsgSelectByIndex), L"1"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_system->SetProperty(NuvAudioProperty::CurrentDevice, Index(0)));
+        BatchWitness listener;
+        m_system->Advise(&listener);
+        listener.events.clear();
+        WaitingPanel panel;
+        panel.message = c.message;
+        NuvUTSControlHive::Instance().RegisterHandler(&panel);
+        NuvUTSControlHive::Instance().SetControlValues({NuvUTSControlValue("AURGLOB-Global Enable", 1)}, nullptr);
+        NuvUTSControlHive::Instance().UnregisterHandler(&panel);
+        EXPECT_EQ(panel.answer, 1);
+        EXPECT_EQ(m_driver.ServedPath(kSound), std::wstring(kSpeaker));
+        EXPECT_TRUE(listener.events.empty());
+
+        nuvtest::PumpFor(100);
+        EXPECT_EQ(listener.events, (std::vector<std::pair<int, int32_t>>{{4, 1}}));
+        EXPECT_FALSE(listener.duringBatch);
+        EXPECT_EQ(m_driver.ServedPath(kSound), std::wstring(kUsb));
+        m_system->Unadvise(&listener);
+    }
+}
+
 // --- Wine ---------------------------------------------------------------------
 
 TEST(KernelBackEndWine, RealDriverLayerListsNothing)

@@ -191,6 +191,17 @@ protected:
         return value.m_textValue;
     }
 
+    // The device is current, the tuning table follows it, and the panel gave
+    // it the technology of the panel's selection.
+    void ExpectChosenWithItsTechnology(const wchar_t* guid)
+    {
+        EXPECT_EQ(CurrentId(), guid);
+        EXPECT_EQ(m_table.selected, std::vector<std::wstring>{guid});
+        EXPECT_EQ(HiveText("AURGLOB-Technology Type"),
+                  TechnologyBySelection(m_panel->GetSpeakerIndex(), m_panel->GetContentIndex()));
+        EXPECT_EQ(apotest::Read(SettingsKey(guid), kTechnologyValue).type, REG_DWORD);
+    }
+
     bool InternalHidden() { return (m_panel->FindBoundButton(kSoundInternal)->GetState() & SkinStateHidden) != 0; }
 
     NuvSkinningXMLSource m_layout;
@@ -236,11 +247,7 @@ TEST_F(SoundPanelOverApo, SystemMenuAndCopiedDataChooseTheDeviceAndItsTechnology
     ASSERT_GE(commandB, 0);
     ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, WPARAM(commandB), 0);
     apotest::PumpFor(200);
-    EXPECT_EQ(CurrentId(), kNuvSceneGuidB);
-    EXPECT_EQ(m_table.selected, std::vector<std::wstring>{kNuvSceneGuidB});
-    EXPECT_EQ(HiveText("AURGLOB-Technology Type"),
-              TechnologyBySelection(panel.GetSpeakerIndex(), panel.GetContentIndex()));
-    EXPECT_EQ(apotest::Read(SettingsKey(kNuvSceneGuidB), kTechnologyValue).type, REG_DWORD);
+    ExpectChosenWithItsTechnology(kNuvSceneGuidB);
 
     // Back to A by the system menu, then B by copied data from another
     // program.
@@ -251,11 +258,36 @@ TEST_F(SoundPanelOverApo, SystemMenuAndCopiedDataChooseTheDeviceAndItsTechnology
     m_table.selected.clear();
     EXPECT_EQ(apotest::RunChild({L"copydata", L"949", L"terminated", kNuvSceneGuidB}, true), 1);
     apotest::PumpFor(200);
-    EXPECT_EQ(CurrentId(), kNuvSceneGuidB);
-    EXPECT_EQ(m_table.selected, std::vector<std::wstring>{kNuvSceneGuidB});
-    EXPECT_EQ(HiveText("AURGLOB-Technology Type"),
-              TechnologyBySelection(panel.GetSpeakerIndex(), panel.GetContentIndex()));
-    EXPECT_EQ(apotest::Read(SettingsKey(kNuvSceneGuidB), kTechnologyValue).type, REG_DWORD);
+    ExpectChosenWithItsTechnology(kNuvSceneGuidB);
+}
+
+TEST_F(SoundPanelOverApo, CopiedDataDuringABatchGivesTheDeviceThePanelsSettings)
+{
+    MakePanel();
+    ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
+    DeleteValue(SettingsKey(kNuvSceneGuidB), kTechnologyValue);
+
+    // Another program's selection arrives while a batch is in the hive: the
+    // GUI thread takes sent messages while a listener waits on another
+    // program, as the tray icon's update waits on Explorer.
+    class WaitingListener : public NuvBasicUTSControlHandler
+    {
+    public:
+        bool OnSetValues(const NuvUTSControlSettings& batch, const void*) override
+        {
+            if (m_answer < 0 && batch.Find("AURGLOB-Global Enable"))
+                m_answer = apotest::RunChild({L"copydata", L"949", L"terminated", kNuvSceneGuidB}, true);
+            return true;
+        }
+        int m_answer = -1;
+    } listener;
+    NuvUTSControlHive::Instance().RegisterHandler(&listener);
+    NuvUTSControlHive::Instance().SetControlValues({NuvUTSControlValue("AURGLOB-Global Enable", 1)}, nullptr);
+    NuvUTSControlHive::Instance().UnregisterHandler(&listener);
+    EXPECT_EQ(listener.m_answer, 1);
+
+    apotest::PumpFor(200);
+    ExpectChosenWithItsTechnology(kNuvSceneGuidB);
 }
 
 TEST_F(SoundPanelOverApo, CurrentDeviceGoneSelectsTheOtherOne)

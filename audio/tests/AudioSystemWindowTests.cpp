@@ -1,0 +1,230 @@
+// The back ends' hidden window over a stand-in back end: a device selection
+// from outside is carried out at once, or, when it meets a batch of control
+// values, once that batch is over.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "NuvAudioSystemWindow.h"
+#include "NuvMessagePump.h"
+#include "NuvUTSControlHandler.h"
+
+namespace
+{
+const std::wstring kIdA = L"{0A000000-0000-0000-0000-000000000001}";
+const std::wstring kIdB = L"{0B000000-0000-0000-0000-000000000002}";
+const std::wstring kUnlisted = L"{0C000000-0000-0000-0000-000000000003}";
+
+struct Selection
+{
+    std::wstring id;
+    bool duringBatch;
+    bool operator==(const Selection&) const = default;
+    friend void PrintTo(const Selection& selection, std::ostream* out)
+    {
+        *out << ::testing::PrintToString(selection.id) << (selection.duringBatch ? " during a batch" : "");
+    }
+};
+
+// Lists A and B and records what its window makes current, and whether a
+// batch was being handled then.
+class StandInBackEnd : public INuvAudioSystem, private INuvAudioSystemWindowOwner
+{
+public:
+    explicit StandInBackEnd(std::vector<Selection>& selected) : m_selected(selected)
+    {
+        m_window = NuvCreateAudioSystemWindow(L"NuvAudioSystemWindowTestClass", this);
+    }
+    ~StandInBackEnd() override { m_window.Reset(); }
+
+    HWND Window() const { return m_window.Get(); }
+
+    bool SetProperty(NuvAudioProperty, const VARIANT&) override { return false; }
+    bool GetProperty(NuvAudioProperty, VARIANT&) override { return false; }
+    void RefreshControls(const NuvStringList&) override {}
+    void GetDevices(std::vector<NuvAudioDeviceEntry>& list, bool) override
+    {
+        for (const std::wstring& id : {kIdA, kIdB})
+        {
+            NuvAudioDeviceEntry entry;
+            entry.SetId(id);
+            list.push_back(entry);
+        }
+    }
+    void Advise(INuvAudioSystemNotify*) override {}
+    void Unadvise(INuvAudioSystemNotify*) override {}
+    bool TakeDeviceTestFailed(bool) override { return false; }
+
+private:
+    INuvAudioSystem& WindowAudioSystem() override { return *this; }
+    LRESULT SelectListedDevice(const VARIANT& id) override
+    {
+        m_selected.push_back({V_BSTR(&id), NuvControlBatchInProgress()});
+        return 1;
+    }
+    NuvDeferredDeviceSelection& DeferredSelection() override { return m_deferred; }
+    bool OnBackEndMessage(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
+
+    std::vector<Selection>& m_selected;
+    NuvDeferredDeviceSelection m_deferred;
+    nuv::ScopedOwnedWindow m_window;
+};
+
+// Runs the step while a batch is being handled, as a panel's reaction to a
+// click is when the tray icon's update waits on Explorer.
+void DuringBatch(const std::function<void()>& step)
+{
+    class StepHandler : public NuvBasicUTSControlHandler
+    {
+    public:
+        explicit StepHandler(const std::function<void()>& step) : m_step(step) {}
+        bool OnSetValues(const NuvUTSControlSettings&, const void*) override
+        {
+            m_step();
+            return true;
+        }
+
+    private:
+        const std::function<void()>& m_step;
+    } handler(step);
+    handler.SetControlValues({NuvUTSControlValue("AURGLOB-Global Enable", 1)}, nullptr);
+}
+
+// The selection another program sends; the sender's buffer is its own.
+LRESULT SendSelection(HWND window, std::wstring& id)
+{
+    COPYDATASTRUCT data{};
+    data.dwData = kNuvSelectDeviceCopyDataId;
+    data.cbData = static_cast<DWORD>((id.size() + 1) * sizeof(wchar_t));
+    data.lpData = id.data();
+    return ::SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+}
+
+class AudioSystemWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_backEnd = std::make_unique<StandInBackEnd>(m_selected);
+        ASSERT_NE(m_backEnd->Window(), nullptr);
+    }
+    void TearDown() override
+    {
+        m_backEnd.reset();
+        nuv::DispatchWaitingMessages();
+    }
+    HWND Window() const { return m_backEnd->Window(); }
+
+    std::vector<Selection> m_selected;
+    std::unique_ptr<StandInBackEnd> m_backEnd;
+};
+} // namespace
+
+TEST_F(AudioSystemWindow, SelectionOutsideABatchIsCarriedOutAtOnce)
+{
+    std::wstring id = kIdB;
+    EXPECT_EQ(SendSelection(Window(), id), 1);
+    EXPECT_EQ(m_selected, (std::vector<Selection>{{kIdB, false}}));
+    std::wstring unlisted = kUnlisted;
+    EXPECT_EQ(SendSelection(Window(), unlisted), 0);
+    nuv::DispatchWaitingMessages();
+    EXPECT_EQ(m_selected.size(), 1u);
+}
+
+TEST_F(AudioSystemWindow, SelectionDuringABatchWaitsForItsEndWithItsOwnCopyOfTheId)
+{
+    DuringBatch([&] {
+        std::wstring id = kIdB;
+        EXPECT_EQ(SendSelection(Window(), id), 1);
+        // The sender's buffer is gone once it has its answer.
+        id.assign(id.size(), L'X');
+        std::wstring unlisted = kUnlisted;
+        EXPECT_EQ(SendSelection(Window(), unlisted), 0);
+        EXPECT_TRUE(m_selected.empty());
+    });
+    // From the window's queue, after the message that ended the batch.
+    EXPECT_TRUE(m_selected.empty());
+    nuv::DispatchWaitingMessages();
+    EXPECT_EQ(m_selected, (std::vector<Selection>{{kIdB, false}}));
+}
+
+TEST_F(AudioSystemWindow, TheLatestSelectionWins)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(HWND)> after; // what follows the held selection of A
+        std::vector<Selection> selected;
+    } cases[] = {
+        {"another during the same batch",
+         [](HWND window) {
+             DuringBatch([&] {
+                 std::wstring a = kIdA;
+                 std::wstring b = kIdB;
+                 EXPECT_EQ(SendSelection(window, a), 1);
+                 EXPECT_EQ(SendSelection(window, b), 1);
+             });
+         },
+         {{kIdB, false}}},
+        {"another after the batch, before the wake-up",
+         [](HWND window) {
+             DuringBatch([&] {
+                 std::wstring a = kIdA;
+                 EXPECT_EQ(SendSelection(window, a), 1);
+             });
+             std::wstring b = kIdB;
+             EXPECT_EQ(SendSelection(window, b), 1);
+         },
+         {{kIdB, false}}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_selected.clear();
+        c.after(Window());
+        nuv::DispatchWaitingMessages();
+        EXPECT_EQ(m_selected, c.selected);
+    }
+}
+
+TEST_F(AudioSystemWindow, AWakeUpDispatchedInsideALaterBatchWaitsForThatOne)
+{
+    DuringBatch([&] {
+        std::wstring id = kIdB;
+        EXPECT_EQ(SendSelection(Window(), id), 1);
+    });
+    // A modal loop inside the next batch takes the wake-up off the queue.
+    DuringBatch([&] {
+        nuv::DispatchWaitingMessages();
+        EXPECT_TRUE(m_selected.empty());
+    });
+    nuv::DispatchWaitingMessages();
+    EXPECT_EQ(m_selected, (std::vector<Selection>{{kIdB, false}}));
+}
+
+TEST_F(AudioSystemWindow, NothingHeldNothingSelected)
+{
+    // A wake-up from another program finds nothing held.
+    EXPECT_EQ(::SendMessageW(Window(), kNuvMsgSelectDeferredDevice, 0, 0), 0);
+    ASSERT_TRUE(::PostMessageW(Window(), kNuvMsgSelectDeferredDevice, 0, 0));
+    nuv::DispatchWaitingMessages();
+    EXPECT_TRUE(m_selected.empty());
+
+    // A back end that goes while its selection waits selects nothing, and a
+    // later batch's end finds nothing of it.
+    DuringBatch([&] {
+        std::wstring id = kIdB;
+        EXPECT_EQ(SendSelection(Window(), id), 1);
+        m_backEnd.reset();
+    });
+    nuv::DispatchWaitingMessages();
+    DuringBatch([] {});
+    nuv::DispatchWaitingMessages();
+    EXPECT_TRUE(m_selected.empty());
+}
