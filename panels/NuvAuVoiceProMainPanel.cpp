@@ -523,8 +523,8 @@ void NuvAuVoiceProMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent event, int32
             [this](int32_t index) { OnCurrentDeviceChanged(index); }))
         return;
     // No jack handling in this edition: the settings are applied again.
-    if (event == NuvAudioSystemEvent::DeviceSettingsChanged && m_window)
-        ::PostMessageW(m_window, NUVPM_REAPPLYSETTINGS, 0, 0);
+    if (event == NuvAudioSystemEvent::DeviceSettingsChanged)
+        m_messages.PostReapplySettings(m_window);
 }
 
 void NuvAuVoiceProMainPanel::OnCurrentDeviceChanged(int32_t index)
