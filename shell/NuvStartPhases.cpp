@@ -184,9 +184,25 @@ std::optional<int> WaitAsAgent(const StartSkin& skin, NuvPanelAgent& agent, cons
     wait.agentMutexName = hooks.agentMutexName;
     wait.appMutexName = hooks.appMutexName;
     wait.pause = hooks.pause;
+    // The edition is known and the capture watch runs: a relaunch it asks
+    // for now would meet the agent mutex held and give way, and this start
+    // would come up as the wrong edition. So it waits for the end of the
+    // wait, and goes with the agent mutex handed on.
+    NuvShellState& state = NuvShellState::Instance();
+    state.HoldCaptureRelaunch();
     int exitCode = 0;
-    if (!RunAgentWait(agent, wait, exitCode))
+    const bool goesOn = RunAgentWait(agent, wait, exitCode);
+    const bool relaunch = state.EndCaptureRelaunchHold();
+    if (!goesOn)
         return exitCode;
+    // A start that found another agent waiting leaves the capture APO to the
+    // panel it asks to show.
+    if (relaunch && state.IsAgent())
+    {
+        agent.ReleaseMutex();
+        RelaunchSelfMinimized();
+        return 0;
+    }
     return std::nullopt;
 }
 

@@ -155,6 +155,9 @@ StartOptionMap ReadCommandLine(const wchar_t* commandLine);
 // end's kind read; a missing archive is told and the start goes on.
 StartMade<std::unique_ptr<StartSkin>> OpenSkin(const StartOptionMap& options);
 // With the APO back end, the agent's wait for an endpoint that carries it.
+// When the capture APO came or went during the wait so that the edition must
+// change, the start hands the agent mutex on, starts the program again and
+// ends with 0.
 std::optional<int> WaitAsAgent(const StartSkin& skin, NuvPanelAgent& agent, const NuvPanelHooks& hooks);
 // The translator's dump ("x="): the layout's own texts, before a language is
 // chosen, then the global strings appended.
