@@ -30,8 +30,9 @@ void StopShellCaptureWatch();
 
 // The shell's capture callback. Stores the presence; the Sound edition starts
 // itself again when the capture APO comes, the Voice edition when it goes
-// (the new instance closes this one), unless the agent's wait holds the
-// relaunch for its end (NuvShellState::HoldCaptureRelaunch). Returns true.
+// (the new instance closes this one), unless the start holds the relaunch
+// for later (from the agent's wait until the panel's window exists,
+// NuvShellState::HoldCaptureRelaunch). Returns true.
 bool OnCaptureApoMutexChanged(int present, void* userValue);
 
 // The watch's mutex in place of the capture APO's, which the whole prefix

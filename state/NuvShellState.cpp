@@ -44,6 +44,14 @@ void NuvShellState::HoldCaptureRelaunch()
     m_captureRelaunchWanted = false;
 }
 
+bool NuvShellState::TakeCaptureRelaunchWanted()
+{
+    nuv::ScopedLock lock(m_applicationLock);
+    const bool wanted = m_captureRelaunchHeld && m_captureRelaunchWanted;
+    m_captureRelaunchWanted = false;
+    return wanted;
+}
+
 bool NuvShellState::EndCaptureRelaunchHold()
 {
     nuv::ScopedLock lock(m_applicationLock);

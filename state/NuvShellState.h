@@ -66,11 +66,14 @@ public:
     bool IsCaptureApoPresent();
     void SetCaptureApoPresent(bool present);
 
-    // The agent's wait holds the relaunch a capture-APO change asks for: the
-    // new instance would find the agent mutex taken and give way, and this
-    // one, already past that change, would never relaunch. While held, the
-    // latest change decides whether the start relaunches when the wait ends.
+    // From the agent's wait until the panel's window exists, the relaunch a
+    // capture-APO change asks for is held: the new instance would find the
+    // agent mutex taken and give way, or no window of this one to close, and
+    // this start, already past that change, would never relaunch. While
+    // held, the latest change decides whether the start relaunches.
     void HoldCaptureRelaunch();
+    // Whether a relaunch is wanted now; the hold goes on.
+    bool TakeCaptureRelaunchWanted();
     // Ends the hold; whether a relaunch is wanted then.
     bool EndCaptureRelaunchHold();
     // The capture callback's decision: true when it is held (the caller does
