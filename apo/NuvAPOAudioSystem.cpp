@@ -605,8 +605,10 @@ int NuvAPOAudioSystem::SettingsCallback(HKEY*, void* userData)
 {
     if (!userData)
         return 0;
-    HWND window = static_cast<NuvAPOAudioSystem*>(userData)->m_window.load();
-    return window && ::PostMessageW(window, kNuvMsgSettingsChanged, static_cast<WPARAM>(NuvAudioSystemEvent::DeviceSettingsChanged), 0)
+    auto* self = static_cast<NuvAPOAudioSystem*>(userData);
+    HWND window = self->m_window.load();
+    return window && self->m_settingsPost.Post(window, kNuvMsgSettingsChanged,
+                                               static_cast<WPARAM>(NuvAudioSystemEvent::DeviceSettingsChanged))
                ? 1
                : 0;
 }
@@ -667,6 +669,8 @@ bool NuvAPOAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM, LR
         DeliverNotices();
         return true;
     case kNuvMsgSettingsChanged:
+        // Before the read: a write from here on queues a new notice.
+        m_settingsPost.Taken();
         OnSettingsChanged(wParam);
         return true;
     default:

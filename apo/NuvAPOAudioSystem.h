@@ -43,6 +43,7 @@
 #include "NuvAudioSystem.h"
 #include "NuvAudioSystemWindow.h"
 #include "NuvOwnedWindow.h"
+#include "NuvPendingPost.h"
 #include "NuvRegistryKeySnapshot.h"
 #include "NuvRegistryWatcher.h"
 #include "NuvScopedWin.h"
@@ -61,7 +62,8 @@ enum : UINT
     kNuvMsgVolumeChanged = 1046,
     // An endpoint's state changed.
     kNuvMsgDeviceStateChanged = 1047,
-    // wParam: 5 (DeviceSettingsChanged). Posted by the settings watcher.
+    // wParam: 5 (DeviceSettingsChanged). Posted by the settings watcher,
+    // once until the window takes it, however many writes come meanwhile.
     kNuvMsgSettingsChanged = 1048,
 };
 
@@ -187,6 +189,9 @@ private:
     NuvUTSControllerEnumeratorPAPO m_controllerEnumerator;
     INuvUTSProcessController* m_currentController = nullptr;
     std::unique_ptr<NuvRegistryWatcher> m_settingsWatcher;
+    // The watcher's notice, queued at most once: another program writing the
+    // key in a loop costs one read per turn of the message loop.
+    nuv::PendingPost m_settingsPost;
     std::map<INuvAudioSystemNotify*, bool> m_listeners;
     std::vector<NuvAPODeviceRecord> m_devices;
     NuvAPODeviceRecord m_current;

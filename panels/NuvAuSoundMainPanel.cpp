@@ -876,8 +876,7 @@ void NuvAuSoundMainPanel::OnSettingsChangedOutside()
             selection.first = rule.m_textValue;
     }
     SetSelection(selection);
-    if (m_window)
-        ::PostMessageW(m_window, NUVPM_REAPPLYSETTINGS, 0, 0);
+    m_messages.PostReapplySettings(m_window);
 }
 
 void NuvAuSoundMainPanel::OnCurrentDeviceChecked()

@@ -523,8 +523,8 @@ void NuvAuVoiceProMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent event, int32
             [this](int32_t index) { OnCurrentDeviceChanged(index); }))
         return;
     // No jack handling in this edition: the settings are applied again.
-    if (event == NuvAudioSystemEvent::DeviceSettingsChanged && m_window)
-        ::PostMessageW(m_window, NUVPM_REAPPLYSETTINGS, 0, 0);
+    if (event == NuvAudioSystemEvent::DeviceSettingsChanged)
+        m_messages.PostReapplySettings(m_window);
 }
 
 void NuvAuVoiceProMainPanel::OnCurrentDeviceChanged(int32_t index)
@@ -592,13 +592,14 @@ bool NuvAuVoiceProMainPanel::CaptureApoContentCallback(int present, void* userVa
     if (!window)
         return true;
     if (::GetWindowThreadProcessId(window, nullptr) == ::GetCurrentThreadId())
+    {
         panel->ApplyCaptureContent(present != 0);
-    else
-        // The hive has no lock and drops a batch that meets one in progress:
-        // the GUI thread sends it. A post that fails is dropped; the state
-        // the watcher keeps stays.
-        (void)::PostMessageW(window, NUVPM_CAPTUREAPOCHANGED, present != 0 ? 1 : 0, 0);
-    return true;
+        return true;
+    }
+    // The hive has no lock and drops a batch that meets one in progress: the
+    // GUI thread sends it. A post Windows refuses makes the watcher forget
+    // its state, so a later reading reports the presence again.
+    return NuvPostWatcherReport(window, NUVPM_CAPTUREAPOCHANGED, present != 0 ? 1 : 0);
 }
 
 void NuvAuVoiceProMainPanel::ApplyCaptureContent(bool present)

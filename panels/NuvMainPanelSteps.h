@@ -143,7 +143,7 @@ struct NuvPanelMessageParts
 // (Help, About, the tray's hiding, else a device of the devices popup: every
 // listed device has its command, also at index 50 and beyond, above the
 // 2100-2149 range, or a menu item would be a device the user cannot choose),
-// NUVPM_REAPPLYSETTINGS, the standby messages and NUVPM_DEVICESCHANGED. True
+// the standby messages and NUVPM_DEVICESCHANGED. True
 // when the procedure returns result without its base.
 template <class Panel>
 bool NuvPanelMessagesBeforeBase(Panel& panel, const NuvPanelMessageParts& parts, UINT message, WPARAM wParam,
@@ -173,9 +173,6 @@ bool NuvPanelMessagesBeforeBase(Panel& panel, const NuvPanelMessageParts& parts,
         }
         else if (tray == NuvTrayCommand::NotTaken)
             parts.devices.SelectCommand(parts.audio, static_cast<int32_t>(wParam));
-        break;
-    case NUVPM_REAPPLYSETTINGS:
-        panel.ApplySettings(true);
         break;
     case NUVPM_WATCHDOGSTANDBY:
         panel.SetStandby(NuvProcessingHold::Watchdog, wParam != 0);

@@ -18,6 +18,7 @@ NuvMainWindowMessages::NuvMainWindowMessages(NuvAurTrayIcon& tray, NuvAurelMainW
 
 void NuvMainWindowMessages::OnCreate(HWND window)
 {
+    m_reapply.Taken();
     if (m_features & kTaskbarCreated)
         nuv::AllowWindowMessage(window, NuvTaskbarCreatedMessage());
     if (m_features & kShowWindow)
@@ -29,6 +30,11 @@ void NuvMainWindowMessages::OnCreate(HWND window)
 void NuvMainWindowMessages::OnDestroy()
 {
     m_session.Unregister();
+}
+
+void NuvMainWindowMessages::PostReapplySettings(HWND window)
+{
+    (void)m_reapply.Post(window, NUVPM_REAPPLYSETTINGS);
 }
 
 bool NuvMainWindowMessages::Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result)
@@ -69,6 +75,10 @@ bool NuvMainWindowMessages::Handle(UINT message, WPARAM wParam, LPARAM lParam, L
     case WM_WTSSESSION_CHANGE:
         if ((m_features & kSessionChange) && wParam == WTS_CONSOLE_CONNECT)
             m_actions.ApplySettings(true);
+        return false;
+    case NUVPM_REAPPLYSETTINGS:
+        m_reapply.Taken();
+        m_actions.ApplySettings(true);
         return false;
     case NUVPM_TRAYNOTIFY:
         if (m_features & kTrayNotify)

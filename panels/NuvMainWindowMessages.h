@@ -2,7 +2,8 @@
 // The window messages every main panel handles alike, fed by the panel's
 // WindowProc before its base sees them: the shell's "NuvOASShowWindow",
 // Explorer's "TaskbarCreated", WM_ENDSESSION, the console session's
-// WM_WTSSESSION_CHANGE and the tray icon's NUVPM_TRAYNOTIFY.
+// WM_WTSSESSION_CHANGE, the tray icon's NUVPM_TRAYNOTIFY and the panel's own
+// NUVPM_REAPPLYSETTINGS.
 //
 // Each panel turns on the messages its edition handles; the Sound panel
 // all of kAll. With kTaskbarCreated the icon comes back after Explorer
@@ -14,6 +15,7 @@
 
 #include <windows.h>
 
+#include "NuvPendingPost.h"
 #include "NuvWindowMessageFilter.h"
 
 class NuvAurTrayIcon;
@@ -65,6 +67,11 @@ public:
     // The panel's Destroy.
     void OnDestroy();
 
+    // The settings applied again (NUVPM_REAPPLYSETTINGS) once the current
+    // message is done. A re-apply still queued takes the later asks along:
+    // it writes every setting, whatever changed meanwhile.
+    void PostReapplySettings(HWND window);
+
     // True when the message is consumed: the panel returns result and its
     // base procedure must not see it. False lets the base run (also after a
     // message handled here).
@@ -79,6 +86,7 @@ private:
     const NuvPanelStandby& m_standby;
     unsigned m_features;
     NuvSessionNotification m_session;
+    nuv::PendingPost m_reapply;
 };
 
 // The panels' tray Quit: the icon goes, with setQuitReason the quit reason

@@ -4,6 +4,32 @@
 #include "NuvPanelMessages.h"
 #include "NuvShellState.h"
 
+namespace
+{
+NuvReportPoster& ReportPoster()
+{
+    static NuvReportPoster poster;
+    return poster;
+}
+
+// The watchdog's tries, well within the 5000 ms its stop waits for the
+// thread: a thread ended while it held the lock would leave it owned.
+constexpr int kWatchdogPostTries = 20;
+constexpr DWORD kWatchdogPostRetryMs = 100;
+} // namespace
+
+bool NuvPostWatcherReport(HWND window, UINT message, WPARAM wParam)
+{
+    if (ReportPoster())
+        return ReportPoster()(window, message, wParam);
+    return ::PostMessageW(window, message, wParam, 0) != FALSE;
+}
+
+void SetReportPosterForTesting(NuvReportPoster poster)
+{
+    ReportPoster() = std::move(poster);
+}
+
 NuvPanelStandby::NuvPanelStandby() : m_guiThread(::GetCurrentThreadId())
 {
     if (NuvUserPreferences* preferences = NuvAurelPreferences::Instance().GetUserPreferences())
@@ -38,18 +64,24 @@ void NuvPanelStandby::OnWatchdogStateChanged(bool noneRunning)
 {
     if (!m_watchdogActive)
         return;
+    const bool guiThread = ::GetCurrentThreadId() == m_guiThread;
+    for (int tries = 1;; ++tries)
     {
-        nuv::ScopedLock lock(m_lock);
-        if (m_window)
         {
-            ::PostMessageW(m_window, NUVPM_WATCHDOGSTANDBY, noneRunning ? 1 : 0, 0);
-            return;
+            nuv::ScopedLock lock(m_lock);
+            if (!m_window)
+            {
+                if (guiThread)
+                    break;
+                m_pendingNoneRunning = noneRunning;
+                return;
+            }
+            // Only another thread's pause lets the GUI thread drain its queue.
+            if (NuvPostWatcherReport(m_window, NUVPM_WATCHDOGSTANDBY, noneRunning ? 1 : 0) || guiThread ||
+                tries >= kWatchdogPostTries)
+                return;
         }
-        if (::GetCurrentThreadId() != m_guiThread)
-        {
-            m_pendingNoneRunning = noneRunning;
-            return;
-        }
+        ::Sleep(kWatchdogPostRetryMs);
     }
     Apply(noneRunning);
 }

@@ -12,16 +12,26 @@
 // through the hive from the watchdog thread would race the GUI thread, and
 // the hive drops a batch that meets one in progress. One small lock covers
 // the window handle and the kept report, so no report is lost between them.
+// The watchdog reports a change only once: a post Windows refuses (a queue
+// past its quota) is tried again, without the lock between the tries.
 
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 
 #include "NuvProcessingSwitch.h"
 #include "NuvScopedWin.h"
+
+// A watcher's report posted to a panel's window: PostMessageW, unless a
+// test stands in (empty puts it back). The watchdog's is tried again here,
+// the capture watcher's at its next reading.
+bool NuvPostWatcherReport(HWND window, UINT message, WPARAM wParam);
+using NuvReportPoster = std::function<bool(HWND window, UINT message, WPARAM wParam)>;
+void SetReportPosterForTesting(NuvReportPoster poster);
 
 class NuvPanelStandby
 {

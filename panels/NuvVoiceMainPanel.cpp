@@ -478,7 +478,7 @@ void NuvVoiceMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t va
             m_window, event, value, [this] { BuildDevicesMenu(); },
             [this](int32_t index) { OnCurrentDeviceChanged(index); }) &&
         event == NuvAudioSystemEvent::DeviceSettingsChanged)
-        PostToWindow(NUVPM_REAPPLYSETTINGS, 0);
+        m_messages.PostReapplySettings(m_window);
 }
 
 void NuvVoiceMainPanel::OnCurrentDeviceChanged(int32_t index)

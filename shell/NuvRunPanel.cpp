@@ -85,6 +85,7 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
         owner.SaveDeviceOnExit();
     if (!CreatePanelWindow(window, instance))
         return -1;
+    RelaunchForHeldCaptureChange();
     WriteRunAtLogonShortcut(flags, options);
     RestoreWindowPosition(window);
     const int exitCode = ShowAndRun(window);

@@ -12,10 +12,25 @@ NuvShellWatchers& NuvShellWatchers::Instance()
     return *watchers;
 }
 
+namespace
+{
+std::wstring& CaptureMutexNameForTesting()
+{
+    static std::wstring name;
+    return name;
+}
+} // namespace
+
+void SetCaptureMutexNameForTesting(const std::wstring& name)
+{
+    CaptureMutexNameForTesting() = name;
+}
+
 bool StartShellCaptureWatch()
 {
     NuvShellWatchers& watchers = NuvShellWatchers::Instance();
-    watchers.captureRequest.mutexName = kCaptureApoMutexName;
+    const std::wstring& testName = CaptureMutexNameForTesting();
+    watchers.captureRequest.mutexName = testName.empty() ? std::wstring(kCaptureApoMutexName) : testName;
     watchers.captureRequest.callback = &OnCaptureApoMutexChanged;
     // The relaunch goes through ShellExecuteW, which wants an apartment.
     return watchers.captureWatcher.Start(watchers.captureRequest, true);
@@ -41,6 +56,8 @@ bool OnCaptureApoMutexChanged(int present, void*)
             relaunch = present == 0;
         else if (edition == kEditionSound)
             relaunch = present != 0;
+        if (state.KeepCaptureRelaunchWhileHeld(relaunch))
+            relaunch = false;
     }
     if (relaunch)
         RelaunchSelfMinimized();

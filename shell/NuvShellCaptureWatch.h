@@ -5,6 +5,7 @@
 // chooses the command line and stops it at its end; the watchdog runs from
 // just before the window to the end of the message loop.
 
+#include <string>
 #include <vector>
 
 #include "NuvAppWatchdog.h"
@@ -29,5 +30,11 @@ void StopShellCaptureWatch();
 
 // The shell's capture callback. Stores the presence; the Sound edition starts
 // itself again when the capture APO comes, the Voice edition when it goes
-// (the new instance closes this one). Returns true.
+// (the new instance closes this one), unless the start holds the relaunch
+// for later (from the agent's wait until the panel's window exists,
+// NuvShellState::HoldCaptureRelaunch). Returns true.
 bool OnCaptureApoMutexChanged(int present, void* userValue);
+
+// The watch's mutex in place of the capture APO's, which the whole prefix
+// shares; empty puts the real name back.
+void SetCaptureMutexNameForTesting(const std::wstring& name);

@@ -184,9 +184,29 @@ std::optional<int> WaitAsAgent(const StartSkin& skin, NuvPanelAgent& agent, cons
     wait.agentMutexName = hooks.agentMutexName;
     wait.appMutexName = hooks.appMutexName;
     wait.pause = hooks.pause;
+    // The edition is known and the capture watch runs: a relaunch it asks
+    // for now would meet the agent mutex held and give way, and this start
+    // would come up as the wrong edition. So it waits for the end of the
+    // wait, and goes with the agent mutex handed on; one asked for later
+    // waits for the panel's window (RelaunchForHeldCaptureChange).
+    NuvShellState& state = NuvShellState::Instance();
+    state.HoldCaptureRelaunch();
     int exitCode = 0;
-    if (!RunAgentWait(agent, wait, exitCode))
-        return exitCode;
+    const bool goesOn = RunAgentWait(agent, wait, exitCode);
+    // A start that found another agent waiting leaves the capture APO to the
+    // panel it asks to show.
+    if (!goesOn || !state.IsAgent())
+    {
+        (void)state.EndCaptureRelaunchHold();
+        return goesOn ? std::nullopt : std::optional<int>(exitCode);
+    }
+    if (state.TakeCaptureRelaunchWanted())
+    {
+        (void)state.EndCaptureRelaunchHold();
+        agent.ReleaseMutex();
+        RelaunchSelfMinimized();
+        return 0;
+    }
     return std::nullopt;
 }
 
@@ -474,6 +494,14 @@ void OfferDeviceSelection(const StartSkin& skin, const StartBackEnd& backEnd)
         return;
     NuvDeviceSelectDlg dialog(backEnd.Get());
     (void)dialog.Run(nullptr, IDD_NUV_DEVICE_SELECT);
+}
+
+void RelaunchForHeldCaptureChange()
+{
+    // The new instance finds the app mutex held and closes this window as
+    // the other edition's.
+    if (NuvShellState::Instance().EndCaptureRelaunchHold())
+        RelaunchSelfMinimized();
 }
 
 bool CreatePanelWindow(NuvSkinnableWindow& window, HINSTANCE instance)

@@ -155,6 +155,10 @@ StartOptionMap ReadCommandLine(const wchar_t* commandLine);
 // end's kind read; a missing archive is told and the start goes on.
 StartMade<std::unique_ptr<StartSkin>> OpenSkin(const StartOptionMap& options);
 // With the APO back end, the agent's wait for an endpoint that carries it.
+// When the capture APO came or went during the wait so that the edition must
+// change, the start hands the agent mutex on, starts the program again and
+// ends with 0. A change after the wait is held until the panel's window
+// exists.
 std::optional<int> WaitAsAgent(const StartSkin& skin, NuvPanelAgent& agent, const NuvPanelHooks& hooks);
 // The translator's dump ("x="): the layout's own texts, before a language is
 // chosen, then the global strings appended.
@@ -207,6 +211,9 @@ void ApplyDefaultSetting(const StartPanel& panel, const StartSkinFlags& flags, N
 void OfferDeviceSelection(const StartSkin& skin, const StartBackEnd& backEnd);
 // The panel's window made; false without one.
 bool CreatePanelWindow(NuvSkinnableWindow& window, HINSTANCE instance);
+// The window exists: a capture-APO change held since the agent's wait starts
+// the program again, whose new instance closes this window.
+void RelaunchForHeldCaptureChange();
 // The run-at-logon shortcut made or removed as the skin asks.
 void WriteRunAtLogonShortcut(const StartSkinFlags& flags, const StartOptionMap& options);
 // The window shown and the message loop run; its result.

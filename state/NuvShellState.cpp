@@ -37,6 +37,39 @@ void NuvShellState::SetCaptureApoPresent(bool present)
     m_captureApoPresent = present;
 }
 
+void NuvShellState::HoldCaptureRelaunch()
+{
+    nuv::ScopedLock lock(m_applicationLock);
+    m_captureRelaunchHeld = true;
+    m_captureRelaunchWanted = false;
+}
+
+bool NuvShellState::TakeCaptureRelaunchWanted()
+{
+    nuv::ScopedLock lock(m_applicationLock);
+    const bool wanted = m_captureRelaunchHeld && m_captureRelaunchWanted;
+    m_captureRelaunchWanted = false;
+    return wanted;
+}
+
+bool NuvShellState::EndCaptureRelaunchHold()
+{
+    nuv::ScopedLock lock(m_applicationLock);
+    const bool wanted = m_captureRelaunchHeld && m_captureRelaunchWanted;
+    m_captureRelaunchHeld = false;
+    m_captureRelaunchWanted = false;
+    return wanted;
+}
+
+bool NuvShellState::KeepCaptureRelaunchWhileHeld(bool wanted)
+{
+    nuv::ScopedLock lock(m_applicationLock);
+    if (!m_captureRelaunchHeld)
+        return false;
+    m_captureRelaunchWanted = wanted;
+    return true;
+}
+
 void NuvShellState::Reset()
 {
     m_moduleInstance = nullptr;
@@ -54,6 +87,8 @@ void NuvShellState::Reset()
     nuv::ScopedLock lock(m_applicationLock);
     m_editionName.clear();
     m_captureApoPresent = false;
+    m_captureRelaunchHeld = false;
+    m_captureRelaunchWanted = false;
 }
 
 void ResetShellStateForTesting()

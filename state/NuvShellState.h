@@ -7,9 +7,9 @@
 // Everything here is read and written on the GUI thread, except:
 // - the start-hidden flag, which the watchdog thread writes before the main
 //   window exists (atomic);
-// - the edition name and the capture-APO presence flag, which the capture
-//   watcher's callback reads and writes from its own thread: both only under
-//   the application lock.
+// - the edition name, the capture-APO presence flag and the relaunch held
+//   during the agent's wait, which the capture watcher's callback reads and
+//   writes from its own thread: all only under the application lock.
 
 #include <atomic>
 #include <string>
@@ -66,6 +66,20 @@ public:
     bool IsCaptureApoPresent();
     void SetCaptureApoPresent(bool present);
 
+    // From the agent's wait until the panel's window exists, the relaunch a
+    // capture-APO change asks for is held: the new instance would find the
+    // agent mutex taken and give way, or no window of this one to close, and
+    // this start, already past that change, would never relaunch. While
+    // held, the latest change decides whether the start relaunches.
+    void HoldCaptureRelaunch();
+    // Whether a relaunch is wanted now; the hold goes on.
+    bool TakeCaptureRelaunchWanted();
+    // Ends the hold; whether a relaunch is wanted then.
+    bool EndCaptureRelaunchHold();
+    // The capture callback's decision: true when it is held (the caller does
+    // not relaunch now).
+    bool KeepCaptureRelaunchWhileHeld(bool wanted);
+
     // Back to the start values; the lock stays.
     void Reset();
 
@@ -77,6 +91,8 @@ private:
     nuv::CriticalSection m_applicationLock;
     std::wstring m_editionName;
     bool m_captureApoPresent = false;
+    bool m_captureRelaunchHeld = false;
+    bool m_captureRelaunchWanted = false;
 };
 
 // For tests: NuvShellState::Instance().Reset().

@@ -447,6 +447,43 @@ TEST_F(ApoAudioSystem, ReapplyingListenerCausesNoStorm)
     EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(101));
 }
 
+TEST_F(ApoAudioSystem, ABurstOfOutsideWritesQueuesOneNoticeForOneRead)
+{
+    NuvAPOAudioSystem& system = Make();
+    std::atomic<int> reported{0};
+    NuvRegistryWatcher witness(SettingsKey(kNuvSceneGuidA).c_str());
+    ASSERT_TRUE(witness.SetCallback(&CountingCallback, &reported));
+    // Another program writing the key in a loop while this thread is busy;
+    // the pauses let the registry report the writes one by one.
+    auto burst = [&](DWORD first) {
+        for (DWORD i = 0; i < 30; ++i)
+        {
+            ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidA), L"T", first + i));
+            ::Sleep(5);
+        }
+        ::Sleep(300);
+    };
+    // Each notice the window takes is one full read of the key.
+    auto takeNotices = [&] {
+        MSG message;
+        int notices = 0;
+        while (::PeekMessageW(&message, system.Window(), kNuvMsgSettingsChanged, kNuvMsgSettingsChanged, PM_REMOVE))
+        {
+            ++notices;
+            ::DispatchMessageW(&message);
+        }
+        return notices;
+    };
+    burst(1);
+    EXPECT_GE(reported.load(), 5) << "the registry reported too few writes to tell";
+    EXPECT_EQ(takeNotices(), 1);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+    // Taken, the notice comes again for the next burst.
+    burst(100);
+    EXPECT_EQ(takeNotices(), 1);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 2u);
+}
+
 TEST_F(ApoAudioSystem, SubkeyWritesAndStaleNotificationsGiveNoEvent)
 {
     NuvAPOAudioSystem& system = Make();

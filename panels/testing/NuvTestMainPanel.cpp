@@ -132,9 +132,6 @@ LRESULT NuvTestMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         if (LOWORD(wParam) < kNuvPresetCommandFirst || LOWORD(wParam) > kNuvPresetCommandLast)
             OnMenuCommand(LOWORD(wParam));
         break;
-    case NUVPM_REAPPLYSETTINGS:
-        ApplySettings(true);
-        break;
     case NUVPM_WATCHDOGSTANDBY:
         SetStandby(NuvProcessingHold::Watchdog, wParam != 0);
         break;
@@ -170,8 +167,8 @@ bool NuvTestMainPanel::OnButtonClicked(NuvSkinnableButton* button)
 void NuvTestMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t value)
 {
     m_events.emplace_back(event, value);
-    if (event == NuvAudioSystemEvent::DeviceSettingsChanged && m_window)
-        ::PostMessageW(m_window, NUVPM_REAPPLYSETTINGS, 0, 0);
+    if (event == NuvAudioSystemEvent::DeviceSettingsChanged)
+        m_messages.PostReapplySettings(m_window);
 }
 
 void NuvTestMainPanel::ToggleProcessing()

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
 #include <thread>
 
@@ -15,6 +16,8 @@
 #include "NuvAuVoiceProMainPanel.h"
 #include "NuvAurelPreferences.h"
 #include "NuvPanelMessages.h"
+#include "NuvPanelStandby.h"
+#include "NuvScopedSeam.h"
 #include "NuvVoiceMainPanel.h"
 #include "NuvWindowMessageFilter.h"
 #include "PanelFixture.h"
@@ -79,6 +82,28 @@ TEST_F(ContractTest, WithAWindowTheReportOnlyPostsTheStandbyMessage)
         EXPECT_EQ(wParam, noneRunning ? 1u : 0u);
     }
     EXPECT_TRUE(GlobalEnableWrites().empty());
+}
+
+TEST_F(ContractTest, AReportTheQueueRefusesIsPostedAgainFromTheWatchdogThread)
+{
+    NuvTestMainPanel& panel = MakePanel();
+    panel.EnableWatchdog(true);
+    ASSERT_TRUE(CreatePanel());
+    // Windows refuses posts to a queue past its quota; Wine has none, so the
+    // first two posts are refused here.
+    std::atomic<int> tries{0};
+    nuv::testing::ScopedSeam poster(&SetReportPosterForTesting,
+                                    [&tries](HWND window, UINT message, WPARAM wParam)
+                                    {
+                                        if (++tries <= 2)
+                                            return false;
+                                        return ::PostMessageW(window, message, wParam, 0) != FALSE;
+                                    });
+    FromWorker(panel, true);
+    WPARAM wParam = 99;
+    EXPECT_EQ(PendingStandbyMessages(panel.GetWindow(), wParam), 1);
+    EXPECT_EQ(wParam, 1u);
+    EXPECT_EQ(tries.load(), 3);
 }
 
 TEST_F(ContractTest, FirstPollOnTheGuiThreadActsAtOnce)

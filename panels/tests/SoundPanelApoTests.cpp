@@ -22,6 +22,7 @@
 #include "NuvAuSoundMainPanel.h"
 #include "NuvDazediAPOUtilities.h"
 #include "NuvMessagePump.h"
+#include "NuvPanelMessages.h"
 #include "NuvPanelResources.h"
 #include "NuvPanelSelection.h"
 #include "NuvPanelShellCalls.h"
@@ -233,6 +234,46 @@ TEST_F(SoundPanelOverApo, OutsideJackWriteGivesOneSettingsEventAndTheHeadphones)
     // writes, so none of them comes back as another event.
     apotest::PumpFor(kQuietMs);
     EXPECT_EQ(m_counter.Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+}
+
+TEST_F(SoundPanelOverApo, BurstsOfOutsideWritesCostOneReadEachAndOneReapply)
+{
+    NuvAuSoundMainPanel& panel = MakePanel();
+    ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
+    // Another program writing A's key in a loop while this thread is busy;
+    // the pauses let the registry report the writes one by one.
+    auto burst = [&](DWORD first) {
+        for (DWORD i = 0; i < 30; ++i)
+        {
+            ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidA), L"T", first + i));
+            ::Sleep(5);
+        }
+        ::Sleep(300);
+    };
+    // What a window has queued of that message, each taken as the window
+    // takes it.
+    auto take = [](HWND window, UINT message) {
+        MSG taken;
+        int count = 0;
+        while (::PeekMessageW(&taken, window, message, message, PM_REMOVE))
+        {
+            ++count;
+            ::DispatchMessageW(&taken);
+        }
+        return count;
+    };
+    // One notice, so one read of the key, for each burst; the second comes
+    // before the panel's window turns, and its event finds the re-apply of
+    // the first still queued.
+    burst(1);
+    EXPECT_EQ(take(m_system->Window(), kNuvMsgSettingsChanged), 1);
+    burst(100);
+    EXPECT_EQ(take(m_system->Window(), kNuvMsgSettingsChanged), 1);
+    EXPECT_EQ(m_counter.Count(NuvAudioSystemEvent::DeviceSettingsChanged), 2u);
+    EXPECT_EQ(take(panel.GetWindow(), NUVPM_REAPPLYSETTINGS), 1);
+    // The re-apply's own writes come back as no event.
+    apotest::PumpFor(kQuietMs);
+    EXPECT_EQ(m_counter.Count(NuvAudioSystemEvent::DeviceSettingsChanged), 2u);
 }
 
 TEST_F(SoundPanelOverApo, SystemMenuAndCopiedDataChooseTheDeviceAndItsTechnology)

@@ -489,12 +489,16 @@ TEST_F(SoundPanelTest, SettingsEventFollowsTheJackAndNeverSendsAnEmptySpeaker)
 {
     NuvAuSoundMainPanel& panel = MakePanel();
     Settle();
+    // Each taken as the window takes it, so the next event posts afresh.
     auto reapplied = [&]
     {
         MSG message;
         int count = 0;
         while (::PeekMessageW(&message, panel.GetWindow(), NUVPM_REAPPLYSETTINGS, NUVPM_REAPPLYSETTINGS, PM_REMOVE))
+        {
             ++count;
+            ::DispatchMessageW(&message);
+        }
         return count;
     };
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <set>
@@ -25,6 +26,7 @@
 #include "NuvPanelResources.h"
 #include "NuvPanelShellCalls.h"
 #include "NuvPanelWindows.h"
+#include "NuvScopedSeam.h"
 #include "NuvScopedWin.h"
 #include "NuvSettingsManager.h"
 #include "NuvShellState.h"
@@ -684,6 +686,31 @@ TEST_F(VoiceProPanelTest, CaptureWatcherSwitchesTheContentOnTheGuiThread)
     ASSERT_FALSE(m_audio.Writes().empty());
     for (const auto& write : m_audio.Writes())
         EXPECT_EQ(write.threadId, ::GetCurrentThreadId()) << write.name;
+}
+
+TEST_F(VoiceProPanelTest, CaptureReportTheQueueRefusesComesAgainAtALaterReading)
+{
+    m_audio.SetValue("GPAPO-VXL+ Override", 1);
+    NuvAuVoiceProMainPanel& panel = MakePanel();
+    ASSERT_TRUE(CreatePanel());
+    ASSERT_TRUE(panel.CaptureWatcher().IsWatching());
+    Settle();
+    // Windows refuses posts to a queue past its quota; Wine has none, so the
+    // first report is refused here.
+    std::atomic<int> tries{0};
+    nuv::testing::ScopedSeam poster(&SetReportPosterForTesting,
+                                    [&tries](HWND window, UINT message, WPARAM wParam)
+                                    {
+                                        if (message == NUVPM_CAPTUREAPOCHANGED && ++tries == 1)
+                                            return false;
+                                        return ::PostMessageW(window, message, wParam, 0) != FALSE;
+                                    });
+    m_listener.m_batches.clear();
+    CaptureApoStandIn capture;
+    ASSERT_TRUE(capture.IsHeld());
+    EXPECT_TRUE(PumpUntil([&] { return !ContentsFromNoOne().empty(); }, 6000));
+    EXPECT_EQ(ContentsFromNoOne(), std::vector<std::string>{"AURGLOB-Voice"});
+    EXPECT_EQ(tries.load(), 2);
 }
 
 TEST_F(VoiceProPanelTest, CaptureWatcherWithoutTheApoSendsMusicAndAClosedPanelHearsNothing)

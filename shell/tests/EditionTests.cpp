@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -15,9 +16,11 @@
 #include "NuvEditionSelection.h"
 #include "NuvModulePath.h"
 #include "NuvPanelPersistence.h"
+#include "NuvScopedSeam.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvSettingsManager.h"
+#include "NuvShellCaptureWatch.h"
 #include "NuvShellState.h"
 #include "NuvShellValues.h"
 #include "NuvSkinningXMLSource.h"
@@ -521,6 +524,76 @@ TEST_F(RelaunchTest, AStartThatCannotSelectTheAgentsEndpointRelaunchesThreeTimes
                                L"Unable to load an appropriate resource.  Please check the path/installation.",
                                L"The resource/skin for the application is invalid."}));
     }
+}
+
+// Run by a thread timer inside the agent's loop until it answers true.
+std::function<bool()> g_agentTick;
+
+VOID CALLBACK AgentTick(HWND, UINT, UINT_PTR id, DWORD)
+{
+    if (!g_agentTick || g_agentTick())
+        ::KillTimer(nullptr, id);
+}
+
+TEST_F(RelaunchTest, TheCaptureApoComingWhileTheSoundStartWaitsRelaunchesItOnceTheWaitIsOver)
+{
+    // Both stored lines: the start watches the capture APO, here through a
+    // mutex of this process's own.
+    const std::wstring captureMutex = L"Local\\NuvShellTestsCapture" + std::to_wstring(::GetCurrentProcessId());
+    nuv::testing::ScopedSeam captureName(&SetCaptureMutexNameForTesting, captureMutex);
+    {
+        nuv::ScopedRegKey key;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kControlPanelArgKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                    key.Receive(), nullptr),
+                  ERROR_SUCCESS);
+        const std::wstring sound = L"/f=" + m_skin;
+        const std::wstring voice = L"/f=" + CopySample(L"AurelVoice.zip");
+        const std::pair<const wchar_t*, std::wstring> lines[] = {{kControlPanelArgValue, sound},
+                                                                  {kControlPanelArgAvValue, voice}};
+        for (const auto& [name, line] : lines)
+            ASSERT_EQ(::RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
+                                       DWORD((line.size() + 1) * sizeof(wchar_t))),
+                      ERROR_SUCCESS);
+    }
+    // No endpoint with the APO yet: the Sound start waits. The capture APO
+    // comes, the watcher reports it, then the endpoint does.
+    m_agent.SetDevices({});
+    nuv::ScopedHandle capture;
+    bool reported = false;
+    const ULONGLONG start = ::GetTickCount64();
+    g_agentTick = [&] {
+        if (!capture)
+            capture.Reset(::CreateMutexW(nullptr, FALSE, captureMutex.c_str()));
+        reported = NuvShellState::Instance().IsCaptureApoPresent();
+        if (!reported && ::GetTickCount64() - start < 10000)
+            return false;
+        m_agent.SetDevices({MakeFakeDevice(L"{00000000-0000-0000-0000-0000000000A1}", L"A")});
+        m_agent.Fire(NuvAudioSystemEvent::DeviceActivated, 0);
+        return true;
+    };
+    const UINT_PTR timer = ::SetTimer(nullptr, 0, 50, &AgentTick);
+    int backEnds = 0;
+    NuvPanelHooks hooks = Hooks();
+    hooks.apo = [&backEnds] {
+        ++backEnds;
+        return std::unique_ptr<INuvAudioSystem>();
+    };
+    const int exitCode = RunStart(L"", hooks);
+    ::KillTimer(nullptr, timer);
+    g_agentTick = nullptr;
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kControlPanelArgKey);
+
+    EXPECT_TRUE(reported) << "the watcher never saw the capture APO";
+    // One relaunch, after the wait and with the agent mutex handed on, so the
+    // new instance (the Voice edition) takes the agent's place; this start
+    // ends there, before any back end.
+    EXPECT_EQ(exitCode, 0);
+    ASSERT_EQ(m_launches.size(), 1u);
+    EXPECT_TRUE(m_launches[0].agentMutexFree);
+    EXPECT_EQ(m_launches[0].show, SW_MINIMIZE);
+    EXPECT_EQ(m_launches[0].relaunchCount, L"(unset)");
+    EXPECT_EQ(backEnds, 0);
+    EXPECT_FALSE(NuvShellWatchers::Instance().captureWatcher.IsWatching());
 }
 
 TEST_F(RelaunchTest, AWindowlessStartWithoutABackEndDoesNotRelaunch)

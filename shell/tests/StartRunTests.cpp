@@ -21,6 +21,8 @@
 #include "NuvScopedSeam.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
+#include "NuvShellCaptureWatch.h"
+#include "NuvShellState.h"
 #include "NuvStartHelpers.h"
 #include "NuvStartOptions.h"
 #include "NuvTestMainPanel.h"
@@ -246,6 +248,51 @@ TEST_F(StartRunTest, AKernelSkinOpensItsEditionsDeviceTypeWithoutTheAgent)
             EXPECT_EQ(writes[0].intValue, 0);
         }
     }
+}
+
+TEST_F(StartRunTest, ACaptureApoChangeAfterTheAgentsWaitRelaunchesOnceThePanelsWindowExists)
+{
+    // Both stored lines: the start watches the capture APO, here through a
+    // mutex of this process's own.
+    const std::wstring captureMutex = L"Local\\NuvShellTestsRunCapture" + std::to_wstring(::GetCurrentProcessId());
+    nuv::testing::ScopedSeam captureName(&SetCaptureMutexNameForTesting, captureMutex);
+    const std::wstring line =
+        L"/f=" + WriteSkin(L"Sound", {{L"Application", kEditionSound}, {L"ASAVExclusion", L"false"}});
+    {
+        nuv::ScopedRegKey key;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kControlPanelArgKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                    key.Receive(), nullptr),
+                  ERROR_SUCCESS);
+        for (const wchar_t* name : {kControlPanelArgValue, kControlPanelArgAvValue})
+            ASSERT_EQ(::RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
+                                       DWORD((line.size() + 1) * sizeof(wchar_t))),
+                      ERROR_SUCCESS);
+    }
+    // Whether the panel's window was there for the new instance to close.
+    std::vector<bool> windowAtLaunch;
+    SetShellLauncherForTesting([&windowAtLaunch](const std::wstring&, int) {
+        windowAtLaunch.push_back(g_runningPanel && ::IsWindow(g_runningPanel->GetWindow()));
+    });
+    // The endpoint is there at once; the capture APO comes while the start
+    // makes its back end, and the watcher reports it then.
+    nuv::ScopedHandle capture;
+    bool reported = false;
+    NuvPanelHooks hooks = Hooks();
+    hooks.apo = [&] {
+        capture.Reset(::CreateMutexW(nullptr, FALSE, captureMutex.c_str()));
+        const ULONGLONG end = ::GetTickCount64() + 10000;
+        while (!(reported = NuvShellState::Instance().IsCaptureApoPresent()) && ::GetTickCount64() < end)
+            ::Sleep(50);
+        RestartGuard();
+        return KeptWritesFake(m_apoWrites);
+    };
+    (void)Run(L"", hooks);
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kControlPanelArgKey);
+
+    EXPECT_TRUE(reported) << "the watcher never saw the capture APO";
+    ASSERT_EQ(windowAtLaunch.size(), 1u);
+    EXPECT_TRUE(windowAtLaunch[0]);
+    EXPECT_TRUE(g_panelShown);
 }
 
 TEST_F(StartRunTest, OnlyAPlainSecondStartAsksTheRunningPanelToShow)
