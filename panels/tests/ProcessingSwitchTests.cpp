@@ -662,6 +662,23 @@ std::vector<Sequence> Sequences()
               {{"*", "A 1, B* 1 -> 0, saved 1, Power -"}, {"DAV", "A 0, B* 0, saved 1, Power -"},
                {"Voice", "A 1, B* 1, saved -, Power -"}}},
          }},
+        {"the new endpoint's own pair decides",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"B off from outside, game on external speakers on A",
+              [](SwitchRig& rig)
+              {
+                  rig.WriteFromOutside(1, 0);
+                  rig.Pair("AURGLOB-External", "AURGLOB-Game");
+              },
+              {{"*", "A* 1, B 1 -> 0, saved -, Power on"}, {"DAV", "A* 1 -> 0, B 1 -> 0, saved -, Power off"}}},
+             // B's music on internal speakers is where the user left B: no
+             // ask of the rule's.
+             {"B from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(1); },
+              {{"*", "A 1, B* 0, saved 0, Power off"}, {"DAV", "A 0, B* 0, saved 0, Power off"}}},
+             {"A from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(0); },
+              {{"*", "A* 1, B 0, saved 1, Power on"}, {"DAV", "A* 0, B 0, saved 0, Power off"}}},
+         }},
         {"the DAV rule's pairs",
          {
              {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
