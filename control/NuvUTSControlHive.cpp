@@ -60,9 +60,13 @@ bool NuvUTSControlHive::SetControlValues(const NuvUTSControlSettings& batch, con
     const std::vector<Hold> holds = m_holds;
     NuvUTSControlSettings passed = batch;
     for (NuvUTSControlValue& value : passed)
+    {
+        // By the name it was asked by: a holder may rename the value.
+        const std::string asked = value.m_name;
         for (const Hold& hold : holds)
-            if (value.m_name == hold.name)
+            if (asked == hold.name)
                 hold.holder(value, source);
+    }
     return NuvBasicUTSControlHandler::SetControlValues(passed, source);
 }
 
@@ -109,7 +113,7 @@ void NuvUTSControlHive::RemoveController(INuvUTSProcessController* controller)
 
 void NuvUTSControlHive::HoldControl(const void* owner, const std::string& name, Holder holder)
 {
-    ReleaseControl(owner);
+    std::erase_if(m_holds, [&](const Hold& hold) { return hold.owner == owner && hold.name == name; });
     if (owner && holder)
         m_holds.push_back({owner, name, std::move(holder)});
 }

@@ -44,11 +44,12 @@ public:
     // may rewrite it in place.
     using Holder = std::function<void(NuvUTSControlValue& value, const void* source)>;
     // Holds the named control for the owner; a second call of the same owner
-    // replaces its hold, other owners keep theirs. The hive is the one door
-    // every sender's batch passes (panels, presets, the shell, the drawers),
-    // so a holder sees every ask, whoever made it.
+    // for the same name replaces that hold, while its holds of other names
+    // (one value may go by two names) and other owners' holds stay. The hive
+    // is the one door every sender's batch passes (panels, presets, the
+    // shell, the drawers), so a holder sees every ask, whoever made it.
     void HoldControl(const void* owner, const std::string& name, Holder holder);
-    // Ends the owner's hold; another owner's stays.
+    // Ends every hold of the owner; another owner's stay.
     void ReleaseControl(const void* owner);
 
     // Broadcasts the controller's current values to the controllers and

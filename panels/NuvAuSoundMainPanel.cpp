@@ -852,12 +852,19 @@ void NuvAuSoundMainPanel::OnCurrentDeviceChanged(int32_t index)
 {
     if (!m_devices.TakeCurrent(m_audioSystem, index, TuningTable()))
         return;
+    OnEndpointChanged();
     OnCurrentDeviceChecked();
     ApplySettings(m_window != nullptr);
 }
 
+void NuvAuSoundMainPanel::OnEndpointChanged()
+{
+    m_standby.Switch().OnEndpointChanged(m_devices.CurrentIdText());
+}
+
 void NuvAuSoundMainPanel::OnSettingsChangedOutside()
 {
+    m_standby.Switch().OnEndpointWritten();
     NuvUTSControlValue jack(kNuvJackPluggedControl, -1);
     NuvUTSControlHive::Instance().GetControl(jack);
     const bool jackChanged = jack.m_intValue != m_lastJackState;

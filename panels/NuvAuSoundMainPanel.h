@@ -223,6 +223,8 @@ protected:
     // Events 4 and 5.
     void OnCurrentDeviceChanged(int32_t index);
     void OnSettingsChangedOutside();
+    // Another endpoint is current: the processing switch reads it again.
+    virtual void OnEndpointChanged();
 
     NuvPanelStandby m_standby;
     NuvMainWindowMessages m_messages;

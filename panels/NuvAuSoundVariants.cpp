@@ -209,6 +209,22 @@ void NuvAuSoundMainDAVPanel::SetStandby(NuvProcessingHold reason, bool on)
         RestrictDrawer(selection);
 }
 
+void NuvAuSoundMainDAVPanel::OnEndpointChanged()
+{
+    // Before the first display the first pair shown decides, as at a start.
+    if (!m_rulePair)
+    {
+        NuvAuSoundMainPanel::OnEndpointChanged();
+        return;
+    }
+    // The back end reads the new endpoint already: the hive's pair is its own.
+    NuvPanelSelection selection = *m_rulePair;
+    GetSelection(selection);
+    m_rulePair = selection;
+    m_standby.Switch().OnEndpointChanged(m_devices.CurrentIdText(),
+                                         NuvDavPairRuleOf(selection.first, selection.second).globalEnable == 0);
+}
+
 void NuvAuSoundMainDAVPanel::UpdateForSelection(const NuvPanelSelection& selection)
 {
     if (m_rulePair != selection)

@@ -76,6 +76,11 @@ public:
     // changes Power, the tray, a preset or the shell decide.
     virtual void UpdateForSelection(const NuvPanelSelection& selection);
 
+protected:
+    // The new endpoint's own pair is where the user left it: its rule's
+    // switch-off holds, its switch-on is no ask.
+    void OnEndpointChanged() override;
+
 private:
     // The drawer shut and the Advanced button disabled for the pair.
     void RestrictDrawer(const NuvPanelSelection& selection);

@@ -522,15 +522,18 @@ void NuvAuVoiceProMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent event, int32
             m_window, event, value, [this] { BuildDevicesMenu(); },
             [this](int32_t index) { OnCurrentDeviceChanged(index); }))
         return;
+    if (event != NuvAudioSystemEvent::DeviceSettingsChanged)
+        return;
+    m_standby.Switch().OnEndpointWritten();
     // No jack handling in this edition: the settings are applied again.
-    if (event == NuvAudioSystemEvent::DeviceSettingsChanged)
-        m_messages.PostReapplySettings(m_window);
+    m_messages.PostReapplySettings(m_window);
 }
 
 void NuvAuVoiceProMainPanel::OnCurrentDeviceChanged(int32_t index)
 {
     if (!m_devices.TakeCurrent(m_audioSystem, index, m_presetBook.Table()))
         return;
+    m_standby.Switch().OnEndpointChanged(m_devices.CurrentIdText());
     OnCurrentDeviceChecked();
     ApplySettings(m_window != nullptr);
 }

@@ -132,6 +132,12 @@ bool NuvPanelDevices::TakeCurrent(INuvAudioSystem* audio, int32_t index, NuvTuni
     return true;
 }
 
+std::wstring NuvPanelDevices::CurrentIdText() const
+{
+    return m_current.m_id.vt == VT_BSTR && m_current.m_id.bstrVal ? std::wstring(m_current.m_id.bstrVal)
+                                                                  : std::wstring();
+}
+
 bool NuvPanelDevices::CheckCurrent() const
 {
     if (!m_menu || m_current.m_id.vt == VT_EMPTY)

@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
 
 #include "NuvAudioSystem.h"
 
@@ -83,6 +84,8 @@ public:
     std::optional<bool> CurrentEndpointIsUsb() const;
 
     const NuvAudioDeviceEntry& Current() const { return m_current; }
+    // The current record's id text; empty without one.
+    std::wstring CurrentIdText() const;
     HMENU Menu() const { return m_menu; }
     const std::map<int32_t, NuvAudioDeviceEntry>& Commands() const { return m_commands; }
 

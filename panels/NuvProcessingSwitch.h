@@ -1,12 +1,22 @@
 #pragma once
-// The one owner of a main panel's processing switch, "AURGLOB-Global Enable".
+// The one owner of a main panel's processing switch, "AURGLOB-Global Enable"
+// (the APO keeps it in the same value as "GPAPO-Process Enable", so a batch
+// carrying either name is an ask of the same switch).
 //
 // It keeps the enable the user wants and the reasons that hold processing
-// off whatever was wanted, and tells the device what it must hold (wanted,
-// and no reason holding) whenever either changes, before the window exists
-// and after alike.
+// off whatever was wanted, and tells the current endpoint what it must hold
+// (wanted, and no reason holding) whenever either changes, before the window
+// exists and after alike.
 //
-// Only an ask changes the wanted enable. Asks reach the owner through the
+// Each endpoint keeps its own enable, so what the owner last told one says
+// nothing of another: whenever another endpoint becomes current (every path
+// ends in the back end's event 4) or the current one's values are written
+// from outside (event 5), the owner reads it again. While a reason holds,
+// the current endpoint, whichever it is, is told 0, whoever wrote it; with
+// none, what it holds stands, and is what the user wants of it.
+//
+// Besides what an endpoint is found to hold with no reason holding, only an
+// ask changes the wanted enable. Asks reach the owner through the
 // control hive, the one door every sender's batch passes: the Power button
 // (the tray's toggle presses it), a preset or the shell's start values
 // carrying the control. The owner holds the control in the hive, so an ask
@@ -21,12 +31,18 @@
 // Without a watchdog the stored value is only a guess: the device keeps its
 // own. Whenever a hold begins while none holds, the device's value is taken
 // as the wanted one (another program may have changed it), unless it is the
-// last session's switch-off that a trusted start has yet to undo.
+// last session's switch-off that a trusted start has yet to undo. What an
+// endpoint holds while a reason holds is never taken: it is the hold's 0, or
+// another program's write the hold overrides; and an endpoint a hold left at
+// 0 (another was current when the hold ended) gets the wanted enable when it
+// is current again with nothing holding.
 //
 // GUI thread only.
 
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <string>
 
 struct NuvUTSControlValue;
 
@@ -56,7 +72,7 @@ public:
 
     // The stored enable is the user's from now on, not a guess: a watchdog
     // drives standby, and the last session kept it on its way out.
-    void TrustSaved() { m_known = m_trusted = true; }
+    void TrustSaved() { m_known = m_trusted = m_restoring = true; }
 
     // A reason begins (on) or ends.
     void SetHold(NuvProcessingHold reason, bool on);
@@ -66,6 +82,13 @@ public:
     // An ask that travels in no batch of its own (the DAV rule at a change);
     // like every ask it ends the pair rule's hold.
     void Ask(bool enable);
+
+    // Another endpoint (by its id text) is current. pairRuleHold, when
+    // given, is whether the DAV rule holds processing off for the new
+    // endpoint's own pair.
+    void OnEndpointChanged(const std::wstring& endpoint, std::optional<bool> pairRuleHold = std::nullopt);
+    // The current endpoint's values were written from outside.
+    void OnEndpointWritten() { Look(); }
 
     // What the user wants, and what the device must hold now.
     bool Wanted() const { return m_wanted; }
@@ -82,13 +105,17 @@ private:
     // rule's hold.
     void TakeAsk(bool enable);
     void Learn();
+    // Reads what the current endpoint holds: kept as the wanted enable when
+    // nothing holds, told the hold's 0 otherwise.
+    void Look();
     // An ask, or what the device was found to hold: kept, and written when changed.
     void Remember(bool wanted);
     void Write();
-    // Sends the device's value when it differs from what the device was last
-    // told; the first time whatever it is (a start that trusts the stored
-    // enable tells the device, which the last session may have left off).
+    // Sends the device's value when it differs from what the current
+    // endpoint holds; whatever it is when that is not known.
     void Update();
+    // The current endpoint holds the hold's 0 (held) or the wanted enable.
+    void Told(bool held);
     void Send();
 
     bool m_wanted = true;
@@ -96,7 +123,14 @@ private:
     // A watchdog drives standby: what is stored is read at the next start.
     bool m_trusted = false;
     uint32_t m_holds = 0;
-    // What the device was last told, by an ask that passed or by a send.
+    // A start trusts the stored enable and has not yet told the device,
+    // which may hold the last session's switch-off.
+    bool m_restoring = false;
+    // What the current endpoint holds: told by an ask that passed or by a
+    // send, or read from it; none when not known.
     std::optional<bool> m_told;
+    std::wstring m_endpoint;
+    // The endpoints told the hold's 0 and not told the wanted enable since.
+    std::set<std::wstring> m_leftHeld;
     bool m_sendPending = false;
 };

@@ -474,11 +474,13 @@ void NuvVoiceMainPanel::ShowAbout()
 
 void NuvVoiceMainPanel::OnAudioSystemEvent(NuvAudioSystemEvent event, int32_t value)
 {
-    if (!NuvPanelDeviceEvent(
+    if (NuvPanelDeviceEvent(
             m_window, event, value, [this] { BuildDevicesMenu(); },
-            [this](int32_t index) { OnCurrentDeviceChanged(index); }) &&
-        event == NuvAudioSystemEvent::DeviceSettingsChanged)
-        m_messages.PostReapplySettings(m_window);
+            [this](int32_t index) { OnCurrentDeviceChanged(index); }) ||
+        event != NuvAudioSystemEvent::DeviceSettingsChanged)
+        return;
+    m_standby.Switch().OnEndpointWritten();
+    m_messages.PostReapplySettings(m_window);
 }
 
 void NuvVoiceMainPanel::OnCurrentDeviceChanged(int32_t index)
@@ -486,6 +488,7 @@ void NuvVoiceMainPanel::OnCurrentDeviceChanged(int32_t index)
     // Also for the entry already current: the same device checked again.
     if (!m_devices.TakeCurrent(m_audioSystem, index, m_presetBook.Table(), true))
         return;
+    m_standby.Switch().OnEndpointChanged(m_devices.CurrentIdText());
     OnCurrentDeviceChecked();
     ApplySettings(m_window != nullptr);
 }

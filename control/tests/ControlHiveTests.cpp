@@ -234,6 +234,28 @@ TEST(ControlHive, AHeldControlTravelsAsItsHoldersLeaveItUntilTheyReleaseIt)
     hive.ReleaseControl(&second);
 }
 
+TEST(ControlHive, AnOwnerHoldsEachOfTwoNamesUntilItReleasesBoth)
+{
+    FakeController controller(nullptr, "c");
+    NuvUTSControlHive hive;
+    hive.AddController(&controller);
+    const int owner = 0, sender = 0;
+    const auto zero = [](NuvUTSControlValue& value, const void*) { value.m_intValue = 0; };
+    // One value by two names: holding the second must not end the first.
+    hive.HoldControl(&owner, "H-First", zero);
+    hive.HoldControl(&owner, "H-Second", zero);
+    NuvUTSControlSettings both;
+    both.emplace_back("H-First", 1);
+    both.emplace_back("H-Second", 1);
+    hive.SetControlValues(both, &sender);
+    EXPECT_EQ(controller.m_values["H-First"], 0);
+    EXPECT_EQ(controller.m_values["H-Second"], 0);
+    hive.ReleaseControl(&owner);
+    hive.SetControlValues(both, &sender);
+    EXPECT_EQ(controller.m_values["H-First"], 1);
+    EXPECT_EQ(controller.m_values["H-Second"], 1);
+}
+
 TEST(ControlHive, AControllersValuesJoiningTheHiveAreNoAsk)
 {
     NuvUTSControlHive hive;

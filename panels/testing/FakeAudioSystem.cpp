@@ -8,6 +8,21 @@ namespace
 {
 constexpr UINT kFireLaterMessage = WM_APP + 1;
 const wchar_t kLaterClass[] = L"NuvFakeAudioSystemLater";
+
+template <class Values>
+auto Find(Values& values, const std::string& name)
+{
+    return std::find_if(values.begin(), values.end(), [&](const auto& known) { return known.m_name == name; });
+}
+
+void Put(std::vector<NuvUTSControlValue>& values, const NuvUTSControlValue& value)
+{
+    const auto found = Find(values, value.m_name);
+    if (found == values.end())
+        values.push_back(value);
+    else
+        *found = value;
+}
 } // namespace
 
 NuvAudioDeviceEntry MakeFakeDevice(const std::wstring& id, const std::wstring& name, bool usable)
@@ -65,28 +80,69 @@ bool FakeAudioSystem::SelectInitialDevice()
     return true;
 }
 
+std::wstring FakeAudioSystem::CurrentId() const
+{
+    if (m_current >= 0 && m_current < int(m_devices.size()) && m_devices[size_t(m_current)].m_id.vt == VT_BSTR &&
+        m_devices[size_t(m_current)].m_id.bstrVal)
+        return m_devices[size_t(m_current)].m_id.bstrVal;
+    return std::wstring();
+}
+
+std::vector<NuvUTSControlValue>& FakeAudioSystem::Values(const std::wstring& device)
+{
+    const auto own = m_deviceValues.find(device.empty() ? CurrentId() : device);
+    return own == m_deviceValues.end() ? m_values : own->second;
+}
+
+const std::vector<NuvUTSControlValue>& FakeAudioSystem::Values(const std::wstring& device) const
+{
+    const auto own = m_deviceValues.find(device.empty() ? CurrentId() : device);
+    return own == m_deviceValues.end() ? m_values : own->second;
+}
+
 void FakeAudioSystem::SetValue(const std::string& name, int32_t value)
 {
-    auto found = std::find_if(m_values.begin(), m_values.end(), [&](const auto& v) { return v.m_name == name; });
-    if (found == m_values.end())
-        m_values.emplace_back(name, value);
-    else
-        *found = NuvUTSControlValue(name, value);
+    Put(Values(), NuvUTSControlValue(name, value));
 }
 
 void FakeAudioSystem::SetValue(const std::string& name, const std::string& text)
 {
-    auto found = std::find_if(m_values.begin(), m_values.end(), [&](const auto& v) { return v.m_name == name; });
-    if (found == m_values.end())
-        m_values.emplace_back(name, text);
-    else
-        *found = NuvUTSControlValue(name, text);
+    Put(Values(), NuvUTSControlValue(name, text));
 }
 
 void FakeAudioSystem::ForgetValue(const std::string& name)
 {
-    m_values.erase(std::remove_if(m_values.begin(), m_values.end(), [&](const auto& v) { return v.m_name == name; }),
-                   m_values.end());
+    std::vector<NuvUTSControlValue>& values = Values();
+    if (const auto found = Find(values, name); found != values.end())
+        values.erase(found);
+}
+
+void FakeAudioSystem::SetDeviceValue(const std::wstring& device, const std::string& name, int32_t value)
+{
+    Put(m_deviceValues[device], NuvUTSControlValue(name, value));
+}
+
+void FakeAudioSystem::SetDeviceValue(const std::wstring& device, const std::string& name, const std::string& text)
+{
+    Put(m_deviceValues[device], NuvUTSControlValue(name, text));
+}
+
+bool FakeAudioSystem::GetDeviceValue(const std::wstring& device, NuvUTSControlValue& value) const
+{
+    const std::vector<NuvUTSControlValue>& values = Values(device);
+    const auto found = Find(values, value.m_name);
+    if (found == values.end())
+        return false;
+    value = *found;
+    return true;
+}
+
+void FakeAudioSystem::WriteFromOutside(const std::wstring& device, const std::string& name, int32_t value)
+{
+    Write write{name, NuvUTSControlValue::kInteger, value, {}, ::GetCurrentThreadId(), device};
+    write.outside = true;
+    m_writes.push_back(write);
+    Put(Values(device), NuvUTSControlValue(name, value));
 }
 
 void FakeAudioSystem::SetMeterLevels(uint64_t first, uint64_t second)
@@ -182,7 +238,7 @@ void FakeAudioSystem::RefreshControls(const NuvStringList& names)
 {
     m_refreshes.push_back(names);
     NuvUTSControlSettings batch;
-    for (const NuvUTSControlValue& value : m_values)
+    for (const NuvUTSControlValue& value : Values())
         if (names.empty() || names.Contains(value.m_name))
             batch.push_back(value);
     if (!batch.empty())
@@ -221,11 +277,8 @@ bool FakeAudioSystem::TakeDeviceTestFailed(bool clear)
 
 bool FakeAudioSystem::SetControl(const NuvUTSControlValue& value)
 {
-    std::wstring device;
-    if (m_current >= 0 && m_current < int(m_devices.size()) && m_devices[size_t(m_current)].m_id.vt == VT_BSTR)
-        device = m_devices[size_t(m_current)].m_id.bstrVal;
     m_writes.push_back(
-        {value.m_name, value.m_kind, value.m_intValue, value.m_textValue, ::GetCurrentThreadId(), device});
+        {value.m_name, value.m_kind, value.m_intValue, value.m_textValue, ::GetCurrentThreadId(), CurrentId()});
     if (value.m_kind == NuvUTSControlValue::kInteger)
         SetValue(value.m_name, value.m_intValue);
     else if (value.m_kind == NuvUTSControlValue::kText)
@@ -237,13 +290,7 @@ bool FakeAudioSystem::GetControl(NuvUTSControlValue& value)
 {
     ++m_getControlCount;
     ++m_getControlCounts[value.m_name];
-    for (const NuvUTSControlValue& known : m_values)
-        if (known.m_name == value.m_name)
-        {
-            value = known;
-            return true;
-        }
-    return false;
+    return GetDeviceValue(CurrentId(), value);
 }
 
 int FakeAudioSystem::GetControlCount(const std::string& name) const
@@ -254,7 +301,7 @@ int FakeAudioSystem::GetControlCount(const std::string& name) const
 
 bool FakeAudioSystem::GetControlNames(NuvStringList& names)
 {
-    for (const NuvUTSControlValue& value : m_values)
+    for (const NuvUTSControlValue& value : Values())
         names.push_back(value.m_name);
     return true;
 }

@@ -3,7 +3,9 @@
 // hive's process controller, with a control-handler face like the APO back
 // end's. It answers the way the back end does (selecting a device and Advise
 // report event 4 at once; RefreshControls sends the known values to the
-// hive) and records every call the panels make.
+// hive) and records every call the panels make. The devices share one table
+// of values, except those given values of their own (SetDeviceValue), which
+// keep them apart as the APO's endpoints do.
 
 #include <windows.h>
 
@@ -26,8 +28,11 @@ public:
         int32_t intValue = 0;
         std::string text;
         DWORD threadId = 0;
-        // The id text of the device current at the write; empty without one.
+        // The id text of the device current at the write (or written to from
+        // outside); empty without one.
         std::wstring device;
+        // Another program's write (WriteFromOutside), not the panel's.
+        bool outside = false;
     };
     struct PropertySet
     {
@@ -53,6 +58,15 @@ public:
     void SetValue(const std::string& name, const std::string& text);
     // The control becomes unknown again, as on a back end that never had it.
     void ForgetValue(const std::string& name);
+    // The device (by id text) keeps a table of its own from now on: while it
+    // is current, reads, writes and refreshes see only that table.
+    void SetDeviceValue(const std::wstring& device, const std::string& name, int32_t value);
+    void SetDeviceValue(const std::wstring& device, const std::string& name, const std::string& text);
+    // What the device's table holds of the control; false when it holds none.
+    bool GetDeviceValue(const std::wstring& device, NuvUTSControlValue& value) const;
+    // Another program writes the device's value: recorded among the writes
+    // (outside), and no event follows (Fire it when the device is current).
+    void WriteFromOutside(const std::wstring& device, const std::string& name, int32_t value);
     void SetMeterLevels(uint64_t first, uint64_t second);
     void FailProperty(NuvAudioProperty property) { m_failed.insert(property); }
     void SetDeviceTestFailed(bool failed) { m_deviceTestFailed = failed; }
@@ -94,6 +108,11 @@ public:
 private:
     static LRESULT CALLBACK LaterProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     void Notify(NuvAudioSystemEvent event, int32_t value);
+    // The table of the device (its own, else the shared one); of the
+    // current device when device is empty.
+    std::vector<NuvUTSControlValue>& Values(const std::wstring& device = std::wstring());
+    const std::vector<NuvUTSControlValue>& Values(const std::wstring& device = std::wstring()) const;
+    std::wstring CurrentId() const;
 
     std::vector<NuvAudioDeviceEntry> m_devices;
     int m_current = -1;
@@ -103,6 +122,7 @@ private:
     std::set<NuvAudioProperty> m_failed;
     // Name order is table order for GetControlNames.
     std::vector<NuvUTSControlValue> m_values;
+    std::map<std::wstring, std::vector<NuvUTSControlValue>> m_deviceValues;
 
     std::vector<Write> m_writes;
     std::vector<PropertySet> m_propertySets;

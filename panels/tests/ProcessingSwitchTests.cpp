@@ -1,10 +1,12 @@
 // The processing switch of every main panel as sequences of events: the
 // watchdog's standby before and after the window, the device's standby, the
 // user's Power and tray toggle, presets and the shell's start values, the DAV
-// rule's pairs, the window's end, a session's end and the next start. After
-// each step the row reads what the device holds ("AURGLOB-Global Enable" on
-// the back end, with every change the step made to it), what is stored for
-// the next start ("STANDBY_ENABLE_STATE") and what Power shows.
+// rule's pairs, the window's end, a session's end and the next start, another
+// endpoint made current and another program's writes. After each step the
+// row reads what each of the two endpoints holds ("AURGLOB-Global Enable",
+// also written as "GPAPO-Process Enable", with every change the step made to
+// it; "*" marks the current one), what is stored for the next start
+// ("STANDBY_ENABLE_STATE") and what Power shows.
 //
 // A step's expected text is the same for every edition unless the step
 // names an edition's own.
@@ -26,6 +28,7 @@
 #include "NuvAurelPreferences.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelResources.h"
+#include "NuvScopedVariant.h"
 #include "NuvScopedWin.h"
 #include "NuvShellState.h"
 #include "NuvSkinningXMLSource.h"
@@ -39,7 +42,19 @@
 namespace
 {
 constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
-constexpr const wchar_t* kDeviceA = L"{00000000-0000-0000-0000-0000000000A1}";
+// The APO keeps it in the same value.
+constexpr const char* kProcessEnable = "GPAPO-Process Enable";
+
+struct Endpoint
+{
+    const char* name;
+    const wchar_t* id;
+    const wchar_t* displayName;
+};
+const Endpoint kEndpoints[] = {
+    {"A", L"{00000000-0000-0000-0000-0000000000A1}", L"Speakers A"},
+    {"B", L"{00000000-0000-0000-0000-0000000000B2}", L"Speakers B"},
+};
 
 struct Edition
 {
@@ -64,10 +79,11 @@ const std::vector<Edition>& Editions()
     return editions;
 }
 
-// One edition's panel over a scripted back end (one device, processing on,
-// internal speakers and music) behind the real hive, built as the shell
-// builds it; a restart builds a new one over the same back end and the same
-// preferences, as the next start of the program finds them.
+// One edition's panel over a scripted back end (two endpoints, A current,
+// each with its own values: processing on, internal speakers and music)
+// behind the real hive, built as the shell builds it; a restart builds a new
+// one over the same back end and the same preferences, as the next start of
+// the program finds them.
 class SwitchRig
 {
 public:
@@ -77,11 +93,16 @@ public:
         // Only the DAV panel keeps content per speaker in the user's hive.
         if (m_edition.name == "DAV")
             ForgetDavContentPreferences();
-        m_audio.SetDevices({MakeFakeDevice(kDeviceA, L"Speakers A")});
+        std::vector<NuvAudioDeviceEntry> devices;
+        for (const Endpoint& endpoint : kEndpoints)
+        {
+            devices.push_back(MakeFakeDevice(endpoint.id, endpoint.displayName));
+            m_audio.SetDeviceValue(endpoint.id, kGlobalEnable, 1);
+            SetPairOf(endpoint.id, "AURGLOB-Internal", "AURGLOB-Music");
+            m_lastEnable[endpoint.id] = 1;
+        }
+        m_audio.SetDevices(devices);
         m_audio.SetCurrent(0);
-        m_audio.SetValue(kGlobalEnable, 1);
-        m_audio.SetValue("AURGLOB-Speaker Type", "AURGLOB-Internal");
-        m_audio.SetValue("AURGLOB-Content Type", "AURGLOB-Music");
         m_controller = std::make_unique<ScopedHiveController>(&m_audio);
     }
 
@@ -107,6 +128,10 @@ public:
         NuvStringHandler::Instance().LoadStrings(m_layout.get());
         NuvShellState::Instance().m_trayIcon = SkinFlag(*m_layout, L"TrayIcon");
         m_panel = m_edition.make();
+        // The Sound edition's maker keeps the DAV panel's first pair as
+        // the content of its speaker.
+        if (m_edition.name == "DAV")
+            SaveContentPreference({Speaker(), Content()});
         m_panel->Tray().SetTrayShell(&m_trayShell);
         NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
         ASSERT_TRUE(m_panel->Window().Initialize(m_layout.get(), L"Application Window"));
@@ -173,12 +198,12 @@ public:
     }
 
     // A batch carrying the control: a preset (its store as the sender) or
-    // the shell's start values (no sender).
-    void Ask(int32_t enable, const void* sender)
+    // the shell's start values (no sender), by either of its names.
+    void Ask(int32_t enable, const void* sender, const char* name = kGlobalEnable)
     {
         NuvUTSControlSettings batch;
         batch.emplace_back("AURGLOB-Speaker Type", Speaker());
-        batch.emplace_back(kGlobalEnable, enable);
+        batch.emplace_back(name, enable);
         NuvUTSControlHive::Instance().SetControlValues(batch, sender);
         Settle();
     }
@@ -191,6 +216,74 @@ public:
         batch.emplace_back("AURGLOB-Content Type", content);
         NuvUTSControlHive::Instance().SetControlValues(batch, nullptr);
         Settle();
+    }
+
+    // What the endpoint's own values say of speaker and content, written
+    // by no one the panel hears.
+    void SetPairOf(const wchar_t* endpoint, const char* speaker, const char* content)
+    {
+        m_audio.SetDeviceValue(endpoint, "AURGLOB-Speaker Type", speaker);
+        m_audio.SetDeviceValue(endpoint, "AURGLOB-Content Type", content);
+    }
+
+    // The endpoint chosen in the devices menu.
+    void ChooseFromMenu(size_t endpoint)
+    {
+        Send(WM_SYSCOMMAND, kNuvDeviceCommandFirst + endpoint);
+    }
+
+    // Another program selects the endpoint (copied data 949 at the back
+    // end's window): the back end makes it current and reports event 4.
+    void ChosenByAnotherProgram(size_t endpoint)
+    {
+        NuvVariant id;
+        ASSERT_TRUE(NuvSetVariantText(id.v, kEndpoints[endpoint].id));
+        ASSERT_TRUE(m_audio.SetProperty(NuvAudioProperty::CurrentDevice, id.v));
+        Settle();
+    }
+
+    // The current endpoint goes away: the panel selects the first listed.
+    void RemoveCurrent()
+    {
+        std::vector<NuvAudioDeviceEntry> devices;
+        m_audio.GetDevices(devices, false);
+        devices.erase(devices.begin() + m_audio.GetCurrent());
+        m_audio.SetDevices(devices);
+        m_audio.Fire(NuvAudioSystemEvent::DeviceRemoved, 0);
+        Settle();
+    }
+
+    // Another program writes the endpoint's enable; the back end's watcher
+    // reports it (event 5) when the endpoint is the current one.
+    void WriteFromOutside(size_t endpoint, int32_t enable)
+    {
+        m_audio.WriteFromOutside(kEndpoints[endpoint].id, kGlobalEnable, enable);
+        if (CurrentEndpoint() == kEndpoints[endpoint].id)
+            m_audio.Fire(NuvAudioSystemEvent::DeviceSettingsChanged, 0);
+        Settle();
+    }
+
+    // Windows ends the session: the panel hears WM_ENDSESSION, then its
+    // process ends, nothing of the panel running again (no Destroy).
+    void EndSession()
+    {
+        Send(WM_ENDSESSION, TRUE);
+        if (!m_panel)
+            return;
+        NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
+        m_panel->MainWindow().SetAudioSystem(nullptr);
+        NuvProcessingSwitch& processing = m_panel->Standby().Switch();
+        NuvUTSControlHive::Instance().ReleaseControl(&processing);
+        NuvCancelAfterControlBatch(&processing);
+        if (HWND window = Window())
+        {
+            ::SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&::DefWindowProcW));
+            ::DestroyWindow(window);
+        }
+        // Its memory goes with the process: freeing it would run its
+        // destructor, which a process killed at a session's end never runs.
+        (void)m_panel.release();
+        PumpFor(20);
     }
 
     // The back end hands its values round.
@@ -222,27 +315,44 @@ public:
         }
     }
 
-    // The device's enable, with each change since the last look ("1 -> 0").
+    // Each endpoint's enable, with each change since the last look
+    // ("1 -> 0"), the current one marked.
     std::string Look()
     {
-        std::string device = std::to_string(m_lastDevice);
-        for (const auto& write : m_audio.Writes())
-            if (write.name == kGlobalEnable && write.intValue != m_lastDevice)
-            {
-                m_lastDevice = write.intValue;
-                device += " -> " + std::to_string(write.intValue);
-            }
+        std::string text;
+        for (const Endpoint& endpoint : kEndpoints)
+        {
+            int32_t& last = m_lastEnable[endpoint.id];
+            std::string shown = std::to_string(last);
+            for (const auto& write : m_audio.Writes())
+                if ((write.name == kGlobalEnable || write.name == kProcessEnable) && write.device == endpoint.id &&
+                    write.intValue != last)
+                {
+                    last = write.intValue;
+                    shown += " -> " + std::to_string(write.intValue);
+                }
+            text += std::string(endpoint.name) + (CurrentEndpoint() == endpoint.id ? "* " : " ") + shown + ", ";
+        }
         m_audio.ClearRecords();
         int saved = -1;
         NuvAurelPreferences::Instance().GetUserPreferences()->GetInt(kPrefStandbyEnableState, saved, -1);
         std::string power = "-";
         if (NuvSkinnableButton* button = PowerButton(); button && Window())
             power = (button->GetState() & SkinStateOn) ? "on" : "off";
-        return "device " + device + ", saved " + (saved < 0 ? "-" : std::to_string(saved)) + ", Power " + power;
+        return text + "saved " + (saved < 0 ? "-" : std::to_string(saved)) + ", Power " + power;
     }
 
 private:
     HWND Window() { return m_panel ? m_panel->Window().GetWindow() : nullptr; }
+
+    std::wstring CurrentEndpoint()
+    {
+        const int current = m_audio.GetCurrent();
+        std::vector<NuvAudioDeviceEntry> devices;
+        m_audio.GetDevices(devices, true);
+        return current >= 0 && size_t(current) < devices.size() ? std::wstring(devices[size_t(current)].m_id.bstrVal)
+                                                                : std::wstring();
+    }
 
     // Every message the step caused is handled, also those that handling
     // posts in turn (the devices check posts the device standby): on a
@@ -261,11 +371,13 @@ private:
 
     NuvSkinnableButton* PowerButton() { return m_panel ? BoundButtonOfItem(*m_panel, L"Power Button") : nullptr; }
 
-    std::string Speaker()
+    std::string Speaker() { return Text("AURGLOB-Speaker Type"); }
+    std::string Content() { return Text("AURGLOB-Content Type"); }
+    std::string Text(const char* name)
     {
-        NuvUTSControlValue speaker("AURGLOB-Speaker Type", std::string());
-        m_audio.GetControl(speaker);
-        return speaker.m_textValue;
+        NuvUTSControlValue value(name, std::string());
+        m_audio.GetControl(value);
+        return value.m_textValue;
     }
 
     const Edition& m_edition;
@@ -276,7 +388,7 @@ private:
     std::unique_ptr<NuvSkinningXMLSource> m_layout;
     std::unique_ptr<NuvSkinningXMLSource> m_globals;
     std::unique_ptr<PanelUnderTest> m_panel;
-    int32_t m_lastDevice = 1;
+    std::map<std::wstring, int32_t> m_lastEnable;
 };
 
 // One step and what it shows: "*" for every edition, or an edition's own.
@@ -312,126 +424,126 @@ std::vector<Sequence> Sequences()
     return {
         {"the watchdog's standby before the window is no ask",
          {
-             {"first poll: none running", watched(false), {{"*", "device 1 -> 0, saved -, Power -"}}},
+             {"first poll: none running", watched(false), {{"*", "A* 1 -> 0, B 1, saved -, Power -"}}},
              {"the companion starts", [](SwitchRig& rig) { rig.WatchdogThread(true); },
-              {{"*", "device 0, saved -, Power -"}}},
+              {{"*", "A* 0, B 1, saved -, Power -"}}},
              {"and stops again", [](SwitchRig& rig) { rig.WatchdogThread(false); },
-              {{"*", "device 0, saved -, Power -"}}},
-             {"the window", create, {{"*", "device 0, saved -, Power off"}, {"Voice", "device 0, saved -, Power on"}}},
+              {{"*", "A* 0, B 1, saved -, Power -"}}},
+             {"the window", create, {{"*", "A* 0, B 1, saved -, Power off"}, {"Voice", "A* 0, B 1, saved -, Power on"}}},
              {"the companion returns", [](SwitchRig& rig) { rig.WatchdogThread(true); },
-              {{"*", "device 0 -> 1, saved -, Power on"}}},
+              {{"*", "A* 0 -> 1, B 1, saved -, Power on"}}},
              // The Sound and Voice Pro panels switch processing off on their
              // way out and keep the enable for the next start.
              {"the next start, none running", restart(false),
-              {{"*", "device 1 -> 0, saved 1, Power off"}, {"Voice", "device 1 -> 0, saved -, Power on"}}},
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved -, Power on"}}},
              {"and its companion", watchdog(true),
-              {{"*", "device 0 -> 1, saved 1, Power on"}, {"Voice", "device 0 -> 1, saved -, Power on"}}},
+              {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}, {"Voice", "A* 0 -> 1, B 1, saved -, Power on"}}},
          }},
         {"a repeated standby report, before and after the window",
          {
-             {"first poll: none running", watched(false), {{"*", "device 1 -> 0, saved -, Power -"}}},
+             {"first poll: none running", watched(false), {{"*", "A* 1 -> 0, B 1, saved -, Power -"}}},
              {"none running again", [](SwitchRig& rig) { rig.WatchdogThread(false); },
-              {{"*", "device 0, saved -, Power -"}}},
-             {"the window", create, {{"*", "device 0, saved -, Power off"}, {"Voice", "device 0, saved -, Power on"}}},
+              {{"*", "A* 0, B 1, saved -, Power -"}}},
+             {"the window", create, {{"*", "A* 0, B 1, saved -, Power off"}, {"Voice", "A* 0, B 1, saved -, Power on"}}},
              {"none running", watchdog(false),
-              {{"*", "device 0, saved -, Power off"}, {"Voice", "device 0, saved -, Power on"}}},
+              {{"*", "A* 0, B 1, saved -, Power off"}, {"Voice", "A* 0, B 1, saved -, Power on"}}},
              {"and again", watchdog(false),
-              {{"*", "device 0, saved -, Power off"}, {"Voice", "device 0, saved -, Power on"}}},
-             {"the companion", watchdog(true), {{"*", "device 0 -> 1, saved -, Power on"}}},
-             {"and again", watchdog(true), {{"*", "device 1, saved -, Power on"}}},
+              {{"*", "A* 0, B 1, saved -, Power off"}, {"Voice", "A* 0, B 1, saved -, Power on"}}},
+             {"the companion", watchdog(true), {{"*", "A* 0 -> 1, B 1, saved -, Power on"}}},
+             {"and again", watchdog(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
          }},
         {"Power off survives a standby round trip",
          {
-             {"start", restart(true), {{"*", "device 1, saved -, Power on"}}},
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
              {"external speakers, music", [](SwitchRig& rig) { rig.Pair("AURGLOB-External", "AURGLOB-Music"); },
-              {{"*", "device 1, saved -, Power on"}}},
-             {"Power off", click, {{"*", "device 1 -> 0, saved 0, Power off"}}},
-             {"the companion goes", watchdog(false), {{"*", "device 0, saved 0, Power off"}}},
-             {"and comes back", watchdog(true), {{"*", "device 0, saved 0, Power off"}}},
+              {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"Power off", click, {{"*", "A* 1 -> 0, B 1, saved 0, Power off"}}},
+             {"the companion goes", watchdog(false), {{"*", "A* 0, B 1, saved 0, Power off"}}},
+             {"and comes back", watchdog(true), {{"*", "A* 0, B 1, saved 0, Power off"}}},
              {"a re-apply", [](SwitchRig& rig) { rig.Send(NUVPM_REAPPLYSETTINGS, 0); },
-              {{"*", "device 0, saved 0, Power off"}}},
+              {{"*", "A* 0, B 1, saved 0, Power off"}}},
              {"the tray's toggle", [](SwitchRig& rig) { rig.ToggleFromTray(); },
-              {{"*", "device 0 -> 1, saved 1, Power on"}}},
+              {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}}},
          }},
         {"Power and the tray in standby",
          {
-             {"start", restart(true), {{"*", "device 1, saved -, Power on"}}},
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
              {"the companion goes", watchdog(false),
-              {{"*", "device 1 -> 0, saved 1, Power off"}, {"Voice", "device 1 -> 0, saved 1, Power on"}}},
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
              // The Sound and Voice Pro panels refuse the click with the
              // warning; the Voice panel's buttons work in standby: Power
              // flips the enable kept for its end, and shows it.
              {"Power", click,
-              {{"*", "device 0, saved 1, Power off"}, {"Voice", "device 0, saved 0, Power off"}}},
+              {{"*", "A* 0, B 1, saved 1, Power off"}, {"Voice", "A* 0, B 1, saved 0, Power off"}}},
              {"the tray's toggle", [](SwitchRig& rig) { rig.ToggleFromTray(); },
-              {{"*", "device 0, saved 1, Power off"}, {"Voice", "device 0, saved 1, Power on"}}},
+              {{"*", "A* 0, B 1, saved 1, Power off"}, {"Voice", "A* 0, B 1, saved 1, Power on"}}},
              {"Power", click,
-              {{"*", "device 0, saved 1, Power off"}, {"Voice", "device 0, saved 0, Power off"}}},
+              {{"*", "A* 0, B 1, saved 1, Power off"}, {"Voice", "A* 0, B 1, saved 0, Power off"}}},
              {"the companion comes back", watchdog(true),
-              {{"*", "device 0 -> 1, saved 1, Power on"}, {"Voice", "device 0, saved 0, Power off"}}},
+              {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}, {"Voice", "A* 0, B 1, saved 0, Power off"}}},
          }},
         {"a preset in standby",
          {
-             {"start", restart(true), {{"*", "device 1, saved -, Power on"}}},
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
              {"the companion goes", watchdog(false),
-              {{"*", "device 1 -> 0, saved 1, Power off"}, {"Voice", "device 1 -> 0, saved 1, Power on"}}},
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
              {"a preset with processing off", [](SwitchRig& rig) { rig.Ask(0, &kPresetStore); },
-              {{"*", "device 0, saved 0, Power off"}}},
+              {{"*", "A* 0, B 1, saved 0, Power off"}}},
              {"the back end's own values", [](SwitchRig& rig) { rig.Report(); },
-              {{"*", "device 0, saved 0, Power off"}}},
-             {"the companion comes back", watchdog(true), {{"*", "device 0, saved 0, Power off"}}},
+              {{"*", "A* 0, B 1, saved 0, Power off"}}},
+             {"the companion comes back", watchdog(true), {{"*", "A* 0, B 1, saved 0, Power off"}}},
              {"a preset with processing on", [](SwitchRig& rig) { rig.Ask(1, &kPresetStore); },
-              {{"*", "device 0 -> 1, saved 1, Power on"}}},
+              {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}}},
          }},
         {"the device's and the watchdog's standby overlap",
          {
-             {"start", restart(true), {{"*", "device 1, saved -, Power on"}}},
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
              {"no usable device", [](SwitchRig& rig) { rig.Devices(false); },
-              {{"*", "device 1 -> 0, saved 1, Power off"}, {"Voice", "device 1 -> 0, saved 1, Power on"}}},
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
              {"the companion goes", watchdog(false),
-              {{"*", "device 0, saved 1, Power off"}, {"Voice", "device 0, saved 1, Power on"}}},
+              {{"*", "A* 0, B 1, saved 1, Power off"}, {"Voice", "A* 0, B 1, saved 1, Power on"}}},
              {"a device returns", [](SwitchRig& rig) { rig.Devices(true); },
-              {{"*", "device 0, saved 1, Power off"}, {"Voice", "device 0, saved 1, Power on"}}},
-             {"the companion comes back", watchdog(true), {{"*", "device 0 -> 1, saved 1, Power on"}}},
+              {{"*", "A* 0, B 1, saved 1, Power off"}, {"Voice", "A* 0, B 1, saved 1, Power on"}}},
+             {"the companion comes back", watchdog(true), {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}}},
              {"the companion goes", watchdog(false),
-              {{"*", "device 1 -> 0, saved 1, Power off"}, {"Voice", "device 1 -> 0, saved 1, Power on"}}},
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
              {"no usable device", [](SwitchRig& rig) { rig.Devices(false); },
-              {{"*", "device 0, saved 1, Power off"}, {"Voice", "device 0, saved 1, Power on"}}},
+              {{"*", "A* 0, B 1, saved 1, Power off"}, {"Voice", "A* 0, B 1, saved 1, Power on"}}},
              {"the companion comes back", watchdog(true),
-              {{"*", "device 0, saved 1, Power off"}, {"Voice", "device 0, saved 1, Power on"}}},
+              {{"*", "A* 0, B 1, saved 1, Power off"}, {"Voice", "A* 0, B 1, saved 1, Power on"}}},
              {"a device returns", [](SwitchRig& rig) { rig.Devices(true); },
-              {{"*", "device 0 -> 1, saved 1, Power on"}}},
+              {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}}},
          }},
         {"the shell's first-run setting in the watchdog's standby",
          {
-             {"first poll: none running", watched(false), {{"*", "device 1 -> 0, saved -, Power -"}}},
+             {"first poll: none running", watched(false), {{"*", "A* 1 -> 0, B 1, saved -, Power -"}}},
              {"the skin's default setting, processing off", [](SwitchRig& rig) { rig.Ask(0, nullptr); },
-              {{"*", "device 0, saved 0, Power -"}}},
-             {"the window", create, {{"*", "device 0, saved 0, Power off"}}},
-             {"the companion", watchdog(true), {{"*", "device 0, saved 0, Power off"}}},
+              {{"*", "A* 0, B 1, saved 0, Power -"}}},
+             {"the window", create, {{"*", "A* 0, B 1, saved 0, Power off"}}},
+             {"the companion", watchdog(true), {{"*", "A* 0, B 1, saved 0, Power off"}}},
          }},
         {"the window destroyed",
          {
-             {"start", restart(true), {{"*", "device 1, saved -, Power on"}}},
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
              {"the companion goes", watchdog(false),
-              {{"*", "device 1 -> 0, saved 1, Power off"}, {"Voice", "device 1 -> 0, saved 1, Power on"}}},
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
              {"the panel closes in standby", [](SwitchRig& rig) { rig.Close(); },
-              {{"*", "device 0, saved 1, Power -"}}},
-             {"the next start finds the companion", restart(true), {{"*", "device 0 -> 1, saved 1, Power on"}}},
+              {{"*", "A* 0, B 1, saved 1, Power -"}}},
+             {"the next start finds the companion", restart(true), {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}}},
              // Outside standby the Sound and Voice Pro panels switch
              // processing off on their way out; the next start restores it.
              {"the panel closes", [](SwitchRig& rig) { rig.Close(); },
-              {{"*", "device 1 -> 0, saved 1, Power -"}, {"Voice", "device 1, saved 1, Power -"}}},
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power -"}, {"Voice", "A* 1, B 1, saved 1, Power -"}}},
              {"the next start", restart(true),
-              {{"*", "device 0 -> 1, saved 1, Power on"}, {"Voice", "device 1, saved 1, Power on"}}},
+              {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}, {"Voice", "A* 1, B 1, saved 1, Power on"}}},
          }},
         {"a session's end keeps what the user chose",
          {
-             {"start", restart(true), {{"*", "device 1, saved -, Power on"}}},
-             {"Power off", click, {{"*", "device 1 -> 0, saved 0, Power off"}}},
-             {"the session ends", [](SwitchRig& rig) { rig.Send(WM_ENDSESSION, TRUE); },
-              {{"*", "device 0, saved 0, Power off"}}},
-             {"the next start", restart(true), {{"*", "device 0, saved 0, Power off"}}},
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"Power off", click, {{"*", "A* 1 -> 0, B 1, saved 0, Power off"}}},
+             {"the session ends", [](SwitchRig& rig) { rig.EndSession(); },
+              {{"*", "A* 0, B 1, saved 0, Power -"}}},
+             {"the next start", restart(true), {{"*", "A* 0, B 1, saved 0, Power off"}}},
          }},
         {"the next start reads what is stored",
          {
@@ -444,11 +556,11 @@ std::vector<Sequence> Sequences()
                   rig.Build();
                   rig.Create();
               },
-              {{"*", "device 1, saved 0, Power on"}}},
+              {{"*", "A* 1, B 1, saved 0, Power on"}}},
              {"no usable device", [](SwitchRig& rig) { rig.Devices(false); },
-              {{"*", "device 1 -> 0, saved 1, Power off"}, {"Voice", "device 1 -> 0, saved 1, Power on"}}},
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
              {"a device returns", [](SwitchRig& rig) { rig.Devices(true); },
-              {{"*", "device 0 -> 1, saved 1, Power on"}}},
+              {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}}},
              {"stored off, a start with the companion",
               [](SwitchRig& rig)
               {
@@ -457,37 +569,144 @@ std::vector<Sequence> Sequences()
                   rig.StartWatched(true);
                   rig.Create();
               },
-              {{"*", "device 1 -> 0, saved 0, Power off"}}},
-             {"Power on", click, {{"*", "device 0 -> 1, saved 1, Power on"}}},
+              {{"*", "A* 1 -> 0, B 1, saved 0, Power off"}}},
+             {"Power on", click, {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}}},
+         }},
+        {"Power off, standby, another program chooses B",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"Power off on A", click, {{"*", "A* 1 -> 0, B 1, saved 0, Power off"}}},
+             {"the companion goes", watchdog(false), {{"*", "A* 0, B 1, saved 0, Power off"}}},
+             // Whoever chose it, the endpoint current in standby holds 0.
+             {"another program chooses B", [](SwitchRig& rig) { rig.ChosenByAnotherProgram(1); },
+              {{"*", "A 0, B* 1 -> 0, saved 0, Power off"}}},
+             {"the companion comes back", watchdog(true), {{"*", "A 0, B* 0, saved 0, Power off"}}},
+             {"the panel closes", [](SwitchRig& rig) { rig.Close(); }, {{"*", "A 0, B* 0, saved 0, Power -"}}},
+             {"the next start", restart(true), {{"*", "A 0, B* 0, saved 0, Power off"}}},
+         }},
+        {"the devices menu's choice in standby, and back",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"the companion goes", watchdog(false),
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
+             {"B from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(1); },
+              {{"*", "A 0, B* 1 -> 0, saved 1, Power off"}, {"Voice", "A 0, B* 1 -> 0, saved 1, Power on"}}},
+             {"the companion comes back", watchdog(true), {{"*", "A 0, B* 0 -> 1, saved 1, Power on"}}},
+             // The standby left A at its 0: that is no one's wish.
+             {"A from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(0); },
+              {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}}},
+             {"the companion goes", watchdog(false),
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
+         }},
+        {"the current endpoint removed in standby",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"the companion goes", watchdog(false),
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
+             {"A goes, B is selected", [](SwitchRig& rig) { rig.RemoveCurrent(); },
+              {{"*", "A 0, B* 1 -> 0, saved 1, Power off"}, {"Voice", "A 0, B* 1 -> 0, saved 1, Power on"}}},
+             {"the companion comes back", watchdog(true), {{"*", "A 0, B* 0 -> 1, saved 1, Power on"}}},
+         }},
+        {"another endpoint's own enable stands outside a hold",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"B off from outside", [](SwitchRig& rig) { rig.WriteFromOutside(1, 0); },
+              {{"*", "A* 1, B 1 -> 0, saved -, Power on"}}},
+             {"B from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(1); },
+              {{"*", "A 1, B* 0, saved 0, Power off"}}},
+             {"the companion goes", watchdog(false), {{"*", "A 1, B* 0, saved 0, Power off"}}},
+             {"the companion comes back", watchdog(true), {{"*", "A 1, B* 0, saved 0, Power off"}}},
+         }},
+        {"another program writes the enable, in standby and out",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"Power off", click, {{"*", "A* 1 -> 0, B 1, saved 0, Power off"}}},
+             {"the companion goes", watchdog(false), {{"*", "A* 0, B 1, saved 0, Power off"}}},
+             // The hold's 0 stands whoever wrote 1, and no write in standby
+             // is the user's.
+             {"another program writes 1", [](SwitchRig& rig) { rig.WriteFromOutside(0, 1); },
+              {{"*", "A* 0 -> 1 -> 0, B 1, saved 0, Power off"}}},
+             {"the companion comes back", watchdog(true), {{"*", "A* 0, B 1, saved 0, Power off"}}},
+             // Outside standby another program's word stands.
+             {"another program writes 1 again", [](SwitchRig& rig) { rig.WriteFromOutside(0, 1); },
+              {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}}},
+             {"the companion goes", watchdog(false),
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
+             {"and comes back", watchdog(true), {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}}},
+         }},
+        {"a preset by the APO's name in standby",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"the companion goes", watchdog(false),
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
+             {"a preset with processing on", [](SwitchRig& rig) { rig.Ask(1, &kPresetStore, kProcessEnable); },
+              {{"*", "A* 0, B 1, saved 1, Power off"}, {"Voice", "A* 0, B 1, saved 1, Power on"}}},
+             {"a preset with processing off", [](SwitchRig& rig) { rig.Ask(0, &kPresetStore, kProcessEnable); },
+              {{"*", "A* 0, B 1, saved 0, Power off"}}},
+             {"the companion comes back", watchdog(true), {{"*", "A* 0, B 1, saved 0, Power off"}}},
+         }},
+        {"game on external speakers on both endpoints",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"game on external speakers",
+              [](SwitchRig& rig)
+              {
+                  rig.SetPairOf(kEndpoints[1].id, "AURGLOB-External", "AURGLOB-Game");
+                  rig.Pair("AURGLOB-External", "AURGLOB-Game");
+              },
+              {{"*", "A* 1, B 1, saved -, Power on"}, {"DAV", "A* 1 -> 0, B 1, saved -, Power off"}}},
+             // B's own pair holds it off as A's held A.
+             {"another program chooses B", [](SwitchRig& rig) { rig.ChosenByAnotherProgram(1); },
+              {{"*", "A 1, B* 1, saved -, Power on"}, {"DAV", "A 0, B* 1 -> 0, saved -, Power off"}}},
+             {"the panel closes", [](SwitchRig& rig) { rig.Close(); },
+              {{"*", "A 1, B* 1 -> 0, saved 1, Power -"}, {"DAV", "A 0, B* 0, saved 1, Power -"},
+               {"Voice", "A 1, B* 1, saved -, Power -"}}},
+         }},
+        {"the new endpoint's own pair decides",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"B off from outside, game on external speakers on A",
+              [](SwitchRig& rig)
+              {
+                  rig.WriteFromOutside(1, 0);
+                  rig.Pair("AURGLOB-External", "AURGLOB-Game");
+              },
+              {{"*", "A* 1, B 1 -> 0, saved -, Power on"}, {"DAV", "A* 1 -> 0, B 1 -> 0, saved -, Power off"}}},
+             // B's music on internal speakers is where the user left B: no
+             // ask of the rule's.
+             {"B from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(1); },
+              {{"*", "A 1, B* 0, saved 0, Power off"}, {"DAV", "A 0, B* 0, saved 0, Power off"}}},
+             {"A from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(0); },
+              {{"*", "A* 1, B 0, saved 1, Power on"}, {"DAV", "A* 0, B 0, saved 0, Power off"}}},
          }},
         {"the DAV rule's pairs",
          {
-             {"start", restart(true), {{"*", "device 1, saved -, Power on"}}},
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
              {"game on external speakers", [](SwitchRig& rig) { rig.Pair("AURGLOB-External", "AURGLOB-Game"); },
-              {{"*", "device 1, saved -, Power on"}, {"DAV", "device 1 -> 0, saved -, Power off"}}},
+              {{"*", "A* 1, B 1, saved -, Power on"}, {"DAV", "A* 1 -> 0, B 1, saved -, Power off"}}},
              {"Power on over the rule", click,
-              {{"*", "device 1 -> 0, saved 0, Power off"}, {"DAV", "device 0 -> 1, saved -, Power on"}}},
+              {{"*", "A* 1 -> 0, B 1, saved 0, Power off"}, {"DAV", "A* 0 -> 1, B 1, saved -, Power on"}}},
              {"a standby round trip", [](SwitchRig& rig)
               {
                   rig.Watchdog(false);
                   rig.Watchdog(true);
               },
               // Its end applies the rule's switch-off again, and only that.
-              {{"*", "device 0, saved 0, Power off"}, {"DAV", "device 1 -> 0, saved 1, Power off"}}},
+              {{"*", "A* 0, B 1, saved 0, Power off"}, {"DAV", "A* 1 -> 0, B 1, saved 1, Power off"}}},
              {"internal speakers", [](SwitchRig& rig) { rig.Pair("AURGLOB-Internal", "AURGLOB-Game"); },
-              {{"*", "device 0, saved 0, Power off"}, {"DAV", "device 0 -> 1, saved 1, Power on"}}},
+              {{"*", "A* 0, B 1, saved 0, Power off"}, {"DAV", "A* 0 -> 1, B 1, saved 1, Power on"}}},
              {"Power off", click,
-              {{"*", "device 0 -> 1, saved 1, Power on"}, {"DAV", "device 1 -> 0, saved 0, Power off"}}},
+              {{"*", "A* 0 -> 1, B 1, saved 1, Power on"}, {"DAV", "A* 1 -> 0, B 1, saved 0, Power off"}}},
              {"a standby round trip", [](SwitchRig& rig)
               {
                   rig.Watchdog(false);
                   rig.Watchdog(true);
               },
-              {{"*", "device 1 -> 0 -> 1, saved 1, Power on"}, {"DAV", "device 0, saved 0, Power off"}}},
+              {{"*", "A* 1 -> 0 -> 1, B 1, saved 1, Power on"}, {"DAV", "A* 0, B 1, saved 0, Power off"}}},
              {"the same pair again", [](SwitchRig& rig) { rig.Pair("AURGLOB-Internal", "AURGLOB-Game"); },
-              {{"*", "device 1, saved 1, Power on"}, {"DAV", "device 0, saved 0, Power off"}}},
+              {{"*", "A* 1, B 1, saved 1, Power on"}, {"DAV", "A* 0, B 1, saved 0, Power off"}}},
              {"external speakers, music", [](SwitchRig& rig) { rig.Pair("AURGLOB-External", "AURGLOB-Music"); },
-              {{"*", "device 1, saved 1, Power on"}, {"DAV", "device 0 -> 1, saved 1, Power on"}}},
+              {{"*", "A* 1, B 1, saved 1, Power on"}, {"DAV", "A* 0 -> 1, B 1, saved 1, Power on"}}},
          }},
     };
 }

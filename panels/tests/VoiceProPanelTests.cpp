@@ -528,9 +528,8 @@ TEST_F(VoiceProPanelTest, DeviceEventsFollowTheListAndStandBy)
     EXPECT_TRUE(TakePosted(WM_USER, 0x7FFF).empty());
 
     // Event 5: the settings again, no jack read.
-    const int reads = m_audio.GetControlCount();
     panel.OnAudioSystemEvent(NuvAudioSystemEvent::DeviceSettingsChanged, 0);
-    EXPECT_EQ(m_audio.GetControlCount(), reads);
+    EXPECT_EQ(m_audio.GetControlCount("GPAPO-Jack Plugged"), 0);
     EXPECT_EQ(TakePosted(NUVPM_REAPPLYSETTINGS, NUVPM_REAPPLYSETTINGS).size(), 1u);
 
     // The current device gone: the first listed one becomes current.

@@ -34,7 +34,6 @@ variant='{57575026-BA8B-4E5D-A621-8C4BE1AAA21D},1'
 preference_key='HKCU\Software\Nuv Labs\APO'
 preference=OASLNM_Ext_ContentPref
 pc() { e2e_run "$out/panelctl.stderr" "$ctl" --class "$class" "$@"; }
-ini_file() { find "$WINEPREFIX/drive_c/users" -path '*/Nuv Aurel Sound/Nuv Aurel Sound APO.ini' 2>/dev/null | head -n 1; }
 
 mkdir -p "$out/skin"
 : > "$out/panelctl.stderr"
@@ -45,10 +44,7 @@ save_key "$key_a" "$out/endpoint-a.reg"
 [ -s "$out/endpoint-a.reg" ] || key_a_made=1
 saved_variant=$(value_of "$apo_root" "$variant")
 saved_preference=$(value_of "$preference_key" "$preference")
-# The wanted enable of the last session, which a start with a watchdog
-# trusts: kept, and left out for this start.
-saved_ini=$(ini_file)
-[ -n "$saved_ini" ] && cp "$saved_ini" "$out/saved.ini" && sed -i '/^STANDBY_/d' "$saved_ini"
+sound_ini_leave_out_standby "$out/saved.ini"
 cleanup() {
   pc --timeout 1000 show 2 >/dev/null 2>&1
   companion_stop
@@ -56,11 +52,7 @@ cleanup() {
   [ -n "${key_a_made:-}" ] && reg delete "$key_a" /f >/dev/null
   restore_dword "$apo_root" "$variant" "$saved_variant"
   restore_text "$preference_key" "$preference" "$saved_preference"
-  if [ -n "$saved_ini" ]; then
-    cp "$out/saved.ini" "$saved_ini"
-  else
-    rm -f "$(ini_file)"
-  fi
+  sound_ini_put_back "$out/saved.ini"
   e2e_leave_rig
 }
 trap cleanup EXIT

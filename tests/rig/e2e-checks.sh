@@ -170,6 +170,26 @@ restore_dword() {
   fi
 }
 
+# ---- the Sound edition's preferences file -------------------------------------
+# sound_ini_file: its path once a panel wrote it, else nothing.
+sound_ini_file() { find "$WINEPREFIX/drive_c/users" -path '*/Nuv Aurel Sound/Nuv Aurel Sound APO.ini' 2>/dev/null | head -n 1; }
+# sound_ini_leave_out_standby COPY: the file kept in COPY, and the last
+# session's STANDBY_ lines, which a start with a watchdog trusts, left out
+# for this start; then sound_ini_put_back COPY (the script's exit trap): the
+# file as it was, or none when there was none.
+sound_ini_leave_out_standby() {
+  e2e_saved_ini=$(sound_ini_file)
+  [ -n "$e2e_saved_ini" ] && cp "$e2e_saved_ini" "$1" && sed -i '/^STANDBY_/d' "$e2e_saved_ini"
+  return 0
+}
+sound_ini_put_back() {
+  if [ -n "${e2e_saved_ini:-}" ]; then
+    cp "$1" "$e2e_saved_ini"
+  else
+    rm -f "$(sound_ini_file)"
+  fi
+}
+
 # ---- edited skins and companions ----------------------------------------------
 # skin_with_properties OUT.zip SOURCE.zip 'Name=value'...: a copy of the skin
 # whose layouts have those global properties, set or added. Give the copy the
