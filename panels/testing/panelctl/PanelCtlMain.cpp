@@ -334,11 +334,17 @@ int Click(HWND window, const std::vector<std::wstring>& args)
         return kNoWindow;
     const std::wstring item = args[first];
     std::wstring skin, layout, windowItem = advanced ? L"Advanced Window" : L"Application Window";
+    long long times = 1;
     for (size_t i = first + 1; i < args.size(); ++i)
     {
         if (i + 1 >= args.size())
             return kBadCommandLine;
-        if (args[i] == L"--skin")
+        if (args[i] == L"--times")
+        {
+            if (!ParseNumber(args[++i], times) || times < 1 || times > 10000)
+                return kBadCommandLine;
+        }
+        else if (args[i] == L"--skin")
             skin = args[++i];
         else if (args[i] == L"--layout")
             layout = args[++i];
@@ -369,7 +375,10 @@ int Click(HWND window, const std::vector<std::wstring>& args)
     const NuvSkinRect rect = skintool::ItemRect(found);
     const int x = rect.x + rect.width / 2;
     const int y = rect.y + rect.height / 2;
-    PostClick(window, x, y);
+    // "--times N": N clicks posted at once, which the panel then takes one
+    // after another with nothing between them.
+    for (long long n = 0; n < times; ++n)
+        PostClick(window, x, y);
     nuv::PrintLine(L"clicked " + nuv::QuotePrintText(item) + L" at " + std::to_wstring(x) + L" " + std::to_wstring(y));
     return kDone;
 }
