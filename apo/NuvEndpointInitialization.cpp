@@ -51,15 +51,9 @@ const std::wstring& TechnologyValueName()
     return name.GetText();
 }
 
-// Applies the DACL of sddl to key; low-level: nothing is pushed into
-// existing subkeys, which is why the caller walks them itself.
-LSTATUS ApplyDacl(HKEY key, const wchar_t* sddl)
-{
-    return NuvSetKeyDacl(key, sddl);
-}
-
-// The DACL of each direct subkey of the root. A key whose DACL cannot be set
-// keeps the one it has.
+// The DACL of each direct subkey of the root: setting a key's DACL pushes
+// nothing into its existing subkeys. A key whose DACL cannot be set keeps
+// the one it has.
 void ApplySubkeyDacls()
 {
     nuv::ScopedRegKey root;
@@ -81,7 +75,7 @@ void ApplySubkeyDacls()
         if (::RegOpenKeyExW(root.Get(), name, REG_OPTION_OPEN_LINK, WRITE_DAC | READ_CONTROL, subkey.Receive()) !=
             ERROR_SUCCESS)
             continue;
-        (void)ApplyDacl(subkey.Get(), IsApoEndpointKeyName(name) ? kNuvApoEndpointKeyDacl : kNuvApoOtherKeyDacl);
+        (void)NuvSetKeyDacl(subkey.Get(), IsApoEndpointKeyName(name) ? kNuvApoEndpointKeyDacl : kNuvApoOtherKeyDacl);
     }
 }
 
@@ -160,7 +154,7 @@ bool InitializeAPOEndpoints(bool overwrite, bool force)
         const LSTATUS status = g_openRootForDac(root.Receive());
         if (status == ERROR_SUCCESS)
         {
-            const LSTATUS applied = ApplyDacl(root.Get(), kNuvApoRootDacl);
+            const LSTATUS applied = NuvSetKeyDacl(root.Get(), kNuvApoRootDacl);
             if (applied != ERROR_SUCCESS)
             {
                 ::SetLastError(static_cast<DWORD>(applied));

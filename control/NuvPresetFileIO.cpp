@@ -30,36 +30,27 @@ bool IsNotThere(DWORD error)
 {
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
+
+NuvPresetFileRead ReadAndParse(const std::string& path, int32_t wanted, INuvPresetListLoader& loader)
+{
+    // A path that does not convert names no file: nothing can be kept or saved there.
+    const std::wstring widePath = Utf8ToWide(path);
+    if (widePath.empty())
+        return NuvPresetFileRead::NotThere;
+    std::string document;
+    DWORD error = ERROR_SUCCESS;
+    if (!nuv::ReadWholeFile(widePath, document, &error))
+        return IsNotThere(error) ? NuvPresetFileRead::NotThere : NuvPresetFileRead::Unreadable;
+    return ParsePresetList(document, wanted, loader) ? NuvPresetFileRead::Read : NuvPresetFileRead::Damaged;
+}
 } // namespace
 
 bool ReadPresetFile(const std::string& path, int32_t wanted, INuvPresetListLoader& loader, NuvPresetFileRead* how)
 {
-    NuvPresetFileRead outcome = NuvPresetFileRead::Read;
-    const bool read = [&] {
-        // A path that does not convert names no file: nothing can be kept or saved there.
-        const std::wstring widePath = Utf8ToWide(path);
-        if (widePath.empty())
-        {
-            outcome = NuvPresetFileRead::NotThere;
-            return false;
-        }
-        std::string document;
-        DWORD error = ERROR_SUCCESS;
-        if (!nuv::ReadWholeFile(widePath, document, &error))
-        {
-            outcome = IsNotThere(error) ? NuvPresetFileRead::NotThere : NuvPresetFileRead::Unreadable;
-            return false;
-        }
-        if (!ParsePresetList(document, wanted, loader))
-        {
-            outcome = NuvPresetFileRead::Damaged;
-            return false;
-        }
-        return true;
-    }();
+    const NuvPresetFileRead outcome = ReadAndParse(path, wanted, loader);
     if (how)
         *how = outcome;
-    return read;
+    return outcome == NuvPresetFileRead::Read;
 }
 
 bool KeepBrokenPresetFile(const std::string& path)

@@ -143,8 +143,8 @@ struct NuvPanelMessageParts
 // (Help, About, the tray's hiding, else a device of the devices popup: every
 // listed device has its command, also at index 50 and beyond, above the
 // 2100-2149 range, or a menu item would be a device the user cannot choose),
-// the standby messages and NUVPM_DEVICESCHANGED. True
-// when the procedure returns result without its base.
+// the standby messages and NUVPM_DEVICESCHANGED. True when the procedure
+// returns result without its base.
 template <class Panel>
 bool NuvPanelMessagesBeforeBase(Panel& panel, const NuvPanelMessageParts& parts, UINT message, WPARAM wParam,
                                 LPARAM lParam, LRESULT& result)

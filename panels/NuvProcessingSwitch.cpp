@@ -91,13 +91,14 @@ void NuvProcessingSwitch::OnAsked(NuvUTSControlValue& value)
     if (m_holds != 0)
         value.m_intValue = 0;
     m_told = value.m_intValue != 0;
-    m_restoring = false;
-    Told(m_holds != 0);
+    Told();
 }
 
-void NuvProcessingSwitch::Told(bool held)
+void NuvProcessingSwitch::Told()
 {
-    if (held)
+    // From here on what the device holds with nothing holding is the user's.
+    m_restoring = false;
+    if (m_holds != 0)
         m_leftHeld.insert(m_endpoint);
     else
         m_leftHeld.erase(m_endpoint);
@@ -171,10 +172,8 @@ void NuvProcessingSwitch::Update()
     if (!m_known && m_holds == 0)
         return;
     const bool target = DeviceEnable();
-    // Held or sent, the device is told now: from here on what it holds
-    // with nothing holding is the user's.
-    m_restoring = false;
-    Told(m_holds != 0);
+    // Held or sent, the device is told now.
+    Told();
     if (m_told && *m_told == target)
         return;
     m_told = target;

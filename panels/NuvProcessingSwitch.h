@@ -114,8 +114,9 @@ private:
     // Sends the device's value when it differs from what the current
     // endpoint holds; whatever it is when that is not known.
     void Update();
-    // The current endpoint holds the hold's 0 (held) or the wanted enable.
-    void Told(bool held);
+    // The current endpoint is told: the hold's 0 while a reason holds, else
+    // the wanted enable; no trusted start's restore is pending any more.
+    void Told();
     void Send();
 
     bool m_wanted = true;
