@@ -38,8 +38,6 @@ public:
     // nothing queued.
     void Taken() { m_pending.store(false); }
 
-    bool IsPending() const { return m_pending.load(); }
-
 private:
     std::atomic<bool> m_pending{false};
 };
