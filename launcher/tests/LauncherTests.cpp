@@ -10,6 +10,8 @@
 #include <sddl.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <ostream>
 #include <regex>
 
 using namespace launchertest;
@@ -442,6 +444,13 @@ TEST_F(LauncherLaunch, NotElevatedTheUserKeepsItsOwnFolder)
                       Entry(kAdministrators, kFileAllAccess, L"")}));
     EXPECT_TRUE(sPayloadAsks[0].labels.empty());
     EXPECT_TRUE(FolderEntries(m_folder.temp).empty());
+}
+
+// The steps by name in a failure's message.
+void PrintTo(NuvPayloadStage stage, std::ostream* out)
+{
+    const char* names[] = {"Written", "HandedOver", "Starting"};
+    *out << names[static_cast<int>(stage)];
 }
 
 namespace
