@@ -7,11 +7,14 @@
 #include "NuvLauncherArguments.h"
 #include "NuvScopedWin.h"
 #include "NuvSystemLibrary.h"
+#include "NuvTrustedKey.h"
 
 #include <sddl.h>
 
 #include <boost/lexical_cast.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <cwchar>
 
 namespace
@@ -27,6 +30,7 @@ constexpr int kFolderNameAttempts = 8;
 constexpr int kDeleteAttempts = 20;
 constexpr DWORD kDeleteRetryMs = 50;
 constexpr DWORD kProductValueLength = 1024;
+constexpr DWORD kVerifyChunk = 64 * 1024;
 
 // The payload's bytes inside the launcher's image; they live as long as the module.
 bool FindPayload(HMODULE module, uint16_t id, const void*& data, DWORD& size)
@@ -40,10 +44,9 @@ bool FindPayload(HMODULE module, uint16_t id, const void*& data, DWORD& size)
     return data != nullptr;
 }
 
-// A protected DACL that grants the current user, SYSTEM and the Administrators
-// full access and nobody else anything, inherited by the payload file: no
-// other account can swap the program or plant a DLL beside it.
-bool MakePrivateFolderSecurity(nuv::ScopedLocalMemory& descriptor)
+// The token's user as a SID text: what a launcher that is not elevated grants
+// its own folder to, so the user can still use it.
+bool CurrentUserSid(std::wstring& sid)
 {
     nuv::ScopedHandle token;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.Receive()))
@@ -57,23 +60,81 @@ bool MakePrivateFolderSecurity(nuv::ScopedLocalMemory& descriptor)
     if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sidText))
         return false;
     nuv::ScopedLocalMemory sidOwner(sidText);
-    const std::wstring sddl =
-        std::wstring(L"D:P(A;OICI;FA;;;") + sidText + L")(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
-    PSECURITY_DESCRIPTOR created = nullptr;
-    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &created, nullptr))
-        return false;
-    descriptor.Reset(created);
+    sid = sidText;
     return true;
+}
+
+// What the private folder (its entries inherit it) or the payload is made
+// with: a protected DACL that grants SYSTEM and the Administrators full access
+// and nobody else anything, so no other account can swap the program or plant
+// a DLL beside it.
+//
+// Elevated with consent, the token's user is the account its unelevated
+// programs run as, so it is granted nothing, owns nothing (an owner may always
+// rewrite the DACL) and the high label keeps lower integrity out on top. The
+// label comes first and may be refused (a system whose descriptors know no
+// label, a creation that will not take one); the DACL alone already shuts out
+// the unelevated token, in which Administrators only ever denies, so the
+// descriptor without it is the one tried next. Not elevated, the user is also
+// granted what it needs to use its own folder.
+class PrivateSecurity
+{
+public:
+    [[nodiscard]] bool Build(bool folder)
+    {
+        const std::wstring inherit = folder ? L"OICI" : L"";
+        const auto grant = [&](const std::wstring& sid) { return L"(A;" + inherit + L";FA;;;" + sid + L")"; };
+        std::vector<std::wstring> texts;
+        if (NuvIsElevatedProcess())
+        {
+            const std::wstring dacl = L"O:BAD:P" + grant(L"SY") + grant(L"BA");
+            texts = {dacl + L"S:(ML;" + inherit + L";NWNRNX;;;HI)", dacl};
+        }
+        else
+        {
+            std::wstring user;
+            if (!CurrentUserSid(user))
+                return false;
+            texts = {L"D:P" + grant(user) + grant(L"SY") + grant(L"BA")};
+        }
+        for (const std::wstring& text : texts)
+        {
+            PSECURITY_DESCRIPTOR created = nullptr;
+            if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1, &created,
+                                                                       nullptr))
+                m_descriptors.emplace_back(created);
+        }
+        return !m_descriptors.empty();
+    }
+
+    size_t Count() const { return m_descriptors.size(); }
+
+    SECURITY_ATTRIBUTES Attributes(size_t index) const
+    {
+        return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), m_descriptors[index].Get(), FALSE};
+    }
+
+private:
+    std::vector<nuv::ScopedLocalMemory> m_descriptors;
+};
+
+NuvFolderCreator g_createFolder = &::CreateDirectoryW;
+NuvFileCreator g_createFile = &::CreateFileW;
+NuvPayloadStageHook g_payloadStage = nullptr;
+
+void TellStage(NuvPayloadStage stage, const std::wstring& path)
+{
+    if (g_payloadStage)
+        g_payloadStage(stage, path);
 }
 
 // A folder of a fresh random name: an existing one (perhaps planted) is never
 // taken over.
 bool CreatePrivateFolder(const std::wstring& tempPath, std::wstring& folder)
 {
-    nuv::ScopedLocalMemory descriptor;
-    if (!MakePrivateFolderSecurity(descriptor))
+    PrivateSecurity security;
+    if (!security.Build(true))
         return false;
-    SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.Get(), FALSE};
     for (int attempt = 0; attempt < kFolderNameAttempts; ++attempt)
     {
         unsigned int high = 0, low = 0;
@@ -82,17 +143,67 @@ bool CreatePrivateFolder(const std::wstring& tempPath, std::wstring& folder)
         wchar_t name[kPrivateFolderNameLength + 1];
         std::swprintf(name, kPrivateFolderNameLength + 1, L"%ls%08X%08X", kTempPrefix, high, low);
         folder = tempPath + name;
-        if (::CreateDirectoryW(folder.c_str(), &attributes))
-            return true;
-        if (::GetLastError() != ERROR_ALREADY_EXISTS)
+        DWORD error = ERROR_SUCCESS;
+        for (size_t i = 0; i < security.Count(); ++i)
+        {
+            SECURITY_ATTRIBUTES attributes = security.Attributes(i);
+            if (g_createFolder(folder.c_str(), &attributes))
+                return true;
+            error = ::GetLastError();
+            if (error == ERROR_ALREADY_EXISTS)
+                break;
+        }
+        if (error != ERROR_ALREADY_EXISTS)
             break;
     }
     folder.clear();
     return false;
 }
 
+// The payload's file made anew with the private security; GetTempFileNameW's
+// empty file, made with the defaults, only reserved the name.
+nuv::ScopedFile CreatePayloadFile(const std::wstring& path)
+{
+    PrivateSecurity security;
+    if (!security.Build(false) || !::DeleteFileW(path.c_str()))
+        return {};
+    for (size_t i = 0; i < security.Count(); ++i)
+    {
+        SECURITY_ATTRIBUTES attributes = security.Attributes(i);
+        // Writers and deleters are shut out from the first byte on.
+        nuv::ScopedFile file(g_createFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &attributes,
+                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file || ::GetLastError() == ERROR_FILE_EXISTS)
+            return file;
+    }
+    return {};
+}
+
+// Whether the file holds exactly these bytes, read from its start.
+bool HoldsExactly(HANDLE file, const void* data, DWORD size)
+{
+    LARGE_INTEGER fileSize{};
+    if (!::GetFileSizeEx(file, &fileSize) || fileSize.QuadPart != size)
+        return false;
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(file, start, nullptr, FILE_BEGIN))
+        return false;
+    const BYTE* expected = static_cast<const BYTE*>(data);
+    std::vector<BYTE> chunk(kVerifyChunk);
+    for (DWORD done = 0; done < size;)
+    {
+        const DWORD wanted = std::min<DWORD>(kVerifyChunk, size - done);
+        DWORD read = 0;
+        if (!::ReadFile(file, chunk.data(), wanted, &read, nullptr) || read != wanted ||
+            std::memcmp(chunk.data(), expected + done, wanted) != 0)
+            return false;
+        done += wanted;
+    }
+    return true;
+}
+
 // The payload on disk for the life of the child: written through a handle
-// that shares nothing, then held open for reading only, so that nobody can
+// that shares only reading, then held open for reading, so that nobody can
 // change or delete the program until the child has ended.
 class NuvTempPayload
 {
@@ -110,16 +221,27 @@ public:
 
     [[nodiscard]] bool Write(const void* data, DWORD size)
     {
-        {
-            nuv::ScopedFile file(::CreateFileW(m_path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-            DWORD written = 0;
-            if (!file || !::WriteFile(file.Get(), data, size, &written, nullptr) || written != size)
-                return false;
-        }
-        m_readHandle.Reset(::CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-        return m_readHandle.IsValid();
+        nuv::ScopedFile writer = CreatePayloadFile(m_path);
+        DWORD written = 0;
+        if (!writer || !::WriteFile(writer.Get(), data, size, &written, nullptr) || written != size)
+            return false;
+        TellStage(NuvPayloadStage::Written, m_path);
+        // The system opens a program's image shared for reading and deleting
+        // only: while a handle with write access is open, the child cannot
+        // start. So the writer hands its open file over to a reader, which
+        // has to share writing while the writer is still open, and that one
+        // to the reader that shares reading alone. Handle to handle, the file
+        // stays the one written; whatever slipped in while writing was shared
+        // for that moment shows in the bytes, read back once writers are shut
+        // out again.
+        nuv::ScopedFile handOver(::ReOpenFile(writer.Get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0));
+        writer.Reset();
+        if (!handOver)
+            return false;
+        TellStage(NuvPayloadStage::HandedOver, m_path);
+        m_readHandle.Reset(::ReOpenFile(handOver.Get(), GENERIC_READ, FILE_SHARE_READ, 0));
+        handOver.Reset();
+        return m_readHandle && HoldsExactly(m_readHandle.Get(), data, size);
     }
 
     const std::wstring& Path() const { return m_path; }
@@ -219,6 +341,21 @@ int RunChildAndWait(const std::wstring& tempPath, const std::vector<std::wstring
     return static_cast<int>(exitCode);
 }
 
+void SetPrivateFolderCreatorForTesting(NuvFolderCreator creator)
+{
+    g_createFolder = creator ? creator : &::CreateDirectoryW;
+}
+
+void SetPayloadCreatorForTesting(NuvFileCreator creator)
+{
+    g_createFile = creator ? creator : &::CreateFileW;
+}
+
+void SetPayloadStageHookForTesting(NuvPayloadStageHook hook)
+{
+    g_payloadStage = hook;
+}
+
 bool WriteResultCode(const std::wstring& installerResultFile, NuvProductInfoQuery query)
 {
     const UINT code = query ? QueryProductInstalled(query) : QueryProductInstalledFromSystem();
@@ -240,7 +377,10 @@ int RunLauncher(const LauncherEnvironment& environment)
     {
         NuvTempPayload file;
         if (file.Create() && file.Write(payload, payloadSize))
+        {
+            TellStage(NuvPayloadStage::Starting, file.Path());
             exitCode = RunChildAndWait(file.Path(), environment.arguments, installerResultFile);
+        }
         file.Remove();
     }
     if (!installerResultFile.empty())

@@ -34,9 +34,9 @@ int LauncherMain(HINSTANCE instance, HINSTANCE previousInstance, PWSTR commandLi
 // One run of the launcher over the given environment; what LauncherMain does.
 int RunLauncher(const LauncherEnvironment& environment);
 
-// Creates a new folder under the user's temporary folder that only the user,
-// SYSTEM and the Administrators can open, and an empty "Nuv" temporary file
-// in it. Returns the file's path and sets privateFolder; on failure returns an
+// Creates a new folder under the user's temporary folder that only SYSTEM and
+// the Administrators can open (and, when not elevated, the user), and an
+// empty "Nuv" temporary file in it. Returns the file's path and sets privateFolder; on failure returns an
 // empty path and leaves nothing behind.
 std::wstring MakeTempFileName(std::wstring& privateFolder);
 
@@ -51,3 +51,24 @@ int RunChildAndWait(const std::wstring& tempPath, const std::vector<std::wstring
 // MsiGetProductInfoW from System32; when msi.dll cannot be loaded, the load
 // error is what gets recorded. False only when the file cannot be written.
 bool WriteResultCode(const std::wstring& installerResultFile, NuvProductInfoQuery query = nullptr);
+
+// How the private folder and the payload's file are made: CreateDirectoryW's
+// and CreateFileW's own signatures, so a test sees the security each is made
+// with (Wine keeps no descriptor given at creation) or refuses one. Null
+// restores the system's own.
+using NuvFolderCreator = BOOL(WINAPI*)(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
+void SetPrivateFolderCreatorForTesting(NuvFolderCreator creator);
+using NuvFileCreator = HANDLE(WINAPI*)(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                       DWORD disposition, DWORD flags, HANDLE templateFile);
+void SetPayloadCreatorForTesting(NuvFileCreator creator);
+
+// The payload's way from its write to the child's start, told to a test at
+// each step with the payload's path.
+enum class NuvPayloadStage
+{
+    Written,    // every byte written, the writer still open
+    HandedOver, // the writer closed, writers not yet shut out again
+    Starting,   // read back whole, the child about to be started
+};
+using NuvPayloadStageHook = void (*)(NuvPayloadStage stage, const std::wstring& path);
+void SetPayloadStageHookForTesting(NuvPayloadStageHook hook);

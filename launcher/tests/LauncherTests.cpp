@@ -4,6 +4,14 @@
 #include "NuvLauncher.h"
 #include "NuvLauncherArguments.h"
 #include "NuvRecordingLoader.h"
+#include "NuvScopedSeam.h"
+#include "NuvTrustedKey.h"
+
+#include <sddl.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
 #include <regex>
 
 using namespace launchertest;
@@ -25,6 +33,209 @@ UINT WINAPI FakeProductInfo(LPCWSTR product, LPCWSTR property, LPWSTR value, LPD
     if (*valueLength > 0)
         value[0] = L'\0';
     return sAnswer;
+}
+
+constexpr wchar_t kSystem[] = L"S-1-5-18";
+constexpr wchar_t kAdministrators[] = L"S-1-5-32-544";
+constexpr wchar_t kHighLabel[] = L"S-1-16-12288";
+constexpr DWORD kFileAllAccess = 0x1F01FF;
+constexpr DWORD kNoWriteReadExecuteUp = SYSTEM_MANDATORY_LABEL_NO_WRITE_UP | SYSTEM_MANDATORY_LABEL_NO_READ_UP |
+                                        SYSTEM_MANDATORY_LABEL_NO_EXECUTE_UP;
+
+std::wstring SidText(PSID sid)
+{
+    LPWSTR text = nullptr;
+    if (!sid || !::ConvertSidToStringSidW(sid, &text))
+        return {};
+    nuv::ScopedLocalMemory owner(text);
+    return text;
+}
+
+// One entry of an ACL: "SID mask flags", the flags as "OICI" where it is inherited.
+std::wstring EntryText(PSID sid, DWORD mask, BYTE flags)
+{
+    wchar_t maskText[16];
+    std::swprintf(maskText, 16, L"0x%lx", mask);
+    std::wstring text = SidText(sid) + L" " + maskText + L" ";
+    if (flags & OBJECT_INHERIT_ACE)
+        text += L"OI";
+    if (flags & CONTAINER_INHERIT_ACE)
+        text += L"CI";
+    return text;
+}
+
+std::wstring Entry(const std::wstring& sid, DWORD mask, const wchar_t* flags)
+{
+    wchar_t maskText[16];
+    std::swprintf(maskText, 16, L"0x%lx", mask);
+    return sid + L" " + maskText + L" " + flags;
+}
+
+// What a descriptor given at creation asks for. Wine keeps none of it on a
+// file or folder, so the cases read it where it is handed over.
+struct AskedSecurity
+{
+    std::wstring owner; // empty: none named, the token's default
+    bool protectedDacl = false;
+    std::vector<std::wstring> allowed; // sorted; a denying entry shows as "deny ..."
+    std::vector<std::wstring> labels;
+};
+
+AskedSecurity ReadAsked(const SECURITY_ATTRIBUTES* attributes)
+{
+    AskedSecurity asked;
+    if (!attributes || !attributes->lpSecurityDescriptor)
+        return asked;
+    PSECURITY_DESCRIPTOR descriptor = attributes->lpSecurityDescriptor;
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    if (::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted))
+        asked.owner = SidText(owner);
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (::GetSecurityDescriptorControl(descriptor, &control, &revision))
+        asked.protectedDacl = (control & SE_DACL_PROTECTED) != 0;
+    BOOL present = FALSE;
+    PACL acl = nullptr;
+    if (::GetSecurityDescriptorDacl(descriptor, &present, &acl, &defaulted) && present && acl)
+    {
+        for (DWORD i = 0; i < acl->AceCount; ++i)
+        {
+            ACE_HEADER* header = nullptr;
+            if (!::GetAce(acl, i, reinterpret_cast<void**>(&header)))
+                continue;
+            auto* ace = reinterpret_cast<ACCESS_ALLOWED_ACE*>(header);
+            const std::wstring text = EntryText(&ace->SidStart, ace->Mask, header->AceFlags);
+            asked.allowed.push_back(header->AceType == ACCESS_ALLOWED_ACE_TYPE ? text : L"deny " + text);
+        }
+        std::sort(asked.allowed.begin(), asked.allowed.end());
+    }
+    PACL sacl = nullptr;
+    if (::GetSecurityDescriptorSacl(descriptor, &present, &sacl, &defaulted) && present && sacl)
+    {
+        for (DWORD i = 0; i < sacl->AceCount; ++i)
+        {
+            ACE_HEADER* header = nullptr;
+            if (::GetAce(sacl, i, reinterpret_cast<void**>(&header)) &&
+                header->AceType == SYSTEM_MANDATORY_LABEL_ACE_TYPE)
+            {
+                auto* ace = reinterpret_cast<SYSTEM_MANDATORY_LABEL_ACE*>(header);
+                asked.labels.push_back(EntryText(&ace->SidStart, ace->Mask, header->AceFlags));
+            }
+        }
+    }
+    return asked;
+}
+
+std::vector<std::wstring> Sorted(std::vector<std::wstring> texts)
+{
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+std::wstring CurrentUser()
+{
+    nuv::ScopedHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.Receive()))
+        return {};
+    BYTE buffer[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER)];
+    DWORD length = 0;
+    if (!::GetTokenInformation(token.Get(), TokenUser, buffer, sizeof buffer, &length))
+        return {};
+    return SidText(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid);
+}
+
+// The security each private folder and payload file was made with, in order
+// of the attempts; with sRefuseLabels a creation that asks for a label fails
+// as a system that will not set one fails it.
+std::vector<AskedSecurity> sFolderAsks, sPayloadAsks;
+bool sRefuseLabels = false;
+
+BOOL WINAPI RecordingCreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES security)
+{
+    sFolderAsks.push_back(ReadAsked(security));
+    if (sRefuseLabels && !sFolderAsks.back().labels.empty())
+    {
+        ::SetLastError(ERROR_PRIVILEGE_NOT_HELD);
+        return FALSE;
+    }
+    return ::CreateDirectoryW(path, security);
+}
+
+HANDLE WINAPI RecordingCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
+                                  DWORD disposition, DWORD flags, HANDLE templateFile)
+{
+    sPayloadAsks.push_back(ReadAsked(security));
+    if (sRefuseLabels && !sPayloadAsks.back().labels.empty())
+    {
+        ::SetLastError(ERROR_PRIVILEGE_NOT_HELD);
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(path, access, share, security, disposition, flags, templateFile);
+}
+
+// The error of opening the file for writing or deleting, sharing everything;
+// 0 when it opened.
+DWORD OpenError(const std::wstring& path, DWORD access)
+{
+    nuv::ScopedFile file(::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file ? 0 : ::GetLastError();
+}
+
+// A whole launch inside the test program: the test setup programs as its
+// payloads (102, a run on x86_64, is the one started), the setup log and the
+// temporary folder the test's own, and the private folder's and payload's
+// making recorded.
+class LauncherLaunch : public ::testing::Test
+{
+protected:
+    LauncherLaunch()
+        : m_log(m_folder.scratch.Path() + L"\\setup.log"),
+          m_logVariable(L"NUV_FAKE_SETUP_LOG", m_log),
+          m_folderCreator(&SetPrivateFolderCreatorForTesting, &RecordingCreateDirectory),
+          m_payloadCreator(&SetPayloadCreatorForTesting, &RecordingCreateFile)
+    {
+        sFolderAsks.clear();
+        sPayloadAsks.clear();
+        sRefuseLabels = false;
+        // The build passes a Unix path; relative to the current drive it
+        // names the same file under Wine.
+        std::wstring path = L"" NUV_LAUNCHER_TEST_PAYLOADS;
+        std::replace(path.begin(), path.end(), L'/', L'\\');
+        m_payloads.Reset(::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    }
+    ~LauncherLaunch() override { sRefuseLabels = false; }
+
+    int Launch() const
+    {
+        const LauncherEnvironment environment{m_payloads.Get(), kAmd64, {}, FakeProductInfo};
+        return RunLauncher(environment);
+    }
+
+    // The setup program's mark when it ran, empty when it did not.
+    std::wstring RanMark() const
+    {
+        const std::optional<SetupLog> log = ReadSetupLog(m_log);
+        return log ? log->mark : std::wstring();
+    }
+
+    TestTempFolder m_folder;
+    std::wstring m_log;
+    ScopedEnvironmentVariable m_logVariable;
+    nuv::testing::ScopedSeam<NuvFolderCreator> m_folderCreator;
+    nuv::testing::ScopedSeam<NuvFileCreator> m_payloadCreator;
+    nuv::ScopedModule m_payloads;
+};
+
+bool Elevated()
+{
+    return true;
+}
+
+bool NotElevated()
+{
+    return false;
 }
 
 // A temporary folder whose GetTempPathW form is exactly length characters.
@@ -161,4 +372,143 @@ TEST(Launcher, TempFilePathMustFitInMaxPath)
         else
             EXPECT_TRUE(FolderEntries(temp).empty());
     }
+}
+
+TEST_F(LauncherLaunch, ElevatedFolderAndPayloadAreSystemsAndAdministratorsOnlyWithAHighLabel)
+{
+    nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, &Elevated);
+    ASSERT_TRUE(m_payloads);
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_EQ(RanMark(), L"102");
+
+    // The user is neither granted anything nor the owner, who could always
+    // give itself the rest.
+    ASSERT_EQ(sFolderAsks.size(), 1u);
+    const AskedSecurity& folder = sFolderAsks[0];
+    EXPECT_EQ(folder.owner, kAdministrators);
+    EXPECT_TRUE(folder.protectedDacl);
+    EXPECT_EQ(folder.allowed, Sorted({Entry(kSystem, kFileAllAccess, L"OICI"),
+                                      Entry(kAdministrators, kFileAllAccess, L"OICI")}));
+    EXPECT_EQ(folder.labels, std::vector<std::wstring>{Entry(kHighLabel, kNoWriteReadExecuteUp, L"OICI")});
+
+    ASSERT_EQ(sPayloadAsks.size(), 1u);
+    const AskedSecurity& payload = sPayloadAsks[0];
+    EXPECT_EQ(payload.owner, kAdministrators);
+    EXPECT_TRUE(payload.protectedDacl);
+    EXPECT_EQ(payload.allowed,
+              Sorted({Entry(kSystem, kFileAllAccess, L""), Entry(kAdministrators, kFileAllAccess, L"")}));
+    EXPECT_EQ(payload.labels, std::vector<std::wstring>{Entry(kHighLabel, kNoWriteReadExecuteUp, L"")});
+    EXPECT_TRUE(FolderEntries(m_folder.temp).empty());
+}
+
+TEST_F(LauncherLaunch, ElevatedWithoutALabelKeepsTheDaclAndRuns)
+{
+    nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, &Elevated);
+    sRefuseLabels = true;
+    ASSERT_TRUE(m_payloads);
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_EQ(RanMark(), L"102");
+
+    for (const std::vector<AskedSecurity>* asks : {&sFolderAsks, &sPayloadAsks})
+    {
+        ASSERT_EQ(asks->size(), 2u);
+        EXPECT_FALSE(asks->front().labels.empty());
+        const AskedSecurity& made = asks->back();
+        EXPECT_TRUE(made.labels.empty());
+        EXPECT_EQ(made.owner, kAdministrators);
+        EXPECT_TRUE(made.protectedDacl);
+        EXPECT_EQ(made.allowed, asks->front().allowed);
+    }
+    EXPECT_TRUE(FolderEntries(m_folder.temp).empty());
+}
+
+TEST_F(LauncherLaunch, NotElevatedTheUserKeepsItsOwnFolder)
+{
+    nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, &NotElevated);
+    const std::wstring user = CurrentUser();
+    ASSERT_FALSE(user.empty());
+    ASSERT_TRUE(m_payloads);
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_EQ(RanMark(), L"102");
+
+    ASSERT_EQ(sFolderAsks.size(), 1u);
+    EXPECT_EQ(sFolderAsks[0].owner, L"");
+    EXPECT_TRUE(sFolderAsks[0].protectedDacl);
+    EXPECT_EQ(sFolderAsks[0].allowed,
+              Sorted({Entry(user, kFileAllAccess, L"OICI"), Entry(kSystem, kFileAllAccess, L"OICI"),
+                      Entry(kAdministrators, kFileAllAccess, L"OICI")}));
+    EXPECT_TRUE(sFolderAsks[0].labels.empty());
+    ASSERT_EQ(sPayloadAsks.size(), 1u);
+    EXPECT_EQ(sPayloadAsks[0].allowed,
+              Sorted({Entry(user, kFileAllAccess, L""), Entry(kSystem, kFileAllAccess, L""),
+                      Entry(kAdministrators, kFileAllAccess, L"")}));
+    EXPECT_TRUE(sPayloadAsks[0].labels.empty());
+    EXPECT_TRUE(FolderEntries(m_folder.temp).empty());
+}
+
+// The steps by name in a failure's message.
+void PrintTo(NuvPayloadStage stage, std::ostream* out)
+{
+    const char* names[] = {"Written", "HandedOver", "Starting"};
+    *out << names[static_cast<int>(stage)];
+}
+
+namespace
+{
+// The errors of opening the payload for writing and for deleting, at each step told.
+std::vector<std::pair<NuvPayloadStage, std::pair<DWORD, DWORD>>> sOpens;
+
+void TryWritingThePayload(NuvPayloadStage stage, const std::wstring& path)
+{
+    if (stage != NuvPayloadStage::HandedOver)
+        sOpens.push_back({stage, {OpenError(path, GENERIC_WRITE), OpenError(path, DELETE)}});
+}
+} // namespace
+
+TEST_F(LauncherLaunch, PayloadRefusesWritersAndDeletersFromItsWriteToTheChildStart)
+{
+    sOpens.clear();
+    nuv::testing::ScopedSeam hook(&SetPayloadStageHookForTesting, &TryWritingThePayload);
+    ASSERT_TRUE(m_payloads);
+    EXPECT_EQ(Launch(), 0);
+    EXPECT_EQ(RanMark(), L"102");
+    const std::pair<DWORD, DWORD> refused{ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION};
+    const decltype(sOpens) expected = {{NuvPayloadStage::Written, refused}, {NuvPayloadStage::Starting, refused}};
+    EXPECT_EQ(sOpens, expected);
+}
+
+namespace
+{
+// Puts payload 101's bytes in place of the written payload, as a writer that
+// got in would swap the program.
+HMODULE sSwapSource = nullptr;
+bool sSwapped = false;
+
+void SwapThePayload(NuvPayloadStage stage, const std::wstring& path)
+{
+    if (stage != NuvPayloadStage::HandedOver)
+        return;
+    HRSRC resource = ::FindResourceW(sSwapSource, MAKEINTRESOURCEW(101), L"INSTEXE");
+    const DWORD size = resource ? ::SizeofResource(sSwapSource, resource) : 0;
+    const void* bytes = size ? ::LockResource(::LoadResource(sSwapSource, resource)) : nullptr;
+    nuv::ScopedFile file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    sSwapped = bytes && file && ::WriteFile(file.Get(), bytes, size, &written, nullptr) && written == size &&
+               ::SetEndOfFile(file.Get());
+}
+} // namespace
+
+TEST_F(LauncherLaunch, PayloadChangedWhileHandedOverRunsNothing)
+{
+    ASSERT_TRUE(m_payloads);
+    sSwapSource = m_payloads.Get();
+    sSwapped = false;
+    nuv::testing::ScopedSeam hook(&SetPayloadStageHookForTesting, &SwapThePayload);
+    EXPECT_EQ(Launch(), -1);
+    // The moment is open to a writer, so the swap went in; the bytes read
+    // back with writers shut out again are what keep it from running.
+    EXPECT_TRUE(sSwapped);
+    EXPECT_EQ(RanMark(), L"");
+    EXPECT_TRUE(FolderEntries(m_folder.temp).empty());
 }
