@@ -274,15 +274,15 @@ TEST_F(WindowlessStart, TheCodecOptionNeedsTheApoBackEndAndTheSoundPanel)
 
 TEST_F(WindowlessStart, ElevatedStartsWriteNothingThroughTheLinksAUserLays)
 {
-    // Before the install the user made the Sound edition's key, and laid a
-    // link where the default preset's tree goes.
+    // Before the install the user made the Sound edition's key, its own,
+    // with a command line of its choosing for the Voice panel to take over,
+    // and laid a link where the default preset's tree goes.
     const std::wstring sound = kApoRoot + L"\\Nuv Aurel Sound";
-    {
-        nuv::ScopedRegKey made;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, sound.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                    made.Receive(), nullptr),
-                  ERROR_SUCCESS);
-    }
+    const std::wstring usersLine = L"/f=C:\\users\\Public\\evil.zip";
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, sound.c_str(), L"ControlPanelArg", REG_SZ, usersLine.c_str(),
+                                DWORD((usersLine.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(nuv::testing::SetRegistryKeyOwner(HKEY_LOCAL_MACHINE, sound, nuv::testing::kUserSid));
     apotest::PlantedLinks planted(kB);
     const std::wstring tree = sound + L"\\Internal_Music_Default";
     planted.LinkToAdministratorsOnly(tree);
@@ -290,6 +290,8 @@ TEST_F(WindowlessStart, ElevatedStartsWriteNothingThroughTheLinksAUserLays)
     planted.ExpectTargetsUntouched();
     EXPECT_FALSE(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, tree)) << "the link is not replaced";
     EXPECT_EQ(SubKeys(tree).size(), 10u);
+    EXPECT_EQ(apotest::PlantedLinks::Values(kApoRoot + L"\\Nuv Aurel Voice").count(L"ControlPanelArg"), 0u)
+        << "the user's own key was trusted";
     ResetPanelProcessState();
 
     // After it, the user takes B's key again and drops its stamp, so that the
