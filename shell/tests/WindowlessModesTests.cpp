@@ -471,6 +471,36 @@ TEST_F(WindowlessStart, TheInstallersModesTakeTheSettingsFromTheArchiveNotTheUse
     ::DeleteFileW(copy.c_str());
 }
 
+TEST_F(WindowlessStart, TheInstallersModesRunWhileAPanelHoldsTheAppMutex)
+{
+    // The user's tray panel runs, or any program of the session holds the
+    // name: a repair or an upgrade still does its work.
+    const nuv::ScopedHandle running(::CreateMutexW(nullptr, TRUE, m_appMutex.c_str()));
+    ASSERT_TRUE(running);
+    EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + L" /p=Internal_Music_Default"), -1);
+    EXPECT_EQ(SubKeys(kApoRoot + L"\\Nuv Aurel Sound\\Internal_Music_Default").size(), 10u);
+    EXPECT_EQ(ReadControlText(kApoRoot, "AURGLOB-Speaker Type"), "AURGLOB-Internal");
+    EXPECT_EQ(m_temporaries, 1);
+    EXPECT_FALSE(TemporaryWritesByDevice().empty());
+
+    // The codec option ends -1 too, as when it runs alone; a plain second
+    // start still ends at the running panel.
+    const struct
+    {
+        const wchar_t* arguments;
+        int exitCode;
+    } cases[] = {{L" /codec_option=quillbook_U_series", -1},
+                 {L" /h", 0},
+                 {L" /r={BBBBBBBB-0000-0000-0000-000000000002}", 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.arguments, c.arguments + wcslen(c.arguments)));
+        ResetPanelProcessState();
+        EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + c.arguments), c.exitCode);
+    }
+    EXPECT_TRUE(m_boxes.empty());
+}
+
 TEST(WindowlessPanel, WhatThePanelIsDecidesNotItsEditionsName)
 {
     const NuvEditionPanelFactories factories = MakeEditionPanelFactories();
