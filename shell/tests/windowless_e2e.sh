@@ -3,7 +3,8 @@
 # real HKLM, run by panelctl.exe: provisioning ("p=") twice, the skin-string
 # dump ("x="), apply-and-exit ("r="), the codec option with the Sound, Voice
 # and Zyra HD skins; the installer's starts beside a settings file of the
-# user's, and the codec option with a disabled panel. Run by ctest inside the rig's headless
+# user's and while the app mutex is held, and the codec option with a
+# disabled panel. Run by ctest inside the rig's headless
 # prefix, whose endpoints A and B carry the APO, or by hand:
 #
 #   bash shell/tests/windowless_e2e.sh [--panel EXE] [--ctl EXE] [--skins DIR] [--out DIR] [--wine WINE64]
@@ -244,7 +245,29 @@ rm -f "$users_copy"
 [ -f "$out/users-copy.saved" ] && cp "$out/users-copy.saved" "$users_copy"
 for log in archive held repair codec-users-file; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
 
-echo "== 7. the codec option with a skin that disables its panel still writes the endpoints"
+echo "== 7. the installer's starts run while a panel, or any program of the session, holds the app mutex"
+reseed
+"$wine" "$ctl" mutex 'Local\NuvAurelAppMutex' 30 </dev/null >"$out/app-mutex.log" 2>&1 &
+app_mutex_holder=$!
+check "the app mutex is held" wait_for 30 grep -q -F 'holding Local\NuvAurelAppMutex' "$out/app-mutex.log"
+run_panel "$out/held-mutex-provision.log" "/f=$skin" /p=Internal_Music_Default
+check "p= ends with -1" has_line "$out/held-mutex-provision.log" "exit -1"
+check "the Internal_Music_Default tree has its ten folders" test "$(subkeys "$base\\Internal_Music_Default" | wc -l)" = 10
+check "root: speaker Internal (,9 = 0x1)" value_is "$apo_root" "$apo,9" 0x1
+preset_zyra=$(values_of "$base\\Internal_Music_Default\\Zyra HD")
+check "the tree's Zyra HD folder holds the preset's values" test -n "$preset_zyra"
+for endpoint in "$a" "$b"; do
+  check "${endpoint##*\\}: its Zyra HD folder holds them too" test "$(values_of "$endpoint\\Zyra HD")" = "$preset_zyra"
+done
+seed_endpoint "$a" 2 1
+run_panel "$out/held-mutex-codec.log" "/f=$skin" /codec_option=quillbook_U_series
+check "the codec option ends with -1" has_line "$out/held-mutex-codec.log" "exit -1"
+check "A (Headphone, Music): content Game (,2 = 0x4)" value_is "$a" "$apo,2" 0x4
+check "A: processing off (,0 = 0x0)" value_is "$a" "$apo,0" 0x0
+wait "$app_mutex_holder"
+for log in held-mutex-provision held-mutex-codec; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
+
+echo "== 8. the codec option with a skin that disables its panel still writes the endpoints"
 mkdir -p "$out/disabled"
 skin_with_properties "$out/disabled/AurelSound.zip" "$(dirname "$panel")/AurelSound.zip" DisablePanel=true
 seed_endpoint "$a" 2 1
