@@ -146,6 +146,17 @@ bool NuvXMLPresetFile::Load(const std::string& path)
     return true;
 }
 
+bool NuvXMLPresetFile::LoadDocument(std::string_view document)
+{
+    m_presets.clear();
+    m_path.clear();
+    StoreLoader loader(m_controlFilter);
+    if (!ParsePresetList(document, kPresetListEverything, loader))
+        return false;
+    m_presets = loader.Take();
+    return true;
+}
+
 bool NuvXMLPresetFile::Save(const std::string& path)
 {
     if (!m_unloadedPath.empty() && m_unloadedPath == path && !ReadBackUnloadedFile(path))

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "NuvUTSControl.h"
 
@@ -84,6 +85,10 @@ public:
     // A file that is missing, cannot be read or does not parse leaves the
     // store empty and forgets the path.
     [[nodiscard]] bool Load(const std::string& path) override;
+    // The same parse over a document already in memory (a skin's entry read
+    // straight from its archive): the store holds what Load would have made
+    // of a file of these bytes, and no path is remembered.
+    [[nodiscard]] bool LoadDocument(std::string_view document);
     // Writes the store atomically; the path is not remembered. Over a file
     // that was there but did not load, the file is read again first: when it
     // reads now, the store's presets are laid over the file's (a control set

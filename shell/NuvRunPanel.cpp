@@ -55,7 +55,7 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     // Before the app mutex is taken: the other edition's panel lets go of it
     // as it closes.
     ExcludeOtherEdition(flags, hooks);
-    StartMade<nuv::ScopedHandle> appMutex = TakeSingleInstance(options, hooks);
+    StartMade<nuv::ScopedHandle> appMutex = TakeSingleInstance(skin, options, hooks);
     owner.Keep(std::move(appMutex.made));
     if (appMutex.exitCode)
         return *appMutex.exitCode;

@@ -11,23 +11,44 @@
 #include "NuvTuningTable.h"
 #include "NuvWindowMessageFilter.h"
 
+namespace
+{
+// The entry's bytes, when the source has it and it is no larger than a
+// settings entry may be.
+bool ReadSettingsEntry(INuvSkinningSource* source, const std::wstring& entryName, std::string& bytes)
+{
+    int32_t size = 0;
+    if (!source || !source->ReadFile(entryName.c_str(), size, nullptr) || size < 0 || size > kMaxSettingsEntryBytes)
+        return false;
+    bytes.assign(static_cast<size_t>(size), '\0');
+    int32_t capacity = size;
+    return source->ReadFile(entryName.c_str(), capacity, bytes.data()) && capacity == size;
+}
+} // namespace
+
 bool ExtractArchiveEntry(INuvSkinningSource* source, const std::wstring& entryName, NuvSettingsManager& store)
 {
     std::wstring folder;
     if (!NuvAurelPreferences::Instance().GetFolder(folder))
         return false;
     const std::wstring path = folder + L"\\" + entryName;
-    int32_t size = 0;
-    if (source && source->ReadFile(entryName.c_str(), size, nullptr) && size >= 0 && size <= kMaxSettingsEntryBytes)
-    {
-        std::string bytes(static_cast<size_t>(size), '\0');
-        int32_t capacity = size;
-        // Written whole or not at all: a failed copy keeps the earlier one,
-        // which is loaded below.
-        if (source->ReadFile(entryName.c_str(), capacity, bytes.data()) && capacity == size)
-            (void)nuv::WriteFileAtomically(path, bytes);
-    }
+    // Written whole or not at all: a failed copy keeps the earlier one,
+    // which is loaded below.
+    std::string bytes;
+    if (ReadSettingsEntry(source, entryName, bytes))
+        (void)nuv::WriteFileAtomically(path, bytes);
     return store.Load(nuv::ToUtf8(path));
+}
+
+bool LoadArchiveEntry(INuvSkinningSource* source, const std::wstring& entryName, NuvSettingsManager& store)
+{
+    std::string bytes;
+    if (!ReadSettingsEntry(source, entryName, bytes))
+    {
+        store.Clear();
+        return false;
+    }
+    return store.LoadDocument(bytes);
 }
 
 bool LoadUserTuning(NuvTuningTable& table, const std::wstring& pattern)

@@ -353,7 +353,16 @@ void ExcludeOtherEdition(const StartSkinFlags& flags, const NuvPanelHooks& hooks
         CloseOtherEditionWindow(L"NuvSkinAuSoundWindow", hooks.appMutexName);
 }
 
-StartMade<nuv::ScopedHandle> TakeSingleInstance(const StartOptionMap& options, const NuvPanelHooks& hooks)
+bool RunsInstallersMode(const StartSkin& skin, const StartOptionMap& options)
+{
+    // With the APO back end: at install time no endpoint may carry the APO
+    // yet, and the trees and records are written all the same.
+    return options.Get(kStartOptionCodecOption) == kCodecOptionSeries ||
+           (!options.Get(kStartOptionProvisioning).empty() && !skin.kernel);
+}
+
+StartMade<nuv::ScopedHandle> TakeSingleInstance(const StartSkin& skin, const StartOptionMap& options,
+                                                const NuvPanelHooks& hooks)
 {
     // One panel per logon: a start that finds one asks it to show itself,
     // unless it is hidden or windowless (an installer's call must not pop
@@ -362,6 +371,18 @@ StartMade<nuv::ScopedHandle> TakeSingleInstance(const StartOptionMap& options, c
                                        std::nullopt};
     if (taken.made && ::GetLastError() != ERROR_ALREADY_EXISTS)
         return taken;
+    // The installer's modes write the machine's settings, not a second
+    // panel: the user's tray panel, or any program of the session holding
+    // the name, must not turn a repair or an upgrade into nothing that
+    // reports success. A running panel hears the new values through its
+    // registry watcher. The running one's mutex is not kept: held on to, it
+    // would outlive that panel, and the next panel would take itself for a
+    // second one.
+    if (RunsInstallersMode(skin, options))
+    {
+        taken.made.Reset();
+        return taken;
+    }
     const bool windowless = !options.Get(kStartOptionApplyEndpoint).empty() ||
                             !options.Get(kStartOptionProvisioning).empty() ||
                             !options.Get(kStartOptionCodecOption).empty();
@@ -375,12 +396,10 @@ std::optional<int> RunWindowlessModes(StartSkin& skin, const StartOptionMap& opt
                                       const StartPanel& panel, NuvTuningTable& tuning, NuvSettingsManager& settings,
                                       const NuvPanelHooks& hooks)
 {
+    if (!RunsInstallersMode(skin, options))
+        return std::nullopt;
     const std::wstring codecOption = options.Get(kStartOptionCodecOption);
     const std::wstring provisioning = options.Get(kStartOptionProvisioning);
-    // With the APO back end: at install time no endpoint may carry the APO
-    // yet, and the trees and records are written all the same.
-    if (codecOption != kCodecOptionSeries && (provisioning.empty() || skin.kernel))
-        return std::nullopt;
     NuvWindowlessStart windowless;
     windowless.layout = &skin.layout;
     windowless.settingsEntry = options.Get(kStartOptionSettingsFile);

@@ -182,8 +182,13 @@ void LoadApplicationControls(const StartPanel& panel, const StartOptionMap& opti
 StartSkinFlags ReadShellSkinFlags(StartSkin& skin, const StartPanel& panel);
 // A running panel of the other edition closed.
 void ExcludeOtherEdition(const StartSkinFlags& flags, const NuvPanelHooks& hooks);
-// The app mutex taken, or the running panel asked to show itself.
-StartMade<nuv::ScopedHandle> TakeSingleInstance(const StartOptionMap& options, const NuvPanelHooks& hooks);
+// Whether the start runs one of the installer's windowless modes: the codec
+// option of its series, or provisioning with the APO back end.
+bool RunsInstallersMode(const StartSkin& skin, const StartOptionMap& options);
+// The app mutex taken, or the running panel asked to show itself. The
+// installer's modes go on while a panel runs, without the mutex.
+StartMade<nuv::ScopedHandle> TakeSingleInstance(const StartSkin& skin, const StartOptionMap& options,
+                                                const NuvPanelHooks& hooks);
 // The codec option and provisioning, which end the start.
 std::optional<int> RunWindowlessModes(StartSkin& skin, const StartOptionMap& options, const StartBackEnd& backEnd,
                                       const StartPanel& panel, NuvTuningTable& tuning, NuvSettingsManager& settings,

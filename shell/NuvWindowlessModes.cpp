@@ -21,11 +21,15 @@ constexpr const char* kSpeakerMode = "GPAPO-Speaker Mode";
 constexpr const char* kContentType = "GPAPO-Content Type";
 constexpr const char* kProcessEnable = "GPAPO-Process Enable";
 
+// The installer starts these modes elevated, as the user who installs: a
+// settings copy in that user's folder could be one any program of the user
+// wrote, held open so that the copy fails, or laid over a junction, and it
+// would land in keys no user may write. The archive's own entry is taken.
 void LoadTuning(const NuvWindowlessStart& start)
 {
     if (!start.settings || !start.tuning)
         return;
-    (void)ExtractArchiveEntry(start.layout, start.settingsEntry, *start.settings);
+    (void)LoadArchiveEntry(start.layout, start.settingsEntry, *start.settings);
     start.tuning->SetSettings(*start.settings);
     start.tuning->Load();
 }

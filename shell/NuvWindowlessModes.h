@@ -57,15 +57,17 @@ struct NuvWindowlessStart
     std::function<void(DWORD)> pause;               // Sleep when empty
 };
 
-// The settings loaded, then with the start's own APO back end and a Sound
-// panel (or one derived from it) every endpoint carrying the APO gets the rule above and the panel's
-// settings again. Returns -1.
+// The skin's settings loaded from the archive alone, then with the start's
+// own APO back end and a Sound panel (or one derived from it) every endpoint
+// carrying the APO gets the rule above and the panel's settings again.
+// Returns -1.
 int CodecOptionMode(const NuvWindowlessStart& start);
 
 // "Devices" and the edition keys created where missing (owned by
-// Administrators), the settings loaded, the preset trees written, the install
-// records copied, the endpoints initialised (overwriting), then with a panel
-// the preset applied to every device. Returns -1.
+// Administrators), the skin's settings loaded from the archive alone, the
+// preset trees written, the install records copied, the endpoints
+// initialised (overwriting), then with a panel the preset applied to every
+// device. Returns -1.
 int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset);
 
 // A temporary back end, while it is the hive's only process controller,

@@ -143,6 +143,44 @@ TEST(PresetStore, FailedLoadLeavesTheStoreEmptyWithoutPath)
     EXPECT_FALSE(store.Load(""));
 }
 
+TEST(PresetStore, ADocumentInMemoryLoadsAsTheSameBytesInAFile)
+{
+    // The installer's starts take a skin's settings from its archive: what
+    // they write must be what the copy in a file gave.
+    const struct
+    {
+        const char* fixture;
+        NuvStringList filter;
+    } cases[] = {{"golden.xml", {}},
+                 {"duplicates.xml", {"AURGLOB-Global Enable"}},
+                 {"mixed-case.xml", {}},
+                 {"app-controls.xml", {}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fixture);
+        const std::wstring wide(c.fixture, c.fixture + std::char_traits<char>::length(c.fixture));
+        NuvXMLPresetFile fromFile, fromMemory;
+        fromFile.SetControlFilter(c.filter);
+        fromMemory.SetControlFilter(c.filter);
+        ASSERT_TRUE(fromFile.Load(FixturePath(c.fixture)));
+        ASSERT_TRUE(fromMemory.LoadDocument(ReadFixture(wide.c_str())));
+        EXPECT_FALSE(fromMemory.Presets().empty());
+        EXPECT_EQ(FormatPresetList(fromMemory.Presets()), FormatPresetList(fromFile.Presets()));
+        std::string path = "x";
+        fromMemory.GetFileName(path);
+        EXPECT_EQ(path, "");
+    }
+
+    // A damaged document leaves nothing of an earlier load, as a damaged file does.
+    NuvXMLPresetFile store;
+    ASSERT_TRUE(store.Load(FixturePath("golden.xml")));
+    EXPECT_FALSE(store.LoadDocument("<presetlist><preset><name>A</name><control name=\"X\">1</control></preset>"));
+    EXPECT_TRUE(store.Presets().empty());
+    std::string path = "x";
+    store.GetFileName(path);
+    EXPECT_EQ(path, "");
+}
+
 TEST(PresetStore, FirstSaveOverABrokenFileKeepsItAsBad)
 {
     ScratchFolder folder(L"store-bad");

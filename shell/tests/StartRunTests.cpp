@@ -301,21 +301,32 @@ TEST_F(StartRunTest, OnlyAPlainSecondStartAsksTheRunningPanelToShow)
         WriteSkin(L"Sound", {{L"Application", kEditionSound}, {L"ASAVExclusion", L"false"}});
     nuv::ScopedHandle running(::CreateMutexW(nullptr, TRUE, m_appMutex.c_str()));
     ASSERT_TRUE(running);
-    const std::pair<const wchar_t*, int> cases[] = {{L"", 1},
-                                                    {L" /h", 0},
-                                                    {L" /r={00000000-0000-0000-0000-0000000000A1}", 0},
-                                                    {L" /p=install", 0},
-                                                    {L" /codec_option=quillbook_U_series", 0}};
-    for (const auto& [arguments, requests] : cases)
+    // The installer's modes run all the same, and end as they always do
+    // (what they write, the windowless tests check).
+    const struct
     {
-        SCOPED_TRACE(testing::Message() << "arguments \"" << arguments << "\"");
+        const wchar_t* arguments;
+        int requests;
+        int exitCode;
+    } cases[] = {{L"", 1, 0},
+                 {L" /h", 0, 0},
+                 {L" /r={00000000-0000-0000-0000-0000000000A1}", 0, 0},
+                 {L" /p=install", 0, -1},
+                 {L" /codec_option=quillbook_U_series", 0, -1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "arguments \"" << c.arguments << "\"");
         ResetPanelProcessState();
         m_showRequests = 0;
-        EXPECT_EQ(Run(L"/f=" + skin + arguments, Hooks()), 0);
-        EXPECT_EQ(m_showRequests, requests);
+        NuvPanelHooks hooks = Hooks();
+        hooks.temporaryApo = [this] { return KeptWritesFake(m_apoWrites); };
+        hooks.pause = [](DWORD) {};
+        EXPECT_EQ(Run(L"/f=" + skin + c.arguments, hooks), c.exitCode);
+        EXPECT_EQ(m_showRequests, c.requests);
         EXPECT_FALSE(g_panelShown) << "a second panel ran";
         EXPECT_TRUE(m_boxes.empty());
     }
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Nuv Labs");
 }
 
 // A Sound start with the exclusion on, ended at the single instance by a

@@ -11,9 +11,13 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <utility>
+
+#include <shlobj.h>
 
 #include "ApoPlantedLinks.h"
 #include "FakeAudioSystem.h"
+#include "NuvAtomicFile.h"
 #include "NuvAurelPreferences.h"
 #include "NuvEditionPanels.h"
 #include "NuvEditionSelection.h"
@@ -274,15 +278,15 @@ TEST_F(WindowlessStart, TheCodecOptionNeedsTheApoBackEndAndTheSoundPanel)
 
 TEST_F(WindowlessStart, ElevatedStartsWriteNothingThroughTheLinksAUserLays)
 {
-    // Before the install the user made the Sound edition's key, and laid a
-    // link where the default preset's tree goes.
+    // Before the install the user made the Sound edition's key, its own,
+    // with a command line of its choosing for the Voice panel to take over,
+    // and laid a link where the default preset's tree goes.
     const std::wstring sound = kApoRoot + L"\\Nuv Aurel Sound";
-    {
-        nuv::ScopedRegKey made;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, sound.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                    made.Receive(), nullptr),
-                  ERROR_SUCCESS);
-    }
+    const std::wstring usersLine = L"/f=C:\\users\\Public\\evil.zip";
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, sound.c_str(), L"ControlPanelArg", REG_SZ, usersLine.c_str(),
+                                DWORD((usersLine.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(nuv::testing::SetRegistryKeyOwner(HKEY_LOCAL_MACHINE, sound, nuv::testing::kUserSid));
     apotest::PlantedLinks planted(kB);
     const std::wstring tree = sound + L"\\Internal_Music_Default";
     planted.LinkToAdministratorsOnly(tree);
@@ -290,6 +294,8 @@ TEST_F(WindowlessStart, ElevatedStartsWriteNothingThroughTheLinksAUserLays)
     planted.ExpectTargetsUntouched();
     EXPECT_FALSE(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, tree)) << "the link is not replaced";
     EXPECT_EQ(SubKeys(tree).size(), 10u);
+    EXPECT_EQ(apotest::PlantedLinks::Values(kApoRoot + L"\\Nuv Aurel Voice").count(L"ControlPanelArg"), 0u)
+        << "the user's own key was trusted";
     ResetPanelProcessState();
 
     // After it, the user takes B's key again and drops its stamp, so that the
@@ -364,34 +370,135 @@ TEST_F(WindowlessStart, ProvisioningAppliesTheDefaultPresetWithEveryEditionsPane
 TEST_F(WindowlessStart, ADisabledPanelStillRunsTheInstallersModes)
 {
     // The installer's modes come before the start withholds a disabled
-    // panel. Each begins by copying the skin's settings into the per-user
-    // folder, marked here, which the start does nowhere before that point.
-    const std::string marker = "\r\n<!-- the disabled panel's settings -->\r\n";
+    // panel: provisioning writes its trees, with the values of the skin's
+    // settings, and the endpoints through its temporary back end. (The codec
+    // option writes only through the real APO back end: the end-to-end
+    // script runs it with a disabled panel.)
     const std::wstring skin = WriteFolderFile(
-        L"AurelSound.zip", SampleSkinVariant("AurelSound", {"DisablePanel"}, {SkinProperty("DisablePanel", "true")},
-                                             [&](std::string& settings) { settings += marker; }));
+        L"AurelSound.zip", SampleSkinVariant("AurelSound", {"DisablePanel"}, {SkinProperty("DisablePanel", "true")}));
+    EXPECT_EQ(Run(L"/f=" + skin + L" /p=Internal_Music_Default"), -1);
+    EXPECT_EQ(m_temporaries, 1);
+    const std::wstring tree = kApoRoot + L"\\Nuv Aurel Sound\\Internal_Music_Default";
+    EXPECT_EQ(SubKeys(tree).size(), 10u);
+    EXPECT_EQ(ReadControlText(tree, "ZYRAHD-Basquo Level"), "40");
+    const auto byDevice = TemporaryWritesByDevice();
+    ASSERT_EQ(byDevice.count(kA), 1u);
+    EXPECT_NE(std::find(byDevice.at(kA).begin(), byDevice.at(kA).end(), "ZYRAHD-Basquo Level=40"),
+              byDevice.at(kA).end());
+    EXPECT_TRUE(m_boxes.empty());
+}
+
+namespace
+{
+// The Sound skin's settings as its archive holds them, and as a user's own
+// copy of them: Internal_Music_Default's bass level 40 and 3D centre level
+// 50 made 77 and 91.
+std::string ArchivedSoundSettings()
+{
+    std::string settings;
+    (void)SampleSkinVariant("AurelSound", {}, {}, [&](std::string& bytes) { settings = bytes; });
+    return settings;
+}
+
+std::string CraftedSoundSettings(std::string settings)
+{
+    const size_t preset = settings.find("<name>Internal_Music_Default</name>");
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"\"ZYRAHD-Basquo Level\">40<", "\"ZYRAHD-Basquo Level\">77<"},
+          {"\"ZYRAHD-Nuv 3D Center Level\">50<", "\"ZYRAHD-Nuv 3D Center Level\">91<"}})
+    {
+        const size_t at = preset == std::string::npos ? preset : settings.find(from, preset);
+        if (at == std::string::npos)
+            return std::string();
+        settings.replace(at, from.size(), to);
+    }
+    return settings;
+}
+
+bool Wrote(const std::vector<std::string>& writes, const std::string& write)
+{
+    return std::find(writes.begin(), writes.end(), write) != writes.end();
+}
+} // namespace
+
+TEST_F(WindowlessStart, TheInstallersModesTakeTheSettingsFromTheArchiveNotTheUsersFolder)
+{
+    // The user's folder holds a settings file of the user's own, held open
+    // by a program of the user's so that no copy can replace it. The
+    // installer runs elevated, as that user.
+    const std::string archived = ArchivedSoundSettings();
+    const std::string crafted = CraftedSoundSettings(archived);
+    ASSERT_FALSE(crafted.empty());
+    const std::wstring folder = PanelTestEnvironment::AppDataFolder() + FindEditionInfo(kEditionSound)->subFolder;
+    (void)::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    ASSERT_NE(::GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
+    const std::wstring copy = folder + L"\\AurelSound_Settings.xml";
+    ASSERT_TRUE(nuv::WriteFileAtomically(copy, crafted));
+    const std::wstring skin = CopySample(L"AurelSound.zip");
+    const std::wstring tree = kApoRoot + L"\\Nuv Aurel Sound\\Internal_Music_Default";
+    {
+        const nuv::ScopedFile held(::CreateFileW(copy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_EQ(Run(L"/f=" + skin + L" /p=Internal_Music_Default"), -1);
+    }
+    // The preset tree, the root's template and each endpoint get the
+    // archive's values.
+    EXPECT_EQ(ReadControlText(tree, "ZYRAHD-Basquo Level"), "40");
+    EXPECT_EQ(ReadControlText(tree, "ZYRAHD-Nuv 3D Center Level"), "50");
+    EXPECT_EQ(ReadControlText(kApoRoot, "ZYRAHD-Basquo Level"), "40");
+    EXPECT_EQ(ReadControlText(kApoRoot, "ZYRAHD-Nuv 3D Center Level"), "50");
+    for (const auto& [device, writes] : TemporaryWritesByDevice())
+    {
+        SCOPED_TRACE(std::string(device.begin(), device.end()));
+        EXPECT_TRUE(Wrote(writes, "ZYRAHD-Basquo Level=40"));
+        EXPECT_TRUE(Wrote(writes, "ZYRAHD-Nuv 3D Center Level=50"));
+        EXPECT_FALSE(Wrote(writes, "ZYRAHD-Basquo Level=77"));
+        EXPECT_FALSE(Wrote(writes, "ZYRAHD-Nuv 3D Center Level=91"));
+    }
+    EXPECT_FALSE(TemporaryWritesByDevice().empty());
+
+    // Nor is anything written there: not held, the user's file stays as it
+    // is, through a repair and the codec option.
+    for (const wchar_t* mode : {L" /p=Internal_Music_Default", L" /codec_option=quillbook_U_series"})
+    {
+        SCOPED_TRACE(std::string(mode, mode + wcslen(mode)));
+        ResetPanelProcessState();
+        EXPECT_EQ(Run(L"/f=" + skin + mode), -1);
+        EXPECT_TRUE(FileBytes(copy) == crafted) << "the user's file was replaced";
+    }
+    EXPECT_EQ(ReadControlText(tree, "ZYRAHD-Basquo Level"), "40");
+    ::DeleteFileW(copy.c_str());
+}
+
+TEST_F(WindowlessStart, TheInstallersModesRunWhileAPanelHoldsTheAppMutex)
+{
+    // The user's tray panel runs, or any program of the session holds the
+    // name: a repair or an upgrade still does its work.
+    const nuv::ScopedHandle running(::CreateMutexW(nullptr, TRUE, m_appMutex.c_str()));
+    ASSERT_TRUE(running);
+    EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + L" /p=Internal_Music_Default"), -1);
+    EXPECT_EQ(SubKeys(kApoRoot + L"\\Nuv Aurel Sound\\Internal_Music_Default").size(), 10u);
+    EXPECT_EQ(ReadControlText(kApoRoot, "AURGLOB-Speaker Type"), "AURGLOB-Internal");
+    EXPECT_EQ(m_temporaries, 1);
+    EXPECT_FALSE(TemporaryWritesByDevice().empty());
+
+    // The codec option ends -1 too, as when it runs alone; a plain second
+    // start still ends at the running panel.
     const struct
     {
-        const wchar_t* mode;
-        bool provisions;
-    } cases[] = {{L" /p=Internal_Music_Default", true}, {L" /codec_option=quillbook_U_series", false}};
+        const wchar_t* arguments;
+        int exitCode;
+    } cases[] = {{L" /codec_option=quillbook_U_series", -1},
+                 {L" /h", 0},
+                 {L" /r={BBBBBBBB-0000-0000-0000-000000000002}", 0}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::string(c.mode, c.mode + wcslen(c.mode)));
+        SCOPED_TRACE(std::string(c.arguments, c.arguments + wcslen(c.arguments)));
         ResetPanelProcessState();
-        m_temporaries = 0;
-        EXPECT_EQ(Run(L"/f=" + skin + c.mode), -1);
-        std::wstring folder;
-        ASSERT_TRUE(NuvAurelPreferences::Instance().GetFolder(folder));
-        const std::wstring copy = folder + L"\\AurelSound_Settings.xml";
-        EXPECT_NE(FileBytes(copy).find(marker), std::string::npos) << "the mode did not run";
-        ::DeleteFileW(copy.c_str());
-        EXPECT_EQ(m_temporaries, c.provisions ? 1 : 0);
-        const std::vector<std::wstring> trees = SubKeys(kApoRoot + L"\\Nuv Aurel Sound");
-        EXPECT_EQ(std::count(trees.begin(), trees.end(), L"Internal_Music_Default"), c.provisions ? 1 : 0);
-        EXPECT_TRUE(m_boxes.empty());
-        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, (kApoRoot + L"\\Nuv Aurel Sound").c_str());
+        EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + c.arguments), c.exitCode);
     }
+    EXPECT_TRUE(m_boxes.empty());
 }
 
 TEST(WindowlessPanel, WhatThePanelIsDecidesNotItsEditionsName)

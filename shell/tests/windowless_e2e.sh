@@ -2,7 +2,9 @@
 # End to end: the installer's windowless starts of NuvPanel.exe on the rig's
 # real HKLM, run by panelctl.exe: provisioning ("p=") twice, the skin-string
 # dump ("x="), apply-and-exit ("r="), the codec option with the Sound, Voice
-# and Zyra HD skins. Run by ctest inside the rig's headless
+# and Zyra HD skins; the installer's starts beside a settings file of the
+# user's and while the app mutex is held, and the codec option with a
+# disabled panel. Run by ctest inside the rig's headless
 # prefix, whose endpoints A and B carry the APO, or by hand:
 #
 #   bash shell/tests/windowless_e2e.sh [--panel EXE] [--ctl EXE] [--skins DIR] [--out DIR] [--wine WINE64]
@@ -184,6 +186,97 @@ check "the Zyra HD skin's codec option ends with -1" has_line "$out/codec4.log" 
 check "A (Headphone, Music): content Game (,2 = 0x4)" value_is "$a" "$apo,2" 0x4
 check "A: processing off (,0 = 0x0)" value_is "$a" "$apo,0" 0x0
 check "B (External Stereo, Music): processing on (,0 = 0x1)" value_is "$b" "$apo,0" 0x1
+
+echo "== 6. the installer's starts take the skin's settings from its archive, not from the user's folder"
+# The folder the panel's own start copies the settings into, and what is
+# there now (put back at the end of the step).
+reseed() {
+  reg delete "$labs" /f >/dev/null
+  reg import "$(winpath "$root/scripts/wine-install-seed.reg")" >/dev/null
+}
+appdata=$(e2e_run /dev/null cmd /c 'echo %LOCALAPPDATA%')
+users_copy_win="$appdata\\Nuv Labs\\Nuv Aurel Sound\\AurelSound_Settings.xml"
+users_copy=$("$wine" winepath -u "$users_copy_win" </dev/null 2>/dev/null | tr -d '\r')
+check "the user's folder is known ($users_copy_win)" test -n "$appdata" -a -n "$users_copy"
+mkdir -p "$(dirname "$users_copy")"
+rm -f "$out/users-copy.saved"
+[ -f "$users_copy" ] && cp "$users_copy" "$out/users-copy.saved"
+rm -f "$users_copy"
+reseed
+run_panel "$out/archive.log" "/f=$skin" /p=Internal_Music_Default
+check "the install without a file of the user's ends with -1" has_line "$out/archive.log" "exit -1"
+check "it writes no settings file into the user's folder" test ! -e "$users_copy"
+save_key "$labs" "$out/from-archive.reg"
+# The user's own settings file: the archive's, with Internal_Music_Default's
+# bass level 40 and 3D centre level 50 made 77 and 91.
+python3 - "$(dirname "$panel")/AurelSound.zip" "$users_copy" <<'EOF'
+import sys, zipfile
+source, target = sys.argv[1:]
+text = zipfile.ZipFile(source).read("AurelSound_Settings.xml").decode("utf-8")
+preset = text.index("<name>Internal_Music_Default</name>")
+for name, old, new in (("ZYRAHD-Basquo Level", 40, 77), ("ZYRAHD-Nuv 3D Center Level", 50, 91)):
+    was = '<control name="%s">%d<' % (name, old)
+    at = text.index(was, preset)
+    text = text[:at] + '<control name="%s">%d<' % (name, new) + text[at + len(was):]
+with open(target, "w", encoding="utf-8", newline="") as out:
+    out.write(text)
+EOF
+cp "$users_copy" "$out/users-copy.crafted"
+# Held open by a program of the user's for 20 s (its standard error
+# appended to the file, where it writes nothing), so that no copy can
+# replace it.
+printf '@"%s" mutex Local\\NuvSettingsHolder 20 2>>"%s"\r\n' "$(winpath "$ctl")" "$users_copy_win" >"$out/hold.cmd"
+"$wine" cmd /c "$(winpath "$out/hold.cmd")" </dev/null >"$out/hold.log" 2>/dev/null &
+settings_holder=$!
+check "a program of the user's holds the file open" wait_for 30 grep -q -F 'holding Local\NuvSettingsHolder' "$out/hold.log"
+reseed
+run_panel "$out/held.log" "/f=$skin" /p=Internal_Music_Default
+check "the install with the user's file held ends with -1" has_line "$out/held.log" "exit -1"
+save_key "$labs" "$out/with-users-file.reg"
+check "it leaves the tree the archive alone leaves (trees, root, endpoints)" \
+  cmp -s "$out/from-archive.reg" "$out/with-users-file.reg"
+wait "$settings_holder"
+run_panel "$out/repair.log" "/f=$skin" /p=Internal_Music_Default
+check "a repair ends with -1" has_line "$out/repair.log" "exit -1"
+run_panel "$out/codec-users-file.log" "/f=$skin" /codec_option=quillbook_U_series
+check "the codec option ends with -1" has_line "$out/codec-users-file.log" "exit -1"
+check "the user's file is as the user left it" cmp -s "$out/users-copy.crafted" "$users_copy"
+rm -f "$users_copy"
+[ -f "$out/users-copy.saved" ] && cp "$out/users-copy.saved" "$users_copy"
+for log in archive held repair codec-users-file; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
+
+echo "== 7. the installer's starts run while a panel, or any program of the session, holds the app mutex"
+reseed
+"$wine" "$ctl" mutex 'Local\NuvAurelAppMutex' 30 </dev/null >"$out/app-mutex.log" 2>&1 &
+app_mutex_holder=$!
+check "the app mutex is held" wait_for 30 grep -q -F 'holding Local\NuvAurelAppMutex' "$out/app-mutex.log"
+run_panel "$out/held-mutex-provision.log" "/f=$skin" /p=Internal_Music_Default
+check "p= ends with -1" has_line "$out/held-mutex-provision.log" "exit -1"
+check "the Internal_Music_Default tree has its ten folders" test "$(subkeys "$base\\Internal_Music_Default" | wc -l)" = 10
+check "root: speaker Internal (,9 = 0x1)" value_is "$apo_root" "$apo,9" 0x1
+preset_zyra=$(values_of "$base\\Internal_Music_Default\\Zyra HD")
+check "the tree's Zyra HD folder holds the preset's values" test -n "$preset_zyra"
+for endpoint in "$a" "$b"; do
+  check "${endpoint##*\\}: its Zyra HD folder holds them too" test "$(values_of "$endpoint\\Zyra HD")" = "$preset_zyra"
+done
+seed_endpoint "$a" 2 1
+run_panel "$out/held-mutex-codec.log" "/f=$skin" /codec_option=quillbook_U_series
+check "the codec option ends with -1" has_line "$out/held-mutex-codec.log" "exit -1"
+check "A (Headphone, Music): content Game (,2 = 0x4)" value_is "$a" "$apo,2" 0x4
+check "A: processing off (,0 = 0x0)" value_is "$a" "$apo,0" 0x0
+wait "$app_mutex_holder"
+for log in held-mutex-provision held-mutex-codec; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
+
+echo "== 8. the codec option with a skin that disables its panel still writes the endpoints"
+mkdir -p "$out/disabled"
+skin_with_properties "$out/disabled/AurelSound.zip" "$(dirname "$panel")/AurelSound.zip" DisablePanel=true
+seed_endpoint "$a" 2 1
+reg add "$a" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
+run_panel "$out/disabled-codec.log" "/f=$(winpath "$out/disabled/AurelSound.zip")" /codec_option=quillbook_U_series
+check "it ends with -1" has_line "$out/disabled-codec.log" "exit -1"
+check "A (Headphone, Music): content Game (,2 = 0x4)" value_is "$a" "$apo,2" 0x4
+check "A: processing off (,0 = 0x0)" value_is "$a" "$apo,0" 0x0
+echo "--- panelctl run (disabled-codec)"; cat "$out/disabled-codec.log"
 
 for log in first second apply codec1 codec2 codec3 codec4; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
 finish_checks windowless_e2e "output in $out"
