@@ -59,6 +59,14 @@ public:
     virtual void GetFileName(std::string& path) const = 0;
 };
 
+// How the way out's last save of a store went.
+enum class NuvPresetKeep
+{
+    Saved,
+    KeptBeside, // written beside the file, for the next load to lay over it
+    Lost        // neither: noted for the way out to tell the user
+};
+
 // Paths are UTF-8 throughout: the file layer widens them for Windows.
 class NuvXMLPresetFile : public INuvUTSPresetFile
 {
@@ -81,8 +89,12 @@ public:
 
     // INuvUTSPresetFile
     void SetControlFilter(const NuvStringList& names) override;
-    // A file that is missing, cannot be read or does not parse leaves the
-    // store empty and forgets the path.
+    // False, with the path forgotten, for a file that is missing, cannot be
+    // read or does not parse; a damaged one still gives the presets whose end
+    // tag comes before its first error, whole, and none of the rest. Changes
+    // a run left beside the file ("<path>.unsaved", SaveOrKeepBeside) are
+    // laid over what the file gave, whatever the file's state, until a save
+    // to path has written them into it.
     [[nodiscard]] bool Load(const std::string& path) override;
     // Writes the store atomically; the path is not remembered. Over a file
     // that was there but did not load, the file is read again first: when it
@@ -95,6 +107,10 @@ public:
     // returned, the store kept as it is for the next save.
     [[nodiscard]] bool Save(const std::string& path) override;
     void GetFileName(std::string& path) const override;
+    // The way out, when nothing later will try again: Save(path), and when
+    // that fails, the store is written beside the file instead, over a file
+    // waiting there only when this store holds what it holds.
+    [[nodiscard]] NuvPresetKeep SaveOrKeepBeside(const std::string& path);
 
     // Makes this store a copy of other, renumbered 0, 1, 2 in other's order.
     void CopyFrom(const NuvXMLPresetFile& other);
@@ -109,6 +125,11 @@ private:
     // may go on.
     bool ReadBackUnloadedFile(const std::string& path);
     void TakeBackFilePresets(PresetMap filePresets);
+    // Merges the changes waiting beside path with the store, over it (at a
+    // load: they were written after the file's last save) or under it (at
+    // the way out: the store's came in this run); false when a file is there
+    // that could not be read.
+    bool TakeUnsavedChanges(const std::string& path, bool overStore);
 
     NuvStringList m_controlFilter;
     PresetMap m_presets;
@@ -118,4 +139,7 @@ private:
     // file that could not be read for a moment must never be replaced by the
     // store's presets alone. Only "not found" leaves nothing to keep.
     std::string m_unloadedPath;
+    // The path whose waiting changes the store holds: the file beside it
+    // goes once a save has written them into the file.
+    std::string m_unsavedOf;
 };
