@@ -102,9 +102,11 @@ public:
     // since the load wins, the file's other controls and presets stay) and
     // that is written; when it is damaged, it is kept aside (as
     // "<path>.bad", or a numbered copy beside an earlier one) and the store
-    // replaces it; when it still cannot be read (held open by another
+    // laid over its whole presets replaces it, and when no copy can be made
+    // nothing is written; when it still cannot be read (held open by another
     // program, closed to this user), nothing is written and false is
-    // returned, the store kept as it is for the next save.
+    // returned, the store kept as it is for the next save. A save that
+    // writes the changes a load found waiting beside the file removes them.
     [[nodiscard]] bool Save(const std::string& path) override;
     void GetFileName(std::string& path) const override;
     // The way out, when nothing later will try again: Save(path), and when
