@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "NuvAtomicFile.h"
 
@@ -20,10 +22,22 @@ bool WritePresetFile(const NuvXMLPresetFile& store, const std::string& path)
 namespace
 {
 constexpr wchar_t kKeptSuffix[] = L".bad";
-constexpr size_t kKeptSuffixChars = 4;
 // Far more than a user's file is ever found damaged; a bound all the same,
 // so a folder full of copies cannot hold a save up for long.
 constexpr unsigned kMaxKeptCopies = 999;
+constexpr char kUnsavedSuffix[] = ".unsaved";
+// The longest name written beside the file: ".unsaved" (8) is longer than
+// the last copy, ".bad999" (7). A path that fits the first copy but not a
+// later one would refuse every save once ".bad" is taken.
+constexpr size_t kBesideSuffixChars = 8;
+static_assert(sizeof kUnsavedSuffix - 1 <= kBesideSuffixChars);
+
+KeepBrokenFaultHook g_keepBrokenFault = nullptr;
+std::vector<std::string>& UnkeptFiles()
+{
+    static std::vector<std::string> files;
+    return files;
+}
 
 // The only failures that say nothing is there to lose.
 bool IsNotThere(DWORD error)
@@ -61,11 +75,12 @@ bool KeepBrokenPresetFile(const std::string& path)
     for (unsigned copy = 1; copy <= kMaxKeptCopies; ++copy)
     {
         const std::wstring kept = widePath + kKeptSuffix + (copy == 1 ? std::wstring() : std::to_wstring(copy));
+        const DWORD injected = g_keepBrokenFault ? g_keepBrokenFault(kept) : ERROR_SUCCESS;
         // Made only when no file has the name: an earlier copy may be the
         // one that still holds what the user saved.
-        if (::CopyFileW(widePath.c_str(), kept.c_str(), TRUE))
+        if (!injected && ::CopyFileW(widePath.c_str(), kept.c_str(), TRUE))
             return true;
-        const DWORD error = ::GetLastError();
+        const DWORD error = injected ? injected : ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
             break;
     }
@@ -77,12 +92,33 @@ bool KeepBrokenPresetFile(const std::string& path)
     return IsNotThere(::GetLastError());
 }
 
+void SetKeepBrokenFaultHookForTesting(KeepBrokenFaultHook hook)
+{
+    g_keepBrokenFault = hook;
+}
+
+std::string UnsavedPresetFilePath(const std::string& path)
+{
+    return path + kUnsavedSuffix;
+}
+
+bool RemoveUnsavedPresetFile(const std::string& path)
+{
+    const std::wstring unsaved = Utf8ToWide(UnsavedPresetFilePath(path));
+    if (unsaved.empty())
+        return false;
+    if (::DeleteFileW(unsaved.c_str()) || IsNotThere(::GetLastError()))
+        return true;
+    ::OutputDebugStringW((L"cannot remove \"" + unsaved + L"\" after its changes were saved\n").c_str());
+    return false;
+}
+
 bool PresetFilePathFits(const std::string& path)
 {
     const std::wstring widePath = Utf8ToWide(path);
     if (widePath.empty())
         return false;
-    return std::max(widePath.size() + kKeptSuffixChars, nuv::AtomicWriteTemporaryPathLength(widePath)) <=
+    return std::max(widePath.size() + kBesideSuffixChars, nuv::AtomicWriteTemporaryPathLength(widePath)) <=
            nuv::kMaxPlainPathChars;
 }
 
@@ -90,4 +126,16 @@ void TracePresetFileWriteFailure(const char* who, const std::string& path)
 {
     const std::wstring text = Utf8ToWide(std::string(who) + ": cannot write the preset file \"" + path + "\"\n");
     ::OutputDebugStringW(text.c_str());
+}
+
+void NoteUnkeptPresetFile(const std::string& path)
+{
+    std::vector<std::string>& files = UnkeptFiles();
+    if (std::find(files.begin(), files.end(), path) == files.end())
+        files.push_back(path);
+}
+
+std::vector<std::string> TakeUnkeptPresetFiles()
+{
+    return std::exchange(UnkeptFiles(), {});
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "NuvPresetListFile.h"
 
@@ -26,6 +27,8 @@ enum class NuvPresetFileRead
 
 // Reads the whole file and reports records as ParsePresetList does. False when
 // the file cannot be read or does not parse; *how (when given) tells which.
+// A damaged file has reported the records before its first error, so the
+// presets whose end tag comes before it arrive whole.
 [[nodiscard]] bool ReadPresetFile(const std::string& path, int32_t wanted, INuvPresetListLoader& loader,
                                   NuvPresetFileRead* how = nullptr);
 
@@ -36,11 +39,30 @@ enum class NuvPresetFileRead
 // read, or every name is taken or too long).
 [[nodiscard]] bool KeepBrokenPresetFile(const std::string& path);
 
-// True when a preset file at path can be saved (through its temporary) and,
-// when broken, kept aside (as "<path>.bad", the first copy) within Windows'
-// path limit, so a path that fails here is refused before the user changes
-// anything.
+// Test seam standing in for a copy aside the system refuses (a full disk, a
+// folder closed to the user): asked before each copy with the copy's path; a
+// nonzero answer fails that copy with the code. Null removes it.
+using KeepBrokenFaultHook = unsigned long (*)(const std::wstring& copy);
+void SetKeepBrokenFaultHookForTesting(KeepBrokenFaultHook hook);
+
+// Where a store's changes wait when its file could not be written on the way
+// out: "<path>.unsaved", a preset list file of its own that the next load of
+// path lays over the file's presets.
+std::string UnsavedPresetFilePath(const std::string& path);
+// Removes the changes waiting beside path; true when none is left there.
+[[nodiscard]] bool RemoveUnsavedPresetFile(const std::string& path);
+
+// True when a preset file at path can be saved (through its temporary) and
+// every file written beside it fits Windows' path limit: the last kept copy
+// ("<path>.bad999") and the changes that wait ("<path>.unsaved"). A path that
+// fails here is refused before the user changes anything.
 [[nodiscard]] bool PresetFilePathFits(const std::string& path);
 
 // A failed write, with who tried and where, for the debugger output.
 void TracePresetFileWriteFailure(const char* who, const std::string& path);
+
+// The files whose changes could be neither saved nor kept beside them in this
+// run, for the way out to tell the user; taking them empties the list. GUI
+// thread only.
+void NoteUnkeptPresetFile(const std::string& path);
+std::vector<std::string> TakeUnkeptPresetFiles();

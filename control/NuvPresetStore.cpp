@@ -129,19 +129,22 @@ bool NuvXMLPresetFile::Load(const std::string& path)
     m_path.clear();
     if (path.empty())
         return false;
+    m_unsavedOf.clear();
     StoreLoader loader(m_controlFilter);
     NuvPresetFileRead how = NuvPresetFileRead::Read;
-    if (!ReadPresetFile(path, kPresetListEverything, loader, &how))
-    {
-        // Presets without their controls would be a wrong store: all or nothing.
-        if (how != NuvPresetFileRead::NotThere)
-            m_unloadedPath = path;
-        return false;
-    }
-    // What the store holds now is the file's: saving it loses nothing.
-    if (m_unloadedPath == path)
-        m_unloadedPath.clear();
+    const bool read = ReadPresetFile(path, kPresetListEverything, loader, &how);
+    // A damaged file's presets that ended before the damage are the user's
+    // as they were saved; a preset cut by it has no header and is dropped
+    // with the controls it had, since half a preset would be a wrong one.
     m_presets = loader.Take();
+    if (!read && how != NuvPresetFileRead::NotThere)
+        m_unloadedPath = path;
+    // What the store holds now is the file's: saving it loses nothing.
+    else if (read && m_unloadedPath == path)
+        m_unloadedPath.clear();
+    static_cast<void>(TakeUnsavedChanges(path, true));
+    if (!read)
+        return false;
     m_path = path;
     return true;
 }
@@ -161,22 +164,70 @@ bool NuvXMLPresetFile::Save(const std::string& path)
 {
     if (!m_unloadedPath.empty() && m_unloadedPath == path && !ReadBackUnloadedFile(path))
         return false;
-    return WritePresetFile(*this, path);
+    if (!WritePresetFile(*this, path))
+        return false;
+    // The waiting changes are in the file now; one left behind would be laid
+    // over later saves at every load. It goes at a later save when it
+    // cannot go now.
+    if (m_unsavedOf == path && RemoveUnsavedPresetFile(path))
+        m_unsavedOf.clear();
+    return true;
+}
+
+NuvPresetKeep NuvXMLPresetFile::SaveOrKeepBeside(const std::string& path)
+{
+    if (path.empty())
+        return NuvPresetKeep::Lost;
+    if (Save(path))
+        return NuvPresetKeep::Saved;
+    // Changes waiting there that this store does not hold (the file could
+    // not be read at the load) are older than the store's: they go under
+    // them, and the file written holds both.
+    if (m_unsavedOf != path && !TakeUnsavedChanges(path, false))
+    {
+        NoteUnkeptPresetFile(path);
+        return NuvPresetKeep::Lost;
+    }
+    const std::string unsaved = UnsavedPresetFilePath(path);
+    if (!WritePresetFile(*this, unsaved))
+    {
+        TracePresetFileWriteFailure("NuvXMLPresetFile", unsaved);
+        NoteUnkeptPresetFile(path);
+        return NuvPresetKeep::Lost;
+    }
+    m_unsavedOf = path;
+    return NuvPresetKeep::KeptBeside;
+}
+
+bool NuvXMLPresetFile::TakeUnsavedChanges(const std::string& path, bool overStore)
+{
+    StoreLoader loader(m_controlFilter);
+    NuvPresetFileRead how = NuvPresetFileRead::Read;
+    if (!ReadPresetFile(UnsavedPresetFilePath(path), kPresetListEverything, loader, &how))
+        return how == NuvPresetFileRead::NotThere;
+    if (overStore)
+        TakeBackFilePresets(std::exchange(m_presets, loader.Take()));
+    else
+        TakeBackFilePresets(loader.Take());
+    m_unsavedOf = path;
+    return true;
 }
 
 bool NuvXMLPresetFile::ReadBackUnloadedFile(const std::string& path)
 {
     StoreLoader loader(m_controlFilter);
     NuvPresetFileRead how = NuvPresetFileRead::Read;
-    if (ReadPresetFile(path, kPresetListEverything, loader, &how))
-        TakeBackFilePresets(loader.Take());
+    const bool read = ReadPresetFile(path, kPresetListEverything, loader, &how);
     // Still kept from this program: whatever it holds stays as it is until
     // a later save can read it.
-    else if (how == NuvPresetFileRead::Unreadable)
+    if (!read && how == NuvPresetFileRead::Unreadable)
         return false;
     // Damaged: a copy keeps what can still be rescued by hand.
-    else if (how == NuvPresetFileRead::Damaged && !KeepBrokenPresetFile(path))
+    if (!read && how == NuvPresetFileRead::Damaged && !KeepBrokenPresetFile(path))
         return false;
+    // Its presets, the whole ones of a damaged file too, go under the store's.
+    if (how != NuvPresetFileRead::NotThere)
+        TakeBackFilePresets(loader.Take());
     m_unloadedPath.clear();
     return true;
 }
@@ -223,6 +274,7 @@ void NuvXMLPresetFile::CopyFrom(const NuvXMLPresetFile& other)
     m_path = other.m_path;
     m_controlFilter = other.m_controlFilter;
     m_unloadedPath = other.m_unloadedPath;
+    m_unsavedOf = other.m_unsavedOf;
 }
 
 const NuvPresetRecord* NuvXMLPresetFile::FindPreset(const std::string& name) const

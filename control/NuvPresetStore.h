@@ -60,6 +60,14 @@ public:
     virtual void GetFileName(std::string& path) const = 0;
 };
 
+// How the way out's last save of a store went.
+enum class NuvPresetKeep
+{
+    Saved,
+    KeptBeside, // written beside the file, for the next load to lay over it
+    Lost        // neither: noted for the way out to tell the user
+};
+
 // Paths are UTF-8 throughout: the file layer widens them for Windows.
 class NuvXMLPresetFile : public INuvUTSPresetFile
 {
@@ -82,8 +90,12 @@ public:
 
     // INuvUTSPresetFile
     void SetControlFilter(const NuvStringList& names) override;
-    // A file that is missing, cannot be read or does not parse leaves the
-    // store empty and forgets the path.
+    // False, with the path forgotten, for a file that is missing, cannot be
+    // read or does not parse; a damaged one still gives the presets whose end
+    // tag comes before its first error, whole, and none of the rest. Changes
+    // a run left beside the file ("<path>.unsaved", SaveOrKeepBeside) are
+    // laid over what the file gave, whatever the file's state, until a save
+    // to path has written them into it.
     [[nodiscard]] bool Load(const std::string& path) override;
     // The same parse over a document already in memory (a skin's entry read
     // straight from its archive): the store holds what Load would have made
@@ -95,11 +107,17 @@ public:
     // since the load wins, the file's other controls and presets stay) and
     // that is written; when it is damaged, it is kept aside (as
     // "<path>.bad", or a numbered copy beside an earlier one) and the store
-    // replaces it; when it still cannot be read (held open by another
+    // laid over its whole presets replaces it, and when no copy can be made
+    // nothing is written; when it still cannot be read (held open by another
     // program, closed to this user), nothing is written and false is
-    // returned, the store kept as it is for the next save.
+    // returned, the store kept as it is for the next save. A save that
+    // writes the changes a load found waiting beside the file removes them.
     [[nodiscard]] bool Save(const std::string& path) override;
     void GetFileName(std::string& path) const override;
+    // The way out, when nothing later will try again: Save(path), and when
+    // that fails, the store is written beside the file instead, over a file
+    // waiting there only when this store holds what it holds.
+    [[nodiscard]] NuvPresetKeep SaveOrKeepBeside(const std::string& path);
 
     // Makes this store a copy of other, renumbered 0, 1, 2 in other's order.
     void CopyFrom(const NuvXMLPresetFile& other);
@@ -114,6 +132,11 @@ private:
     // may go on.
     bool ReadBackUnloadedFile(const std::string& path);
     void TakeBackFilePresets(PresetMap filePresets);
+    // Merges the changes waiting beside path with the store, over it (at a
+    // load: they were written after the file's last save) or under it (at
+    // the way out: the store's came in this run); false when a file is there
+    // that could not be read.
+    bool TakeUnsavedChanges(const std::string& path, bool overStore);
 
     NuvStringList m_controlFilter;
     PresetMap m_presets;
@@ -123,4 +146,7 @@ private:
     // file that could not be read for a moment must never be replaced by the
     // store's presets alone. Only "not found" leaves nothing to keep.
     std::string m_unloadedPath;
+    // The path whose waiting changes the store holds: the file beside it
+    // goes once a save has written them into the file.
+    std::string m_unsavedOf;
 };

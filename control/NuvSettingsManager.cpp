@@ -94,6 +94,16 @@ bool NuvSettingsManager::Save()
     return false;
 }
 
+NuvPresetKeep NuvSettingsManager::SaveOrKeepBeside()
+{
+    if (m_fileName.empty())
+        return NuvPresetKeep::Saved;
+    const NuvPresetKeep kept = SaveOrKeepBeside(m_fileName);
+    if (kept != NuvPresetKeep::Saved)
+        TracePresetFileWriteFailure("NuvSettingsManager", m_fileName);
+    return kept;
+}
+
 bool NuvSettingsManager::OnSetValues(const NuvUTSControlSettings&, const void*)
 {
     return true;

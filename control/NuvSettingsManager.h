@@ -21,6 +21,7 @@ public:
     ~NuvSettingsManager() override = default;
 
     using NuvXMLPresetFile::Save;
+    using NuvXMLPresetFile::SaveOrKeepBeside;
 
     // Overlays every preset of other on this store: same-named values are
     // overwritten in place, new ones appended, missing presets created. The
@@ -40,9 +41,12 @@ public:
     bool GetConfiguration(NuvUTSControlSettings& values) const;
     // The file that Save() writes; loading a file does not set it.
     void SetFileName(const std::string& path);
+    const std::string& FileName() const { return m_fileName; }
     // Writes the store to the file name. Without one nothing is written and the
     // result is true; false when the write failed.
     [[nodiscard]] bool Save();
+    // The way out's Save(): without a file name nothing is owed (Saved).
+    [[nodiscard]] NuvPresetKeep SaveOrKeepBeside();
 
     // NuvBasicUTSControlHandler: a batch sent to a manager goes on to the
     // handlers registered with it.

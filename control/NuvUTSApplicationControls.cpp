@@ -67,12 +67,14 @@ bool NuvUTSApplicationControls::Load(const std::wstring& path)
     m_loadedPath = WideToUtf8(path);
     // Every control of the file, whatever filter a caller set before.
     m_store.SetControlFilter(NuvStringList());
-    if (!m_store.Load(m_loadedPath))
-        return false;
+    const bool loaded = m_store.Load(m_loadedPath);
+    // A file that did not load may still have given its preset: from the
+    // whole part of a damaged file, or from the changes an earlier run left
+    // beside it.
     if (!m_store.GetPreset(kAppControlsPreset, m_values))
         return false;
     RebuildNames();
-    return true;
+    return loaded;
 }
 
 bool NuvUTSApplicationControls::Save(const std::wstring& path)
@@ -91,7 +93,13 @@ bool NuvUTSApplicationControls::Save(const std::wstring& path)
 
 bool NuvUTSApplicationControls::SaveIfUnsaved()
 {
-    return !m_unsaved || Save(std::wstring());
+    if (!m_unsaved)
+        return true;
+    m_store.SetPreset(kAppControlsPreset, &m_values, true);
+    if (m_store.SaveOrKeepBeside(SaveTarget(std::wstring())) == NuvPresetKeep::Lost)
+        return false;
+    m_unsaved = false;
+    return true;
 }
 
 std::string NuvUTSApplicationControls::SaveTarget(const std::wstring& path) const

@@ -35,13 +35,18 @@ public:
     // The path is kept as the target of the next save even when the file is
     // missing, unreadable or broken; one that is there is read back by the
     // store before that save (kept aside when damaged), and that save waits
-    // while it cannot be read. True when the file holds "AppControlsPreset".
+    // while it cannot be read. The values are those of "AppControlsPreset"
+    // as the store gave it (the whole part of a damaged file, with the
+    // changes a run left beside the file laid over); true when the file
+    // loaded and holds it.
     bool Load(const std::wstring& path);
     // Stores the values as "AppControlsPreset" beside the file's other presets
     // and writes to path, or with an empty path to the file of the last load.
     [[nodiscard]] bool Save(const std::wstring& path);
     // The way out: an auto-save that failed (its file still held by another
-    // program, say) is tried once more. True when nothing is left unsaved.
+    // program, say) is tried once more, and when that fails too the values
+    // are kept beside the file for the next load. False when they could be
+    // neither saved nor kept (the file is then noted for the user).
     bool SaveIfUnsaved();
     // Returns the new auto-save state (the negation of suspend).
     bool SuspendAutoSave(bool suspend);

@@ -7,14 +7,27 @@
 #include "NuvEditionSelection.h"
 #include "NuvGdiplus.h"
 #include "NuvPanelPersistence.h"
+#include "NuvPresetFileIO.h"
 #include "NuvSettingsManager.h"
 #include "NuvShellCaptureWatch.h"
 #include "NuvShellState.h"
+#include "NuvStartOptions.h"
 #include "NuvStartPhases.h"
 #include "NuvStringHandler.h"
 #include "NuvTuningTable.h"
 #include "NuvUTSApplicationControls.h"
 #include "NuvUTSControlHive.h"
+
+void TellUnkeptChanges()
+{
+    const std::vector<std::string> files = TakeUnkeptPresetFiles();
+    if (files.empty())
+        return;
+    std::wstring text = kUnkeptChangesMessage;
+    for (const std::string& file : files)
+        text += L"\n" + Utf8ToWide(file);
+    (void)ShowShellMessage(text, NuvShellState::Instance().m_applicationTitle, MB_OK | MB_ICONWARNING);
+}
 
 int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHooks& hooks)
 {
@@ -116,6 +129,9 @@ struct NuvPanelProcessScope::Parts
         // The panel's own controls get one more try on the way out when
         // their file could not be written during the run.
         (void)NuvUTSApplicationControls::Instance().SaveIfUnsaved();
+        // The panel showed those changes all session: the user hears of
+        // the ones that are gone now.
+        TellUnkeptChanges();
         // Watchers go before COM and the objects they report into.
         NuvShellWatchers::Instance().watchdog.Stop();
         StopShellCaptureWatch();

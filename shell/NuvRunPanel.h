@@ -19,10 +19,19 @@
 // mode, else the panel's message loop's result.
 int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHooks& hooks);
 
+// One box, at the way out, for the files whose changes could be neither
+// saved nor kept beside them (TakeUnkeptPresetFiles), each on its own line
+// after the message; none when every change was kept.
+inline constexpr const wchar_t* kUnkeptChangesMessage =
+    L"Your latest changes could not be saved and are lost. These files could not be written:\n";
+void TellUnkeptChanges();
+
 // The process-wide ground of the program, built in this order and torn down
 // in reverse: GDI+ (version 1, shut down after COM), COM, the common
 // controls, then the shell's own objects (state, hive, string table,
-// preferences, application controls), whose watchers stop first.
+// preferences, application controls), whose watchers stop first. Its end
+// is the way out: the application controls' last save, then the box of
+// TellUnkeptChanges.
 class NuvPanelProcessScope
 {
 public:

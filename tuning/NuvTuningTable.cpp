@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "NuvApoTreeKey.h"
 #include "NuvDazediAPOUtilities.h"
@@ -100,7 +101,7 @@ NuvTuningTable::~NuvTuningTable()
     // destructor would end the program instead.
     try
     {
-        static_cast<void>(SavePendingUserFiles());
+        KeepPendingUserFiles();
     }
     catch (...)
     {
@@ -110,12 +111,11 @@ NuvTuningTable::~NuvTuningTable()
 void NuvTuningTable::Load()
 {
     // Changes made earlier in the batch that asks for the load are the
-    // user's: they go to the files before the devices are discarded. What
-    // cannot be written even now goes with the devices, since every store is
-    // read anew from the files.
+    // user's: they go to the files before the devices are discarded, and
+    // what cannot be written even now waits beside its file, where the
+    // stores read anew find it.
     NuvCancelAfterControlBatch(this);
-    static_cast<void>(SavePendingUserFiles());
-    m_pendingUserFiles.clear();
+    KeepPendingUserFiles();
     m_current = nullptr;
     m_devices.clear();
 
@@ -214,7 +214,7 @@ void NuvTuningTable::LoadUserPresets(Device& device)
     NuvSettingsManager& user = device.second.Store(NuvTuningStoreKey::User);
     // Windows' path limit, counted in characters, not in UTF-8 bytes, for
     // the file and for what saving it writes beside it (its temporary, the
-    // copy of a broken file): a path that could be read but never saved
+    // copies of a broken file, the changes left at exit): a path that could be read but never saved
     // would lose every change at exit. Without a file the device's changes
     // stay in memory.
     if (!PresetFilePathFits(fileName))
@@ -320,6 +320,28 @@ bool NuvTuningTable::SavePendingUserFiles()
     for (auto device = m_pendingUserFiles.begin(); device != m_pendingUserFiles.end();)
         device = SaveUserFile(*device) ? m_pendingUserFiles.erase(device) : device + 1;
     return m_pendingUserFiles.empty();
+}
+
+void NuvTuningTable::KeepPendingUserFiles()
+{
+    for (const NuvGuidText& device : std::exchange(m_pendingUserFiles, {}))
+    {
+        const auto entry = m_devices.find(device);
+        if (entry == m_devices.end())
+            continue;
+        NuvSettingsManager& user = entry->second.Store(NuvTuningStoreKey::User);
+        try
+        {
+            // A change neither saved nor kept is noted by the store for the
+            // way out to tell.
+            static_cast<void>(user.SaveOrKeepBeside());
+        }
+        catch (...)
+        {
+            TraceTuning(L"keeping the user preset file of " + device.GetText() + L" failed");
+            NoteUnkeptPresetFile(user.FileName());
+        }
+    }
 }
 
 bool NuvTuningTable::SaveUserFile(const NuvGuidText& device)

@@ -58,7 +58,8 @@ class NuvTuningTable
 public:
     NuvTuningTable() = default;
     // Writes the user files a batch still owes, also those whose earlier
-    // write failed.
+    // write failed; what cannot be written waits beside its file for the
+    // next load.
     virtual ~NuvTuningTable();
     NuvTuningTable(const NuvTuningTable&) = delete;
     NuvTuningTable& operator=(const NuvTuningTable&) = delete;
@@ -95,7 +96,8 @@ public:
     // rewritten once, when the batch ends: an advanced change stores a whole
     // panel's controls, and the disk sees one atomic write for them. A write
     // that fails keeps the change pending: it is tried again when the next
-    // batch ends, and when the table is destroyed.
+    // batch ends, and at the next Load and when the table is destroyed,
+    // where a write that fails once more leaves the change beside the file.
     virtual bool SetPresetControl(const std::string& name, const NuvUTSControlValue& value);
     // Writes the current device's "CONFIG-Property Page Options" into its
     // existing endpoint settings key; false for the default device, a missing
@@ -120,6 +122,9 @@ private:
     // Rewrites the user files of the devices changed since their last
     // write; true when none is left pending.
     bool SavePendingUserFiles();
+    // The last try for every pending file before its device goes: saved,
+    // or kept beside the file (NuvXMLPresetFile::SaveOrKeepBeside).
+    void KeepPendingUserFiles();
     // True when written, or when the device has no entry to write.
     bool SaveUserFile(const NuvGuidText& device);
 

@@ -5,7 +5,9 @@
 // same table with a small adapter, so the three files are held to one rule:
 // only a file that is not there starts fresh; one that is there but could not
 // be read is read again before it is saved over, and never replaced while it
-// cannot be; a damaged one is kept aside, each time under a name of its own.
+// cannot be; a damaged one is kept aside, each time under a name of its own,
+// and the presets it holds whole stay; what the way out cannot write waits
+// beside the file for the next load, and nothing is lost on the way.
 
 #include <gtest/gtest.h>
 
@@ -20,7 +22,9 @@
 #include <utility>
 #include <vector>
 
+#include "NuvPresetFileIO.h"
 #include "NuvPresetStore.h"
+#include "NuvScopedSeam.h"
 #include "NuvScratchFolder.h"
 #include "PresetTestSupport.h"
 
@@ -38,7 +42,8 @@ public:
     };
 
     virtual ~RewrittenFile() = default;
-    // The file's bytes before the first start: the user's earlier presets.
+    // The file's bytes before the first start: the user's earlier presets,
+    // at least four of them.
     virtual std::string Earlier() const = 0;
     virtual Change ChangeOf(int n) const = 0;
     virtual std::wstring Path() const = 0;
@@ -67,12 +72,21 @@ enum class AtLoad
     ReadRefused // denied to this user (injected: Wine does not enforce file DACLs)
 };
 
+enum class Damage
+{
+    None,
+    Halved,          // cut to its first half
+    AfterThirdPreset // cut inside its fourth preset
+};
+
 // One start: a load, one change by the user, the way out.
 struct Start
 {
     AtLoad atLoad = AtLoad::Readable;
-    bool heldAtSave = false; // the other program still holds the file when the change is saved
-    bool damaged = false;    // the file is cut to its first half before the start
+    bool heldAtSave = false;        // the other program still holds the file when the change is saved
+    Damage damage = Damage::None;   // done to the file before the start
+    bool heldAtExit = false;        // ... and still at the way out (with heldAtSave)
+    bool copyAsideRefused = false;  // no copy of the file can be made in this start (a full disk)
 };
 
 struct Case
@@ -83,20 +97,28 @@ struct Case
     // What the file holds after the last start, loaded as the next start
     // loads it: "nothing", "earlier" (not rewritten), "earlier and changes"
     // (every earlier preset and every change), "changes" (only the presets
-    // changed since the file was last damaged or missing).
+    // changed since the file was last damaged or missing), "whole and
+    // changes" (only the presets the last damaged file held whole, and the
+    // changes since), "damaged N" (as start N found it).
     const char* file;
     // What "<file>.bad", "<file>.bad2", ... hold: "damaged N" for the file as
     // start N (from 1) found it; no further copy is there.
     std::vector<const char*> kept;
+    // What "<file>.unsaved", the changes the way out could not write, holds.
+    const char* waiting = "nothing";
 };
 
 inline const Start kHeld{AtLoad::HeldOpen};
+inline const Start kHeldUntilAfterExit{AtLoad::HeldOpen, true, Damage::None, true};
+inline const Start kHalved{AtLoad::Readable, false, Damage::Halved};
 
 inline const Case kCases[] = {
     {"missing", Before::Missing, {{}}, "changes", {}},
     {"missing folder", Before::MissingFolder, {{}}, "changes", {}},
     {"readable", Before::Earlier, {{}}, "earlier and changes", {}},
-    {"damaged", Before::Earlier, {{AtLoad::Readable, false, true}}, "changes", {"damaged 1"}},
+    {"damaged", Before::Earlier, {kHalved}, "whole and changes", {"damaged 1"}},
+    {"damaged after its third preset", Before::Earlier, {{AtLoad::Readable, false, Damage::AfterThirdPreset}},
+     "whole and changes", {"damaged 1"}},
     {"held open while it loads", Before::Earlier, {kHeld}, "earlier and changes", {}},
     // The save waits; the way out writes it.
     {"held open while it loads and saves", Before::Earlier, {{AtLoad::HeldOpen, true}}, "earlier and changes", {}},
@@ -105,9 +127,48 @@ inline const Case kCases[] = {
     {"held open, then readable", Before::Earlier, {kHeld, {}}, "earlier and changes", {}},
     {"held open until the way out, then at the next load", Before::Earlier, {{AtLoad::HeldOpen, true}, kHeld},
      "earlier and changes", {}},
-    {"damaged at two starts in a row", Before::Earlier,
-     {{AtLoad::Readable, false, true}, {AtLoad::Readable, false, true}}, "changes", {"damaged 1", "damaged 2"}},
+    // The change waits beside the file, and the next start that can write
+    // the file writes it there.
+    {"still held open after the way out", Before::Earlier, {kHeldUntilAfterExit}, "earlier", {}, "changes"},
+    {"still held open after the way out, then readable", Before::Earlier, {kHeldUntilAfterExit, {}},
+     "earlier and changes", {}},
+    {"still held open after the way out, then at the next load", Before::Earlier, {kHeldUntilAfterExit, kHeld},
+     "earlier and changes", {}},
+    {"still held open after two ways out in a row", Before::Earlier, {kHeldUntilAfterExit, kHeldUntilAfterExit},
+     "earlier", {}, "changes"},
+    {"damaged at two starts in a row", Before::Earlier, {kHalved, kHalved}, "whole and changes",
+     {"damaged 1", "damaged 2"}},
+    // Never replaced while no copy keeps it: the change waits beside it.
+    {"damaged, and no copy aside can be made", Before::Earlier,
+     {{AtLoad::Readable, false, Damage::Halved, false, true}}, "damaged 1", {}, "whole and changes"},
+    {"damaged, and no copy aside can be made until the next start", Before::Earlier,
+     {{AtLoad::Readable, false, Damage::Halved, false, true}, {}}, "whole and changes", {"damaged 1"}},
 };
+
+inline std::wstring WaitingChanges(const std::wstring& path)
+{
+    return path + L".unsaved";
+}
+
+// The file as damage leaves it.
+inline std::string Damaged(const std::string& whole, Damage damage)
+{
+    if (damage == Damage::Halved)
+        return whole.substr(0, whole.size() / 2);
+    size_t third = 0;
+    for (int n = 0; n < 3 && third != std::string::npos; ++n)
+        third = whole.find("</preset>", third + 1);
+    const size_t fourth = third == std::string::npos ? third : whole.find("</preset>", third + 1);
+    if (fourth == std::string::npos)
+        return "<fewer than four presets>";
+    return whole.substr(0, (third + fourth) / 2);
+}
+
+// A copy aside refused as a full disk refuses it.
+inline unsigned long RefuseCopyAside(const std::wstring&)
+{
+    return ERROR_DISK_FULL;
+}
 
 inline std::wstring KeptCopy(const std::wstring& path, size_t index)
 {
@@ -153,8 +214,18 @@ inline std::string PresetOf(const std::string& key)
     return key.substr(0, key.find('/'));
 }
 
-// "nothing", "earlier", "damaged N", "earlier and changes", "changes", or
-// the file's holdings.
+// The presets a damaged document holds whole, up to the last preset end tag
+// before the cut, as a document of their own.
+inline Holdings WholeBeforeDamage(const std::string& damaged)
+{
+    const size_t end = damaged.rfind("</preset>");
+    if (end == std::string::npos)
+        return {};
+    return HoldingsOf(damaged.substr(0, end + 9) + "</presetlist>").value_or(Holdings{{"<unparsed>", ""}});
+}
+
+// "nothing", "earlier", "damaged N", "earlier and changes", "changes",
+// "whole and changes", or the file's holdings.
 inline std::string Describe(const std::wstring& path, const std::string& earlier,
                             const std::vector<std::string>& damaged, const std::vector<RewrittenFile::Change>& changes)
 {
@@ -196,6 +267,21 @@ inline std::string Describe(const std::wstring& path, const std::string& earlier
     const bool onlyChanged = std::all_of(holdings->begin(), holdings->end(), [&](const auto& entry) {
         return changed.count(PresetOf(entry.first) + "/") != 0;
     });
+    // After a damage: the last damaged file's whole presets (none when it
+    // was cut inside its first), a change winning over them.
+    const auto lastDamaged = std::find_if(damaged.rbegin(), damaged.rend(),
+                                          [](const std::string& d) { return d != "<not damaged>"; });
+    if (lastDamaged != damaged.rend())
+    {
+        const Holdings whole = WholeBeforeDamage(*lastDamaged);
+        Holdings wanted = changed;
+        wanted.insert(whole.begin(), whole.end());
+        const bool onlyThose = std::all_of(holdings->begin(), holdings->end(), [&](const auto& entry) {
+            return wanted.count(PresetOf(entry.first) + "/") != 0;
+        });
+        if (holds(wanted) && onlyThose)
+            return "whole and changes";
+    }
     if (holds(changed) && onlyChanged)
         return "changes";
     std::string listed;
@@ -234,10 +320,9 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
         {
             SCOPED_TRACE("start " + std::to_string(n + 1));
             const Start& start = c.starts[n];
-            if (start.damaged)
+            if (start.damage != Damage::None)
             {
-                const std::string whole = ReadBytes(path);
-                damaged.push_back(whole.substr(0, whole.size() / 2));
+                damaged.push_back(Damaged(ReadBytes(path), start.damage));
                 ASSERT_TRUE(nuv::WriteFileAtomically(path, damaged.back()));
                 changes.clear();
             }
@@ -246,6 +331,9 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
                 damaged.push_back("<not damaged>");
             }
             const std::string before = ReadBytes(path);
+            std::optional<nuv::testing::ScopedSeam<KeepBrokenFaultHook>> refused;
+            if (start.copyAsideRefused)
+                refused.emplace(&SetKeepBrokenFaultHookForTesting, &RefuseCopyAside);
 
             std::unique_ptr<RewrittenFile> file = make(folder);
             nuv::ScopedFile held;
@@ -260,7 +348,7 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
                     refused.emplace(path);
                 file->Load();
             }
-            if (!start.heldAtSave)
+            if (!start.heldAtSave && !start.heldAtExit)
                 held.Reset();
             if (c.before == Before::MissingFolder && n == 0)
             {
@@ -268,17 +356,26 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
             }
             file->ChangeAndSave(static_cast<int>(n));
             changes.push_back(file->ChangeOf(static_cast<int>(n)));
-            if (start.heldAtSave)
+            if (start.heldAtSave && !start.heldAtExit)
             {
                 held.Reset();
                 EXPECT_EQ(ReadBytes(path), before) << "saved over while it could not be read";
             }
             // The way out.
             file.reset();
+            if (start.heldAtExit)
+            {
+                held.Reset();
+                EXPECT_EQ(ReadBytes(path), before) << "saved over while it could not be read";
+            }
+            EXPECT_EQ(TakeUnkeptPresetFiles(), std::vector<std::string>()) << "a change was lost";
         }
 
         EXPECT_EQ(Describe(path, earlier, damaged, changes), c.file);
         std::vector<std::wstring> entries{path.substr(folder.size() + 1)};
+        EXPECT_EQ(Describe(WaitingChanges(path), earlier, damaged, changes), c.waiting) << "waiting beside it";
+        if (nuv::testing::FileExists(WaitingChanges(path)))
+            entries.push_back(WaitingChanges(path).substr(folder.size() + 1));
         for (size_t i = 0; i < c.kept.size(); ++i)
         {
             EXPECT_EQ(Describe(KeptCopy(path, i), earlier, damaged, changes), c.kept[i]) << "copy " << i + 1;

@@ -137,7 +137,7 @@ public:
         NuvUTSApplicationControls::ResetForTesting();
     }
 
-    std::string Earlier() const override { return ReadFixture(L"app-controls.xml"); }
+    std::string Earlier() const override { return ReadFixture(L"earlier-app-controls.xml"); }
     Change ChangeOf(int n) const override
     {
         return {"AppControlsPreset", NuvUTSControlValue(kOverride, n % 2 ? "AURGLOB-Internal" : "AURGLOB-External")};

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "NuvPresetFileIO.h"
 #include "NuvPresetStore.h"
+#include "NuvScopedSeam.h"
 #include "NuvScratchFolder.h"
 #include "PresetTestSupport.h"
 
@@ -122,19 +125,49 @@ TEST(PresetStore, SaveKeepsTheLoadedPathAndRoundTrips)
     EXPECT_EQ(ReadBytes(copyPath), ReadFixture(L"golden.xml"));
 }
 
-TEST(PresetStore, FailedLoadLeavesTheStoreEmptyWithoutPath)
+TEST(PresetStore, FailedLoadForgetsThePathAndKeepsOnlyPresetsThatEndedBeforeTheDamage)
 {
     ScratchFolder folder(L"store-broken");
-    const std::wstring broken = folder.File(L"broken.xml");
-    ASSERT_TRUE(nuv::WriteFileAtomically(
-        broken, std::string("<presetlist><preset><name>A</name><control name=\"X\">1</control></preset>")));
-
-    for (const std::wstring& path : {broken, folder.File(L"absent.xml")})
+    const struct
     {
+        const char* what;
+        const char* document; // null: no file
+        Lines presets;        // what the store holds after the load
+    } cases[] = {
+        {"missing", nullptr, {}},
+        {"cut before the root's end", "<presetlist><preset><name>A</name><control name=\"X\">1</control></preset>",
+         {"0:A", "X=i:1"}},
+        // The second preset's control came before the damage, its end tag never did.
+        {"cut inside the second preset",
+         "<presetlist><preset><name>A</name><control name=\"X\">1</control></preset>"
+         "<preset><name>B</name><control name=\"Y\">2</control>",
+         {"0:A", "X=i:1"}},
+        {"a bad token after the first preset",
+         "<presetlist><preset><name>A</name><control name=\"X\">1</control></preset><preset><name>B</"
+         "name><&></preset></presetlist>",
+         {"0:A", "X=i:1"}},
+        {"cut inside the first preset", "<presetlist><preset><name>A</name><control name=\"X\">1</control>", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::wstring path = folder.File(L"broken.xml");
+        ::DeleteFileW(path.c_str());
+        if (c.document)
+        {
+            ASSERT_TRUE(nuv::WriteFileAtomically(path, std::string(c.document)));
+        }
         NuvXMLPresetFile store;
         ASSERT_TRUE(store.Load(FixturePath("golden.xml")));
         EXPECT_FALSE(store.Load(Utf8(path)));
-        EXPECT_TRUE(store.Presets().empty());
+        Lines presets;
+        for (const auto& [number, record] : store.Presets())
+        {
+            presets.push_back(std::to_string(number) + ":" + record.info.name);
+            for (const std::string& control : DescribeBatch(record.controls))
+                presets.push_back(control);
+        }
+        EXPECT_EQ(presets, c.presets);
         std::string loaded = "x";
         store.GetFileName(loaded);
         EXPECT_EQ(loaded, "");
@@ -249,7 +282,7 @@ TEST(PresetStore, ABrokenFileThatCannotBeKeptIsNotReplaced)
     EXPECT_TRUE(KeepBrokenPresetFile(Utf8(folder.File(L"absent\\user.xml"))));
 }
 
-TEST(PresetFilePath, FitsWhenItsTemporaryAndItsKeptCopyFit)
+TEST(PresetFilePath, FitsWhenItsTemporaryAndEveryFileBesideItFit)
 {
     const struct
     {
@@ -257,22 +290,23 @@ TEST(PresetFilePath, FitsWhenItsTemporaryAndItsKeptCopyFit)
         size_t name;   // characters after it
         bool fits;
     } cases[] = {
-        // A long name: the ".bad" copy is the longer path.
-        {2, 252, true},  // 255 characters, 259 for the copy
-        {2, 253, false},
-        {100, 154, true},
-        {100, 155, false},
+        // A long name: what is written beside it is the longer path, the
+        // waiting changes (".unsaved") longer than the last copy (".bad999").
+        {2, 248, true}, // 251 characters, 259 for the waiting changes
+        {2, 249, false}, // ".bad" and ".bad12" would fit, ".bad999" not
+        {100, 150, true},
+        {100, 151, false},
         // A short name deep down: the temporary ("~nuv" and 8 hex digits) is.
-        {246, 5, true}, // temporary 259
-        {247, 5, false},
+        {246, 3, true}, // temporary 259, waiting changes 258
+        {247, 3, false},
     };
     for (const auto& c : cases)
     {
         const std::string path = "C:" + std::string(c.folder - 2, 'f') + "\\" + std::string(c.name, 'n');
         EXPECT_EQ(PresetFilePathFits(path), c.fits) << c.folder << " + " << c.name;
     }
-    // Counted in characters, not in UTF-8 bytes: 255 characters, 306 bytes.
-    EXPECT_TRUE(PresetFilePathFits("C:\\" + std::string(200, 'f') + "\\" + Utf8(std::wstring(51, L'\u00e9'))));
+    // Counted in characters, not in UTF-8 bytes: 251 characters, 298 bytes.
+    EXPECT_TRUE(PresetFilePathFits("C:\\" + std::string(200, 'f') + "\\" + Utf8(std::wstring(47, L'\u00e9'))));
     EXPECT_FALSE(PresetFilePathFits(""));
 }
 
@@ -308,4 +342,81 @@ TEST(PresetStore, FailedWriteLeavesTheOldFileAndNoTemporary)
     EXPECT_FALSE(store.Save(Utf8(folder.File(L"no such folder\\user.xml"))));
     EXPECT_TRUE(store.Save(Utf8(path)));
     EXPECT_NE(ReadBytes(path), before);
+}
+
+namespace
+{
+bool FailEveryWrite(nuv::AtomicWriteStep)
+{
+    return true;
+}
+} // namespace
+
+// The way out's last save over a file held open by another program: what
+// cannot go to the file waits beside it, unless that cannot be written
+// either, or a file waiting there cannot be read (it would be replaced by
+// what this store holds): then nothing beside the file changes and the file
+// is noted for the user.
+TEST(PresetStore, TheWayOutKeepsBesideTheFileWhatItCannotSave)
+{
+    const struct
+    {
+        const char* what;
+        bool writesFail;
+        bool waitingUnreadable; // changes of an earlier run wait there, kept from this program
+        NuvPresetKeep kept;
+    } cases[] = {
+        {"the file held", false, false, NuvPresetKeep::KeptBeside},
+        {"nothing can be written", true, false, NuvPresetKeep::Lost},
+        {"earlier changes wait there, unreadable", false, true, NuvPresetKeep::Lost},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ScratchFolder folder(L"store-way-out");
+        const std::wstring path = folder.File(L"user.xml");
+        const std::wstring waiting = path + L".unsaved";
+        ASSERT_TRUE(nuv::WriteFileAtomically(path, ReadFixture(L"golden.xml")));
+        const std::string earlierWaiting = OnePresetDocument("<control name=\"Y\">7</control>", "Earlier");
+        if (c.waitingUnreadable)
+        {
+            ASSERT_TRUE(nuv::WriteFileAtomically(waiting, earlierWaiting));
+        }
+        std::optional<nuv::testing::RefusedRead> refused;
+        if (c.waitingUnreadable)
+            refused.emplace(waiting);
+
+        NuvXMLPresetFile store;
+        {
+            const nuv::ScopedFile held = nuv::testing::HoldWithoutSharing(path);
+            ASSERT_TRUE(held);
+            ASSERT_FALSE(store.Load(Utf8(path)));
+            const NuvUTSControlSettings change{{"AURGLOB-Global Enable", 0}};
+            ASSERT_TRUE(store.SetPreset("Internal_Music_Default", &change, true));
+            std::optional<nuv::testing::ScopedSeam<nuv::AtomicWriteFaultHook>> fault;
+            if (c.writesFail)
+                fault.emplace(&nuv::SetAtomicWriteFaultHookForTesting, &FailEveryWrite);
+            EXPECT_EQ(store.SaveOrKeepBeside(Utf8(path)), c.kept);
+        }
+        refused.reset();
+        EXPECT_EQ(ReadBytes(path), ReadFixture(L"golden.xml"));
+        const std::vector<std::string> unkept = TakeUnkeptPresetFiles();
+        if (c.kept == NuvPresetKeep::Lost)
+        {
+            EXPECT_EQ(unkept, std::vector<std::string>{Utf8(path)});
+            EXPECT_EQ(ReadBytes(waiting), c.waitingUnreadable ? earlierWaiting : "<unreadable>");
+            continue;
+        }
+        EXPECT_TRUE(unkept.empty());
+        // Read at the next load over the file, and gone once a save has
+        // written it there.
+        EXPECT_EQ(ParseToLines(ReadBytes(waiting)),
+                  (Lines{"C 0 AURGLOB-Global Enable=i:0", "H 0 Internal_Music_Default|||"}));
+        NuvXMLPresetFile next;
+        ASSERT_TRUE(next.Load(Utf8(path)));
+        EXPECT_EQ(DescribeBatch(next.Presets().at(0).controls),
+                  (Lines{"AURGLOB-Global Enable=i:0", "AURGLOB-Speaker Type=t:AURGLOB-Internal"}));
+        ASSERT_TRUE(next.Save(Utf8(path)));
+        EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"user.xml"});
+    }
 }

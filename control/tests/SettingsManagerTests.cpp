@@ -187,10 +187,11 @@ class SettingsFile : public RewrittenFile
 {
 public:
     explicit SettingsFile(const std::wstring& folder) : m_path(folder + L"\\Skin_Settings.xml") {}
-    // The way out: its owner tries a save that failed once more.
-    ~SettingsFile() override { static_cast<void>(m_manager.Save()); }
+    // The way out: its owner's last save, which leaves beside the file what
+    // it cannot write.
+    ~SettingsFile() override { static_cast<void>(m_manager.SaveOrKeepBeside()); }
 
-    std::string Earlier() const override { return ReadFixture(L"golden.xml"); }
+    std::string Earlier() const override { return ReadFixture(L"earlier-settings.xml"); }
     // The second lands in a preset of the earlier file.
     Change ChangeOf(int n) const override
     {

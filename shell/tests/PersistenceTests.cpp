@@ -1,20 +1,27 @@
 // What the panel keeps between runs: the Startup-folder shortcut and the Run
-// value, the window position and its clamp to a monitor, and the kernel back
-// end's saved device.
+// value, the window position and its clamp to a monitor, the kernel back
+// end's saved device, and the changes the way out cannot save.
 #include <windows.h>
 #include <shlobj.h>
 #include <wrl/client.h>
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "NuvAtomicFile.h"
 #include "NuvAurelPreferences.h"
 #include "NuvPanelPersistence.h"
+#include "NuvRunPanel.h"
+#include "NuvScopedSeam.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
+#include "NuvShellState.h"
+#include "NuvStartOptions.h"
 #include "NuvStringHandler.h"
+#include "NuvUTSApplicationControls.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -423,3 +430,90 @@ TEST_F(SavedDeviceTest, WithoutPreferencesNothingIsReadOrWritten)
     EXPECT_TRUE(m_backEnd.selections.empty());
 }
 } // namespace
+
+namespace
+{
+bool FailEveryWrite(nuv::AtomicWriteStep)
+{
+    return true;
+}
+} // namespace
+
+// The panel's own controls changed while their file could not be written:
+// the way out of the process writes the change into the file, or beside it,
+// and only when it can do neither does one box tell the user which file's
+// changes are lost.
+TEST(WayOut, AChangeThatCannotBeKeptIsToldInOneBox)
+{
+    enum class AtExit
+    {
+        Writable,
+        HeldOpen,   // by another program: the change waits beside the file
+        NoWriteAtAll // a full disk
+    };
+    const struct
+    {
+        const char* what;
+        AtExit atExit;
+        bool told;
+    } cases[] = {
+        {"the file writable again", AtExit::Writable, false},
+        {"the file held open", AtExit::HeldOpen, false},
+        {"nothing can be written", AtExit::NoWriteAtAll, true},
+    };
+    constexpr const char* kOverride = "CUSTOAS-Override Speaker Type";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        nuv::testing::ScratchFolder folder(L"shell-way-out");
+        const std::wstring path = folder.File(L"Nuv Aurel Sound AppControls.xml");
+        std::vector<std::wstring> boxes;
+        std::wstring caption;
+        UINT flags = 0;
+        const nuv::testing::ScopedSeam sink(&SetShellMessageSink,
+                                            ShellMessageSink([&](const std::wstring& text, const std::wstring& title,
+                                                                 UINT style) {
+                                                boxes.push_back(text);
+                                                caption = title;
+                                                flags = style;
+                                                return IDOK;
+                                            }));
+        {
+            // Both outlive the process scope: its end is the way out.
+            std::optional<nuv::testing::ScopedSeam<nuv::AtomicWriteFaultHook>> fault;
+            nuv::ScopedFile held;
+            NuvPanelProcessScope process;
+            if (c.atExit == AtExit::HeldOpen)
+            {
+                ASSERT_TRUE(nuv::WriteFileAtomically(path, std::string("<presetlist></presetlist>")));
+                held = nuv::testing::HoldWithoutSharing(path);
+                ASSERT_TRUE(held);
+            }
+            NuvUTSApplicationControls& controls = NuvUTSApplicationControls::Instance();
+            NuvUTSApplicationControls::ResetForTesting();
+            static_cast<void>(controls.Load(path));
+            controls.AddControl(NuvUTSControlValue(kOverride, "AURGLOB-Internal"));
+            fault.emplace(&nuv::SetAtomicWriteFaultHookForTesting, &FailEveryWrite);
+            ASSERT_TRUE(controls.SetControl(NuvUTSControlValue(kOverride, "AURGLOB-External")));
+            if (c.atExit != AtExit::NoWriteAtAll)
+                fault.reset();
+            ASSERT_TRUE(boxes.empty());
+        }
+        NuvUTSApplicationControls::ResetForTesting();
+        if (!c.told)
+        {
+            EXPECT_TRUE(boxes.empty());
+            const std::wstring written = c.atExit == AtExit::HeldOpen ? path + L".unsaved" : path;
+            std::string bytes;
+            ASSERT_TRUE(nuv::ReadWholeFile(written, bytes));
+            EXPECT_NE(bytes.find("AURGLOB-External"), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0], std::wstring(kUnkeptChangesMessage) + L"\n" + path);
+        EXPECT_EQ(caption, NuvShellState::Instance().m_applicationTitle);
+        EXPECT_EQ(flags, static_cast<UINT>(MB_OK | MB_ICONWARNING));
+        EXPECT_FALSE(nuv::testing::FileExists(path));
+        EXPECT_FALSE(nuv::testing::FileExists(path + L".unsaved"));
+    }
+}

@@ -28,9 +28,10 @@ const NuvGuidText kOther(L"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
 const NuvGuidText kThird(L"{11111111-2222-3333-4444-555555555555}");
 const NuvGuidText kDefault;
 
-// The longest user preset file path the table takes: its ".bad" copy must
-// fit Windows' 259 characters too.
-constexpr size_t kLongestUserFile = 255;
+// The longest user preset file path the table takes: what is written beside
+// it, up to its waiting changes ("<file>.unsaved"), must fit Windows' 259
+// characters too.
+constexpr size_t kLongestUserFile = 251;
 
 const NuvStringList kFilter{"AURGLOB-Global Enable", "AMHD-Speechlift Level"};
 
@@ -463,7 +464,7 @@ public:
         m_table.SetUserFileName(folder + L"\\Skin_User%s.xml");
     }
 
-    std::string Earlier() const override { return ReadFixture(L"tuning\\Skin_User.xml"); }
+    std::string Earlier() const override { return ReadFixture(L"tuning\\earlier-user.xml"); }
     // The second lands in the earlier file's preset.
     Change ChangeOf(int n) const override
     {
@@ -786,8 +787,9 @@ TEST_F(TuningTable, AChangeWhoseWriteFailedIsWrittenWhenTheTableGoesAway)
         const char* lastTry;
         int faultyWrites;
         Lines written;
-    } cases[] = {{"the last write works", 1, {"AMHD-Speechlift Level=i:44"}},
-                 {"the last write throws too", 2, {"<no file>"}}};
+        bool lost; // noted for the user
+    } cases[] = {{"the last write works", 1, {"AMHD-Speechlift Level=i:44"}, false},
+                 {"the last write throws too", 2, {"<no file>"}, true}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.lastTry);
@@ -806,5 +808,29 @@ TEST_F(TuningTable, AChangeWhoseWriteFailedIsWrittenWhenTheTableGoesAway)
         table.reset();
         EXPECT_EQ(g_faultyWrites, 0) << "the table's end tried once more";
         EXPECT_EQ(WrittenUserPreset(m_folder, kDefault), c.written);
+        EXPECT_EQ(TakeUnkeptPresetFiles().size(), c.lost ? 1u : 0u);
     }
+}
+
+namespace
+{
+bool FailEveryWrite(nuv::AtomicWriteStep)
+{
+    return true;
+}
+} // namespace
+
+TEST_F(TuningTable, AChangeNeitherSavedNorKeptBesideItsFileIsNotedForTheUserAtTheWayOut)
+{
+    auto table = std::make_unique<NuvTuningTable>();
+    table->SetSettings(m_settings);
+    table->SetUserFileName(m_folder.Path() + L"\\Skin_User%s.xml");
+    table->Load();
+    const nuv::testing::ScopedSeam fault(&nuv::SetAtomicWriteFaultHookForTesting, &FailEveryWrite);
+    EXPECT_TRUE(table->SetPresetControl("Internal_Music_User", NuvUTSControlValue("AMHD-Speechlift Level", 45)));
+    EXPECT_EQ(TakeUnkeptPresetFiles(), std::vector<std::string>()) << "tried again before the way out";
+
+    table.reset();
+    EXPECT_EQ(TakeUnkeptPresetFiles(), std::vector<std::string>{WideToUtf8(m_folder.File(UserFile()))});
+    EXPECT_EQ(m_folder.Entries(), (std::vector<std::wstring>{L"Skin_Settings.xml", L"presets_Qx7.xml"}));
 }
