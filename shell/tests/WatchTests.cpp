@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,10 +15,13 @@
 #include "NuvAppWatchdog.h"
 #include "NuvEditionSelection.h"
 #include "NuvFindMutex.h"
+#include "NuvPanelStandby.h"
+#include "NuvScopedSeam.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvShellCaptureWatch.h"
 #include "NuvShellState.h"
+#include "NuvStartPhases.h"
 #include "NuvWaitFor.h"
 #include "NuvWatchRules.h"
 
@@ -173,6 +177,30 @@ TEST_F(WatchdogTest, WatchApplicationIsAListOfOne)
     ASSERT_EQ(m_watchdog.Entries().size(), 1u);
     EXPECT_EQ(m_watchdog.Entries()[0].windowClass, L"Cls");
     EXPECT_EQ(Reports().size(), 1u);
+}
+
+TEST_F(WatchdogTest, AReportThePanelKeepsRefusingNeverHoldsUpTheStop)
+{
+    // A panel's standby with a window whose queue refuses every post.
+    NuvPanelStandby standby;
+    standby.Enable(true);
+    standby.AttachWindow(::GetDesktopWindow());
+    std::atomic<int> tries{0};
+    nuv::testing::ScopedSeam poster(&SetReportPosterForTesting, [&tries](HWND, UINT, WPARAM) {
+        ++tries;
+        return false;
+    });
+    SetProcesses({});
+    ASSERT_TRUE(m_watchdog.Start(
+        {ParseWatchEntry(L"companion.exe")},
+        [](int running, void* user) { static_cast<NuvPanelStandby*>(user)->OnWatchdogStateChanged(running == 0); },
+        &standby));
+    // The companion comes: the worker's report is tried again and again.
+    SetProcesses({L"companion.exe"});
+    ASSERT_TRUE(WaitFor([&] { return tries.load() >= 3; }, 5000));
+    // Ended by the stop event, well before the limit past which it would be
+    // terminated.
+    EXPECT_EQ(m_watchdog.StopThread(1500), NuvPollingWorker::StopResult::Ended);
 }
 
 // ---- the watchdog over the real process list and windows ----
