@@ -250,6 +250,43 @@ TEST_F(StartRunTest, AKernelSkinOpensItsEditionsDeviceTypeWithoutTheAgent)
     }
 }
 
+// The agent's back end, which tells the test when it goes.
+class WitnessedAgentAudio : public NuvAgentAudioOf<FakeAudioSystem>
+{
+public:
+    WitnessedAgentAudio(FakeAudioSystem& system, std::vector<std::string>& steps)
+        : NuvAgentAudioOf<FakeAudioSystem>(system), m_steps(steps)
+    {
+    }
+    ~WitnessedAgentAudio() override
+    {
+        m_steps.push_back(g_panelShown ? "the agent's back end went after the panel showed"
+                                       : "the agent's back end went");
+    }
+
+private:
+    std::vector<std::string>& m_steps;
+};
+
+TEST_F(StartRunTest, TheAgentsBackEndGoesOnceThePanelsOwnIsMade)
+{
+    const std::wstring skin = WriteSkin(L"Sound", {{L"Application", kEditionSound}, {L"ASAVExclusion", L"false"}});
+    std::vector<std::string> steps;
+    NuvPanelHooks hooks = Hooks();
+    hooks.agentAudio = [this, &steps]() -> std::unique_ptr<INuvAgentAudio> {
+        steps.push_back("the agent's back end made");
+        return std::make_unique<WitnessedAgentAudio>(m_agent, steps);
+    };
+    hooks.apo = [this, &steps] {
+        steps.push_back("the panel's back end made");
+        return KeptWritesFake(m_apoWrites);
+    };
+    EXPECT_EQ(Run(L"/f=" + skin, hooks), 0);
+    EXPECT_TRUE(g_panelShown);
+    EXPECT_EQ(steps, (std::vector<std::string>{"the agent's back end made", "the panel's back end made",
+                                               "the agent's back end went"}));
+}
+
 TEST_F(StartRunTest, ACaptureApoChangeAfterTheAgentsWaitRelaunchesOnceThePanelsWindowExists)
 {
     // Both stored lines: the start watches the capture APO, here through a
