@@ -287,49 +287,65 @@ TEST_F(StartRunTest, TheAgentsBackEndGoesOnceThePanelsOwnIsMade)
                                                "the agent's back end went"}));
 }
 
-TEST_F(StartRunTest, ACaptureApoChangeAfterTheAgentsWaitRelaunchesOnceThePanelsWindowExists)
+TEST_F(StartRunTest, ACaptureApoChangeBeforeThePanelsWindowRelaunchesOnceItExists)
 {
     // Both stored lines: the start watches the capture APO, here through a
     // mutex of this process's own.
     const std::wstring captureMutex = L"Local\\NuvShellTestsRunCapture" + std::to_wstring(::GetCurrentProcessId());
     nuv::testing::ScopedSeam captureName(&SetCaptureMutexNameForTesting, captureMutex);
-    const std::wstring line =
-        L"/f=" + WriteSkin(L"Sound", {{L"Application", kEditionSound}, {L"ASAVExclusion", L"false"}});
-    {
-        nuv::ScopedRegKey key;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kControlPanelArgKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                    key.Receive(), nullptr),
-                  ERROR_SUCCESS);
-        for (const wchar_t* name : {kControlPanelArgValue, kControlPanelArgAvValue})
-            ASSERT_EQ(::RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
-                                       DWORD((line.size() + 1) * sizeof(wchar_t))),
-                      ERROR_SUCCESS);
-    }
     // Whether the panel's window was there for the new instance to close.
     std::vector<bool> windowAtLaunch;
     SetShellLauncherForTesting([&windowAtLaunch](const std::wstring&, int) {
         windowAtLaunch.push_back(g_runningPanel && ::IsWindow(g_runningPanel->GetWindow()));
     });
     // The endpoint is there at once; the capture APO comes while the start
-    // makes its back end, and the watcher reports it then.
-    nuv::ScopedHandle capture;
-    bool reported = false;
-    NuvPanelHooks hooks = Hooks();
-    hooks.apo = [&] {
-        capture.Reset(::CreateMutexW(nullptr, FALSE, captureMutex.c_str()));
-        const ULONGLONG end = ::GetTickCount64() + 10000;
-        while (!(reported = NuvShellState::Instance().IsCaptureApoPresent()) && ::GetTickCount64() < end)
-            ::Sleep(50);
-        RestartGuard();
-        return KeptWritesFake(m_apoWrites);
-    };
-    (void)Run(L"", hooks);
-    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kControlPanelArgKey);
+    // makes its back end, and the watcher reports it then: after the
+    // agent's wait with the APO back end, with no wait with the kernel one.
+    for (const bool kernel : {false, true})
+    {
+        SCOPED_TRACE(kernel ? "kernel skin" : "APO skin");
+        ResetPanelProcessState();
+        windowAtLaunch.clear();
+        g_panelShown = false;
+        SkinProperties properties = {{L"Application", kEditionSound}, {L"ASAVExclusion", L"false"}};
+        if (kernel)
+            properties.emplace_back(L"KernelController", L"true");
+        const std::wstring line = L"/f=" + WriteSkin(kernel ? L"Kernel" : L"Sound", properties);
+        {
+            nuv::ScopedRegKey key;
+            ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kControlPanelArgKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                        nullptr, key.Receive(), nullptr),
+                      ERROR_SUCCESS);
+            for (const wchar_t* name : {kControlPanelArgValue, kControlPanelArgAvValue})
+                ASSERT_EQ(::RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
+                                           DWORD((line.size() + 1) * sizeof(wchar_t))),
+                          ERROR_SUCCESS);
+        }
+        nuv::ScopedHandle capture;
+        bool reported = false;
+        auto captureComes = [&] {
+            capture.Reset(::CreateMutexW(nullptr, FALSE, captureMutex.c_str()));
+            const ULONGLONG end = ::GetTickCount64() + 10000;
+            while (!(reported = NuvShellState::Instance().IsCaptureApoPresent()) && ::GetTickCount64() < end)
+                ::Sleep(50);
+            RestartGuard();
+            return KeptWritesFake(m_apoWrites);
+        };
+        NuvPanelHooks hooks = Hooks();
+        if (kernel)
+            hooks.kernel = [&](const GUID&) { return captureComes(); };
+        else
+            hooks.apo = captureComes;
+        (void)Run(L"", hooks);
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kControlPanelArgKey);
+        // Gone before the next start's first reading.
+        capture.Reset();
 
-    EXPECT_TRUE(reported) << "the watcher never saw the capture APO";
-    ASSERT_EQ(windowAtLaunch.size(), 1u);
-    EXPECT_TRUE(windowAtLaunch[0]);
-    EXPECT_TRUE(g_panelShown);
+        EXPECT_TRUE(reported) << "the watcher never saw the capture APO";
+        ASSERT_EQ(windowAtLaunch.size(), 1u);
+        EXPECT_TRUE(windowAtLaunch[0]);
+        EXPECT_TRUE(g_panelShown);
+    }
 }
 
 TEST_F(StartRunTest, OnlyAPlainSecondStartAsksTheRunningPanelToShow)

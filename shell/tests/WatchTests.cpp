@@ -465,6 +465,8 @@ TEST_F(CaptureTest, OnlySoundOnArrivalAndVoiceOnDepartureRelaunch)
     };
     for (const Case& c : cases)
     {
+        // Each a process of its own: a process relaunches only once.
+        ResetShellStateForTesting();
         m_launches.clear();
         NuvShellState::Instance().SetEditionName(c.edition);
         EXPECT_TRUE(OnCaptureApoMutexChanged(c.present, nullptr));
@@ -474,6 +476,49 @@ TEST_F(CaptureTest, OnlySoundOnArrivalAndVoiceOnDepartureRelaunch)
         {
             EXPECT_EQ(m_launches[0].show, SW_MINIMIZE);
         }
+    }
+}
+
+TEST_F(CaptureTest, ChangesTheStartHoldsRelaunchOnceWhenTheHoldEnds)
+{
+    struct Case
+    {
+        const char* what;
+        bool firstReading;               // the first change is the watch's first reading
+        const wchar_t* editionAtChanges; // the edition while the changes come
+        const wchar_t* edition;          // the edition when the hold ends
+        std::vector<int> held;           // the changes during the hold
+        std::vector<int> after;          // the changes after it
+        size_t launches;
+    };
+    const Case cases[] = {
+        {"Sound: the capture APO came before the edition was known", false, L"", kEditionSound, {1}, {}, 1},
+        {"Voice: the capture APO went before the edition was known", false, L"", kEditionVoice, {0}, {}, 1},
+        {"Sound: three changes", false, kEditionSound, kEditionSound, {1, 0, 1}, {}, 1},
+        {"Sound: the latest change decides", false, kEditionSound, kEditionSound, {1, 0}, {}, 0},
+        {"Sound: a change just after the hold ends", false, kEditionSound, kEditionSound, {1}, {0, 1}, 1},
+        {"Sound: changes after a hold that held none", false, kEditionSound, kEditionSound, {}, {1, 0, 1}, 1},
+        {"Voice Pro never relaunches", false, L"", kEditionVoicePro, {1, 0}, {1, 0}, 0},
+        {"Sound: the first reading picked the line and is no change", true, L"", kEditionSound, {1}, {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ResetShellStateForTesting();
+        m_launches.clear();
+        NuvShellState& state = NuvShellState::Instance();
+        state.HoldCaptureRelaunch();
+        if (c.firstReading)
+            state.ExpectFirstCaptureReading();
+        state.SetEditionName(c.editionAtChanges);
+        for (const int present : c.held)
+            EXPECT_TRUE(OnCaptureApoMutexChanged(present, nullptr));
+        EXPECT_TRUE(m_launches.empty()) << "relaunched during the hold";
+        state.SetEditionName(c.edition);
+        RelaunchForHeldCaptureChange();
+        for (const int present : c.after)
+            EXPECT_TRUE(OnCaptureApoMutexChanged(present, nullptr));
+        EXPECT_EQ(m_launches.size(), c.launches);
     }
 }
 
