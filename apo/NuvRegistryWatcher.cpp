@@ -1,5 +1,7 @@
 #include "NuvRegistryWatcher.h"
 
+#include "NuvPendingPost.h"
+
 namespace
 {
 constexpr wchar_t kDefaultKeyPath[] = L"SOFTWARE\\Nuv Labs\\APO\\";
@@ -77,15 +79,19 @@ DWORD NuvRegistryWatcher::Work()
     const HANDLE events[2] = {m_stopEvent.Get(), m_changeEvent.Get()};
     // Without a change event only the stop signal can end the wait.
     const DWORD count = events[1] ? 2 : 1;
+    // Infinite until a notice is refused; then the pause before its next try.
+    DWORD retryMs = INFINITE;
+    nuv::PostRetryPause pause;
     for (;;)
     {
-        const DWORD waited = ::WaitForMultipleObjects(count, events, FALSE, INFINITE);
+        const DWORD waited = ::WaitForMultipleObjects(count, events, FALSE, retryMs);
         if (waited == WAIT_OBJECT_0)
         {
             ::ResetEvent(m_stopEvent.Get());
             return 0;
         }
-        if (waited != WAIT_OBJECT_0 + 1)
+        const bool written = waited == WAIT_OBJECT_0 + 1;
+        if (!written && waited != WAIT_TIMEOUT)
         {
             if (waited == WAIT_FAILED)
                 ::Sleep(10);
@@ -96,10 +102,19 @@ DWORD NuvRegistryWatcher::Work()
         // Renew first: a notification fires once per request, and a write
         // landing between the signal and a later renewal would never be
         // reported. The receiver reads the key after this point.
-        (void)Arm();
+        if (written)
+            (void)Arm();
         HKEY key = m_key.Get();
         nuv::ScopedLock lock(m_lock);
-        m_callback(&key, m_userData);
+        // A refused notice is told again: the last write of a burst would
+        // otherwise be read only at some later write, if one ever comes.
+        if (m_callback(&key, m_userData) != 0)
+        {
+            retryMs = INFINITE;
+            pause.Reset();
+        }
+        else
+            retryMs = pause.Next();
     }
 }
 

@@ -16,8 +16,10 @@
 #include "NuvScopedWin.h"
 
 // Called on the worker thread, under the watcher's lock, with the watched
-// key's handle; the result is not used. It must not wait for the thread that
-// owns the watcher.
+// key's handle. It answers 0 when its notice was not taken (a post Windows
+// refused): the worker calls it again after a short pause, without another
+// write, until it answers non-zero or the watcher stops. It must not wait
+// for the thread that owns the watcher.
 using NuvRegistryWatcherCallback = int (*)(HKEY* key, void* userData);
 
 class NuvRegistryWatcher

@@ -2,6 +2,8 @@
 
 #include "NuvAurelPreferences.h"
 #include "NuvPanelMessages.h"
+#include "NuvPendingPost.h"
+#include "NuvPollingWorker.h"
 #include "NuvShellState.h"
 
 namespace
@@ -12,10 +14,6 @@ NuvReportPoster& ReportPoster()
     return poster;
 }
 
-// The watchdog's tries, well within the 5000 ms its stop waits for the
-// thread: a thread ended while it held the lock would leave it owned.
-constexpr int kWatchdogPostTries = 20;
-constexpr DWORD kWatchdogPostRetryMs = 100;
 } // namespace
 
 bool NuvPostWatcherReport(HWND window, UINT message, WPARAM wParam)
@@ -65,7 +63,12 @@ void NuvPanelStandby::OnWatchdogStateChanged(bool noneRunning)
     if (!m_watchdogActive)
         return;
     const bool guiThread = ::GetCurrentThreadId() == m_guiThread;
-    for (int tries = 1;; ++tries)
+    // The watchdog reports a change once: a refused report is tried until
+    // the window takes it, or until the watchdog is told to stop, which ends
+    // the pause at once. A stop kept waiting would terminate the thread,
+    // perhaps while it holds the lock, which would then stay owned.
+    nuv::PostRetryPause pause;
+    for (;;)
     {
         {
             nuv::ScopedLock lock(m_lock);
@@ -77,11 +80,11 @@ void NuvPanelStandby::OnWatchdogStateChanged(bool noneRunning)
                 return;
             }
             // Only another thread's pause lets the GUI thread drain its queue.
-            if (NuvPostWatcherReport(m_window, NUVPM_WATCHDOGSTANDBY, noneRunning ? 1 : 0) || guiThread ||
-                tries >= kWatchdogPostTries)
+            if (NuvPostWatcherReport(m_window, NUVPM_WATCHDOGSTANDBY, noneRunning ? 1 : 0) || guiThread)
                 return;
         }
-        ::Sleep(kWatchdogPostRetryMs);
+        if (!NuvPollingWorker::PauseInPoll(pause.Next()))
+            return;
     }
     Apply(noneRunning);
 }

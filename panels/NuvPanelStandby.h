@@ -13,7 +13,8 @@
 // the hive drops a batch that meets one in progress. One small lock covers
 // the window handle and the kept report, so no report is lost between them.
 // The watchdog reports a change only once: a post Windows refuses (a queue
-// past its quota) is tried again, without the lock between the tries.
+// past its quota) is tried again until it is taken or the watchdog stops,
+// without the lock between the tries.
 
 #include <windows.h>
 

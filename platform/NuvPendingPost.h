@@ -13,6 +13,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace nuv
@@ -40,5 +41,29 @@ public:
 
 private:
     std::atomic<bool> m_pending{false};
+};
+
+// The pauses between the tries of a report Windows refused (a queue past its
+// quota). A report fires once per change, so it is tried until the window
+// takes it or its worker is told to stop, however long that takes: short
+// pauses first, as a flooded queue is often drained within moments, then
+// never longer than kLongestMs, so the report lands soon after there is room.
+class PostRetryPause
+{
+public:
+    static constexpr DWORD kFirstMs = 5;
+    static constexpr DWORD kLongestMs = 100;
+
+    DWORD Next()
+    {
+        const DWORD pause = m_next;
+        m_next = std::min<DWORD>(m_next * 2, kLongestMs);
+        return pause;
+    }
+    // The report was taken: the next refusal starts short again.
+    void Reset() { m_next = kFirstMs; }
+
+private:
+    DWORD m_next = kFirstMs;
 };
 } // namespace nuv

@@ -44,6 +44,11 @@ void NuvPanelAgent::ReleaseMutex()
     m_mutex.Reset();
 }
 
+void NuvPanelAgent::ReleaseAudio()
+{
+    m_audio.reset();
+}
+
 int NuvPanelAgent::Run(const wchar_t* mutexName)
 {
     m_result = kAgentUndecided;

@@ -14,7 +14,8 @@
 #include "NuvScopedWin.h"
 
 // The back end the agent waits on: the APO one in the program, a scripted
-// one in the tests. Made at the agent's first Run and kept until it dies.
+// one in the tests. Made at the agent's first Run and kept until the start
+// has made the panel's own (ReleaseAudio).
 class INuvAgentAudio
 {
 public:
@@ -74,6 +75,10 @@ public:
     // Lets another instance take the agent's place: the relaunched start
     // would otherwise find the mutex held and give way to nobody.
     void ReleaseMutex();
+    // The wait is over and the panel has its own back end: a second one in
+    // the process would answer every outside write, notice and device
+    // choice once more. Not during Run.
+    void ReleaseAudio();
 
 private:
     static LRESULT CALLBACK AgentWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

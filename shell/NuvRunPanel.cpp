@@ -60,6 +60,8 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     Localise(skin);
 
     StartBackEnd& backEnd = owner.Keep(MakeBackEnd(skin, options, hooks));
+    // One back end per process from here on.
+    agent.ReleaseAudio();
     if (const std::optional<int> exitCode = RelaunchWhenNoBackEnd(skin, backEnd, agent, hooks, relaunches))
         return *exitCode;
     StartPanel& panel = owner.Keep(SelectEdition(skin, backEnd, hooks));

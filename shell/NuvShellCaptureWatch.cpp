@@ -19,6 +19,17 @@ std::wstring& CaptureMutexNameForTesting()
     static std::wstring name;
     return name;
 }
+
+// The Sound edition is wrong once the capture APO is there, the Voice
+// edition once it is gone; the others never change.
+bool EditionWantsRelaunch(const std::wstring& edition, bool present)
+{
+    if (edition == kEditionVoice)
+        return !present;
+    if (edition == kEditionSound)
+        return present;
+    return false;
+}
 } // namespace
 
 void SetCaptureMutexNameForTesting(const std::wstring& name)
@@ -32,6 +43,8 @@ bool StartShellCaptureWatch()
     const std::wstring& testName = CaptureMutexNameForTesting();
     watchers.captureRequest.mutexName = testName.empty() ? std::wstring(kCaptureApoMutexName) : testName;
     watchers.captureRequest.callback = &OnCaptureApoMutexChanged;
+    // Start reports its first reading before it returns, on this thread.
+    NuvShellState::Instance().ExpectFirstCaptureReading();
     // The relaunch goes through ShellExecuteW, which wants an apartment.
     return watchers.captureWatcher.Start(watchers.captureRequest, true);
 }
@@ -50,16 +63,21 @@ bool OnCaptureApoMutexChanged(int present, void*)
         // owned for good.
         NuvShellState& state = NuvShellState::Instance();
         nuv::ScopedLock lock(state.ApplicationLock());
-        state.SetCaptureApoPresent(present != 0);
-        const std::wstring edition = state.GetEditionName();
-        if (edition == kEditionVoice)
-            relaunch = present == 0;
-        else if (edition == kEditionSound)
-            relaunch = present != 0;
-        if (state.KeepCaptureRelaunchWhileHeld(relaunch))
-            relaunch = false;
+        if (!state.HoldCaptureReading(present != 0))
+            relaunch = EditionWantsRelaunch(state.GetEditionName(), present != 0) && state.TakeCaptureRelaunch();
     }
     if (relaunch)
         RelaunchSelfMinimized();
     return true;
+}
+
+bool TakeHeldCaptureRelaunch(bool endHold)
+{
+    // Under the lock as a whole: a reading in between either is held and
+    // seen here, or comes after the hold and meets the once-flag.
+    NuvShellState& state = NuvShellState::Instance();
+    nuv::ScopedLock lock(state.ApplicationLock());
+    const bool held = endHold ? state.EndCaptureRelaunchHold() : state.IsCaptureChangeHeld();
+    return held && EditionWantsRelaunch(state.GetEditionName(), state.IsCaptureApoPresent()) &&
+           state.TakeCaptureRelaunch();
 }

@@ -30,10 +30,14 @@ void StopShellCaptureWatch();
 
 // The shell's capture callback. Stores the presence; the Sound edition starts
 // itself again when the capture APO comes, the Voice edition when it goes
-// (the new instance closes this one), unless the start holds the relaunch
-// for later (from the agent's wait until the panel's window exists,
+// (the new instance closes this one), once per process, unless the start
+// holds the relaunch for later (until the panel's window exists,
 // NuvShellState::HoldCaptureRelaunch). Returns true.
 bool OnCaptureApoMutexChanged(int present, void* userValue);
+// Whether a change held by the start relaunches now, as the edition and the
+// latest presence decide; endHold ends the hold too. True at most once per
+// process, the callback's relaunches included; the caller relaunches.
+bool TakeHeldCaptureRelaunch(bool endHold);
 
 // The watch's mutex in place of the capture APO's, which the whole prefix
 // shares; empty puts the real name back.

@@ -137,6 +137,9 @@ NuvSettingsManager& StartOwner::Keep(std::unique_ptr<NuvSettingsManager> setting
 
 StartOptionMap ReadCommandLine(const wchar_t* commandLine)
 {
+    // Before the capture watch starts: whatever the skin, a change from here
+    // on waits for the panel's window (RelaunchForHeldCaptureChange).
+    NuvShellState::Instance().HoldCaptureRelaunch();
     StartOptionMap options;
     std::wstring line = commandLine ? commandLine : L"";
     (void)ReadStartOptions(line, options);
@@ -184,25 +187,20 @@ std::optional<int> WaitAsAgent(const StartSkin& skin, NuvPanelAgent& agent, cons
     wait.agentMutexName = hooks.agentMutexName;
     wait.appMutexName = hooks.appMutexName;
     wait.pause = hooks.pause;
-    // The edition is known and the capture watch runs: a relaunch it asks
-    // for now would meet the agent mutex held and give way, and this start
-    // would come up as the wrong edition. So it waits for the end of the
-    // wait, and goes with the agent mutex handed on; one asked for later
-    // waits for the panel's window (RelaunchForHeldCaptureChange).
-    NuvShellState& state = NuvShellState::Instance();
-    state.HoldCaptureRelaunch();
+    // The start holds a capture-APO change (ReadCommandLine): a relaunch
+    // during the wait would meet the agent mutex held and give way, and this
+    // start would come up as the wrong edition. One held by the wait's end
+    // goes now, with the agent mutex handed on, and this start ends.
     int exitCode = 0;
     const bool goesOn = RunAgentWait(agent, wait, exitCode);
+    if (!goesOn)
+        return exitCode;
     // A start that found another agent waiting leaves the capture APO to the
     // panel it asks to show.
-    if (!goesOn || !state.IsAgent())
+    if (!NuvShellState::Instance().IsAgent())
+        return std::nullopt;
+    if (TakeHeldCaptureRelaunch(false))
     {
-        (void)state.EndCaptureRelaunchHold();
-        return goesOn ? std::nullopt : std::optional<int>(exitCode);
-    }
-    if (state.TakeCaptureRelaunchWanted())
-    {
-        (void)state.EndCaptureRelaunchHold();
         agent.ReleaseMutex();
         RelaunchSelfMinimized();
         return 0;
@@ -519,7 +517,7 @@ void RelaunchForHeldCaptureChange()
 {
     // The new instance finds the app mutex held and closes this window as
     // the other edition's.
-    if (NuvShellState::Instance().EndCaptureRelaunchHold())
+    if (TakeHeldCaptureRelaunch(true))
         RelaunchSelfMinimized();
 }
 

@@ -149,16 +149,17 @@ private:
     bool m_saveDevice = false;
 };
 
-// The options of the given or stored command line, and the language.
+// The options of the given or stored command line, and the language. From
+// here on a capture-APO change is held until the panel's window exists.
 StartOptionMap ReadCommandLine(const wchar_t* commandLine);
 // Both sources opened over the archive, the edition's name and the back
 // end's kind read; a missing archive is told and the start goes on.
 StartMade<std::unique_ptr<StartSkin>> OpenSkin(const StartOptionMap& options);
 // With the APO back end, the agent's wait for an endpoint that carries it.
-// When the capture APO came or went during the wait so that the edition must
-// change, the start hands the agent mutex on, starts the program again and
-// ends with 0. A change after the wait is held until the panel's window
-// exists.
+// When the capture APO came or went since the start began so that the
+// edition must change, the start hands the agent mutex on, starts the
+// program again and ends with 0. A change after the wait is held until the
+// panel's window exists.
 std::optional<int> WaitAsAgent(const StartSkin& skin, NuvPanelAgent& agent, const NuvPanelHooks& hooks);
 // The translator's dump ("x="): the layout's own texts, before a language is
 // chosen, then the global strings appended.

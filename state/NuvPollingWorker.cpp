@@ -2,6 +2,22 @@
 
 #include <optional>
 
+namespace
+{
+// The stop event of the worker whose thread this is; none elsewhere.
+thread_local HANDLE t_workerStop = nullptr;
+} // namespace
+
+bool NuvPollingWorker::PauseInPoll(DWORD ms)
+{
+    if (!t_workerStop)
+    {
+        ::Sleep(ms);
+        return true;
+    }
+    return ::WaitForSingleObject(t_workerStop, ms) == WAIT_TIMEOUT;
+}
+
 bool NuvPollingWorker::Start(DWORD interval, std::function<void()> poll, bool withCom)
 {
     (void)Stop();
@@ -42,6 +58,7 @@ NuvPollingWorker::StopResult NuvPollingWorker::Stop(DWORD limit)
 DWORD WINAPI NuvPollingWorker::ThreadProc(void* parameter)
 {
     auto* worker = static_cast<NuvPollingWorker*>(parameter);
+    t_workerStop = worker->m_stopEvent.Get();
     std::optional<nuv::ScopedCom> com;
     if (worker->m_withCom)
         com.emplace(COINIT_APARTMENTTHREADED);

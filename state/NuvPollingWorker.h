@@ -33,6 +33,11 @@ public:
     // resets the event for the next Start. Harmless when nothing runs.
     StopResult Stop(DWORD limit = 5000);
     bool IsRunning() const { return m_thread.IsValid(); }
+    // A pause inside a poll: on a worker's own thread it ends early, false,
+    // as soon as that worker is told to stop, so a poll that keeps trying
+    // never holds up the stop; true when the time ran out. On any other
+    // thread a plain sleep.
+    static bool PauseInPoll(DWORD ms);
     // The exit code of the thread the last Stop ended (0 or -1).
     DWORD LastExitCode() const { return m_lastExitCode; }
     DWORD ThreadId() const { return m_threadId; }

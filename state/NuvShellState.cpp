@@ -41,33 +41,49 @@ void NuvShellState::HoldCaptureRelaunch()
 {
     nuv::ScopedLock lock(m_applicationLock);
     m_captureRelaunchHeld = true;
-    m_captureRelaunchWanted = false;
+    m_captureChangeHeld = false;
 }
 
-bool NuvShellState::TakeCaptureRelaunchWanted()
+void NuvShellState::ExpectFirstCaptureReading()
 {
     nuv::ScopedLock lock(m_applicationLock);
-    const bool wanted = m_captureRelaunchHeld && m_captureRelaunchWanted;
-    m_captureRelaunchWanted = false;
-    return wanted;
+    m_captureFirstReading = true;
+}
+
+bool NuvShellState::HoldCaptureReading(bool present)
+{
+    nuv::ScopedLock lock(m_applicationLock);
+    m_captureApoPresent = present;
+    const bool first = m_captureFirstReading;
+    m_captureFirstReading = false;
+    if (!m_captureRelaunchHeld)
+        return false;
+    if (!first)
+        m_captureChangeHeld = true;
+    return true;
+}
+
+bool NuvShellState::IsCaptureChangeHeld()
+{
+    nuv::ScopedLock lock(m_applicationLock);
+    return m_captureRelaunchHeld && m_captureChangeHeld;
 }
 
 bool NuvShellState::EndCaptureRelaunchHold()
 {
     nuv::ScopedLock lock(m_applicationLock);
-    const bool wanted = m_captureRelaunchHeld && m_captureRelaunchWanted;
+    const bool held = m_captureRelaunchHeld && m_captureChangeHeld;
     m_captureRelaunchHeld = false;
-    m_captureRelaunchWanted = false;
-    return wanted;
+    m_captureChangeHeld = false;
+    return held;
 }
 
-bool NuvShellState::KeepCaptureRelaunchWhileHeld(bool wanted)
+bool NuvShellState::TakeCaptureRelaunch()
 {
     nuv::ScopedLock lock(m_applicationLock);
-    if (!m_captureRelaunchHeld)
-        return false;
-    m_captureRelaunchWanted = wanted;
-    return true;
+    const bool first = !m_captureRelaunched;
+    m_captureRelaunched = true;
+    return first;
 }
 
 void NuvShellState::Reset()
@@ -88,7 +104,9 @@ void NuvShellState::Reset()
     m_editionName.clear();
     m_captureApoPresent = false;
     m_captureRelaunchHeld = false;
-    m_captureRelaunchWanted = false;
+    m_captureChangeHeld = false;
+    m_captureFirstReading = false;
+    m_captureRelaunched = false;
 }
 
 void ResetShellStateForTesting()

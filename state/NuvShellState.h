@@ -7,9 +7,9 @@
 // Everything here is read and written on the GUI thread, except:
 // - the start-hidden flag, which the watchdog thread writes before the main
 //   window exists (atomic);
-// - the edition name, the capture-APO presence flag and the relaunch held
-//   during the agent's wait, which the capture watcher's callback reads and
-//   writes from its own thread: all only under the application lock.
+// - the edition name, the capture-APO presence flag and the relaunch hold
+//   of the start, which the capture watcher's callback reads and writes
+//   from its own thread: all only under the application lock.
 
 #include <atomic>
 #include <string>
@@ -66,19 +66,27 @@ public:
     bool IsCaptureApoPresent();
     void SetCaptureApoPresent(bool present);
 
-    // From the agent's wait until the panel's window exists, the relaunch a
-    // capture-APO change asks for is held: the new instance would find the
-    // agent mutex taken and give way, or no window of this one to close, and
-    // this start, already past that change, would never relaunch. While
-    // held, the latest change decides whether the start relaunches.
+    // From the start's first step until the panel's window exists, a
+    // capture-APO change relaunches nothing at once: the new instance would
+    // find the agent mutex taken and give way, or no window of this one to
+    // close, and this start, already past that change, would never
+    // relaunch. A change is only recorded then, also before the edition is
+    // known; when the hold ends, the edition and the latest presence decide.
     void HoldCaptureRelaunch();
-    // Whether a relaunch is wanted now; the hold goes on.
-    bool TakeCaptureRelaunchWanted();
-    // Ends the hold; whether a relaunch is wanted then.
+    // The watch's next reading is its first, which picks the command line:
+    // no change to relaunch for.
+    void ExpectFirstCaptureReading();
+    // The capture callback's reading stored; true when the hold keeps it
+    // (the caller relaunches nothing now).
+    bool HoldCaptureReading(bool present);
+    // Whether a change came during the hold; the hold goes on.
+    bool IsCaptureChangeHeld();
+    // Ends the hold; whether a change came during it.
     bool EndCaptureRelaunchHold();
-    // The capture callback's decision: true when it is held (the caller does
-    // not relaunch now).
-    bool KeepCaptureRelaunchWhileHeld(bool wanted);
+    // True once per process: the new instance closes this one, so a second
+    // relaunch (two changes, or one just as the hold ends) would start one
+    // more instance for nothing.
+    bool TakeCaptureRelaunch();
 
     // Back to the start values; the lock stays.
     void Reset();
@@ -92,7 +100,9 @@ private:
     std::wstring m_editionName;
     bool m_captureApoPresent = false;
     bool m_captureRelaunchHeld = false;
-    bool m_captureRelaunchWanted = false;
+    bool m_captureChangeHeld = false;
+    bool m_captureFirstReading = false;
+    bool m_captureRelaunched = false;
 };
 
 // For tests: NuvShellState::Instance().Reset().

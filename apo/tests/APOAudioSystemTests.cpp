@@ -364,7 +364,7 @@ protected:
 int CountingCallback(HKEY*, void* userData)
 {
     static_cast<std::atomic<int>*>(userData)->fetch_add(1);
-    return 0;
+    return 1;
 }
 } // namespace
 

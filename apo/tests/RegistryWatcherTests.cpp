@@ -30,7 +30,35 @@ int Count(HKEY* key, void* userData)
     if (key && *key)
         calls->count.fetch_add(1);
     ::SetEvent(calls->signal.Get());
-    return 0;
+    return 1;
+}
+
+// A receiver whose queue refuses the first `refusals` notices (all of them
+// with -1), as Windows refuses posts to a queue past its quota.
+struct Refusing
+{
+    int refusals = 0;
+    std::atomic<int> count{0};
+};
+
+int Refuse(HKEY*, void* userData)
+{
+    auto* refusing = static_cast<Refusing*>(userData);
+    const int call = refusing->count.fetch_add(1) + 1;
+    return refusing->refusals >= 0 && call > refusing->refusals ? 1 : 0;
+}
+
+// Whether the count reaches at least `calls` within ms.
+bool WaitForCalls(const std::atomic<int>& count, int calls, DWORD ms)
+{
+    const ULONGLONG end = ::GetTickCount64() + ms;
+    while (count.load() < calls)
+    {
+        if (::GetTickCount64() >= end)
+            return false;
+        ::Sleep(10);
+    }
+    return true;
 }
 
 // Waits for the next call; false when none came within ms.
@@ -75,6 +103,34 @@ TEST_F(RegistryWatcher, CallsBackOncePerValueWriteInTheKeyOnly)
     ASSERT_TRUE(Write(m_path));
     ASSERT_TRUE(NextCall(calls, kArrivalMs));
     EXPECT_EQ(calls.count.load(), 2);
+}
+
+TEST_F(RegistryWatcher, ARefusedNoticeIsToldAgainWithoutAnotherWrite)
+{
+    // One write, its notice refused well past any count of tries a flood
+    // could be given up after; told once more only until it is taken.
+    Refusing refusing;
+    refusing.refusals = 25;
+    NuvRegistryWatcher watcher(m_path.c_str());
+    ASSERT_TRUE(watcher.SetCallback(&Refuse, &refusing));
+    ASSERT_TRUE(Write(m_path));
+    ASSERT_TRUE(WaitForCalls(refusing.count, 26, 10000)) << refusing.count.load() << " calls";
+    ::Sleep(kQuietMs);
+    EXPECT_EQ(refusing.count.load(), 26);
+}
+
+TEST_F(RegistryWatcher, AWatcherWhoseNoticeIsAlwaysRefusedStopsAtOnce)
+{
+    Refusing refusing;
+    refusing.refusals = -1;
+    auto watcher = std::make_unique<NuvRegistryWatcher>(m_path.c_str());
+    ASSERT_TRUE(watcher->SetCallback(&Refuse, &refusing));
+    ASSERT_TRUE(Write(m_path));
+    ASSERT_TRUE(WaitForCalls(refusing.count, 3, 10000)) << "not told again";
+    const ULONGLONG start = ::GetTickCount64();
+    watcher.reset();
+    // Well before the stop's limit, past which the worker is terminated.
+    EXPECT_LT(::GetTickCount64() - start, NuvRegistryWatcher::kStopWaitMs / 2);
 }
 
 TEST_F(RegistryWatcher, KeepsTheFirstCallbackAndRestarts)

@@ -90,20 +90,25 @@ TEST_F(ContractTest, AReportTheQueueRefusesIsPostedAgainFromTheWatchdogThread)
     panel.EnableWatchdog(true);
     ASSERT_TRUE(CreatePanel());
     // Windows refuses posts to a queue past its quota; Wine has none, so the
-    // first two posts are refused here.
-    std::atomic<int> tries{0};
-    nuv::testing::ScopedSeam poster(&SetReportPosterForTesting,
-                                    [&tries](HWND window, UINT message, WPARAM wParam)
-                                    {
-                                        if (++tries <= 2)
-                                            return false;
-                                        return ::PostMessageW(window, message, wParam, 0) != FALSE;
-                                    });
-    FromWorker(panel, true);
-    WPARAM wParam = 99;
-    EXPECT_EQ(PendingStandbyMessages(panel.GetWindow(), wParam), 1);
-    EXPECT_EQ(wParam, 1u);
-    EXPECT_EQ(tries.load(), 3);
+    // first posts are refused here: a few, and more than any count of tries
+    // a long flood would outlast.
+    for (const int refusals : {2, 30})
+    {
+        SCOPED_TRACE(testing::Message() << refusals << " refusals");
+        std::atomic<int> tries{0};
+        nuv::testing::ScopedSeam poster(&SetReportPosterForTesting,
+                                        [&tries, refusals](HWND window, UINT message, WPARAM wParam)
+                                        {
+                                            if (++tries <= refusals)
+                                                return false;
+                                            return ::PostMessageW(window, message, wParam, 0) != FALSE;
+                                        });
+        FromWorker(panel, true);
+        WPARAM wParam = 99;
+        EXPECT_EQ(PendingStandbyMessages(panel.GetWindow(), wParam), 1);
+        EXPECT_EQ(wParam, 1u);
+        EXPECT_EQ(tries.load(), refusals + 1);
+    }
 }
 
 TEST_F(ContractTest, FirstPollOnTheGuiThreadActsAtOnce)

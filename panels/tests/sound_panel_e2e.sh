@@ -72,6 +72,9 @@ check "the panel runs on" pc --timeout 5000 wait
 
 echo "== 3. another program chooses B"
 back select "$guid_b" >"$out/select.txt"
+# One back end in the panel's process: the agent's went once the panel's own
+# was made.
+check "one back end answers the choice" test "$(grep -c '^answer ' "$out/select.txt")" = 1
 check "B's speaker stays Headphone (,9 = 0x2)" wait_apo_value "$key_b" 9 0x2
 check "B's content stays Movie (,2 = 0x2)" apo_value_is "$key_b" 2 0x2
 check "B's technology is that of Headphone and Movie, RDHP (,1 = 0xb)" wait_apo_value "$key_b" 1 0xb

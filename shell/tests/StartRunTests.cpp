@@ -250,49 +250,102 @@ TEST_F(StartRunTest, AKernelSkinOpensItsEditionsDeviceTypeWithoutTheAgent)
     }
 }
 
-TEST_F(StartRunTest, ACaptureApoChangeAfterTheAgentsWaitRelaunchesOnceThePanelsWindowExists)
+// The agent's back end, which tells the test when it goes.
+class WitnessedAgentAudio : public NuvAgentAudioOf<FakeAudioSystem>
+{
+public:
+    WitnessedAgentAudio(FakeAudioSystem& system, std::vector<std::string>& steps)
+        : NuvAgentAudioOf<FakeAudioSystem>(system), m_steps(steps)
+    {
+    }
+    ~WitnessedAgentAudio() override
+    {
+        m_steps.push_back(g_panelShown ? "the agent's back end went after the panel showed"
+                                       : "the agent's back end went");
+    }
+
+private:
+    std::vector<std::string>& m_steps;
+};
+
+TEST_F(StartRunTest, TheAgentsBackEndGoesOnceThePanelsOwnIsMade)
+{
+    const std::wstring skin = WriteSkin(L"Sound", {{L"Application", kEditionSound}, {L"ASAVExclusion", L"false"}});
+    std::vector<std::string> steps;
+    NuvPanelHooks hooks = Hooks();
+    hooks.agentAudio = [this, &steps]() -> std::unique_ptr<INuvAgentAudio> {
+        steps.push_back("the agent's back end made");
+        return std::make_unique<WitnessedAgentAudio>(m_agent, steps);
+    };
+    hooks.apo = [this, &steps] {
+        steps.push_back("the panel's back end made");
+        return KeptWritesFake(m_apoWrites);
+    };
+    EXPECT_EQ(Run(L"/f=" + skin, hooks), 0);
+    EXPECT_TRUE(g_panelShown);
+    EXPECT_EQ(steps, (std::vector<std::string>{"the agent's back end made", "the panel's back end made",
+                                               "the agent's back end went"}));
+}
+
+TEST_F(StartRunTest, ACaptureApoChangeBeforeThePanelsWindowRelaunchesOnceItExists)
 {
     // Both stored lines: the start watches the capture APO, here through a
     // mutex of this process's own.
     const std::wstring captureMutex = L"Local\\NuvShellTestsRunCapture" + std::to_wstring(::GetCurrentProcessId());
     nuv::testing::ScopedSeam captureName(&SetCaptureMutexNameForTesting, captureMutex);
-    const std::wstring line =
-        L"/f=" + WriteSkin(L"Sound", {{L"Application", kEditionSound}, {L"ASAVExclusion", L"false"}});
-    {
-        nuv::ScopedRegKey key;
-        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kControlPanelArgKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                    key.Receive(), nullptr),
-                  ERROR_SUCCESS);
-        for (const wchar_t* name : {kControlPanelArgValue, kControlPanelArgAvValue})
-            ASSERT_EQ(::RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
-                                       DWORD((line.size() + 1) * sizeof(wchar_t))),
-                      ERROR_SUCCESS);
-    }
     // Whether the panel's window was there for the new instance to close.
     std::vector<bool> windowAtLaunch;
     SetShellLauncherForTesting([&windowAtLaunch](const std::wstring&, int) {
         windowAtLaunch.push_back(g_runningPanel && ::IsWindow(g_runningPanel->GetWindow()));
     });
     // The endpoint is there at once; the capture APO comes while the start
-    // makes its back end, and the watcher reports it then.
-    nuv::ScopedHandle capture;
-    bool reported = false;
-    NuvPanelHooks hooks = Hooks();
-    hooks.apo = [&] {
-        capture.Reset(::CreateMutexW(nullptr, FALSE, captureMutex.c_str()));
-        const ULONGLONG end = ::GetTickCount64() + 10000;
-        while (!(reported = NuvShellState::Instance().IsCaptureApoPresent()) && ::GetTickCount64() < end)
-            ::Sleep(50);
-        RestartGuard();
-        return KeptWritesFake(m_apoWrites);
-    };
-    (void)Run(L"", hooks);
-    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kControlPanelArgKey);
+    // makes its back end, and the watcher reports it then: after the
+    // agent's wait with the APO back end, with no wait with the kernel one.
+    for (const bool kernel : {false, true})
+    {
+        SCOPED_TRACE(kernel ? "kernel skin" : "APO skin");
+        ResetPanelProcessState();
+        windowAtLaunch.clear();
+        g_panelShown = false;
+        SkinProperties properties = {{L"Application", kEditionSound}, {L"ASAVExclusion", L"false"}};
+        if (kernel)
+            properties.emplace_back(L"KernelController", L"true");
+        const std::wstring line = L"/f=" + WriteSkin(kernel ? L"Kernel" : L"Sound", properties);
+        {
+            nuv::ScopedRegKey key;
+            ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kControlPanelArgKey, 0, nullptr, 0, KEY_SET_VALUE,
+                                        nullptr, key.Receive(), nullptr),
+                      ERROR_SUCCESS);
+            for (const wchar_t* name : {kControlPanelArgValue, kControlPanelArgAvValue})
+                ASSERT_EQ(::RegSetValueExW(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),
+                                           DWORD((line.size() + 1) * sizeof(wchar_t))),
+                          ERROR_SUCCESS);
+        }
+        nuv::ScopedHandle capture;
+        bool reported = false;
+        auto captureComes = [&] {
+            capture.Reset(::CreateMutexW(nullptr, FALSE, captureMutex.c_str()));
+            const ULONGLONG end = ::GetTickCount64() + 10000;
+            while (!(reported = NuvShellState::Instance().IsCaptureApoPresent()) && ::GetTickCount64() < end)
+                ::Sleep(50);
+            RestartGuard();
+            return KeptWritesFake(m_apoWrites);
+        };
+        NuvPanelHooks hooks = Hooks();
+        if (kernel)
+            hooks.kernel = [&](const GUID&) { return captureComes(); };
+        else
+            hooks.apo = captureComes;
+        (void)Run(L"", hooks);
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kControlPanelArgKey);
+        // Gone before the next start's first reading.
+        capture.Reset();
 
-    EXPECT_TRUE(reported) << "the watcher never saw the capture APO";
-    ASSERT_EQ(windowAtLaunch.size(), 1u);
-    EXPECT_TRUE(windowAtLaunch[0]);
-    EXPECT_TRUE(g_panelShown);
+        EXPECT_TRUE(reported) << "the watcher never saw the capture APO";
+        ASSERT_EQ(windowAtLaunch.size(), 1u);
+        EXPECT_TRUE(windowAtLaunch[0]);
+        EXPECT_TRUE(g_panelShown);
+    }
 }
 
 TEST_F(StartRunTest, OnlyAPlainSecondStartAsksTheRunningPanelToShow)

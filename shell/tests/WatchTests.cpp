@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,10 +15,13 @@
 #include "NuvAppWatchdog.h"
 #include "NuvEditionSelection.h"
 #include "NuvFindMutex.h"
+#include "NuvPanelStandby.h"
+#include "NuvScopedSeam.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvShellCaptureWatch.h"
 #include "NuvShellState.h"
+#include "NuvStartPhases.h"
 #include "NuvWaitFor.h"
 #include "NuvWatchRules.h"
 
@@ -173,6 +177,30 @@ TEST_F(WatchdogTest, WatchApplicationIsAListOfOne)
     ASSERT_EQ(m_watchdog.Entries().size(), 1u);
     EXPECT_EQ(m_watchdog.Entries()[0].windowClass, L"Cls");
     EXPECT_EQ(Reports().size(), 1u);
+}
+
+TEST_F(WatchdogTest, AReportThePanelKeepsRefusingNeverHoldsUpTheStop)
+{
+    // A panel's standby with a window whose queue refuses every post.
+    NuvPanelStandby standby;
+    standby.Enable(true);
+    standby.AttachWindow(::GetDesktopWindow());
+    std::atomic<int> tries{0};
+    nuv::testing::ScopedSeam poster(&SetReportPosterForTesting, [&tries](HWND, UINT, WPARAM) {
+        ++tries;
+        return false;
+    });
+    SetProcesses({});
+    ASSERT_TRUE(m_watchdog.Start(
+        {ParseWatchEntry(L"companion.exe")},
+        [](int running, void* user) { static_cast<NuvPanelStandby*>(user)->OnWatchdogStateChanged(running == 0); },
+        &standby));
+    // The companion comes: the worker's report is tried again and again.
+    SetProcesses({L"companion.exe"});
+    ASSERT_TRUE(WaitFor([&] { return tries.load() >= 3; }, 5000));
+    // Ended by the stop event, well before the limit past which it would be
+    // terminated.
+    EXPECT_EQ(m_watchdog.StopThread(1500), NuvPollingWorker::StopResult::Ended);
 }
 
 // ---- the watchdog over the real process list and windows ----
@@ -437,6 +465,8 @@ TEST_F(CaptureTest, OnlySoundOnArrivalAndVoiceOnDepartureRelaunch)
     };
     for (const Case& c : cases)
     {
+        // Each a process of its own: a process relaunches only once.
+        ResetShellStateForTesting();
         m_launches.clear();
         NuvShellState::Instance().SetEditionName(c.edition);
         EXPECT_TRUE(OnCaptureApoMutexChanged(c.present, nullptr));
@@ -446,6 +476,49 @@ TEST_F(CaptureTest, OnlySoundOnArrivalAndVoiceOnDepartureRelaunch)
         {
             EXPECT_EQ(m_launches[0].show, SW_MINIMIZE);
         }
+    }
+}
+
+TEST_F(CaptureTest, ChangesTheStartHoldsRelaunchOnceWhenTheHoldEnds)
+{
+    struct Case
+    {
+        const char* what;
+        bool firstReading;               // the first change is the watch's first reading
+        const wchar_t* editionAtChanges; // the edition while the changes come
+        const wchar_t* edition;          // the edition when the hold ends
+        std::vector<int> held;           // the changes during the hold
+        std::vector<int> after;          // the changes after it
+        size_t launches;
+    };
+    const Case cases[] = {
+        {"Sound: the capture APO came before the edition was known", false, L"", kEditionSound, {1}, {}, 1},
+        {"Voice: the capture APO went before the edition was known", false, L"", kEditionVoice, {0}, {}, 1},
+        {"Sound: three changes", false, kEditionSound, kEditionSound, {1, 0, 1}, {}, 1},
+        {"Sound: the latest change decides", false, kEditionSound, kEditionSound, {1, 0}, {}, 0},
+        {"Sound: a change just after the hold ends", false, kEditionSound, kEditionSound, {1}, {0, 1}, 1},
+        {"Sound: changes after a hold that held none", false, kEditionSound, kEditionSound, {}, {1, 0, 1}, 1},
+        {"Voice Pro never relaunches", false, L"", kEditionVoicePro, {1, 0}, {1, 0}, 0},
+        {"Sound: the first reading picked the line and is no change", true, L"", kEditionSound, {1}, {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ResetShellStateForTesting();
+        m_launches.clear();
+        NuvShellState& state = NuvShellState::Instance();
+        state.HoldCaptureRelaunch();
+        if (c.firstReading)
+            state.ExpectFirstCaptureReading();
+        state.SetEditionName(c.editionAtChanges);
+        for (const int present : c.held)
+            EXPECT_TRUE(OnCaptureApoMutexChanged(present, nullptr));
+        EXPECT_TRUE(m_launches.empty()) << "relaunched during the hold";
+        state.SetEditionName(c.edition);
+        RelaunchForHeldCaptureChange();
+        for (const int present : c.after)
+            EXPECT_TRUE(OnCaptureApoMutexChanged(present, nullptr));
+        EXPECT_EQ(m_launches.size(), c.launches);
     }
 }
 
