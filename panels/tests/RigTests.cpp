@@ -222,9 +222,12 @@ TEST(ApoRootValues, NeverWrittenThroughALinkAtTheRootsPath)
         SCOPED_TRACE(elevated ? "elevated" : "a user's panel");
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot);
         ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot);
+        // The target, and the installer's lasting parent of the root: a link
+        // made volatile would make the keys above it volatile too.
+        for (const std::wstring& path : {target, std::wstring(L"Software\\Nuv Labs")})
         {
             nuv::ScopedRegKey made;
-            ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, target.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+            ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                                         made.Receive(), nullptr),
                       ERROR_SUCCESS);
         }
