@@ -32,13 +32,15 @@ bool BelowRoot(const std::wstring& path, std::wstring& relative)
     return true;
 }
 
-// The rules for the keys of relative, a path below the root.
+// The rules for the keys of relative, a path below the root. Users may make
+// keys there, volatile ones too: what the APO and every user's panel read
+// must outlast a boot.
 NuvUnlinkedKeyRules RulesBelowRoot(const std::wstring& relative, bool create)
 {
     const std::wstring first = relative.substr(0, relative.find(L'\\'));
     if (IsApoEndpointKeyName(first))
-        return {create, kNuvApoEndpointKeyDacl, true};
-    return {create, kNuvApoOtherKeyDacl, false};
+        return {create, kNuvApoEndpointKeyDacl, true, true};
+    return {create, kNuvApoOtherKeyDacl, false, true};
 }
 } // namespace
 

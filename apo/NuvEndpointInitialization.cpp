@@ -24,10 +24,12 @@ constexpr wchar_t kRenderEndpoints[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVe
 uint32_t g_programVersion = 0;
 bool g_overwrite = false;
 
+// Also for listing the subkeys whose rights are set below it. A link at the
+// root's path (an old install, an administrator's mistake) would take the
+// rights to its target.
 LSTATUS OpenRootForDac(HKEY* key)
 {
-    return ::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0, nullptr, REG_OPTION_NON_VOLATILE, WRITE_DAC | READ_CONTROL,
-                             nullptr, key, nullptr);
+    return NuvOpenApoKey(kNuvApoSettingsRoot, WRITE_DAC | READ_CONTROL | KEY_ENUMERATE_SUB_KEYS, true, key);
 }
 NuvApoRootDacOpener g_openRootForDac = &OpenRootForDac;
 
@@ -51,20 +53,16 @@ const std::wstring& TechnologyValueName()
     return name.GetText();
 }
 
-// The DACL of each direct subkey of the root: setting a key's DACL pushes
-// nothing into its existing subkeys. A key whose DACL cannot be set keeps
-// the one it has.
-void ApplySubkeyDacls()
+// The DACL of each direct subkey of the root, held as root: setting a key's
+// DACL pushes nothing into its existing subkeys. A key whose DACL cannot be
+// set keeps the one it has.
+void ApplySubkeyDacls(HKEY root)
 {
-    nuv::ScopedRegKey root;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0, KEY_ENUMERATE_SUB_KEYS, root.Receive()) !=
-        ERROR_SUCCESS)
-        return;
     for (DWORD index = 0;; ++index)
     {
         wchar_t name[256];
         DWORD length = 256;
-        const LSTATUS status = ::RegEnumKeyExW(root.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr);
+        const LSTATUS status = ::RegEnumKeyExW(root, index, name, &length, nullptr, nullptr, nullptr, nullptr);
         if (status == ERROR_MORE_DATA)
             continue;
         if (status != ERROR_SUCCESS)
@@ -72,7 +70,7 @@ void ApplySubkeyDacls()
         // A user may have made the subkey a link to any key: the link itself
         // takes the rights, not a key of the user's choosing.
         nuv::ScopedRegKey subkey;
-        if (::RegOpenKeyExW(root.Get(), name, REG_OPTION_OPEN_LINK, WRITE_DAC | READ_CONTROL, subkey.Receive()) !=
+        if (::RegOpenKeyExW(root, name, REG_OPTION_OPEN_LINK, WRITE_DAC | READ_CONTROL, subkey.Receive()) !=
             ERROR_SUCCESS)
             continue;
         (void)NuvSetKeyDacl(subkey.Get(), IsApoEndpointKeyName(name) ? kNuvApoEndpointKeyDacl : kNuvApoOtherKeyDacl);
@@ -160,7 +158,7 @@ bool InitializeAPOEndpoints(bool overwrite, bool force)
                 ::SetLastError(static_cast<DWORD>(applied));
                 return false;
             }
-            ApplySubkeyDacls();
+            ApplySubkeyDacls(root.Get());
         }
         // An unelevated caller may not change the rights, yet may use a tree
         // that exists.
@@ -194,9 +192,8 @@ bool InitializeEndpointKeyIfNeeded(const std::vector<NuvEndpointInfo>& endpoints
     // Creating endpoint keys needs KEY_CREATE_SUB_KEY on the handle they are
     // created under.
     nuv::ScopedRegKey root;
-    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0,
-                        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_CREATE_SUB_KEY,
-                        root.Receive()) != ERROR_SUCCESS)
+    constexpr REGSAM kRootRights = KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_ENUMERATE_SUB_KEYS | KEY_CREATE_SUB_KEY;
+    if (NuvOpenApoKey(kNuvApoSettingsRoot, kRootRights, false, root.Receive()) != ERROR_SUCCESS)
         return true;
     for (const NuvEndpointInfo& endpoint : endpoints)
     {
@@ -253,8 +250,12 @@ void InitializeEndpointKey(const NuvGuidText& endpointGuid, DWORD technologyValu
                 ERROR_SUCCESS)
         {
             CopyMissingValues(endpointKey.Get(), path, root.Get());
-            // Stamped before the technology keys are filled.
-            (void)WriteDword(endpointKey.Get(), path, kStampName, GetProgramVersion());
+            // Stamped before the technology keys are filled. Never a volatile
+            // key, which a user may have made so and which is gone at the
+            // next boot: its stamp would stop every start until then from
+            // setting it up. An elevated start has made it lasting.
+            if (NuvIsLastingKey(endpointKey.Get()))
+                (void)WriteDword(endpointKey.Get(), path, kStampName, GetProgramVersion());
             if (technologyValue != 0)
                 (void)WriteDword(endpointKey.Get(), path, TechnologyValueName(), technologyValue);
         }

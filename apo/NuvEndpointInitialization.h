@@ -62,7 +62,8 @@ bool InitializeEndpointKeyIfNeeded(const std::vector<NuvEndpointInfo>& endpoints
 // when absent.
 DWORD ReadEndpointTechnologyValue(const NuvGuidText& endpointGuid);
 // Copies the root's values and the technology templates into the endpoint's
-// keys and stamps it.
+// keys and stamps it, when it is lasting (an elevated caller makes a volatile
+// one lasting first).
 void InitializeEndpointKey(const NuvGuidText& endpointGuid, DWORD technologyValue);
 // Copies source's values (never its subkeys) into destination, whose path
 // below HKLM is destinationPath: those destination lacks, or all of them
@@ -83,7 +84,8 @@ uint32_t GetProgramVersion();
 uint32_t MakeProgramVersion(DWORD productVersionMs, DWORD productVersionLs);
 
 // How InitializeAPOEndpoints opens (creating when missing) the root for
-// WRITE_DAC; a test makes it fail as an unelevated caller would.
+// WRITE_DAC and for listing its subkeys, through the tree's door
+// (NuvOpenApoKey); a test makes it fail as an unelevated caller would.
 using NuvApoRootDacOpener = LSTATUS (*)(HKEY* key);
 // Null restores the registry's own.
 void SetApoRootDacOpenerForTesting(NuvApoRootDacOpener opener);

@@ -22,10 +22,9 @@ LSTATUS WriteApoRootValue(DWORD index, DWORD value)
     if (index >= kNuvApoRootValueCount)
         return ERROR_INVALID_PARAMETER;
     // The root is the installer's to make: a panel run as the user only
-    // writes into one that is there.
+    // writes into one that is there, and never through a link at its path.
     nuv::ScopedRegKey key;
-    const LSTATUS opened =
-        ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0, KEY_SET_VALUE | KEY_QUERY_VALUE, key.Receive());
+    const LSTATUS opened = NuvOpenApoKey(kNuvApoSettingsRoot, KEY_SET_VALUE | KEY_QUERY_VALUE, false, key.Receive());
     if (opened != ERROR_SUCCESS)
         return opened;
     return NuvWriteApoValue(key.Get(), kNuvApoSettingsRoot, NuvApoRootValueName(index), REG_DWORD, &value,

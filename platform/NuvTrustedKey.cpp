@@ -45,7 +45,6 @@ void Trace(const std::wstring& text)
 
 // ---- Keys opened without following a link.
 
-constexpr wchar_t kLinkValueName[] = L"SymbolicLinkValue";
 // What a link taken over for deletion gets: only the elevated may touch it.
 constexpr wchar_t kAdministratorsOnlyDacl[] = L"D:P(A;;KA;;;SY)(A;;KA;;;BA)";
 
@@ -63,13 +62,98 @@ bool TokenIsElevated()
            elevation.TokenIsElevated != 0;
 }
 
-// A link keeps its target in this value, as REG_LINK; a handle opened with
-// REG_OPTION_OPEN_LINK reads it from the link itself.
-bool IsLink(HKEY key)
+using DeleteKey = LONG(NTAPI*)(HANDLE);
+
+template <typename Function>
+Function NtdllFunction(const char* name)
 {
-    DWORD type = REG_NONE;
-    return ::RegQueryValueExW(key, kLinkValueName, nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
-           type == REG_LINK;
+    return reinterpret_cast<Function>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), name)));
+}
+
+// The key's full name as the registry knows it ("\REGISTRY\MACHINE\...");
+// empty when it cannot be read.
+std::wstring KeyNtName(HKEY key)
+{
+    using QueryKey = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    static const auto queryKey = NtdllFunction<QueryKey>("NtQueryKey");
+    constexpr int kKeyNameInformation = 3;
+    std::vector<BYTE> buffer(1024);
+    for (int attempt = 0; queryKey && attempt < 3; ++attempt)
+    {
+        ULONG size = 0;
+        const LONG status = queryKey(key, kKeyNameInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &size);
+        if (status >= 0 && size >= sizeof(ULONG))
+        {
+            const ULONG length = std::min<ULONG>(*reinterpret_cast<const ULONG*>(buffer.data()),
+                                                 static_cast<ULONG>(buffer.size() - sizeof(ULONG)));
+            return std::wstring(reinterpret_cast<const wchar_t*>(buffer.data() + sizeof(ULONG)),
+                                length / sizeof(wchar_t));
+        }
+        if (size <= buffer.size())
+            break;
+        buffer.resize(size);
+    }
+    return {};
+}
+
+enum class LinkLook
+{
+    realKey,
+    link,
+    unknown,
+};
+
+// Whether parent\name, held as key (opened with REG_OPTION_OPEN_LINK), is a
+// registry link. A link is a key made as one: any user who may set values on
+// a key may give it a REG_LINK "SymbolicLinkValue" without making it a link,
+// so that value says nothing. A plain open of the same name is asked where
+// it lands: a real key is itself, a link another key (or none, when its
+// target is missing). Windows and Wine both answer the name; Wine answers no
+// query of the key's flags.
+LinkLook LookAt(HKEY parent, const std::wstring& name, HKEY key)
+{
+    const std::wstring own = KeyNtName(key);
+    if (own.empty())
+        return LinkLook::unknown;
+    nuv::ScopedRegKey landed;
+    // The key itself was just opened with at least this access, so only a
+    // link's target can refuse it.
+    if (::RegOpenKeyExW(parent, name.c_str(), 0, KEY_QUERY_VALUE, landed.Receive()) != ERROR_SUCCESS)
+        return LinkLook::link;
+    const std::wstring target = KeyNtName(landed.Get());
+    if (target.empty())
+        return LinkLook::unknown;
+    return ::CompareStringOrdinal(own.c_str(), -1, target.c_str(), -1, TRUE) == CSTR_EQUAL ? LinkLook::realKey
+                                                                                          : LinkLook::link;
+}
+
+// A probe subkey's name, which no key of the programs' trees has.
+constexpr wchar_t kLastingProbeName[] = L"NuvLastingKeyProbe {6C1D4F1E-92B7-4E0B-A3C5-0F7E2D9B8A41}";
+
+bool IsVolatile(HKEY key)
+{
+    // A volatile key refuses a lasting subkey (ERROR_CHILD_MUST_BE_VOLATILE),
+    // Windows and Wine alike; Wine answers no query of the key's flags. The
+    // probe made under a lasting key goes at once; one already there tells
+    // nothing and stays.
+    nuv::ScopedRegKey creator;
+    if (::RegOpenKeyExW(key, L"", REG_OPTION_OPEN_LINK, KEY_CREATE_SUB_KEY, creator.Receive()) != ERROR_SUCCESS)
+        return false;
+    nuv::ScopedRegKey probe;
+    DWORD disposition = 0;
+    const LSTATUS status =
+        ::RegCreateKeyExW(creator.Get(), kLastingProbeName, 0, nullptr, REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK,
+                          DELETE, nullptr, probe.Receive(), &disposition);
+    if (status == ERROR_CHILD_MUST_BE_VOLATILE)
+        return true;
+    if (status == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY)
+    {
+        static const auto deleteKey = NtdllFunction<DeleteKey>("NtDeleteKey");
+        if (deleteKey)
+            (void)deleteKey(probe.Get());
+    }
+    return false;
 }
 
 LSTATUS SetKeySecurityText(HKEY key, const std::wstring& sddl, SECURITY_INFORMATION what)
@@ -136,22 +220,75 @@ LSTATUS Reclaim(HKEY parent, const std::wstring& name, const wchar_t* dacl)
     return status;
 }
 
-// Deletes the link parent\name itself: RegDeleteKey opens what it deletes
-// following the link, and would delete the target.
-LSTATUS DeleteLink(HKEY parent, const std::wstring& name)
+// Deletes parent\name itself when it is a link, and (with realKeys) with
+// every key below it when it is not, following no link on the way:
+// RegDeleteKey and RegDeleteTree open what they delete following links, and
+// would delete their targets. A key its maker closed to everyone else is
+// taken back first.
+LSTATUS DeleteUnlinked(HKEY parent, const std::wstring& name, bool realKeys, int depth = 0)
 {
-    using DeleteKey = LONG(NTAPI*)(HANDLE);
-    static const auto deleteKey = reinterpret_cast<DeleteKey>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtDeleteKey")));
+    static const auto deleteKey = NtdllFunction<DeleteKey>("NtDeleteKey");
     if (!deleteKey)
         return ERROR_PROC_NOT_FOUND;
-    nuv::ScopedRegKey link;
-    LSTATUS status = ::RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, DELETE, link.Receive());
+    constexpr REGSAM kRights = DELETE | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
+    nuv::ScopedRegKey key;
+    LSTATUS status = ::RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, kRights, key.Receive());
     if (status == ERROR_ACCESS_DENIED && Reclaim(parent, name, kAdministratorsOnlyDacl) == ERROR_SUCCESS)
-        status = ::RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, DELETE, link.Receive());
+        status = ::RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, kRights, key.Receive());
     if (status != ERROR_SUCCESS)
         return status;
-    return deleteKey(link.Get()) >= 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    const LinkLook look = LookAt(parent, name, key.Get());
+    // A link a user swapped for a real key since the walk looked is left.
+    if (look == LinkLook::unknown || (look == LinkLook::realKey && !realKeys))
+        return ERROR_ACCESS_DENIED;
+    // The registry nests no deeper than 512 keys.
+    if (look == LinkLook::realKey && depth < 512)
+    {
+        std::vector<wchar_t> child(256);
+        for (;;)
+        {
+            DWORD length = static_cast<DWORD>(child.size());
+            status = ::RegEnumKeyExW(key.Get(), 0, child.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            if (status == ERROR_NO_MORE_ITEMS)
+                break;
+            if (status != ERROR_SUCCESS)
+                return status;
+            status = DeleteUnlinked(key.Get(), child.data(), true, depth + 1);
+            if (status != ERROR_SUCCESS)
+                return status;
+        }
+    }
+    return deleteKey(key.Get()) >= 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+}
+
+struct Value
+{
+    std::wstring name;
+    DWORD type;
+    std::vector<BYTE> data;
+};
+
+// The key's values, for the lasting key that takes a volatile one's place.
+std::vector<Value> ReadValues(HKEY key)
+{
+    std::vector<Value> values;
+    DWORD count = 0, longestName = 0, longestData = 0;
+    if (::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, &longestName,
+                           &longestData, nullptr, nullptr) != ERROR_SUCCESS)
+        return values;
+    std::vector<wchar_t> name(longestName + 1);
+    std::vector<BYTE> data(longestData + 1);
+    for (DWORD index = 0; index < count; ++index)
+    {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        DWORD size = static_cast<DWORD>(data.size());
+        DWORD type = REG_NONE;
+        if (::RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, data.data(), &size) != ERROR_SUCCESS)
+            continue;
+        values.push_back(
+            {std::wstring(name.data(), nameLength), type, std::vector<BYTE>(data.begin(), data.begin() + size)});
+    }
+    return values;
 }
 
 struct Walk
@@ -188,7 +325,7 @@ LSTATUS MakeKey(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM 
                          access, walk.rules.newKeyDacl ? &attributes : nullptr, key.Receive(), &disposition);
     if (status != ERROR_SUCCESS)
         return status;
-    if (disposition == REG_OPENED_EXISTING_KEY && IsLink(key.Get()))
+    if (disposition == REG_OPENED_EXISTING_KEY && LookAt(parent, name, key.Get()) != LinkLook::realKey)
     {
         // Laid since the walk looked: given up rather than chased.
         key.Reset();
@@ -201,6 +338,34 @@ LSTATUS MakeKey(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM 
     return ERROR_SUCCESS;
 }
 
+// A volatile key, and everything below it, is gone at the next boot, while
+// a stamp in it says it was set up for good. Its values go over to the
+// lasting key made in its place; its subkeys are volatile too, and the writer
+// makes again what it needs.
+LSTATUS ReplaceVolatile(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM access, nuv::ScopedRegKey& key)
+{
+    const std::vector<Value> values = ReadValues(key.Get());
+    key.Reset();
+    LSTATUS status = DeleteUnlinked(parent, name, true);
+    if (status != ERROR_SUCCESS)
+    {
+        Trace(L"\"" + walk.path + L"\": the volatile key \"" + name + L"\" cannot be removed");
+        return status;
+    }
+    status = MakeKey(walk, parent, name, access, key);
+    if (status != ERROR_SUCCESS)
+        return status;
+    nuv::ScopedRegKey writer;
+    if (::RegOpenKeyExW(key.Get(), L"", REG_OPTION_OPEN_LINK, KEY_SET_VALUE, writer.Receive()) == ERROR_SUCCESS)
+    {
+        for (const Value& value : values)
+            (void)::RegSetValueExW(writer.Get(), value.name.c_str(), 0, value.type, value.data.data(),
+                                   static_cast<DWORD>(value.data.size()));
+    }
+    Trace(L"\"" + walk.path + L"\": the volatile key \"" + name + L"\" is replaced by a lasting one");
+    return ERROR_SUCCESS;
+}
+
 LSTATUS OpenOne(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM access, nuv::ScopedRegKey& key)
 {
     const bool reclaim = walk.elevated && walk.rules.reclaim;
@@ -210,7 +375,15 @@ LSTATUS OpenOne(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM 
         status = ::RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, access, key.Receive());
     if (status != ERROR_SUCCESS)
         return status;
-    if (IsLink(key.Get()))
+    const LinkLook look = LookAt(parent, name, key.Get());
+    if (look == LinkLook::unknown)
+    {
+        key.Reset();
+        Trace(L"\"" + walk.path + L"\": whether \"" + name +
+              L"\" is a registry link cannot be told; nothing is written there");
+        return ERROR_ACCESS_DENIED;
+    }
+    if (look == LinkLook::link)
     {
         key.Reset();
         if (!walk.elevated)
@@ -218,7 +391,7 @@ LSTATUS OpenOne(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM 
             Trace(L"\"" + walk.path + L"\": \"" + name + L"\" is a registry link; nothing is written through it");
             return ERROR_ACCESS_DENIED;
         }
-        status = DeleteLink(parent, name);
+        status = DeleteUnlinked(parent, name, false);
         if (status != ERROR_SUCCESS)
         {
             Trace(L"\"" + walk.path + L"\": the registry link \"" + name + L"\" cannot be removed");
@@ -227,6 +400,8 @@ LSTATUS OpenOne(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM 
         Trace(L"\"" + walk.path + L"\": the registry link \"" + name + L"\" is replaced by a key");
         return MakeKey(walk, parent, name, access, key);
     }
+    if (walk.elevated && walk.rules.create && walk.rules.lasting && IsVolatile(key.Get()))
+        return ReplaceVolatile(walk, parent, name, access, key);
     if (!reclaim)
         return ERROR_SUCCESS;
     std::wstring owner;
@@ -252,6 +427,11 @@ bool NuvIsTrustedKeyOwner(const std::wstring& ownerSid)
             return true;
     }
     return false;
+}
+
+bool NuvIsLastingKey(HKEY key)
+{
+    return !IsVolatile(key);
 }
 
 void SetKeyOwnerReaderForTesting(NuvKeyOwnerReader reader)

@@ -53,15 +53,27 @@ struct NuvUnlinkedKeyRules
     // before anything is written there, so its maker can no longer rewrite
     // its rights or lay links in it.
     bool reclaim = false;
+    // Elevated, with create: a volatile key of the path, which a user may
+    // have made so (it and all below it are gone at the next boot), is
+    // replaced by a lasting one that keeps its values.
+    bool lasting = false;
 };
 
 // Opens base\path for access, following a registry link at none of its keys.
-// A key that is a link is never written through: an elevated process deletes
+// A link is a key made as one, told by where a plain open of its name lands,
+// never by its values (a user who may set values may name one
+// "SymbolicLinkValue"). A key that is a link is never written through: an elevated process deletes
 // the link (never its target) and makes a real key in its place; any other
 // leaves it, traces it and gets ERROR_ACCESS_DENIED. The handle refers to the
 // key that was checked; also with KEY_QUERY_VALUE.
 [[nodiscard]] LSTATUS NuvOpenUnlinkedKey(HKEY base, const std::wstring& path, REGSAM access,
                                          const NuvUnlinkedKeyRules& rules, HKEY* key);
+
+// False when the key is volatile; the check makes a lasting subkey and
+// deletes it again, so the handle needs nothing (it is opened again for
+// KEY_CREATE_SUB_KEY), yet the caller must be allowed to create subkeys there:
+// without that right the key counts as lasting.
+[[nodiscard]] bool NuvIsLastingKey(HKEY key);
 
 // Sets the key's DACL (SDDL "D:...") and nothing else of its security. The
 // handle needs WRITE_DAC, and READ_CONTROL for the owner to be kept under

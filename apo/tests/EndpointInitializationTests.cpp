@@ -555,3 +555,138 @@ TEST(CopyRegistryValues, EndsWithinTheValuesTheSourceHeldWhateverBefallsIt)
     }
     ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Nuv Tests\\Copy");
 }
+
+TEST_F(EndpointInitialization, WhatAUserDoesToAKeyOfTheTreeIsJudgedByWhatTheKeyIs)
+{
+    const std::wstring a = EndpointKey(kNuvSceneGuidA);
+    const std::wstring ambivo = Under(a, kApoKeyAmbivoHd);
+    enum class Done
+    {
+        LinkValueOnTheRoot,      // a REG_LINK "SymbolicLinkValue" set on the root...
+        LinkValueOnAKey,         // ...and on A's "Ambivo HD", beside another user's setting
+        VolatileEndpointKey,     // A made volatile before the start
+    };
+    const struct
+    {
+        const char* what;
+        Done done;
+        bool elevated;
+    } cases[] = {
+        {"the root's value, elevated", Done::LinkValueOnTheRoot, true},
+        {"the root's value, a user's start", Done::LinkValueOnTheRoot, false},
+        {"a technology key's value, elevated", Done::LinkValueOnAKey, true},
+        {"a technology key's value, a user's start", Done::LinkValueOnAKey, false},
+        {"a volatile endpoint key, elevated", Done::VolatileEndpointKey, true},
+        {"a volatile endpoint key, a user's start", Done::VolatileEndpointKey, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Templates();
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, a.c_str());
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, a.c_str());
+        const std::wstring elsewhere = L"\\REGISTRY\\MACHINE\\SOFTWARE\\Nuv Tests\\Elsewhere";
+        const DWORD setting = 7;
+        if (c.done == Done::LinkValueOnTheRoot)
+            SetRaw(kRoot, L"SymbolicLinkValue", REG_LINK, elsewhere.c_str(),
+                   static_cast<DWORD>(elsewhere.size() * sizeof(wchar_t)));
+        if (c.done == Done::LinkValueOnAKey)
+        {
+            SetRaw(ambivo, L"SymbolicLinkValue", REG_LINK, elsewhere.c_str(),
+                   static_cast<DWORD>(elsewhere.size() * sizeof(wchar_t)));
+            SetDword(ambivo, L"OtherUsersSetting", setting);
+        }
+        if (c.done == Done::VolatileEndpointKey)
+        {
+            nuv::ScopedRegKey made;
+            ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, a.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                                        nullptr, made.Receive(), nullptr),
+                      ERROR_SUCCESS);
+            ASSERT_EQ(::RegSetValueExW(made.Get(), L"OtherUsersSetting", 0, REG_DWORD,
+                                       reinterpret_cast<const BYTE*>(&setting), sizeof setting),
+                      ERROR_SUCCESS);
+        }
+        {
+            std::optional<nuv::testing::ScopedSeam<NuvElevationReader>> user;
+            if (!c.elevated)
+                user.emplace(&SetElevationReaderForTesting, &NotElevated);
+            // What provisioning asks.
+            EXPECT_TRUE(InitializeAPOEndpoints(true, true));
+        }
+        if (c.done == Done::VolatileEndpointKey && !c.elevated)
+        {
+            // Gone at the next boot: not stamped, so a later start sets it up.
+            EXPECT_TRUE(nuv::testing::IsVolatileRegistryKey(HKEY_LOCAL_MACHINE, a));
+            EXPECT_EQ(apotest::Read(a, kStamp).type, static_cast<DWORD>(REG_NONE));
+        }
+        else
+        {
+            EXPECT_FALSE(nuv::testing::IsVolatileRegistryKey(HKEY_LOCAL_MACHINE, a));
+            if (c.done != Done::LinkValueOnAKey)
+            {
+                ExpectTemplatesIn(kNuvSceneGuidA);
+            }
+            const std::wstring template1 = NuvGuidToText(kNuvApoTechnologyKeys[kApoKeyAmbivoHd].technology) + L",1";
+            EXPECT_TRUE(apotest::Read(ambivo, template1).IsDword(100 + kApoKeyAmbivoHd));
+            EXPECT_TRUE(apotest::Read(a, kStamp).IsDword(kProgramVersion));
+        }
+        ExpectTemplatesIn(kNuvSceneGuidB);
+        EXPECT_TRUE(apotest::Read(EndpointKey(kNuvSceneGuidB), kStamp).IsDword(kProgramVersion));
+        // Nobody's setting is lost.
+        const std::wstring settingKey = c.done == Done::LinkValueOnAKey ? ambivo : a;
+        if (c.done != Done::LinkValueOnTheRoot)
+        {
+            EXPECT_TRUE(apotest::Read(settingKey, L"OtherUsersSetting").IsDword(setting));
+        }
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, a.c_str());
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, a.c_str());
+        DeleteValue(kRoot, L"SymbolicLinkValue");
+    }
+}
+
+TEST_F(EndpointInitialization, ALinkAtTheRootsPathTakesNoRightsToItsTarget)
+{
+    // An old install's or an administrator's link, to a key with rights of its
+    // own and a subkey named like an endpoint key.
+    const std::wstring target = L"Software\\Nuv Tests\\Root elsewhere";
+    const std::wstring guidKey = target + L"\\{0E1D2C3B-4A59-6877-8695-A4B3C2D1E0F0}";
+    const wchar_t* ownDacl = L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;KR;;;BU)";
+    for (const bool elevated : {true, false})
+    {
+        SCOPED_TRACE(elevated ? "elevated" : "a standard user's start");
+        CreateKey(guidKey);
+        for (const std::wstring& key : {target, guidKey})
+        {
+            nuv::ScopedRegKey opened;
+            ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, WRITE_DAC | READ_CONTROL, opened.Receive()),
+                      ERROR_SUCCESS);
+            ASSERT_EQ(NuvSetKeyDacl(opened.Get(), ownDacl), ERROR_SUCCESS);
+        }
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kRoot.c_str());
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kRoot.c_str());
+        ASSERT_TRUE(nuv::testing::MakeRegistryLink(HKEY_LOCAL_MACHINE, kRoot,
+                                                   nuv::testing::RegistryNtPath(HKEY_LOCAL_MACHINE, target)));
+        {
+            std::optional<nuv::testing::ScopedSeam<NuvElevationReader>> user;
+            if (!elevated)
+                user.emplace(&SetElevationReaderForTesting, &NotElevated);
+            (void)InitializeAPOEndpoints(false, false);
+        }
+        EXPECT_EQ(DaclOf(target), Printed(ownDacl));
+        EXPECT_EQ(DaclOf(guidKey), Printed(ownDacl)) << "users were given a write on the target's subkey";
+        for (const wchar_t* guid : {kNuvSceneGuidA, kNuvSceneGuidB})
+            EXPECT_FALSE(apotest::KeyExists(target + L"\\" + guid)) << "an endpoint key was made in the target";
+        // An elevated start puts a real root in the link's place; a user's
+        // leaves it and writes nothing.
+        EXPECT_EQ(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, kRoot), !elevated);
+        if (elevated)
+        {
+            EXPECT_EQ(DaclOf(kRoot), Printed(kExpectedRootDacl));
+            EXPECT_TRUE(apotest::KeyExists(EndpointKey(kNuvSceneGuidA)));
+        }
+        else
+            EXPECT_TRUE(nuv::testing::DeleteRegistryLink(HKEY_LOCAL_MACHINE, kRoot));
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kRoot.c_str());
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, target.c_str());
+    }
+}

@@ -5,8 +5,11 @@
 
 #include "NuvApoRootValues.h"
 #include "NuvEndpointInitialization.h"
+#include "NuvKeyOwners.h"
 #include "NuvListPanelEndpoints.h"
 #include "NuvWriteApoValue.h"
+#include "NuvScopedSeam.h"
+#include "NuvTrustedKey.h"
 #include "PanelFixture.h"
 #include "UiRecorders.h"
 #include "WindowActions.h"
@@ -199,5 +202,55 @@ TEST(ApoRootValues, AMissingRootIsNotMade)
     nuv::ScopedRegKey root;
     EXPECT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot, 0, KEY_QUERY_VALUE, root.Receive()),
               ERROR_FILE_NOT_FOUND);
+}
+
+bool NotElevated()
+{
+    return false;
+}
+
+bool Elevated()
+{
+    return true;
+}
+
+TEST(ApoRootValues, NeverWrittenThroughALinkAtTheRootsPath)
+{
+    const std::wstring target = L"Software\\Nuv Tests\\Root elsewhere";
+    for (const bool elevated : {false, true})
+    {
+        SCOPED_TRACE(elevated ? "elevated" : "a user's panel");
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot);
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot);
+        // The target, and the installer's lasting parent of the root: a link
+        // made volatile would make the keys above it volatile too.
+        for (const std::wstring& path : {target, std::wstring(L"Software\\Nuv Labs")})
+        {
+            nuv::ScopedRegKey made;
+            ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                        made.Receive(), nullptr),
+                      ERROR_SUCCESS);
+        }
+        ASSERT_TRUE(nuv::testing::MakeRegistryLink(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot,
+                                                   nuv::testing::RegistryNtPath(HKEY_LOCAL_MACHINE, target)));
+        {
+            const nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting,
+                                                     elevated ? &Elevated : &NotElevated);
+            // An elevated writer puts a real root in the link's place.
+            EXPECT_EQ(WriteApoRootValue(3, 1), elevated ? ERROR_SUCCESS : ERROR_ACCESS_DENIED);
+        }
+        nuv::ScopedRegKey targetKey;
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, target.c_str(), 0, KEY_QUERY_VALUE, targetKey.Receive()),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(::RegQueryValueExW(targetKey.Get(), NuvApoRootValueName(3).c_str(), nullptr, nullptr, nullptr,
+                                     nullptr),
+                  ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot), !elevated);
+        if (!elevated)
+            EXPECT_TRUE(nuv::testing::DeleteRegistryLink(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot));
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot);
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, target.c_str());
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, target.c_str());
+    }
 }
 } // namespace

@@ -109,15 +109,43 @@ inline bool SetRegistryKeyOwner(HKEY root, const std::wstring& path, const wchar
            ::RegSetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION, descriptor.Get()) == ERROR_SUCCESS;
 }
 
-// Whether root\path itself is a registry link.
+// Whether root\path itself is a registry link: a plain open of the path lands
+// on another key than the link itself, or on none. Its values tell nothing:
+// anyone who may set them may name one "SymbolicLinkValue".
 inline bool IsRegistryLink(HKEY root, const std::wstring& path)
 {
     nuv::ScopedRegKey key;
-    DWORD type = REG_NONE;
-    return ::RegOpenKeyExW(root, path.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, key.Receive()) ==
-               ERROR_SUCCESS &&
-           ::RegQueryValueExW(key.Get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
-           type == REG_LINK;
+    if (::RegOpenKeyExW(root, path.c_str(), REG_OPTION_OPEN_LINK, KEY_QUERY_VALUE, key.Receive()) != ERROR_SUCCESS)
+        return false;
+    using QueryKey = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    const auto queryKey = reinterpret_cast<QueryKey>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryKey")));
+    const auto name = [queryKey](HKEY of) {
+        BYTE buffer[4096] = {};
+        ULONG size = 0;
+        if (!queryKey || queryKey(of, 3 /* KeyNameInformation */, buffer, sizeof buffer, &size) < 0)
+            return std::wstring();
+        return std::wstring(reinterpret_cast<const wchar_t*>(buffer + sizeof(ULONG)),
+                            *reinterpret_cast<const ULONG*>(buffer) / sizeof(wchar_t));
+    };
+    nuv::ScopedRegKey landed;
+    if (::RegOpenKeyExW(root, path.c_str(), 0, KEY_QUERY_VALUE, landed.Receive()) != ERROR_SUCCESS)
+        return true;
+    return _wcsicmp(name(key.Get()).c_str(), name(landed.Get()).c_str()) != 0;
+}
+
+// Whether root\path is volatile (gone at the next boot): it refuses a lasting
+// subkey. The probe made under a lasting key is deleted again.
+inline bool IsVolatileRegistryKey(HKEY root, const std::wstring& path)
+{
+    const std::wstring probe = path + L"\\Lasting probe";
+    nuv::ScopedRegKey key;
+    const LSTATUS status = ::RegCreateKeyExW(root, probe.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                             KEY_QUERY_VALUE, nullptr, key.Receive(), nullptr);
+    key.Reset();
+    if (status == ERROR_SUCCESS)
+        ::RegDeleteKeyW(root, probe.c_str());
+    return status == ERROR_CHILD_MUST_BE_VOLATILE;
 }
 
 // Deletes the link itself: RegDeleteKey and RegDeleteTree would follow it.

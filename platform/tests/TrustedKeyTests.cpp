@@ -138,6 +138,37 @@ bool HasValue(const std::wstring& path, const wchar_t* name)
            ::RegQueryValueExW(key.Get(), name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
 }
 
+std::wstring DaclOf(const std::wstring& path)
+{
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), REG_OPTION_OPEN_LINK, READ_CONTROL, key.Receive()) !=
+        ERROR_SUCCESS)
+        return L"(no key)";
+    DWORD size = 0;
+    ::RegGetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, nullptr, &size);
+    std::vector<BYTE> descriptor(size ? size : 1);
+    nuv::ScopedLocalMemory text;
+    if (::RegGetKeySecurity(key.Get(), DACL_SECURITY_INFORMATION, descriptor.data(), &size) != ERROR_SUCCESS ||
+        !::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.data(), SDDL_REVISION_1,
+                                                                DACL_SECURITY_INFORMATION,
+                                                                reinterpret_cast<LPWSTR*>(text.Receive()), nullptr))
+        return L"(unreadable)";
+    return static_cast<const wchar_t*>(text.Get());
+}
+
+// An SDDL DACL the way Windows prints it back.
+std::wstring Printed(const wchar_t* sddl)
+{
+    nuv::ScopedLocalMemory descriptor, text;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+            sddl, SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()), nullptr) ||
+        !::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor.Get(), SDDL_REVISION_1,
+                                                                DACL_SECURITY_INFORMATION,
+                                                                reinterpret_cast<LPWSTR*>(text.Receive()), nullptr))
+        return L"(bad SDDL)";
+    return static_cast<const wchar_t*>(text.Get());
+}
+
 std::wstring OwnerOf(const std::wstring& path)
 {
     nuv::ScopedRegKey key;
@@ -204,8 +235,9 @@ TEST(UnlinkedKey, ALinkAtAnyKeyOfThePathIsNeverFollowed)
                                            reinterpret_cast<const BYTE*>("\1\0\0"), 4),
                           ERROR_SUCCESS);
         }
-        // Nothing reached the target; a user's link stays, an elevated start's
-        // real key holds what was written.
+        // Nothing reached the target, which is there as it was; a user's link
+        // stays, an elevated start's real key holds what was written.
+        EXPECT_TRUE(HasValue(target, L"Kept")) << "the link's target went with it";
         EXPECT_FALSE(HasValue(target, L"Written"));
         EXPECT_FALSE(HasValue(target + L"\\Sub", L"Written"));
         EXPECT_EQ(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, link), !c.elevated);
@@ -221,13 +253,26 @@ TEST(UnlinkedKey, AnElevatedStartTakesKeysBackFromOwnersItDoesNotTrust)
     nuv::testing::ScopedHklmRedirect redirect(L"platform_reclaim");
     ASSERT_TRUE(redirect.IsActive());
     const wchar_t* dacl = L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;KR;;;BU)";
+    // What the key's maker gave it: itself full control, which would let it
+    // rewrite the rights again (and Administrators, or Wine lets the test
+    // process in nowhere).
+    const std::wstring usersDacl = std::wstring(L"D:P(A;CI;KA;;;") + nuv::testing::kUserSid + L")(A;CI;KA;;;BA)";
     const std::wstring base = L"Software\\Trust", owned = base + L"\\Owned";
     for (const bool elevated : {false, true})
     {
         SCOPED_TRACE(elevated ? "elevated" : "a user's start");
         ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, owned.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4),
                   ERROR_SUCCESS);
+        {
+            nuv::ScopedRegKey made;
+            ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, owned.c_str(), 0, WRITE_DAC | READ_CONTROL, made.Receive()),
+                      ERROR_SUCCESS);
+            ASSERT_EQ(NuvSetKeyDacl(made.Get(), usersDacl.c_str()), ERROR_SUCCESS);
+        }
         ASSERT_TRUE(nuv::testing::SetRegistryKeyOwner(HKEY_LOCAL_MACHINE, owned, nuv::testing::kUserSid));
+        // Wine drops the protection when the owner alone is set.
+        const std::wstring usersPrinted = DaclOf(owned);
+        ASSERT_NE(usersPrinted.find(nuv::testing::kUserSid), std::wstring::npos) << testing::PrintToString(usersPrinted);
         const nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, elevated ? &Elevated : &NotElevated);
         nuv::ScopedRegKey baseKey, key;
         ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_QUERY_VALUE, baseKey.Receive()),
@@ -235,6 +280,189 @@ TEST(UnlinkedKey, AnElevatedStartTakesKeysBackFromOwnersItDoesNotTrust)
         EXPECT_EQ(NuvOpenUnlinkedKey(baseKey.Get(), L"Owned", KEY_SET_VALUE, {false, dacl, true}, key.Receive()),
                   ERROR_SUCCESS);
         EXPECT_EQ(OwnerOf(owned), elevated ? L"S-1-5-32-544" : nuv::testing::kUserSid);
+        // Taken back means its maker's rights are gone too.
+        EXPECT_EQ(DaclOf(owned), elevated ? Printed(dacl) : usersPrinted);
         EXPECT_TRUE(HasValue(owned, L"Kept"));
+    }
+}
+
+namespace
+{
+std::wstring g_layTarget;
+
+// Lays a link where the walk is about to make a key, as a user racing it would.
+LSTATUS WINAPI LayLinkThenCreate(HKEY parent, LPCWSTR name, DWORD reserved, LPWSTR keyClass, DWORD options,
+                                 REGSAM access, const LPSECURITY_ATTRIBUTES security, PHKEY key, LPDWORD disposition)
+{
+    EXPECT_TRUE(nuv::testing::MakeRegistryLink(parent, name, g_layTarget));
+    return ::RegCreateKeyExW(parent, name, reserved, keyClass, options, access, security, key, disposition);
+}
+} // namespace
+
+TEST(UnlinkedKey, ALinkLaidJustBeforeAKeyIsMadeIsGivenUp)
+{
+    nuv::testing::ScopedHklmRedirect redirect(L"platform_laid");
+    ASSERT_TRUE(redirect.IsActive());
+    const std::wstring base = L"Software\\Trust\\Base", target = L"Software\\Trust\\Target";
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, target.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4), ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, base.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4), ERROR_SUCCESS);
+    g_layTarget = nuv::testing::RegistryNtPath(HKEY_LOCAL_MACHINE, target);
+    ASSERT_FALSE(g_layTarget.empty());
+    const struct
+    {
+        const char* what;
+        const wchar_t* path; // the link is laid at "L"
+        bool elevated;
+    } cases[] = {
+        {"the last key, elevated", L"L", true},
+        {"a key on the way, elevated", L"L\\Sub", true},
+        {"the last key, a user's start", L"L", false},
+        {"a key on the way, a user's start", L"L\\Sub", false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::wstring link = base + L"\\L";
+        {
+            const nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting,
+                                                     c.elevated ? &Elevated : &NotElevated);
+            const nuv::testing::ScopedSeam creator(&SetKeyCreatorForTesting, &LayLinkThenCreate);
+            nuv::ScopedRegKey baseKey, key;
+            ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_QUERY_VALUE, baseKey.Receive()),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(NuvOpenUnlinkedKey(baseKey.Get(), c.path, KEY_SET_VALUE, {true, nullptr, false}, key.Receive()),
+                      ERROR_ACCESS_DENIED);
+            EXPECT_FALSE(key);
+        }
+        EXPECT_TRUE(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, link));
+        EXPECT_EQ(nuv::testing::RegistryNtPath(HKEY_LOCAL_MACHINE, link), g_layTarget);
+        EXPECT_TRUE(HasValue(target, L"Kept"));
+        nuv::ScopedRegKey targetKey;
+        DWORD subkeys = 1;
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, target.c_str(), 0, KEY_READ, targetKey.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(::RegQueryInfoKeyW(targetKey.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, nullptr,
+                                     nullptr, nullptr, nullptr, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(subkeys, 0u) << "a key was made through the link";
+        EXPECT_TRUE(nuv::testing::DeleteRegistryLink(HKEY_LOCAL_MACHINE, link));
+    }
+}
+
+TEST(UnlinkedKey, AKeyIsALinkOnlyWhenMadeAsOneWhateverValuesItHolds)
+{
+    nuv::testing::ScopedHklmRedirect redirect(L"platform_linkvalue");
+    ASSERT_TRUE(redirect.IsActive());
+    const std::wstring base = L"Software\\Trust\\Base", target = L"Software\\Trust\\Target";
+    const std::wstring real = base + L"\\K";
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, target.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4), ERROR_SUCCESS);
+    const std::wstring targetName = nuv::testing::RegistryNtPath(HKEY_LOCAL_MACHINE, target);
+    const struct
+    {
+        const char* what;
+        const wchar_t* path; // K holds the value
+        bool create;
+        bool elevated;
+    } cases[] = {
+        {"the last key, a user's start", L"K", false, false},
+        {"a key on the way, a user's start", L"K\\Sub", true, false},
+        {"the last key, elevated", L"K", true, true},
+        {"a key on the way, elevated", L"K\\Sub", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // A real key on which a user set a link's value, beside another
+        // user's setting.
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, real.c_str());
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, real.c_str(), L"SymbolicLinkValue", REG_LINK,
+                                    targetName.c_str(), static_cast<DWORD>(targetName.size() * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, real.c_str(), L"OtherUsersSetting", REG_DWORD, "\7\0\0", 4),
+                  ERROR_SUCCESS);
+        ASSERT_FALSE(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, real));
+        {
+            const nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting,
+                                                     c.elevated ? &Elevated : &NotElevated);
+            nuv::ScopedRegKey baseKey, key;
+            ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_QUERY_VALUE, baseKey.Receive()),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(NuvOpenUnlinkedKey(baseKey.Get(), c.path, KEY_SET_VALUE, {c.create, nullptr, false},
+                                         key.Receive()),
+                      ERROR_SUCCESS);
+            ASSERT_TRUE(key);
+            EXPECT_EQ(::RegSetValueExW(key.Get(), L"Written", 0, REG_DWORD, reinterpret_cast<const BYTE*>("\1\0\0"), 4),
+                      ERROR_SUCCESS);
+        }
+        EXPECT_TRUE(HasValue(real, L"OtherUsersSetting")) << "the real key was deleted";
+        EXPECT_TRUE(HasValue(real, L"SymbolicLinkValue"));
+        EXPECT_TRUE(HasValue(base + L"\\" + c.path, L"Written"));
+        EXPECT_FALSE(HasValue(target, L"Written"));
+    }
+}
+
+TEST(UnlinkedKey, AVolatileKeyGivesWayToALastingOneOnlyForAnElevatedMaker)
+{
+    nuv::testing::ScopedHklmRedirect redirect(L"platform_volatile");
+    ASSERT_TRUE(redirect.IsActive());
+    const std::wstring base = L"Software\\Trust\\Base", target = L"Software\\Trust\\Target";
+    const std::wstring made = base + L"\\V";
+    // Lasting itself: a volatile key's maker makes the missing keys above it
+    // volatile too.
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, base.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4), ERROR_SUCCESS);
+    const struct
+    {
+        const char* what;
+        bool create;
+        bool elevated;
+        bool lasting; // the rule
+        bool lastingAfter;
+    } cases[] = {
+        {"elevated, making keys", true, true, true, true},
+        {"elevated, only opening", false, true, true, false},
+        {"elevated, without the rule", true, true, false, false},
+        {"a user's start", true, false, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, target.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4),
+                  ERROR_SUCCESS);
+        {
+            nuv::ScopedRegKey volatileKey, inner;
+            ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, made.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                                        KEY_ALL_ACCESS, nullptr, volatileKey.Receive(), nullptr),
+                      ERROR_SUCCESS);
+            ASSERT_EQ(::RegSetValueExW(volatileKey.Get(), L"OtherUsersSetting", 0, REG_DWORD,
+                                       reinterpret_cast<const BYTE*>("\7\0\0"), 4),
+                      ERROR_SUCCESS);
+            ASSERT_EQ(::RegCreateKeyExW(volatileKey.Get(), L"Inner", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                                        nullptr, inner.Receive(), nullptr),
+                      ERROR_SUCCESS);
+        }
+        // Deleting the volatile tree must not follow a link in it.
+        ASSERT_TRUE(nuv::testing::MakeRegistryLink(HKEY_LOCAL_MACHINE, made + L"\\Inner\\L",
+                                                   nuv::testing::RegistryNtPath(HKEY_LOCAL_MACHINE, target)));
+        ASSERT_TRUE(nuv::testing::IsVolatileRegistryKey(HKEY_LOCAL_MACHINE, made));
+        {
+            const nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting,
+                                                     c.elevated ? &Elevated : &NotElevated);
+            nuv::ScopedRegKey baseKey, key;
+            ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_QUERY_VALUE, baseKey.Receive()),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(NuvOpenUnlinkedKey(baseKey.Get(), L"V", KEY_SET_VALUE, {c.create, nullptr, false, c.lasting},
+                                         key.Receive()),
+                      ERROR_SUCCESS);
+            ASSERT_TRUE(key);
+            EXPECT_EQ(NuvIsLastingKey(key.Get()), c.lastingAfter);
+        }
+        EXPECT_EQ(nuv::testing::IsVolatileRegistryKey(HKEY_LOCAL_MACHINE, made), !c.lastingAfter);
+        EXPECT_TRUE(HasValue(made, L"OtherUsersSetting"));
+        EXPECT_TRUE(HasValue(target, L"Kept")) << "the link in the volatile key was followed";
+        if (nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, made + L"\\Inner\\L"))
+        {
+            EXPECT_TRUE(nuv::testing::DeleteRegistryLink(HKEY_LOCAL_MACHINE, made + L"\\Inner\\L"));
+        }
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, made.c_str());
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, made.c_str());
     }
 }

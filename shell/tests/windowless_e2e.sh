@@ -278,5 +278,85 @@ check "A (Headphone, Music): content Game (,2 = 0x4)" value_is "$a" "$apo,2" 0x4
 check "A: processing off (,0 = 0x0)" value_is "$a" "$apo,0" 0x0
 echo "--- panelctl run (disabled-codec)"; cat "$out/disabled-codec.log"
 
+echo "== 9. a link's value set by a user on the root, then on A's Ambivo HD: p= writes everything, keeps the keys"
+fixture=$tree/apo/tools/apofixture.exe
+fixture_run() { e2e_run /dev/null "$fixture" "$@"; }
+fresh_install() {
+  reg delete "$labs" /f >/dev/null
+  reg import "$(winpath "$root/scripts/wine-install-seed.reg")" >/dev/null
+}
+# A REG_LINK "SymbolicLinkValue" set on a key through a .reg file: the text as UTF-16LE bytes.
+set_link_value() { # <key below HKLM>
+  local bytes
+  bytes=$(printf '%s' '\REGISTRY\MACHINE\Software\Nuv Tests\Elsewhere' | iconv -f UTF-8 -t UTF-16LE |
+    od -An -v -tx1 | tr -s ' \n' ',,' | sed 's/^,//; s/,$//')
+  printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\%s]\r\n"SymbolicLinkValue"=hex(6):%s\r\n' \
+    "$1" "$bytes" >"$out/link-value.reg"
+  reg import "$(winpath "$out/link-value.reg")" >/dev/null
+}
+a_path=${a#HKLM\\}
+fresh_install
+set_link_value "${apo_root#HKLM\\}"
+check "the root holds the value" test -n "$(value_of "$apo_root" SymbolicLinkValue)"
+run_panel "$out/linkvalue.log" "/f=$skin" /p=Internal_Music_Default
+check "p= over the root's value ends with -1" has_line "$out/linkvalue.log" "exit -1"
+check "the Internal_Music_Default tree is written" test "$(subkeys "$base\\Internal_Music_Default" | wc -l)" = 10
+check "root: technology Zyra HD (,1 = 0x1)" value_is "$apo_root" "$apo,1" 0x1
+check "record ,0 copied" value_is "$apo_root" '{57575026-BA8B-4e5d-A621-8C4BE1AAA21D},0' 0x1
+check "A is stamped" test -n "$(value_of "$a" NuvEndpointIsInitialized)"
+check "A has its technology folders" test "$(subkeys "$a" | wc -l)" -ge 14
+check "the root is a key, not replaced" test "$(fixture_run kind "${apo_root#HKLM\\}")" = key
+fresh_install
+reg add "$a\\Ambivo HD" /v OtherUsersSetting /t REG_DWORD /d 7 /f >/dev/null
+set_link_value "$a_path\\Ambivo HD"
+check "A's Ambivo HD holds the value beside another user's setting" \
+  test -n "$(value_of "$a\\Ambivo HD" SymbolicLinkValue)"
+run_panel "$out/linkvalue2.log" "/f=$skin" /p=Internal_Music_Default
+check "p= over Ambivo HD's value ends with -1" has_line "$out/linkvalue2.log" "exit -1"
+check "A's Ambivo HD keeps the other user's setting" value_is "$a\\Ambivo HD" OtherUsersSetting 0x7
+check "A's Ambivo HD is a key" test "$(fixture_run kind "$a_path\\Ambivo HD")" = key
+
+echo "== 10. A made volatile before p=: the start puts a lasting key with all its folders in its place"
+fresh_install
+check "A is made volatile" fixture_run plant volatile "$a_path"
+reg add "$a" /v OtherUsersSetting /t REG_DWORD /d 7 /f >/dev/null
+check "apofixture sees it volatile" test "$(fixture_run kind "$a_path")" = volatile
+run_panel "$out/volatile.log" "/f=$skin" /p=Internal_Music_Default
+check "p= over it ends with -1" has_line "$out/volatile.log" "exit -1"
+check "A is lasting now" test "$(fixture_run kind "$a_path")" = key
+check "A has its fourteen technology folders" test "$(subkeys "$a" | wc -l)" -ge 14
+check "A is stamped" test -n "$(value_of "$a" NuvEndpointIsInitialized)"
+check "A keeps the setting written while it was volatile" value_is "$a" OtherUsersSetting 0x7
+
+echo "== 11. a link at the root's path (an old install): apoprobe init and p= give its target no rights and no key"
+elsewhere='Software\Nuv Tests\Old root'
+elsewhere_guid="$elsewhere\\{0E1D2C3B-4A59-6877-8695-A4B3C2D1E0F0}"
+fresh_install
+reg delete "HKLM\\$elsewhere" /f >/dev/null 2>&1
+reg add "HKLM\\$elsewhere_guid" /v Kept /t REG_DWORD /d 1 /f >/dev/null
+target_dacl=$(fixture_run dacl "$elsewhere")
+guid_dacl=$(fixture_run dacl "$elsewhere_guid")
+reg delete "$apo_root" /f >/dev/null
+check "the root's path is made a link to the old root" fixture_run plant link "${apo_root#HKLM\\}" "$elsewhere"
+e2e_run "$out/apoprobe.log" "$tree/apo/tools/apoprobe.exe" init >"$out/apoprobe.out"
+check "the old root's rights are as they were" test "$(fixture_run dacl "$elsewhere")" = "$target_dacl"
+check "its endpoint-like subkey gave users no write" test "$(fixture_run dacl "$elsewhere_guid")" = "$guid_dacl"
+check "no endpoint key was made in the old root" bash -c '! grep -q -i -e "$1" -e "$2" <<<"$3"' _ \
+  "${a##*\\}" "${b##*\\}" "$(subkeys "HKLM\\$elsewhere")"
+check "the elevated start put a real root in the link's place" test "$(fixture_run kind "${apo_root#HKLM\\}")" = key
+check "whose endpoint keys are there" test -n "$(value_of "$a" NuvEndpointIsInitialized)"
+fixture_run unlink "${apo_root#HKLM\\}"
+reg delete "$apo_root" /f >/dev/null 2>&1
+check "the root's path is made a link again" fixture_run plant link "${apo_root#HKLM\\}" "$elsewhere"
+run_panel "$out/rootlink.log" "/f=$skin" /p=Internal_Music_Default
+check "p= over the link ends with -1" has_line "$out/rootlink.log" "exit -1"
+check "the old root's rights are still as they were" test "$(fixture_run dacl "$elsewhere")" = "$target_dacl"
+check "no preset tree went into the old root" \
+  bash -c '! grep -q -x "Nuv Aurel Sound" <<<"$1"' _ "$(subkeys "HKLM\\$elsewhere")"
+check "the preset tree is in the real root" test "$(subkeys "$base\\Internal_Music_Default" | wc -l)" = 10
+fixture_run unlink "${apo_root#HKLM\\}"
+reg delete "HKLM\\$elsewhere" /f >/dev/null 2>&1
+
+for log in linkvalue linkvalue2 volatile rootlink; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
 for log in first second apply codec1 codec2 codec3 codec4; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
 finish_checks windowless_e2e "output in $out"
