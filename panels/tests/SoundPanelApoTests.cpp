@@ -251,6 +251,7 @@ TEST_F(SoundPanelOverApo, OutsideJackWriteGivesOneSettingsEventAndTheHeadphones)
 
 TEST_F(SoundPanelOverApo, BurstsOfOutsideWritesCostOneReadEachAndOneReapply)
 {
+    constexpr DWORD kStrangeTechnology = 0x7777;
     NuvAuSoundMainPanel& panel = MakePanel();
     ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
     // Another program writing A's key in a loop while this thread is busy;
@@ -261,6 +262,9 @@ TEST_F(SoundPanelOverApo, BurstsOfOutsideWritesCostOneReadEachAndOneReapply)
             ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidA), L"T", first + i));
             ::Sleep(5);
         }
+        // And a technology the panel's selection does not give: the re-apply
+        // writes the panel's own back, a change that the registry reports.
+        ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidA), kTechnologyValue, kStrangeTechnology));
     };
     // Each notice the back end's window takes is one full read of the key;
     // each re-apply the panel's window takes writes every control again.
@@ -300,6 +304,8 @@ TEST_F(SoundPanelOverApo, BurstsOfOutsideWritesCostOneReadEachAndOneReapply)
     // The re-apply's own writes come back as no event, and the two events
     // cost that one re-apply.
     nuv::PumpMessagesFor(kQuietMs, everyWindow);
+    EXPECT_FALSE(apotest::Read(SettingsKey(kNuvSceneGuidA), kTechnologyValue).IsDword(kStrangeTechnology))
+        << "the re-apply wrote nothing that the registry would report";
     EXPECT_EQ(events(), 2u);
     EXPECT_EQ(reapplies, 1);
 }
