@@ -23,9 +23,11 @@
 #include "NuvAPOAudioSystem.h"
 #include "NuvDazediAPOUtilities.h"
 #include "NuvFakePolicyConfig.h"
+#include "NuvMessagePump.h"
 #include "NuvPolicyConfig.h"
 #include "NuvUTSControlHive.h"
 #include "NuvUTSControllerEnumeratorPAPO.h"
+#include "NuvWaitFor.h"
 #include "NuvWriteApoValue.h"
 
 namespace
@@ -461,27 +463,36 @@ TEST_F(ApoAudioSystem, ABurstOfOutsideWritesQueuesOneNoticeForOneRead)
             ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidA), L"T", first + i));
             ::Sleep(5);
         }
-        ::Sleep(300);
     };
     // Each notice the window takes is one full read of the key.
+    int notices = 0;
     auto takeNotices = [&] {
         MSG message;
-        int notices = 0;
-        while (::PeekMessageW(&message, system.Window(), kNuvMsgSettingsChanged, kNuvMsgSettingsChanged, PM_REMOVE))
+        while (::PeekMessageW(&message, system.Window(), 0, 0, PM_REMOVE))
         {
-            ++notices;
+            notices += message.message == kNuvMsgSettingsChanged ? 1 : 0;
             ::DispatchMessageW(&message);
         }
-        return notices;
     };
+    auto events = [&] { return Count(NuvAudioSystemEvent::DeviceSettingsChanged); };
     burst(1);
-    EXPECT_GE(reported.load(), 5) << "the registry reported too few writes to tell";
-    EXPECT_EQ(takeNotices(), 1);
-    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+    EXPECT_TRUE(nuv::WaitFor([&] { return reported.load() >= 5; }, kArrivalMs))
+        << "the registry reported too few writes to tell";
+    ASSERT_TRUE(nuv::PumpMessagesUntil([&] { return events() >= 1; }, kArrivalMs, takeNotices));
+    // The notice queued while this thread was busy, and at most one more for
+    // the burst's tail that the registry reported after the read.
+    nuv::PumpMessagesFor(kQuietMs, takeNotices);
+    EXPECT_GE(notices, 1);
+    EXPECT_LE(notices, 2);
+    EXPECT_EQ(events(), 1u);
     // Taken, the notice comes again for the next burst.
+    notices = 0;
     burst(100);
-    EXPECT_EQ(takeNotices(), 1);
-    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 2u);
+    ASSERT_TRUE(nuv::PumpMessagesUntil([&] { return events() >= 2; }, kArrivalMs, takeNotices));
+    nuv::PumpMessagesFor(kQuietMs, takeNotices);
+    EXPECT_GE(notices, 1);
+    EXPECT_LE(notices, 2);
+    EXPECT_EQ(events(), 2u);
 }
 
 TEST_F(ApoAudioSystem, SubkeyWritesAndStaleNotificationsGiveNoEvent)
@@ -854,14 +865,18 @@ TEST_F(ApoAudioSystem, WindowsDefaultChangeSelectsNothing)
             apotest::PumpFor(200);
         }
     }
+    // The back end hears it on Wine's thread of its own, not always before
+    // the witness: its wake-up is waited for, then a pause for a selection
+    // that must not come.
+    const auto isWakeUp = [](const MSG& m) { return m.message == kNuvMsgDefaultDeviceChanged; };
+    (void)nuv::PumpMessagesUntil([&] { return std::any_of(seen.begin(), seen.end(), isWakeUp); }, kArrivalMs);
     apotest::PumpFor(kQuietMs);
     ::UnhookWindowsHookEx(hook);
     g_seenMessages = nullptr;
 
     EXPECT_TRUE(witness.Heard(idB));
     // The back end heard it too and woke its window, with a bare message.
-    const auto wakeUp = std::find_if(seen.begin(), seen.end(),
-                                     [](const MSG& m) { return m.message == kNuvMsgDefaultDeviceChanged; });
+    const auto wakeUp = std::find_if(seen.begin(), seen.end(), isWakeUp);
     ASSERT_NE(wakeUp, seen.end());
     EXPECT_EQ(wakeUp->wParam, 0u);
     EXPECT_EQ(wakeUp->lParam, 0);

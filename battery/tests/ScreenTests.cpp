@@ -53,8 +53,15 @@ TEST(Screen, LayeredDialogShowsItsCanvasWithTransparentCorners)
     ASSERT_TRUE(dialog.AttachButton(12, 142));
     dialog.ShowWindow(SW_SHOWNA);
     dialog.m_button.PostMessage(WM_MOUSEHOVER, 0, MAKELPARAM(3, 3));
-    PumpFor(800);
-    KitBitmap shot = CaptureScreen(area);
+    // The X server shows the dialog in its own time: shots until the
+    // button's hover image is there.
+    KitBitmap shot;
+    (void)PumpUntil(
+        [&] {
+            shot = CaptureScreen(area);
+            return shot && Near(PixelAt(shot.Get(), 27, 152), kHoverColor);
+        },
+        5000);
     ASSERT_TRUE(shot);
     SavePng(shot.Get(), ShotPath(L"battery-kit-screen.png"));
 

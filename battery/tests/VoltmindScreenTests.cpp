@@ -13,6 +13,7 @@ using nuv::testing::WineTrayIconCount;
 using nuv::kit::test::CaptureScreen;
 using nuv::kit::test::PixelAt;
 using nuv::kit::test::PumpFor;
+using nuv::kit::test::PumpUntil;
 using nuv::kit::KitBitmap;
 
 namespace
@@ -43,16 +44,16 @@ TEST(RealTray, AddsOneIconAndKeepsOneWhenTheTaskbarIsCreatedAgain)
         CSystemTray tray;
         ASSERT_TRUE(tray.Create(&receiver, nullptr)) << "the shell refused the icon";
         EXPECT_TRUE(tray.SetIcon(IDI_TRAY_FULL));
-        PumpFor(300);
-        EXPECT_EQ(WineTrayIconCount(), before + 1);
+        // Wine's tray process takes an icon in its own time.
+        EXPECT_TRUE(PumpUntil([&] { return WineTrayIconCount() == before + 1; }, 5000));
         tray.SendMessage(::RegisterWindowMessageW(L"TaskbarCreated"));
+        // A second icon would come as late: a pause for what must not come.
         PumpFor(300);
         EXPECT_FALSE(tray.IsHidden()) << "the shell still had it: brought up to date";
         EXPECT_EQ(WineTrayIconCount(), before + 1);
         EXPECT_TRUE(tray.SetIcon(IDI_TRAY_SMART));
     }
-    PumpFor(300);
-    EXPECT_EQ(WineTrayIconCount(), before);
+    EXPECT_TRUE(PumpUntil([&] { return WineTrayIconCount() == before; }, 5000));
 }
 
 TEST_F(Screen, MainDialogShowsItsCanvasBesideTheTaskbar)
@@ -64,17 +65,26 @@ TEST_F(Screen, MainDialogShowsItsCanvasBesideTheTaskbar)
     ASSERT_TRUE(m_dialog->BuildMainWindow());
     EXPECT_FALSE(Dialog().GetTray().IsHidden());
     ShowFromTray();
-    PumpFor(500);
-    ASSERT_TRUE(Dialog().IsWindowVisible());
+    Gdiplus::Bitmap* canvas = Dialog().GetCanvas();
+    // The X server shows the dialog in its own time: shots until the panel's
+    // middle is there.
     RECT place{};
-    Dialog().GetWindowRect(&place);
-    KitBitmap shot = CaptureScreen(place);
+    KitBitmap shot;
+    (void)PumpUntil(
+        [&] {
+            if (!Dialog().IsWindowVisible())
+                return false;
+            Dialog().GetWindowRect(&place);
+            shot = CaptureScreen(place);
+            return shot && Near(PixelAt(shot.Get(), 100, 100), PixelAt(canvas, 100, 100) | 0xFF000000u);
+        },
+        5000);
+    ASSERT_TRUE(Dialog().IsWindowVisible());
     ASSERT_TRUE(shot);
     wchar_t folder[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, folder);
     nuv::kit::test::SavePng(shot.Get(), std::wstring(folder) + L"voltmind-main.png");
 
-    Gdiplus::Bitmap* canvas = Dialog().GetCanvas();
     // The panel, the Full picture, the active F ring and the label's text.
     for (const POINT inside : {POINT{100, 100}, POINT{100, 57}, POINT{26, 195}, POINT{185, 18}})
         EXPECT_TRUE(Near(PixelAt(shot.Get(), inside.x, inside.y), PixelAt(canvas, inside.x, inside.y) | 0xFF000000u))

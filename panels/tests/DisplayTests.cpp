@@ -51,7 +51,8 @@ TEST_F(PanelDisplayTest, CaptureShowsTheWindow)
     ASSERT_TRUE(CreatePanel());
     panel.Show(true, 0);
     panel.Invalidate();
-    PumpFor(500);
+    // The X server shows the window in its own time.
+    (void)PumpUntil([&] { return !CaptureWindowPixels(panel.GetWindow()).IsUniform(); }, 5000);
     const CapturedPixels pixels = CaptureWindowPixels(panel.GetWindow());
     ASSERT_GT(pixels.width, 0);
     EXPECT_FALSE(pixels.IsUniform());

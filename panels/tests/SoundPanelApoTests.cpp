@@ -192,10 +192,23 @@ protected:
         return value.m_textValue;
     }
 
+    // A choice ends in posted messages, which a loaded machine takes late:
+    // waited for until the device is current with a technology of its own.
+    void WaitUntilChosen(const wchar_t* guid)
+    {
+        (void)nuv::PumpMessagesUntil(
+            [&] {
+                return CurrentId() == guid && m_table.selected == std::vector<std::wstring>{guid} &&
+                       apotest::Read(SettingsKey(guid), kTechnologyValue).type == REG_DWORD;
+            },
+            kArrivalMs);
+    }
+
     // The device is current, the tuning table follows it, and the panel gave
     // it the technology of the panel's selection.
     void ExpectChosenWithItsTechnology(const wchar_t* guid)
     {
+        WaitUntilChosen(guid);
         EXPECT_EQ(CurrentId(), guid);
         EXPECT_EQ(m_table.selected, std::vector<std::wstring>{guid});
         EXPECT_EQ(HiveText("AURGLOB-Technology Type"),
@@ -238,6 +251,7 @@ TEST_F(SoundPanelOverApo, OutsideJackWriteGivesOneSettingsEventAndTheHeadphones)
 
 TEST_F(SoundPanelOverApo, BurstsOfOutsideWritesCostOneReadEachAndOneReapply)
 {
+    constexpr DWORD kStrangeTechnology = 0x7777;
     NuvAuSoundMainPanel& panel = MakePanel();
     ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
     // Another program writing A's key in a loop while this thread is busy;
@@ -248,32 +262,52 @@ TEST_F(SoundPanelOverApo, BurstsOfOutsideWritesCostOneReadEachAndOneReapply)
             ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidA), L"T", first + i));
             ::Sleep(5);
         }
-        ::Sleep(300);
+        // And a technology the panel's selection does not give: the re-apply
+        // writes the panel's own back, a change that the registry reports.
+        ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidA), kTechnologyValue, kStrangeTechnology));
     };
-    // What a window has queued of that message, each taken as the window
-    // takes it.
-    auto take = [](HWND window, UINT message) {
-        MSG taken;
-        int count = 0;
-        while (::PeekMessageW(&taken, window, message, message, PM_REMOVE))
+    // Each notice the back end's window takes is one full read of the key;
+    // each re-apply the panel's window takes writes every control again.
+    const HWND backEnd = m_system->Window();
+    const HWND window = panel.GetWindow();
+    int reads = 0;
+    int reapplies = 0;
+    auto dispatch = [&](HWND only) {
+        MSG message;
+        while (::PeekMessageW(&message, only, 0, 0, PM_REMOVE))
         {
-            ++count;
-            ::DispatchMessageW(&taken);
+            reads += message.hwnd == backEnd && message.message == kNuvMsgSettingsChanged ? 1 : 0;
+            reapplies += message.hwnd == window && message.message == NUVPM_REAPPLYSETTINGS ? 1 : 0;
+            ::TranslateMessage(&message);
+            ::DispatchMessageW(&message);
         }
-        return count;
     };
-    // One notice, so one read of the key, for each burst; the second comes
-    // before the panel's window turns, and its event finds the re-apply of
-    // the first still queued.
+    auto backEndOnly = [&] { dispatch(backEnd); };
+    auto everyWindow = [&] { dispatch(nullptr); };
+    auto events = [&] { return m_counter.Count(NuvAudioSystemEvent::DeviceSettingsChanged); };
+
+    // Each burst is news once. The second is read before the panel's window
+    // turns, so its event finds the re-apply of the first still queued.
     burst(1);
-    EXPECT_EQ(take(m_system->Window(), kNuvMsgSettingsChanged), 1);
+    ASSERT_TRUE(nuv::PumpMessagesUntil([&] { return events() >= 1; }, kArrivalMs, backEndOnly));
+    EXPECT_EQ(events(), 1u);
     burst(100);
-    EXPECT_EQ(take(m_system->Window(), kNuvMsgSettingsChanged), 1);
-    EXPECT_EQ(m_counter.Count(NuvAudioSystemEvent::DeviceSettingsChanged), 2u);
-    EXPECT_EQ(take(panel.GetWindow(), NUVPM_REAPPLYSETTINGS), 1);
-    // The re-apply's own writes come back as no event.
-    apotest::PumpFor(kQuietMs);
-    EXPECT_EQ(m_counter.Count(NuvAudioSystemEvent::DeviceSettingsChanged), 2u);
+    ASSERT_TRUE(nuv::PumpMessagesUntil([&] { return events() >= 2; }, kArrivalMs, backEndOnly));
+    EXPECT_EQ(events(), 2u);
+    // Sixty writes, a handful of reads: the notice queued while this thread
+    // was busy, and at most one more for a burst's tail that the registry
+    // reported after the read.
+    EXPECT_GE(reads, 2);
+    EXPECT_LE(reads, 4);
+
+    EXPECT_TRUE(nuv::PumpMessagesUntil([&] { return reapplies >= 1; }, kArrivalMs, everyWindow));
+    // The re-apply's own writes come back as no event, and the two events
+    // cost that one re-apply.
+    nuv::PumpMessagesFor(kQuietMs, everyWindow);
+    EXPECT_FALSE(apotest::Read(SettingsKey(kNuvSceneGuidA), kTechnologyValue).IsDword(kStrangeTechnology))
+        << "the re-apply wrote nothing that the registry would report";
+    EXPECT_EQ(events(), 2u);
+    EXPECT_EQ(reapplies, 1);
 }
 
 TEST_F(SoundPanelOverApo, SystemMenuAndCopiedDataChooseTheDeviceAndItsTechnology)
@@ -287,18 +321,18 @@ TEST_F(SoundPanelOverApo, SystemMenuAndCopiedDataChooseTheDeviceAndItsTechnology
     const int32_t commandB = CommandOf(kNuvSceneGuidB);
     ASSERT_GE(commandB, 0);
     ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, WPARAM(commandB), 0);
-    apotest::PumpFor(200);
     ExpectChosenWithItsTechnology(kNuvSceneGuidB);
 
     // Back to A by the system menu, then B by copied data from another
     // program.
     ::SendMessageW(panel.GetWindow(), WM_SYSCOMMAND, WPARAM(CommandOf(kNuvSceneGuidA)), 0);
-    apotest::PumpFor(200);
+    (void)nuv::PumpMessagesUntil(
+        [&] { return CurrentId() == kNuvSceneGuidA && !m_table.selected.empty() && m_table.selected.back() == kNuvSceneGuidA; },
+        kArrivalMs);
     ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
     DeleteValue(SettingsKey(kNuvSceneGuidB), kTechnologyValue);
     m_table.selected.clear();
     EXPECT_EQ(apotest::RunChild({L"copydata", L"949", L"terminated", kNuvSceneGuidB}, true), 1);
-    apotest::PumpFor(200);
     ExpectChosenWithItsTechnology(kNuvSceneGuidB);
 }
 
@@ -327,7 +361,6 @@ TEST_F(SoundPanelOverApo, CopiedDataDuringABatchGivesTheDeviceThePanelsSettings)
     NuvUTSControlHive::Instance().UnregisterHandler(&listener);
     EXPECT_EQ(listener.m_answer, 1);
 
-    apotest::PumpFor(200);
     ExpectChosenWithItsTechnology(kNuvSceneGuidB);
 }
 
@@ -342,6 +375,10 @@ TEST_F(SoundPanelOverApo, CurrentDeviceGoneSelectsTheOtherOne)
     const std::wstring idA = NuvSceneDeviceId(kNuvSceneGuidA);
     EXPECT_EQ(m_system->OnDeviceStateChanged(idA.c_str(), DEVICE_STATE_NOTPRESENT), S_OK);
     PumpUntil(NuvAudioSystemEvent::DeviceRemoved, 1);
+    // The panel takes the other one at its window's next turns; then a
+    // pause for a second removal that must not come.
+    (void)nuv::PumpMessagesUntil([&] { return CurrentId() == kNuvSceneGuidB && PopupDevices().size() == 1; },
+                                 kArrivalMs);
     apotest::PumpFor(300);
     EXPECT_EQ(m_counter.Count(NuvAudioSystemEvent::DeviceRemoved), 1u);
     EXPECT_EQ(CurrentId(), kNuvSceneGuidB);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <thread>
@@ -449,10 +450,17 @@ TEST_F(VoicePanelTest, DragFromAFreeSpotCarriesTheDrawer)
     panel.SetPosition(NuvSkinPoint{200, 200});
     panel.Show(true, 0);
     ::SetForegroundWindow(panel.GetWindow());
-    PumpFor(200);
-    // A free spot: left of the Power button, under the title bar.
+    // The press must find the panel standing where it was put, which the X
+    // server shows in its own time.
     RECT window{};
-    ::GetWindowRect(panel.GetWindow(), &window);
+    (void)PumpUntil(
+        [&] {
+            ::GetWindowRect(panel.GetWindow(), &window);
+            return window.left == 200 && window.top == 200 && ::IsWindowVisible(panel.GetWindow());
+        },
+        5000);
+    // A free spot: left of the Power button, under the title bar.
+    const POINT spot{window.left + 10, window.top + 100};
     const int width = ::GetSystemMetrics(SM_CXSCREEN) - 1;
     const int height = ::GetSystemMetrics(SM_CYSCREEN) - 1;
     auto input = [width, height](int x, int y, DWORD flags)
@@ -464,10 +472,11 @@ TEST_F(VoicePanelTest, DragFromAFreeSpotCarriesTheDrawer)
         event.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
         ::SendInput(1, &event, sizeof event);
     };
-    const int x = window.left + 10;
-    const int y = window.top + 100;
+    const int x = spot.x;
+    const int y = spot.y;
     // From another thread: the press starts the move loop, which this
     // thread runs until the release.
+    std::atomic<bool> released{false};
     std::thread mouse(
         [&]
         {
@@ -481,16 +490,20 @@ TEST_F(VoicePanelTest, DragFromAFreeSpotCarriesTheDrawer)
                 ::Sleep(60);
             }
             input(x + 50, y + 30, MOUSEEVENTF_LEFTUP);
+            released = true;
         });
-    const ULONGLONG end = ::GetTickCount64() + 2000;
-    while (::GetTickCount64() < end)
-        PumpFor(20);
-    mouse.join();
-    PumpFor(300);
+    // Until the release has gone in and the window and its drawer stand
+    // where the drag left them.
     RECT moved{};
-    ::GetWindowRect(panel.GetWindow(), &moved);
     RECT drawer{};
-    ::GetWindowRect(panel.Advanced().GetWindow(), &drawer);
+    const auto carried = [&] {
+        ::GetWindowRect(panel.GetWindow(), &moved);
+        ::GetWindowRect(panel.Advanced().GetWindow(), &drawer);
+        return released && moved.left != window.left && drawer.left == moved.left + 24 && drawer.top == moved.top + 206;
+    };
+    (void)PumpUntil(carried, 10000);
+    mouse.join();
+    (void)PumpUntil(carried, 2000);
     EXPECT_NE(moved.left, window.left);
     EXPECT_EQ(drawer.left, moved.left + 24);
     EXPECT_EQ(drawer.top, moved.top + 206);

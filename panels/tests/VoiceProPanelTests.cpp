@@ -736,7 +736,9 @@ TEST_F(VoiceProPanelTest, CaptureWatcherWithoutTheApoSendsMusicAndAClosedPanelHe
     ASSERT_FALSE(panel.HasWindow());
     EXPECT_TRUE(panel.CaptureWatcher().IsWatching());
     m_listener.m_batches.clear();
-    PumpFor(2200); // the absence reported, and dropped
+    // The absence reported, and then a pause for a batch that must not come.
+    EXPECT_TRUE(PumpUntil([&] { return panel.CaptureWatcher().GetState() == kWatchAbsent; }, 6000));
+    PumpFor(300);
     EXPECT_TRUE(ContentsFromNoOne().empty());
 }
 

@@ -69,8 +69,11 @@ settled_shot pc 10 "$out/a.png"
 echo "== 2. $rounds rounds: B chosen while Power is clicked"
 missed=0
 for round in $(seq "$rounds"); do
+  # A's technology comes back when the panel has taken A (the choice, or
+  # the outside write while A is current): until then B may still be current.
+  reg delete "$key_a" /v "$apo,1" /f >/dev/null 2>&1
   back select "$guid_a" >>"$out/select.txt"
-  sleep 0.5
+  wait_for 10 has_apo_value "$key_a" 1 || echo "note: round $round: A's technology did not come back"
   # B's technology gone while A is current: only the panel's settings for
   # B bring it back.
   reg delete "$key_b" /v "$apo,1" /f >/dev/null

@@ -84,8 +84,9 @@ echo "== 3. the companion goes: standby"
 # shows the skin's "Watchdog Warning", which "panelctl run" prints and
 # answers. The watchdog looks every 0.3 s: a click before it saw the
 # companion go would switch processing on, and fail below.
+check "no standby stored before the companion goes" test -z "$(sound_ini_standby_stored && echo stored)"
 companion_stop
-sleep 2
+check "standby is entered (STANDBY_SHOW_STATE stored)" wait_for 15 sound_ini_standby_stored
 warning='"The enhancement is paused: its companion program is not running."'
 warnings=$(count_lines -F "$warning" "$out/run.log")
 pc click "Power Button" --skin "$skin" >/dev/null

@@ -86,9 +86,11 @@ check "B's stays 1" apo_value_is "$key_b" 0 0x1
 check "Power off is stored for the next start" wait_for 5 stored_enable_is 0
 
 echo "== 3. the companion goes: standby"
-# The watchdog looks every 0.3 s.
+# The watchdog looks every 0.3 s; B must not be chosen before it has seen
+# the companion go.
+check "no standby stored before the companion goes" test -z "$(sound_ini_standby_stored && echo stored)"
 companion_stop
-sleep 2
+check "standby is entered (STANDBY_SHOW_STATE stored)" wait_for 15 sound_ini_standby_stored
 check "A's Global Enable is 0" apo_value_is "$key_a" 0 0x0
 
 echo "== 4. another program chooses B"

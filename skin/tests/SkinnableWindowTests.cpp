@@ -753,8 +753,9 @@ TEST_F(SkinnableWindow, AnUnchangedTickLeavesTheKeptFrameOnTheScreen)
     window.Show(true, 0);
     window.OnTimer(kSkinFrameTimerId, 0);
     window.OnTimer(kSkinFrameTimerId, 0);
-    PumpFor(100);
     const nuv::ScopedWindowDc screen(nullptr);
+    // The X server shows a push in its own time.
+    (void)PumpUntil([&] { return ::GetPixel(screen.Get(), 40 + 15, 40 + 15) == RGB(0xE0, 0xA0, 0x00); });
     EXPECT_EQ(::GetPixel(screen.Get(), 40 + 15, 40 + 15), RGB(0xE0, 0xA0, 0x00));
     EXPECT_EQ(::GetPixel(screen.Get(), 40 + 5, 40 + 70), RGB(0x20, 0x30, 0x40));
 }
@@ -824,8 +825,8 @@ TEST_F(SkinnableWindow, AMeterLevelRedrawsOnlyTheMeterAndTheFrameMatchesAWholeOn
     // What a partial frame pushes lands on the screen beside what stays.
     meter.SetValue(60);
     window.OnTimer(kSkinFrameTimerId, 0);
-    PumpFor(100);
     const nuv::ScopedWindowDc screen(nullptr);
+    (void)PumpUntil([&] { return ::GetPixel(screen.Get(), 40 + 10 + 59, 40 + 55) == RGB(0x00, 0xC0, 0x00); });
     EXPECT_EQ(::GetPixel(screen.Get(), 40 + 10 + 59, 40 + 55), RGB(0x00, 0xC0, 0x00));
     EXPECT_EQ(::GetPixel(screen.Get(), 40 + 115, 40 + 30), RGB(0x20, 0x30, 0x40));
     window.RemoveHandler(&side);
@@ -910,8 +911,7 @@ protected:
         window.SetPosition(NuvSkinPoint{40, 40});
         window.Show(true, 0);
         window.OnTimer(kSkinFrameTimerId, 0);
-        PumpFor(100);
-        ASSERT_GE(window.GetFramesPushed(), 1u);
+        ASSERT_TRUE(PumpUntil([&] { return window.GetFramesPushed() >= 1u; }));
     }
 
     LoggedScreen m_screen;
@@ -956,9 +956,8 @@ TEST_F(SkinnableWindow, WmPaintOfAnUncoveredPartOfAnOpaqueWindowRefillsItFromThe
     ASSERT_TRUE(Make(window));
     window.SetPosition(NuvSkinPoint{40, 40});
     window.Show(true, 0);
-    PumpFor(100);
+    ASSERT_TRUE(PumpUntil([&] { return window.GetFramesPushed() >= 1u; }));
     const uint32_t pushed = window.GetFramesPushed();
-    ASSERT_GE(pushed, 1u);
     {
         // What another window left there once it went.
         const nuv::ScopedWindowDc dc(window.GetWindow());
@@ -968,10 +967,10 @@ TEST_F(SkinnableWindow, WmPaintOfAnUncoveredPartOfAnOpaqueWindowRefillsItFromThe
     screen.Clear();
     const RECT uncovered{10, 5, 50, 35};
     ::InvalidateRect(window.GetWindow(), &uncovered, FALSE);
-    PumpFor(100);
+    const nuv::ScopedWindowDc desktop(nullptr);
+    (void)PumpUntil([&] { return ::GetPixel(desktop.Get(), 40 + 15, 40 + 15) == RGB(0xE0, 0xA0, 0x00); });
     EXPECT_EQ(g_screen.copies, (Copies{{10, 5, 40, 30}}));
     EXPECT_EQ(window.GetFramesPushed(), pushed) << "nothing new was drawn";
-    const nuv::ScopedWindowDc desktop(nullptr);
     EXPECT_EQ(::GetPixel(desktop.Get(), 40 + 15, 40 + 15), RGB(0xE0, 0xA0, 0x00));
     EXPECT_EQ(::GetPixel(desktop.Get(), 40 + 100, 40 + 70), RGB(0xFF, 0xFF, 0xFF)) << "outside what was asked for";
 }
@@ -1018,10 +1017,13 @@ TEST_P(SkinnableWindowPushes, ARefusedPushWithoutAFrameTimerIsTriedAgainAtTheTim
     g_screen.fail = true;
     meter.SetValue(30);
     m_screen.Clear();
+    const ULONGLONG start = ::GetTickCount64();
     window.Invalidate();
-    PumpFor(200);
-    EXPECT_GE(m_screen.Pushes(), 2u) << "tried again";
-    EXPECT_LE(m_screen.Pushes(), 8u) << "at the timer's pace, not as fast as the queue empties";
+    ASSERT_TRUE(PumpUntil([&] { return m_screen.Pushes() >= 3u; })) << "tried again";
+    // Two tries after the first, a timer's interval apart at least; the
+    // queue emptying would have made them within a few milliseconds.
+    EXPECT_GE(::GetTickCount64() - start, 2u * kSkinDefaultFrameInterval - 20u)
+        << "at the timer's pace, not as fast as the queue empties";
     EXPECT_EQ(window.GetFramesPushed(), pushed);
 
     g_screen.fail = false;

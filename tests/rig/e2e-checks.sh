@@ -139,6 +139,7 @@ render_props() { echo "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\MMDev
 value_of() { reg query "$1" /v "$2" | awk -v n="$2" 'tolower($1) == tolower(n) { print $3 }'; }
 value_is() { [ "$(value_of "$1" "$2")" = "$3" ]; } # <key> <name> <data>
 apo_value_is() { value_is "$1" "$apo,$2" "$3"; }  # <key> <index> <data>
+has_apo_value() { [ -n "$(value_of "$1" "$apo,$2")" ]; } # <key> <index>
 wait_apo_value() { # <key> <index> <data> [seconds, default 5]
   wait_for "${4:-5}" apo_value_is "$1" "$2" "$3"
 }
@@ -182,6 +183,11 @@ sound_ini_leave_out_standby() {
   [ -n "$e2e_saved_ini" ] && cp "$e2e_saved_ini" "$1" && sed -i '/^STANDBY_/d' "$e2e_saved_ini"
   return 0
 }
+# sound_ini_standby_stored: the file holds STANDBY_SHOW_STATE, which a running
+# Sound panel writes as it goes into standby and at no other time: with the
+# STANDBY_ lines left out for the start, its coming tells that the watchdog has
+# seen the companion go.
+sound_ini_standby_stored() { tr -d '\r' 2>/dev/null <"$(sound_ini_file)" | grep -q '^STANDBY_SHOW_STATE='; }
 sound_ini_put_back() {
   if [ -n "${e2e_saved_ini:-}" ]; then
     cp "$1" "$e2e_saved_ini"
