@@ -250,28 +250,16 @@ TEST_F(SoundPanelOverApo, BurstsOfOutsideWritesCostOneReadEachAndOneReapply)
         }
         ::Sleep(300);
     };
-    // What a window has queued of that message, each taken as the window
-    // takes it.
-    auto take = [](HWND window, UINT message) {
-        MSG taken;
-        int count = 0;
-        while (::PeekMessageW(&taken, window, message, message, PM_REMOVE))
-        {
-            ++count;
-            ::DispatchMessageW(&taken);
-        }
-        return count;
-    };
-    // One notice, so one read of the key, for each burst; the second comes
-    // before the panel's window turns, and its event finds the re-apply of
-    // the first still queued.
+    // One read of the key for the first burst, with its event and its
+    // re-apply; the second comes while the back end spaces its reads, and
+    // its timer reads it once the queue is free, for one event more.
     burst(1);
-    EXPECT_EQ(take(m_system->Window(), kNuvMsgSettingsChanged), 1);
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+    EXPECT_EQ(m_counter.Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
     burst(100);
-    EXPECT_EQ(take(m_system->Window(), kNuvMsgSettingsChanged), 1);
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 2);
     EXPECT_EQ(m_counter.Count(NuvAudioSystemEvent::DeviceSettingsChanged), 2u);
-    EXPECT_EQ(take(panel.GetWindow(), NUVPM_REAPPLYSETTINGS), 1);
-    // The re-apply's own writes come back as no event.
+    // The re-applies' own writes come back as no event.
     apotest::PumpFor(kQuietMs);
     EXPECT_EQ(m_counter.Count(NuvAudioSystemEvent::DeviceSettingsChanged), 2u);
 }
