@@ -548,9 +548,20 @@ TEST_F(ApoAudioSystem, ABurstOfOutsideWritesQueuesOneNoticeAndCostsOneReadPerSpa
     EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 3u);
 }
 
+// A listener that answers each event of that kind with work of the panels'
+// size (a re-apply writes every setting).
+static void AnswerSlowly(Listener& listener, NuvAudioSystemEvent answered, DWORD ms)
+{
+    listener.m_answer = [answered, ms](NuvAudioSystemEvent event, int32_t) {
+        if (event == answered)
+            ::Sleep(ms);
+    };
+}
+
 TEST_F(ApoAudioSystem, AQuitPassesAFloodOfOutsideWrites)
 {
     Make();
+    AnswerSlowly(m_listener, NuvAudioSystemEvent::DeviceSettingsChanged, 30);
     // As fast as it can, new data each time (Wine reports no unchanged one).
     Flood writer([](DWORD round) { (void)apotest::WriteDword(SettingsKey(kNuvSceneGuidA), L"T", round); });
     // The first write is answered at once.
@@ -568,7 +579,7 @@ TEST_F(ApoAudioSystem, AQuitPassesAFloodOfOutsideWrites)
 TEST_F(ApoAudioSystem, AQuitPassesAFloodOfVolumeNoticesAndTheLatestVolumeArrives)
 {
     NuvAPOAudioSystem& system = Make();
-    std::atomic<bool> last{false};
+    AnswerSlowly(m_listener, NuvAudioSystemEvent::VolumeChanged, 2);
     Flood slider([&](DWORD round) {
         AUDIO_VOLUME_NOTIFICATION_DATA data{};
         data.nChannels = 1;
