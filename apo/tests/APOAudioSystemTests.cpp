@@ -585,6 +585,9 @@ TEST_F(ApoAudioSystem, AQuitPassesAFloodOfVolumeNoticesAndTheLatestVolumeArrives
         data.nChannels = 1;
         data.fMasterVolume = static_cast<float>(round % 100) / 100.0f;
         (void)system.OnNotify(&data);
+        // A slider dragged as fast as Core Audio reports it: a spinning
+        // thread would only starve the notice lock.
+        ::Sleep(1);
     });
     PumpUntil(NuvAudioSystemEvent::VolumeChanged, 1);
     ASSERT_GE(Count(NuvAudioSystemEvent::VolumeChanged), 1u);
