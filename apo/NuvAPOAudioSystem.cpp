@@ -24,10 +24,17 @@ HRESULT ActivateOnDevice(IMMDevice* device, IAudioEndpointVolume** volume)
 
 NuvEndpointVolumeActivator g_volumeActivator = &ActivateOnDevice;
 
-// Notices waiting for the GUI thread, at most, so that a stalled GUI thread
-// cannot make Core Audio's threads fill the memory; later ones are dropped,
-// as posts to a full message queue are.
-constexpr size_t kMaxNotices = 256;
+// Two notices that wait as one: the GUI thread answers both by the same
+// events, and only the later volume is still true.
+bool SameKind(const NuvAPONotice& a, const NuvAPONotice& b)
+{
+    if (a.kind != b.kind)
+        return false;
+    if (a.kind != kNuvMsgDeviceStateChanged)
+        return true;
+    auto activated = [](DWORD state) { return state == DEVICE_STATE_ACTIVE; };
+    return activated(a.state) == activated(b.state);
+}
 
 // The part of an endpoint id after its last '.': the endpoint GUID text.
 std::wstring EndpointGuidPart(const wchar_t* id)
@@ -511,12 +518,15 @@ void NuvAPOAudioSystem::QueueNotice(const NuvAPONotice& notice)
             return;
         {
             nuv::ScopedLock notices(m_noticeLock);
-            if (m_notices.size() >= kMaxNotices)
-                return;
-            m_notices.push_back(notice);
+            auto waiting = std::find_if(m_notices.begin(), m_notices.end(),
+                                        [&](const NuvAPONotice& queued) { return SameKind(queued, notice); });
+            if (waiting != m_notices.end())
+                *waiting = notice;
+            else
+                m_notices.push_back(notice);
         }
         // A wake-up that cannot be posted leaves the notice for the next one.
-        (void)::PostMessageW(window, notice.kind, 0, 0);
+        (void)m_noticeWake.Notify(window, notice.kind);
     }
     catch (...)
     {
@@ -607,7 +617,7 @@ int NuvAPOAudioSystem::SettingsCallback(HKEY*, void* userData)
         return 0;
     auto* self = static_cast<NuvAPOAudioSystem*>(userData);
     HWND window = self->m_window.load();
-    return window && self->m_settingsPost.Post(window, kNuvMsgSettingsChanged,
+    return window && self->m_settingsNotice.Notify(window, kNuvMsgSettingsChanged,
                                                static_cast<WPARAM>(NuvAudioSystemEvent::DeviceSettingsChanged))
                ? 1
                : 0;
@@ -657,6 +667,12 @@ LRESULT NuvAPOAudioSystem::SelectListedDevice(const VARIANT& id)
     return SelectDevice(id) ? 1 : 0;
 }
 
+bool NuvAPOAudioSystem::IsCurrentDevice(const VARIANT& id)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    return m_current.device && NuvDeviceIdsEqual(m_current.entry.m_id, id);
+}
+
 bool NuvAPOAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
 {
     result = 0;
@@ -666,13 +682,28 @@ bool NuvAPOAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM, LR
     case kNuvMsgVolumeChanged:
     case kNuvMsgDeviceStateChanged:
         // A wake-up: what happened is on the queue, whoever posted this.
+        m_noticeWake.Taken(m_hiddenWindow.Get());
         DeliverNotices();
         return true;
     case kNuvMsgSettingsChanged:
-        // Before the read: a write from here on queues a new notice.
-        m_settingsPost.Taken();
+        // Before the read: a write from here on is seen by the timer.
+        m_settingsNotice.Taken(m_hiddenWindow.Get());
         OnSettingsChanged(wParam);
         return true;
+    case WM_TIMER:
+        if (wParam == m_settingsNotice.Timer())
+        {
+            if (m_settingsNotice.Due(m_hiddenWindow.Get()))
+                OnSettingsChanged(static_cast<WPARAM>(NuvAudioSystemEvent::DeviceSettingsChanged));
+            return true;
+        }
+        if (wParam == m_noticeWake.Timer())
+        {
+            if (m_noticeWake.Due(m_hiddenWindow.Get()))
+                DeliverNotices();
+            return true;
+        }
+        return false;
     default:
         return false;
     }

@@ -21,6 +21,14 @@
 // are re-entrant). Core Audio's threads take only the notice lock, held for
 // no call.
 //
+// Floods: another program can write the watched key, or drag the volume,
+// far faster than the GUI thread answers. The first report is answered at
+// once; while reports keep coming, the window answers them at most once per
+// spacing, from a timer, so a click and a quit always get their turn
+// (nuv::SpacedNotice). Core Audio's notices of one kind are merged while
+// they wait: only the latest volume matters, and a device that came or went
+// makes the panels read the list afresh.
+//
 // Settings events: Windows reports every write to the watched key, the
 // program's own and those of unchanged data included, and the panels answer
 // an event 5 by writing every setting again. So the back end keeps a snapshot
@@ -43,17 +51,18 @@
 #include "NuvAudioSystem.h"
 #include "NuvAudioSystemWindow.h"
 #include "NuvOwnedWindow.h"
-#include "NuvPendingPost.h"
 #include "NuvRegistryKeySnapshot.h"
 #include "NuvRegistryWatcher.h"
 #include "NuvScopedWin.h"
 #include "NuvSharedMeterBlock.h"
+#include "NuvSpacedNotice.h"
 #include "NuvUTSControlHandler.h"
 #include "NuvUTSControllerEnumeratorPAPO.h"
 #include "NuvWriteApoValue.h"
 
-// The private messages of the hidden window. 1045 to 1047 are wake-ups, one
-// per queued notice of that kind; their parameters are 0 and never read.
+// The private messages of the hidden window. 1045 to 1047 are wake-ups for
+// the queued notices, the first notice's kind; their parameters are 0 and
+// never read.
 enum : UINT
 {
     // Windows changed its default render endpoint.
@@ -62,10 +71,18 @@ enum : UINT
     kNuvMsgVolumeChanged = 1046,
     // An endpoint's state changed.
     kNuvMsgDeviceStateChanged = 1047,
-    // wParam: 5 (DeviceSettingsChanged). Posted by the settings watcher,
-    // once until the window takes it, however many writes come meanwhile.
+    // wParam: 5 (DeviceSettingsChanged). Posted by the settings watcher at
+    // the first write; the writes that follow it closely are read by the
+    // timer below.
     kNuvMsgSettingsChanged = 1048,
 };
+
+// The hidden window's timers: while another program keeps writing the key,
+// or Core Audio keeps reporting, what came is answered once per spacing.
+constexpr UINT_PTR kNuvSettingsTimer = 1;
+constexpr UINT_PTR kNuvNoticeTimer = 2;
+constexpr UINT kNuvSettingsSpacingMs = 250;
+constexpr UINT kNuvNoticeSpacingMs = 100;
 
 // What a Core Audio thread reported, kept for the GUI thread.
 struct NuvAPONotice
@@ -157,13 +174,15 @@ private:
     // and the notices' wake-ups.
     INuvAudioSystem& WindowAudioSystem() override { return *this; }
     LRESULT SelectListedDevice(const VARIANT& id) override;
+    bool IsCurrentDevice(const VARIANT& id) override;
     NuvDeferredDeviceSelection& DeferredSelection() override { return m_deferredSelection; }
     bool OnBackEndMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void OnSettingsChanged(WPARAM event);
     static int SettingsCallback(HKEY* key, void* userData);
     bool CreateHiddenWindow();
     static void DiscardQueuedMessages(HWND window);
-    // Core Audio threads: queue the notice and wake the window.
+    // Core Audio threads: queue the notice, or merge it into a waiting one
+    // of its kind, and wake the window.
     void QueueNotice(const NuvAPONotice& notice);
     // GUI thread: delivers every queued notice, oldest first.
     void DeliverNotices();
@@ -182,16 +201,18 @@ private:
     nuv::CriticalSection m_deviceLock;
     nuv::CriticalSection m_listenerLock;
     nuv::CriticalSection m_noticeLock;
-    // Under noticeLock. Bounded like a message queue: when the GUI thread
-    // does not take them, later notices are dropped.
+    // Under noticeLock. At most one of each kind waits (a volume, a device
+    // activated, a device removed, a default change): a later one is merged
+    // into it, so a flood cannot fill the memory.
     std::deque<NuvAPONotice> m_notices;
+    nuv::SpacedNotice m_noticeWake{kNuvNoticeTimer, kNuvNoticeSpacingMs};
 
     NuvUTSControllerEnumeratorPAPO m_controllerEnumerator;
     INuvUTSProcessController* m_currentController = nullptr;
     std::unique_ptr<NuvRegistryWatcher> m_settingsWatcher;
-    // The watcher's notice, queued at most once: another program writing the
-    // key in a loop costs one read per turn of the message loop.
-    nuv::PendingPost m_settingsPost;
+    // The watcher's notice: another program writing the key in a loop costs
+    // one read per spacing.
+    nuv::SpacedNotice m_settingsNotice{kNuvSettingsTimer, kNuvSettingsSpacingMs};
     std::map<INuvAudioSystemNotify*, bool> m_listeners;
     std::vector<NuvAPODeviceRecord> m_devices;
     NuvAPODeviceRecord m_current;

@@ -12,6 +12,7 @@ namespace
 LRESULT SelectDeferredDevice(HWND window, INuvAudioSystemWindowOwner& owner)
 {
     std::wstring id;
+    owner.DeferredSelection().WakeTaken();
     // A wake-up posted from outside finds nothing held.
     if (!owner.DeferredSelection().Take(id))
         return 0;
@@ -87,11 +88,19 @@ LRESULT NuvSelectDeviceFromOutside(HWND window, INuvAudioSystemWindowOwner& owne
     NuvVariant id;
     if (!NuvSetVariantText(id.v, text))
         return 0;
+    NuvDeferredDeviceSelection& deferred = owner.DeferredSelection();
+    if (owner.IsCurrentDevice(id.v))
+    {
+        // Nothing to switch, not even the device list to read: a program
+        // that sends the current device in a loop costs this comparison.
+        // A selection still held is older than this one.
+        deferred.Drop();
+        return 1;
+    }
     std::vector<NuvAudioDeviceEntry> listed;
     owner.WindowAudioSystem().GetDevices(listed, false);
     if (NuvFindDeviceEntry(listed, id.v) < 0)
         return 0;
-    NuvDeferredDeviceSelection& deferred = owner.DeferredSelection();
     if (NuvControlBatchInProgress())
     {
         // The new device's event would reach panels whose settings batches
@@ -100,9 +109,18 @@ LRESULT NuvSelectDeviceFromOutside(HWND window, INuvAudioSystemWindowOwner& owne
         deferred.Hold(window, text);
         return 1;
     }
+    if (deferred.IsWaking())
+    {
+        // The panels have not yet had a turn since the last switch: this
+        // one goes with the queued wake-up, and a later one replaces it.
+        deferred.Replace(text);
+        return 1;
+    }
     // This choice is later than one still held.
     deferred.Drop();
-    return owner.SelectListedDevice(id.v);
+    const LRESULT selected = owner.SelectListedDevice(id.v);
+    deferred.Settle(window);
+    return selected;
 }
 
 NuvDeferredDeviceSelection::~NuvDeferredDeviceSelection()
@@ -118,7 +136,17 @@ void NuvDeferredDeviceSelection::Hold(HWND window, const std::wstring& id)
     // reactions to a new device run after the current message, as their own
     // posted messages do. A wake-up that cannot be posted waits for the next
     // batch's end.
-    NuvAfterControlBatch(this, [window] { return ::PostMessageW(window, kNuvMsgSelectDeferredDevice, 0, 0) != FALSE; });
+    NuvAfterControlBatch(this, [this, window] {
+        if (!::PostMessageW(window, kNuvMsgSelectDeferredDevice, 0, 0))
+            return false;
+        m_waking = true;
+        return true;
+    });
+}
+
+void NuvDeferredDeviceSelection::Settle(HWND window)
+{
+    m_waking = window && ::PostMessageW(window, kNuvMsgSelectDeferredDevice, 0, 0);
 }
 
 bool NuvDeferredDeviceSelection::Take(std::wstring& id)

@@ -10,6 +10,13 @@
 // answer the new device by sending its settings through the control hive,
 // which drops batches while it is busy, so such a selection waits for the
 // batch to end and is then carried out from the window's queue.
+//
+// Another program can also send selections in a loop. A selection of the
+// device already current changes nothing and costs nothing; a selection
+// carried out at once is followed by a wake-up in the window's queue, and
+// the selections that come before it is taken (faster than the panels
+// answer the last one) wait for it and are carried out as one, the latest
+// winning, as those of a batch are.
 
 #include <windows.h>
 
@@ -25,7 +32,8 @@
 constexpr UINT kNuvMsgSelectDeferredDevice = 1049;
 
 // The selection from outside a back end holds back while a batch is being
-// handled. GUI thread only, as the window it belongs to.
+// handled, or until the panels answered the one before. GUI thread only, as
+// the window it belongs to.
 class NuvDeferredDeviceSelection
 {
 public:
@@ -38,13 +46,25 @@ public:
     // answered) until the batch in progress ends, then posts
     // kNuvMsgSelectDeferredDevice to window. The latest selection wins.
     void Hold(HWND window, const std::wstring& id);
+    // A selection was carried out at once: until the wake-up posted now is
+    // taken, later ones wait (IsWaking, Replace). Without the post they are
+    // carried out at once.
+    void Settle(HWND window);
+    // A wake-up is queued: a selection now waits for it.
+    bool IsWaking() const { return m_waking; }
+    // The held id becomes this one (the latest wins), for the queued wake-up.
+    void Replace(const std::wstring& id) { m_id = id; }
+    // The window took a wake-up (its own or another program's).
+    void WakeTaken() { m_waking = false; }
     // The held id, no longer held; false when none is.
     bool Take(std::wstring& id);
-    // Forgets the held selection: a later one has been carried out.
+    // Forgets the held selection: a later one has been carried out, or is
+    // what is current already.
     void Drop();
 
 private:
     std::optional<std::wstring> m_id;
+    bool m_waking = false;
 };
 
 class INuvAudioSystemWindowOwner
@@ -55,6 +75,8 @@ public:
     virtual INuvAudioSystem& WindowAudioSystem() = 0;
     // Makes the listed device of that id current: 1 when it is, else 0.
     virtual LRESULT SelectListedDevice(const VARIANT& id) = 0;
+    // Whether the device of that id is the current one already.
+    virtual bool IsCurrentDevice(const VARIANT& id) = 0;
     // Where a selection from outside waits for the end of a batch.
     virtual NuvDeferredDeviceSelection& DeferredSelection() = 0;
     // A message of the back end's own: true when handled, with its result.
@@ -67,8 +89,9 @@ public:
                                                                 INuvAudioSystemWindowOwner* owner);
 
 // Another process's selection of a device by its id text, at the owner's
-// window: with the device list read afresh (the sender names a device by
-// what it sees now), the listed device of that id is made current, or held
-// back until the batch in progress ends. 1 when the device is listed and is
-// made current or waits to be, else 0.
+// window: the current device stays as it is; otherwise, with the device list
+// read afresh (the sender names a device by what it sees now), the listed
+// device of that id is made current, or held back until the batch in
+// progress ends or the last selection's wake-up is taken. 1 when the device
+// is current, or is listed and is made current or waits to be, else 0.
 LRESULT NuvSelectDeviceFromOutside(HWND window, INuvAudioSystemWindowOwner& owner, const std::wstring& id);

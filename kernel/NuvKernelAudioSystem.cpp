@@ -306,6 +306,12 @@ LRESULT NuvKernelAudioSystem::SelectListedDevice(const VARIANT& id)
     return SetProperty(NuvAudioProperty::CurrentDevice, id) ? 1 : 0;
 }
 
+bool NuvKernelAudioSystem::IsCurrentDevice(const VARIANT& id)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    return V_VT(&m_currentDevice.m_id) != VT_EMPTY && NuvDeviceIdsEqual(m_currentDevice.m_id, id);
+}
+
 bool NuvKernelAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
 {
     if (message != kNuvKernelMsgSelectByIndex)

@@ -88,6 +88,7 @@ private:
     // and the index message.
     INuvAudioSystem& WindowAudioSystem() override { return *this; }
     LRESULT SelectListedDevice(const VARIANT& id) override;
+    bool IsCurrentDevice(const VARIANT& id) override;
     NuvDeferredDeviceSelection& DeferredSelection() override { return m_deferredSelection; }
     bool OnBackEndMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     bool CreateHiddenWindow();

@@ -15,6 +15,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ApoChildProcess.h"
@@ -368,6 +369,63 @@ int CountingCallback(HKEY*, void* userData)
     static_cast<std::atomic<int>*>(userData)->fetch_add(1);
     return 1;
 }
+
+// Another program's flood: the step again and again on a thread of its own
+// until the test ends it, at most kFloodMs.
+class Flood
+{
+public:
+    static constexpr DWORD kFloodMs = 30000;
+    explicit Flood(std::function<void(DWORD round)> step)
+        : m_thread([this, step] {
+              const ULONGLONG end = ::GetTickCount64() + kFloodMs;
+              for (DWORD round = 1; !m_stop.load() && ::GetTickCount64() < end; ++round)
+              {
+                  step(round);
+                  m_rounds.store(round);
+              }
+              m_ended.store(true);
+          })
+    {
+    }
+    ~Flood() { Stop(); }
+    void Stop()
+    {
+        m_stop.store(true);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    DWORD Rounds() const { return m_rounds.load(); }
+    bool Ended() const { return m_ended.load(); }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_ended{false};
+    std::atomic<DWORD> m_rounds{0};
+    std::thread m_thread;
+};
+
+// The panel's quit: PostQuitMessage, then its message loop; true when the
+// loop ends within kArrivalMs.
+bool QuitLands()
+{
+    ::PostQuitMessage(0);
+    const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
+    MSG message;
+    while (::GetTickCount64() < end)
+    {
+        if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+            continue;
+        }
+        if (message.message == WM_QUIT)
+            return true;
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    return false;
+}
 } // namespace
 
 // ---- Event 5 -----------------------------------------------------------------------
@@ -449,7 +507,7 @@ TEST_F(ApoAudioSystem, ReapplyingListenerCausesNoStorm)
     EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(101));
 }
 
-TEST_F(ApoAudioSystem, ABurstOfOutsideWritesQueuesOneNoticeForOneRead)
+TEST_F(ApoAudioSystem, ABurstOfOutsideWritesQueuesOneNoticeAndCostsOneReadPerSpacing)
 {
     NuvAPOAudioSystem& system = Make();
     std::atomic<int> reported{0};
@@ -485,14 +543,97 @@ TEST_F(ApoAudioSystem, ABurstOfOutsideWritesQueuesOneNoticeForOneRead)
     EXPECT_GE(notices, 1);
     EXPECT_LE(notices, 2);
     EXPECT_EQ(events(), 1u);
-    // Taken, the notice comes again for the next burst.
+    // The next burst is read once too: by a notice again, or, while the
+    // writes still come within the spacing, by the window's timer.
     notices = 0;
     burst(100);
     ASSERT_TRUE(nuv::PumpMessagesUntil([&] { return events() >= 2; }, kArrivalMs, takeNotices));
     nuv::PumpMessagesFor(kQuietMs, takeNotices);
-    EXPECT_GE(notices, 1);
     EXPECT_LE(notices, 2);
     EXPECT_EQ(events(), 2u);
+    // And a write after the quiet is answered too.
+    ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidA), L"T", 1000));
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 3);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 3u);
+}
+
+// A listener that answers each event of that kind with work of the panels'
+// size (a re-apply writes every setting).
+static void AnswerSlowly(Listener& listener, NuvAudioSystemEvent answered, DWORD ms)
+{
+    listener.m_answer = [answered, ms](NuvAudioSystemEvent event, int32_t) {
+        if (event == answered)
+            ::Sleep(ms);
+    };
+}
+
+TEST_F(ApoAudioSystem, AQuitPassesAFloodOfOutsideWrites)
+{
+    Make();
+    AnswerSlowly(m_listener, NuvAudioSystemEvent::DeviceSettingsChanged, 30);
+    // As fast as it can, new data each time (Wine reports no unchanged one).
+    Flood writer([](DWORD round) { (void)apotest::WriteDword(SettingsKey(kNuvSceneGuidA), L"T", round); });
+    // The first write is answered at once.
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+    ASSERT_GE(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+    EXPECT_TRUE(QuitLands());
+    EXPECT_FALSE(writer.Ended()) << "the flood was over before the quit landed";
+    // The writes still coming are read, spaced.
+    const size_t heard = Count(NuvAudioSystemEvent::DeviceSettingsChanged);
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, heard + 1);
+    EXPECT_GT(Count(NuvAudioSystemEvent::DeviceSettingsChanged), heard);
+    EXPECT_FALSE(writer.Ended());
+}
+
+TEST_F(ApoAudioSystem, AQuitPassesAFloodOfVolumeNoticesAndTheLatestVolumeArrives)
+{
+    NuvAPOAudioSystem& system = Make();
+    AnswerSlowly(m_listener, NuvAudioSystemEvent::VolumeChanged, 2);
+    Flood slider([&](DWORD round) {
+        AUDIO_VOLUME_NOTIFICATION_DATA data{};
+        data.nChannels = 1;
+        data.fMasterVolume = static_cast<float>(round % 100) / 100.0f;
+        (void)system.OnNotify(&data);
+        // A slider dragged as fast as Core Audio reports it: a spinning
+        // thread would only starve the notice lock.
+        ::Sleep(1);
+    });
+    PumpUntil(NuvAudioSystemEvent::VolumeChanged, 1);
+    ASSERT_GE(Count(NuvAudioSystemEvent::VolumeChanged), 1u);
+    EXPECT_TRUE(QuitLands());
+    EXPECT_FALSE(slider.Ended()) << "the flood was over before the quit landed";
+    slider.Stop();
+    // Where the slider stopped is what the listeners hear last.
+    AUDIO_VOLUME_NOTIFICATION_DATA data{};
+    data.nChannels = 1;
+    data.fMasterVolume = 0.77f;
+    (void)system.OnNotify(&data);
+    const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
+    auto lastVolume = [&] {
+        for (auto it = m_log.rbegin(); it != m_log.rend(); ++it)
+            if (it->event == NuvAudioSystemEvent::VolumeChanged)
+                return it->value;
+        return -1;
+    };
+    while (lastVolume() != 77 && ::GetTickCount64() < end)
+        apotest::PumpFor(20);
+    EXPECT_EQ(lastVolume(), 77);
+}
+
+TEST_F(ApoAudioSystem, CopiedDataForTheCurrentDeviceChangesNothing)
+{
+    NuvAPOAudioSystem& system = Make();
+    ASSERT_EQ(Current(), kNuvSceneGuidA);
+    EXPECT_EQ(apotest::RunChild({L"copydata", L"949", L"terminated", kNuvSceneGuidA}, true), 1);
+    apotest::PumpFor(kQuietMs);
+    // No switch: no event, the volume and the watcher as they were.
+    EXPECT_TRUE(m_log.empty());
+    EXPECT_EQ(m_volume.m_registrations, 1);
+    EXPECT_EQ(Current(), kNuvSceneGuidA);
+    ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidA), L"T", 3));
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+    (void)system;
 }
 
 TEST_F(ApoAudioSystem, SubkeyWritesAndStaleNotificationsGiveNoEvent)
@@ -805,17 +946,61 @@ TEST_F(ApoAudioSystem, DeviceStatesBecomeActivatedOrRemoved)
 {
     NuvAPOAudioSystem& system = Make();
     const std::wstring id = NuvSceneDeviceId(kNuvSceneGuidB);
-    for (DWORD state : {1u, 2u, 4u, 8u, 3u})
-        EXPECT_EQ(system.OnDeviceStateChanged(id.c_str(), state), S_OK);
-    EXPECT_EQ(system.OnDeviceStateChanged(nullptr, 1), S_OK);
-    apotest::PumpFor(100);
-    std::vector<NuvAudioSystemEvent> events;
-    for (const Heard& heard : m_log)
-        events.push_back(heard.event);
-    EXPECT_EQ(events, (std::vector<NuvAudioSystemEvent>{
-                          NuvAudioSystemEvent::DeviceActivated, NuvAudioSystemEvent::DeviceRemoved,
-                          NuvAudioSystemEvent::DeviceRemoved, NuvAudioSystemEvent::DeviceRemoved,
-                          NuvAudioSystemEvent::DeviceActivated}));
+    const struct
+    {
+        const wchar_t* id;
+        DWORD state;
+        std::vector<NuvAudioSystemEvent> events;
+    } cases[] = {
+        {id.c_str(), 1u, {NuvAudioSystemEvent::DeviceActivated}},
+        {id.c_str(), 2u, {NuvAudioSystemEvent::DeviceRemoved}},
+        {id.c_str(), 4u, {NuvAudioSystemEvent::DeviceRemoved}},
+        {id.c_str(), 8u, {NuvAudioSystemEvent::DeviceRemoved}},
+        {id.c_str(), 3u, {}},
+        {nullptr, 1u, {NuvAudioSystemEvent::DeviceActivated}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.state);
+        m_log.clear();
+        EXPECT_EQ(system.OnDeviceStateChanged(c.id, c.state), S_OK);
+        // A volume notice after it tells when it has been delivered.
+        AUDIO_VOLUME_NOTIFICATION_DATA marker{};
+        marker.nChannels = 1;
+        EXPECT_EQ(system.OnNotify(&marker), S_OK);
+        const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
+        while (Count(NuvAudioSystemEvent::VolumeChanged) == 0 && ::GetTickCount64() < end)
+            apotest::PumpFor(20);
+        std::vector<NuvAudioSystemEvent> events;
+        for (const Heard& heard : m_log)
+        {
+            if (heard.event == NuvAudioSystemEvent::VolumeChanged)
+                break;
+            events.push_back(heard.event);
+        }
+        EXPECT_EQ(events, c.events);
+    }
+}
+
+TEST_F(ApoAudioSystem, DeviceStatesThatCameTogetherArriveOncePerEvent)
+{
+    NuvAPOAudioSystem& system = Make();
+    const std::wstring id = NuvSceneDeviceId(kNuvSceneGuidB);
+    // An endpoint that comes and goes many times before the GUI thread
+    // turns: the panels read the device list afresh on each event, so each
+    // event once is all they need.
+    for (int i = 0; i < 1000; ++i)
+    {
+        EXPECT_EQ(system.OnDeviceStateChanged(id.c_str(), i % 2 ? DEVICE_STATE_UNPLUGGED : DEVICE_STATE_ACTIVE), S_OK);
+    }
+    AUDIO_VOLUME_NOTIFICATION_DATA marker{};
+    marker.nChannels = 1;
+    EXPECT_EQ(system.OnNotify(&marker), S_OK);
+    const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
+    while (Count(NuvAudioSystemEvent::VolumeChanged) == 0 && ::GetTickCount64() < end)
+        apotest::PumpFor(20);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceActivated), 1u);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceRemoved), 1u);
 }
 
 TEST_F(ApoAudioSystem, AdviseAnswersWithTheCurrentDevice)

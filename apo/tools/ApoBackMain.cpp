@@ -12,6 +12,17 @@
 //                               the agent's and the shell's) to make that
 //                               endpoint current, by copied data 949, and
 //                               prints each answer.
+//   apoback flood select {GUID} SECONDS [THREADS]
+//                               another program's flood of choices: THREADS
+//                               threads (2 by default) each send copied data
+//                               949 for that endpoint to every running back
+//                               end, one after another, for the given time;
+//                               prints "flooding", then "sent N".
+//   apoback flood write {GUID} SECONDS
+//                               another program writing the endpoint's
+//                               settings key as fast as it can: the DWORD
+//                               "Flood" counted up, for the given time;
+//                               prints "flooding", then "wrote N".
 //   apoback meter {GUID} LEFT RIGHT [SECONDS]
 //                               writes the endpoint's second meter group (levels
 //                               8 and 9, full scale 32767) every 20 ms for the
@@ -20,7 +31,10 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "NuvAPOAudioSystem.h"
 #include "NuvDazediAPOUtilities.h"
@@ -172,6 +186,71 @@ int Select(const wchar_t* id)
     return request.accepted > 0 ? 0 : 1;
 }
 
+BOOL CALLBACK SendQuietlyAt(HWND window, LPARAM lParam)
+{
+    wchar_t className[64] = {};
+    ::GetClassNameW(window, className, 64);
+    if (std::wcscmp(className, kNuvAPOAudioSystemClass) != 0)
+        return TRUE;
+    const auto* id = reinterpret_cast<const wchar_t*>(lParam);
+    COPYDATASTRUCT data{};
+    data.dwData = kNuvSelectDeviceCopyDataId;
+    data.cbData = static_cast<DWORD>((std::wcslen(id) + 1) * sizeof(wchar_t));
+    data.lpData = const_cast<wchar_t*>(id);
+    DWORD_PTR answer = 0;
+    (void)::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_ABORTIFHUNG, 10000,
+                                &answer);
+    return TRUE;
+}
+
+int Flood(int argc, wchar_t** argv)
+{
+    if (argc < 3)
+        return 2;
+    const bool select = std::wcscmp(argv[0], L"select") == 0;
+    if (!select && std::wcscmp(argv[0], L"write") != 0)
+        return 2;
+    const std::wstring id = argv[1];
+    const ULONGLONG end = ::GetTickCount64() + ULONGLONG(std::wcstoul(argv[2], nullptr, 0)) * 1000;
+    std::atomic<unsigned long> count{0};
+    if (select)
+    {
+        const unsigned long threads = argc >= 4 ? std::wcstoul(argv[3], nullptr, 0) : 2;
+        std::vector<std::thread> senders;
+        std::printf("flooding\n");
+        std::fflush(stdout);
+        for (unsigned long t = 0; t < threads; ++t)
+            senders.emplace_back([&] {
+                while (::GetTickCount64() < end)
+                {
+                    ::EnumWindows(&SendQuietlyAt, reinterpret_cast<LPARAM>(id.c_str()));
+                    ++count;
+                }
+            });
+        for (std::thread& sender : senders)
+            sender.join();
+        std::printf("sent %lu\n", count.load());
+        return 0;
+    }
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"Software\\Nuv Labs\\APO\\" + id).c_str(), 0, KEY_SET_VALUE,
+                        key.Receive()) != ERROR_SUCCESS)
+    {
+        std::fprintf(stderr, "apoback: the settings key of %ls does not open\n", id.c_str());
+        return 2;
+    }
+    std::printf("flooding\n");
+    std::fflush(stdout);
+    while (::GetTickCount64() < end)
+    {
+        // New data each time: Wine reports no write of unchanged data.
+        const DWORD value = static_cast<DWORD>(++count);
+        (void)::RegSetValueExW(key.Get(), L"Flood", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    }
+    std::printf("wrote %lu\n", count.load());
+    return 0;
+}
+
 int Meter(int argc, wchar_t** argv)
 {
     if (argc < 3)
@@ -223,9 +302,13 @@ int wmain(int argc, wchar_t** argv)
         return Watch(argc >= 3 && std::wcscmp(argv[2], L"--reapply") == 0);
     if (argc == 3 && std::wcscmp(argv[1], L"select") == 0)
         return Select(argv[2]);
+    if (argc >= 5 && std::wcscmp(argv[1], L"flood") == 0)
+        return Flood(argc - 2, argv + 2);
     if (argc >= 5 && std::wcscmp(argv[1], L"meter") == 0)
         return Meter(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: apoback watch [--reapply] | apoback select {ENDPOINT-GUID} |\n"
+                         "       apoback flood select {ENDPOINT-GUID} SECONDS [THREADS] |\n"
+                         "       apoback flood write {ENDPOINT-GUID} SECONDS |\n"
                          "       apoback meter {ENDPOINT-GUID} LEFT RIGHT [SECONDS]\n");
     return 2;
 }

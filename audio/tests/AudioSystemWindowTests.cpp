@@ -33,7 +33,7 @@ struct Selection
 };
 
 // Lists A and B and records what its window makes current, and whether a
-// batch was being handled then.
+// batch was being handled then; counts its device listings.
 class StandInBackEnd : public INuvAudioSystem, private INuvAudioSystemWindowOwner
 {
 public:
@@ -50,6 +50,7 @@ public:
     void RefreshControls(const NuvStringList&) override {}
     void GetDevices(std::vector<NuvAudioDeviceEntry>& list, bool) override
     {
+        ++m_listings;
         for (const std::wstring& id : {kIdA, kIdB})
         {
             NuvAudioDeviceEntry entry;
@@ -61,17 +62,27 @@ public:
     void Unadvise(INuvAudioSystemNotify*) override {}
     bool TakeDeviceTestFailed(bool) override { return false; }
 
+    // Nothing current, as before the first selection.
+    void Forget() { m_current.clear(); }
+    int m_listings = 0;
+
 private:
     INuvAudioSystem& WindowAudioSystem() override { return *this; }
     LRESULT SelectListedDevice(const VARIANT& id) override
     {
         m_selected.push_back({V_BSTR(&id), NuvControlBatchInProgress()});
+        m_current = V_BSTR(&id);
         return 1;
+    }
+    bool IsCurrentDevice(const VARIANT& id) override
+    {
+        return !m_current.empty() && V_VT(&id) == VT_BSTR && m_current == V_BSTR(&id);
     }
     NuvDeferredDeviceSelection& DeferredSelection() override { return m_deferred; }
     bool OnBackEndMessage(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
 
     std::vector<Selection>& m_selected;
+    std::wstring m_current;
     NuvDeferredDeviceSelection m_deferred;
     nuv::ScopedOwnedWindow m_window;
 };
@@ -187,10 +198,75 @@ TEST_F(AudioSystemWindow, TheLatestSelectionWins)
     {
         SCOPED_TRACE(c.name);
         m_selected.clear();
+        m_backEnd->Forget();
         c.after(Window());
         nuv::DispatchWaitingMessages();
         EXPECT_EQ(m_selected, c.selected);
     }
+}
+
+TEST_F(AudioSystemWindow, TheCurrentDeviceChosenAgainChangesNothingAndListsNothing)
+{
+    std::wstring b = kIdB;
+    ASSERT_EQ(SendSelection(Window(), b), 1);
+    nuv::DispatchWaitingMessages();
+    const int listings = m_backEnd->m_listings;
+    const struct
+    {
+        const char* name;
+        std::function<void(HWND)> send;
+    } cases[] = {
+        {"outside a batch", [](HWND window) {
+             std::wstring again = kIdB;
+             EXPECT_EQ(SendSelection(window, again), 1);
+         }},
+        {"during a batch", [](HWND window) {
+             DuringBatch([&] {
+                 std::wstring again = kIdB;
+                 EXPECT_EQ(SendSelection(window, again), 1);
+             });
+         }},
+        // The latest choice wins: what was held for later goes.
+        {"after another held in a batch", [](HWND window) {
+             DuringBatch([&] {
+                 std::wstring a = kIdA;
+                 std::wstring again = kIdB;
+                 EXPECT_EQ(SendSelection(window, a), 1);
+                 EXPECT_EQ(SendSelection(window, again), 1);
+             });
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        c.send(Window());
+        nuv::DispatchWaitingMessages();
+        EXPECT_EQ(m_selected, (std::vector<Selection>{{kIdB, false}}));
+    }
+    // A held choice of A was listed; the current device's never are.
+    EXPECT_EQ(m_backEnd->m_listings, listings + 1);
+}
+
+TEST_F(AudioSystemWindow, ChoicesBeforeThePanelsHadATurnAreCarriedOutAsOneTheLatestWinning)
+{
+    // A program sending one choice after another: the first is carried out
+    // at once; those that come before the window's queue is reached again
+    // wait, and only the latest of them is carried out.
+    std::wstring a = kIdA;
+    std::wstring b = kIdB;
+    EXPECT_EQ(SendSelection(Window(), a), 1);
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(SendSelection(Window(), b), 1);
+        EXPECT_EQ(SendSelection(Window(), a), 1);
+    }
+    EXPECT_EQ(SendSelection(Window(), b), 1);
+    EXPECT_EQ(m_selected, (std::vector<Selection>{{kIdA, false}}));
+    nuv::DispatchWaitingMessages();
+    EXPECT_EQ(m_selected, (std::vector<Selection>{{kIdA, false}, {kIdB, false}}));
+    // Once the panels had their turn, a choice is carried out at once again.
+    EXPECT_EQ(SendSelection(Window(), a), 1);
+    EXPECT_EQ(m_selected.back(), (Selection{kIdA, false}));
 }
 
 TEST_F(AudioSystemWindow, AWakeUpDispatchedInsideALaterBatchWaitsForThatOne)

@@ -1,7 +1,8 @@
 // panelctl [--class NAME] [--pid N] [--timeout MS] COMMAND ...
 // Drives a running main panel from outside, as the shell, Windows and the
 // user would: the show-window message, session end, clicks on skin items
-// (also of the drawer: "click --advanced NAME"), the drawer's state
+// (also of the drawer: "click --advanced NAME"; "click NAME --input" clicks
+// through the input queue, as the mouse does), the drawer's state
 // ("advanced"), screen shots, the tray, and message boxes. Also runs a
 // program and answers its boxes; lists the Startup-folder shortcuts
 // ("startup-links"), holds a named mutex ("mutex NAME SECONDS [--deny]") and
@@ -262,6 +263,20 @@ void PostClick(HWND window, int x, int y)
     ::PostMessageW(window, WM_LBUTTONUP, 0, point);
 }
 
+// A press and release at that window point, through the input queue.
+bool InputClick(HWND window, int x, int y)
+{
+    RECT rect = {};
+    ::GetWindowRect(window, &rect);
+    if (!::SetCursorPos(rect.left + x, rect.top + y))
+        return false;
+    INPUT presses[2] = {};
+    presses[0].type = presses[1].type = INPUT_MOUSE;
+    presses[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    presses[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    return ::SendInput(2, presses, sizeof(INPUT)) == 2;
+}
+
 const wchar_t* const kAdvancedClasses[] = {L"NuvSkinAuSoundAdvancedWindow", L"NuvSkinAuVoiceProAdvancedWindow",
                                            L"NuvSkinVoiceAdvancedWindow"};
 
@@ -335,8 +350,14 @@ int Click(HWND window, const std::vector<std::wstring>& args)
     const std::wstring item = args[first];
     std::wstring skin, layout, windowItem = advanced ? L"Advanced Window" : L"Application Window";
     long long times = 1;
+    bool input = false;
     for (size_t i = first + 1; i < args.size(); ++i)
     {
+        if (args[i] == L"--input")
+        {
+            input = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return kBadCommandLine;
         if (args[i] == L"--times")
@@ -376,9 +397,17 @@ int Click(HWND window, const std::vector<std::wstring>& args)
     const int x = rect.x + rect.width / 2;
     const int y = rect.y + rect.height / 2;
     // "--times N": N clicks posted at once, which the panel then takes one
-    // after another with nothing between them.
+    // after another with nothing between them. "--input": real input, as
+    // the mouse gives it, which the panel takes only after every posted
+    // message.
     for (long long n = 0; n < times; ++n)
-        PostClick(window, x, y);
+        if (input)
+        {
+            if (!InputClick(window, x, y))
+                return kFailed;
+        }
+        else
+            PostClick(window, x, y);
     nuv::PrintLine(L"clicked " + nuv::QuotePrintText(item) + L" at " + std::to_wstring(x) + L" " + std::to_wstring(y));
     return kDone;
 }
