@@ -61,6 +61,30 @@ void NuvUserPreferences::SetDefaultDevice(const std::wstring& device)
     ::WritePrivateProfileStringW(m_section.c_str(), kPrefDefaultDevice, device.c_str(), m_filePath.c_str());
 }
 
+bool NuvUserPreferences::GetText(const wchar_t* key, std::wstring& text, DWORD maxChars) const
+{
+    text.clear();
+    if (m_filePath.empty() || !key)
+        return false;
+    // A default no text of ours can be tells a missing key from an empty one.
+    constexpr const wchar_t* kMissing = L"\x01";
+    std::wstring buffer(size_t(maxChars) + 2, L'\0');
+    const DWORD length = ::GetPrivateProfileStringW(m_section.c_str(), key, kMissing, buffer.data(), maxChars + 2,
+                                                    m_filePath.c_str());
+    buffer.resize(length);
+    if (buffer == kMissing || length > maxChars)
+        return false;
+    text = buffer;
+    return true;
+}
+
+void NuvUserPreferences::SetText(const wchar_t* key, const std::wstring& text)
+{
+    if (m_filePath.empty() || !key)
+        return;
+    ::WritePrivateProfileStringW(m_section.c_str(), key, text.c_str(), m_filePath.c_str());
+}
+
 NuvAurelPreferences& NuvAurelPreferences::Instance()
 {
     static NuvAurelPreferences preferences;

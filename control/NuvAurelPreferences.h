@@ -19,6 +19,11 @@ inline constexpr const wchar_t* kPrefDefaultDevice = L"Default_Device";
 inline constexpr const wchar_t* kPrefShowDevSelect = L"ShowDevSelect";
 inline constexpr const wchar_t* kPrefStandbyEnableState = L"STANDBY_ENABLE_STATE";
 inline constexpr const wchar_t* kPrefStandbyShowState = L"STANDBY_SHOW_STATE";
+// The endpoint "STANDBY_ENABLE_STATE" was kept for, and the endpoints a hold
+// left at 0 with the enable each gets back: the panel's processing switch
+// keeps them (NuvProcessingSwitch), texts of its own format.
+inline constexpr const wchar_t* kPrefStandbyEnableEndpoint = L"STANDBY_ENABLE_ENDPOINT";
+inline constexpr const wchar_t* kPrefStandbyHeldEndpoints = L"STANDBY_HELD_ENDPOINTS";
 
 // What the application shell configures per edition; the INI file's name
 // depends on the back end.
@@ -55,6 +60,10 @@ public:
     // "Default_Device" as text, at most 1024 characters, empty by default; always true.
     bool GetDefaultDevice(std::wstring& device) const;
     void SetDefaultDevice(const std::wstring& device);
+    // Any key as text. False, with an empty text, when the key is missing or
+    // its text is longer than maxChars (a cut text would read as another).
+    bool GetText(const wchar_t* key, std::wstring& text, DWORD maxChars) const;
+    void SetText(const wchar_t* key, const std::wstring& text);
 
     const std::wstring& GetFilePath() const { return m_filePath; }
     HINSTANCE GetInstance() const { return m_instance; }

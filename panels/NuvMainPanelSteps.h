@@ -143,7 +143,8 @@ struct NuvPanelMessageParts
 // (Help, About, the tray's hiding, else a device of the devices popup: every
 // listed device has its command, also at index 50 and beyond, above the
 // 2100-2149 range, or a menu item would be a device the user cannot choose),
-// the standby messages and NUVPM_DEVICESCHANGED. True when the procedure
+// the standby messages (a device listed again after none was makes the
+// current device one that is listed) and NUVPM_DEVICESCHANGED. True when the procedure
 // returns result without its base.
 template <class Panel>
 bool NuvPanelMessagesBeforeBase(Panel& panel, const NuvPanelMessageParts& parts, UINT message, WPARAM wParam,
@@ -178,6 +179,11 @@ bool NuvPanelMessagesBeforeBase(Panel& panel, const NuvPanelMessageParts& parts,
         panel.SetStandby(NuvProcessingHold::Watchdog, wParam != 0);
         break;
     case NUVPM_DEVICESTANDBY:
+        // The back end still serves the device that went last: one that came
+        // while none was listed is made current first (event 4), so the
+        // hold's end tells it rather than the one gone.
+        if (wParam == 0 && panel.Standby().Switch().IsHeld(NuvProcessingHold::NoDevice))
+            parts.devices.ReselectIfGone(parts.audio);
         panel.SetStandby(NuvProcessingHold::NoDevice, wParam != 0);
         break;
     case NUVPM_DEVICESCHANGED:

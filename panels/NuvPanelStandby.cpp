@@ -102,6 +102,7 @@ void NuvPanelStandby::AttachWindow(HWND window)
         m_switch.SetHold(NuvProcessingHold::Closing, false);
     if (pending)
         Apply(*pending);
+    m_switch.Settle();
 }
 
 void NuvPanelStandby::DetachWindow()

@@ -9,6 +9,10 @@ constexpr const char* kGlobalEnable = "AURGLOB-Global Enable";
 // The APO's own name of the same value.
 constexpr const char* kProcessEnable = "GPAPO-Process Enable";
 
+// Endpoint ids are braced GUIDs or interface paths: room for many.
+constexpr DWORD kEndpointChars = 1024;
+constexpr DWORD kHeldEndpointsChars = 16 * 1024;
+
 NuvUserPreferences* Preferences()
 {
     return NuvAurelPreferences::Instance().GetUserPreferences();
@@ -21,7 +25,12 @@ NuvProcessingSwitch::NuvProcessingSwitch()
     {
         int value = 1;
         preferences->GetInt(kPrefStandbyEnableState, value, 1);
-        m_wanted = value != 0;
+        m_savedEnable = m_wanted = value != 0;
+        std::wstring text;
+        if (preferences->GetText(kPrefStandbyEnableEndpoint, text, kEndpointChars) && !text.empty())
+            m_savedFor = text;
+        if (preferences->GetText(kPrefStandbyHeldEndpoints, text, kHeldEndpointsChars))
+            m_leftHeld = ParseHeldEndpoints(text);
     }
     for (const char* name : {kGlobalEnable, kProcessEnable})
         NuvUTSControlHive::Instance().HoldControl(this, name,
@@ -32,6 +41,82 @@ NuvProcessingSwitch::~NuvProcessingSwitch()
 {
     NuvUTSControlHive::Instance().ReleaseControl(this);
     NuvCancelAfterControlBatch(this);
+}
+
+std::map<std::wstring, bool> NuvProcessingSwitch::ParseHeldEndpoints(const std::wstring& text)
+{
+    std::map<std::wstring, bool> held;
+    if (text.empty())
+        return held;
+    for (size_t start = 0;;)
+    {
+        const size_t end = text.find(L';', start);
+        const std::wstring entry = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        const size_t equals = entry.rfind(L'=');
+        // One entry that is not ours makes the whole text no record: the
+        // endpoints then keep what they hold, as with none.
+        if (equals == 0 || equals == std::wstring::npos || equals + 2 != entry.size() ||
+            (entry.back() != L'0' && entry.back() != L'1'))
+            return {};
+        held[entry.substr(0, equals)] = entry.back() == L'1';
+        if (end == std::wstring::npos)
+            return held;
+        start = end + 1;
+    }
+}
+
+std::wstring NuvProcessingSwitch::FormatHeldEndpoints(const std::map<std::wstring, bool>& held)
+{
+    std::wstring text;
+    for (const auto& [endpoint, enable] : held)
+    {
+        if (!text.empty())
+            text += L';';
+        text += endpoint + (enable ? L"=1" : L"=0");
+    }
+    return text;
+}
+
+void NuvProcessingSwitch::Settle()
+{
+    if (m_settled)
+        return;
+    m_settled = true;
+    if (const auto held = m_leftHeld.find(m_endpoint); held != m_leftHeld.end() && !m_restoring)
+        Remember(held->second);
+    Update();
+}
+
+void NuvProcessingSwitch::TrustSaved()
+{
+    m_trusted = true;
+    m_settled = true;
+    m_restorePending = true;
+    Restore();
+}
+
+void NuvProcessingSwitch::Restore()
+{
+    if (!m_restorePending)
+        return;
+    m_known = true;
+    if (m_endpoint.empty())
+    {
+        // No endpoint yet: the stored enable stands for whichever comes.
+        m_wanted = m_savedEnable;
+        m_restoring = true;
+        return;
+    }
+    m_restorePending = false;
+    if (!m_savedFor || *m_savedFor == m_endpoint)
+    {
+        m_wanted = m_savedEnable;
+        m_restoring = true;
+        return;
+    }
+    // Another endpoint than the stored enable's: what it holds is its own.
+    m_restoring = false;
+    Learn();
 }
 
 bool NuvProcessingSwitch::IsHeld(NuvProcessingHold reason) const
@@ -65,7 +150,8 @@ void NuvProcessingSwitch::OnEndpointChanged(const std::wstring& endpoint, std::o
         const uint32_t bit = static_cast<uint32_t>(NuvProcessingHold::PairRule);
         m_holds = *pairRuleHold ? (m_holds | bit) : (m_holds & ~bit);
     }
-    Look();
+    Restore();
+    Look(true);
 }
 
 void NuvProcessingSwitch::Save()
@@ -77,7 +163,16 @@ void NuvProcessingSwitch::Save()
 void NuvProcessingSwitch::Write()
 {
     if (NuvUserPreferences* preferences = Preferences())
+    {
         preferences->SetInt(kPrefStandbyEnableState, m_wanted ? 1 : 0);
+        preferences->SetText(kPrefStandbyEnableEndpoint, m_endpoint);
+    }
+}
+
+void NuvProcessingSwitch::WriteHeld()
+{
+    if (NuvUserPreferences* preferences = Preferences())
+        preferences->SetText(kPrefStandbyHeldEndpoints, FormatHeldEndpoints(m_leftHeld));
 }
 
 void NuvProcessingSwitch::OnAsked(NuvUTSControlValue& value)
@@ -98,10 +193,20 @@ void NuvProcessingSwitch::Told()
 {
     // From here on what the device holds with nothing holding is the user's.
     m_restoring = false;
+    if (m_endpoint.empty())
+        return;
+    // Kept at once: a session's end during standby gives no later chance.
+    bool changed = false;
     if (m_holds != 0)
-        m_leftHeld.insert(m_endpoint);
+    {
+        const auto [entry, added] = m_leftHeld.try_emplace(m_endpoint, m_wanted);
+        changed = added || entry->second != m_wanted;
+        entry->second = m_wanted;
+    }
     else
-        m_leftHeld.erase(m_endpoint);
+        changed = m_leftHeld.erase(m_endpoint) != 0;
+    if (changed)
+        WriteHeld();
 }
 
 void NuvProcessingSwitch::TakeAsk(bool enable)
@@ -119,6 +224,12 @@ void NuvProcessingSwitch::Learn()
     // must not take the last session's switch-off at exit for the user's.
     if (m_holds != 0 || m_sendPending || m_restoring)
         return;
+    // A hold left it at 0: its wish is the one kept with it.
+    if (m_leftHeld.count(m_endpoint) != 0)
+    {
+        m_known = true;
+        return;
+    }
     // Otherwise the device holds what was last asked for, here or from
     // outside (another program writing the APO's values).
     NuvUTSControlValue enable(kGlobalEnable, m_wanted ? 1 : 0);
@@ -130,25 +241,36 @@ void NuvProcessingSwitch::Learn()
     m_known = true;
 }
 
-void NuvProcessingSwitch::Look()
+void NuvProcessingSwitch::Look(bool arriving)
 {
+    const auto held = m_leftHeld.find(m_endpoint);
+    // A hold left it at 0: it wants back what it had, unless a trusted start
+    // is giving it the stored enable; before the start has settled it is not
+    // told yet, as the watchdog's first poll may hold it.
+    if (held != m_leftHeld.end() && !m_restoring)
+    {
+        if (m_settled)
+            Remember(held->second);
+        else
+            m_wanted = held->second;
+    }
     NuvUTSControlValue enable(kGlobalEnable, 0);
     if (!NuvUTSControlHive::Instance().GetControl(enable) || !enable.IsInteger())
     {
         // Nothing to read: a hold still tells it 0, and one that left it at
-        // 0 gives it back the wanted enable; otherwise it keeps its own.
+        // 0 gives it back its enable; otherwise it keeps its own.
         m_told.reset();
-        if (m_holds != 0 || m_leftHeld.count(m_endpoint) != 0)
+        if (m_holds != 0 || held != m_leftHeld.end())
             Update();
         return;
     }
     m_told = enable.m_intValue != 0;
-    // With nothing holding, what the endpoint holds is where the user left
-    // it, or another program's word: the user's enable from now on. While a
-    // reason holds it is the hold's 0 or a write the hold overrides, never
+    // What an endpoint holds as it becomes current, or with nothing holding,
+    // is where the user left it, or another program's word: its enable from
+    // now on. A write while a reason holds is one the hold overrides, never
     // a wish, and so is the 0 a hold left it at; before anything is known
     // the device keeps its own.
-    if (m_holds == 0 && m_known && !m_restoring && m_leftHeld.count(m_endpoint) == 0)
+    if ((m_holds == 0 || arriving) && m_known && !m_restoring && held == m_leftHeld.end())
         Remember(*m_told);
     Update();
 }

@@ -8,15 +8,17 @@
 // (wanted, and no reason holding) whenever either changes, before the window
 // exists and after alike.
 //
-// Each endpoint keeps its own enable, so what the owner last told one says
-// nothing of another: whenever another endpoint becomes current (every path
-// ends in the back end's event 4) or the current one's values are written
-// from outside (event 5), the owner reads it again. While a reason holds,
-// the current endpoint, whichever it is, is told 0, whoever wrote it; with
-// none, what it holds stands, and is what the user wants of it.
+// Each endpoint keeps its own enable, and the user wants of each its own:
+// whenever another endpoint becomes current (every path ends in the back
+// end's event 4) or the current one's values are written from outside
+// (event 5), the owner reads it again. While a reason holds, the current
+// endpoint, whichever it is, is told 0, whoever wrote it. An endpoint that
+// becomes current, held or not, wants what it holds: that is where the user
+// left it, or another program's word. A write to the current endpoint while
+// a reason holds is no wish: the hold overrides it.
 //
-// Besides what an endpoint is found to hold with no reason holding, only an
-// ask changes the wanted enable. Asks reach the owner through the
+// Besides what an endpoint is found to hold, only an ask changes the wanted
+// enable. Asks reach the owner through the
 // control hive, the one door every sender's batch passes: the Power button
 // (the tray's toggle presses it), a preset or the shell's start values
 // carrying the control. The owner holds the control in the hive, so an ask
@@ -25,23 +27,28 @@
 // speaker or content change only. What the owner sends, and what the back
 // end reports of the device, pass the hive as reports: neither is an ask.
 //
-// The wanted enable is kept in "STANDBY_ENABLE_STATE" when standby begins
-// and, while a watchdog drives standby, whenever an ask changes it, so a
-// start that follows a session's end, a crash or a standby restores it.
-// Without a watchdog the stored value is only a guess: the device keeps its
-// own. Whenever a hold begins while none holds, the device's value is taken
-// as the wanted one (another program may have changed it), unless it is the
-// last session's switch-off that a trusted start has yet to undo. What an
-// endpoint holds while a reason holds is never taken: it is the hold's 0, or
-// another program's write the hold overrides; and an endpoint a hold left at
-// 0 (another was current when the hold ended) gets the wanted enable when it
-// is current again with nothing holding.
+// The current endpoint's wanted enable is kept in "STANDBY_ENABLE_STATE",
+// with the endpoint it is kept for, when standby begins and, while a
+// watchdog drives standby, whenever it changes, so a start that follows a
+// session's end, a crash or a standby restores it on that endpoint. Without
+// a watchdog the stored value is only a guess: the device keeps its own.
+// Whenever a hold begins while none holds, the device's value is taken as
+// the wanted one (another program may have changed it), unless it is the
+// last session's switch-off that a trusted start has yet to undo.
+//
+// The 0 a hold tells an endpoint is no one's wish, and the endpoint may be
+// left at it: another was made current, the panel closed with its way-out
+// hold, or the session ended in standby (a session's end runs no teardown).
+// Every endpoint told a hold's 0 is kept, with the enable it gets back, in
+// "STANDBY_HELD_ENDPOINTS" at once, and taken off when it is told its wish;
+// this start and the next give each its own enable back whenever it is
+// current with nothing holding. A missing or garbled record holds none.
 //
 // GUI thread only.
 
 #include <cstdint>
 #include <optional>
-#include <set>
+#include <map>
 #include <string>
 
 struct NuvUTSControlValue;
@@ -71,8 +78,12 @@ public:
     NuvProcessingSwitch& operator=(const NuvProcessingSwitch&) = delete;
 
     // The stored enable is the user's from now on, not a guess: a watchdog
-    // drives standby, and the last session kept it on its way out.
-    void TrustSaved() { m_known = m_trusted = m_restoring = true; }
+    // drives standby, and the last session kept it on its way out, for the
+    // endpoint it kept it for (a record without one: whichever is current).
+    void TrustSaved();
+    // The start is over (the window exists) without a watchdog to trust:
+    // an endpoint the last session's hold left at 0 gets its enable back.
+    void Settle();
 
     // A reason begins (on) or ends.
     void SetHold(NuvProcessingHold reason, bool on);
@@ -88,7 +99,7 @@ public:
     // endpoint's own pair.
     void OnEndpointChanged(const std::wstring& endpoint, std::optional<bool> pairRuleHold = std::nullopt);
     // The current endpoint's values were written from outside.
-    void OnEndpointWritten() { Look(); }
+    void OnEndpointWritten() { Look(false); }
 
     // What the user wants, and what the device must hold now.
     bool Wanted() const { return m_wanted; }
@@ -98,6 +109,12 @@ public:
     // first when nothing holds (it may have been changed from outside).
     void Save();
 
+    // The record of endpoints a hold left at 0, as "STANDBY_HELD_ENDPOINTS"
+    // keeps it: "ID=ENABLE" entries (ENABLE 0 or 1, what the endpoint gets
+    // back) joined by ";". A text that is not such a list holds none.
+    static std::map<std::wstring, bool> ParseHeldEndpoints(const std::wstring& text);
+    static std::wstring FormatHeldEndpoints(const std::map<std::wstring, bool>& held);
+
 private:
     // The hive's holder: an ask for the control.
     void OnAsked(NuvUTSControlValue& value);
@@ -106,11 +123,17 @@ private:
     void TakeAsk(bool enable);
     void Learn();
     // Reads what the current endpoint holds: kept as the wanted enable when
-    // nothing holds, told the hold's 0 otherwise.
-    void Look();
+    // nothing holds or the endpoint has just become current, and told the
+    // hold's 0 while one holds; an endpoint a hold left at 0 wants back what
+    // it had.
+    void Look(bool arriving);
+    // A trusted start's stored enable goes to the endpoint it was kept for,
+    // once one is current; another endpoint keeps its own.
+    void Restore();
     // An ask, or what the device was found to hold: kept, and written when changed.
     void Remember(bool wanted);
     void Write();
+    void WriteHeld();
     // Sends the device's value when it differs from what the current
     // endpoint holds; whatever it is when that is not known.
     void Update();
@@ -131,7 +154,19 @@ private:
     // send, or read from it; none when not known.
     std::optional<bool> m_told;
     std::wstring m_endpoint;
-    // The endpoints told the hold's 0 and not told the wanted enable since.
-    std::set<std::wstring> m_leftHeld;
+    // The endpoints told the hold's 0 and not told their wish since, each
+    // with the enable it gets back; kept in "STANDBY_HELD_ENDPOINTS".
+    std::map<std::wstring, bool> m_leftHeld;
+    // What the last session stored: the enable, and the endpoint it was
+    // kept for (none: a record from before endpoints were kept apart, or
+    // none was current, so it is whichever is current at a trusted start).
+    bool m_savedEnable = true;
+    std::optional<std::wstring> m_savedFor;
+    // A trusted start has yet to give the stored enable to its endpoint.
+    bool m_restorePending = false;
+    // The shell has enabled the watchdog or the window exists: until then a
+    // held endpoint is not given its enable back, which a first poll of
+    // the watchdog would take away again.
+    bool m_settled = false;
     bool m_sendPending = false;
 };

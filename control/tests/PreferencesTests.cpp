@@ -82,6 +82,35 @@ TEST_F(Preferences, IntegersAndTheDeviceRoundTrip)
     EXPECT_STREQ(text, L"-1");
 }
 
+// A text the reader cannot tell whole is no text: a missing key and one cut
+// at the bound both read as none, an empty one as empty.
+TEST_F(Preferences, TextsReadBackWholeOrNotAtAll)
+{
+    NuvUserPreferences& user = ConfiguredSound();
+    std::wstring text = L"stale";
+    EXPECT_FALSE(user.GetText(kPrefStandbyHeldEndpoints, text, 8));
+    EXPECT_EQ(text, L"");
+    const struct
+    {
+        const wchar_t* written;
+        bool read;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"", true, L""},
+        {L"{A}=1", true, L"{A}=1"},
+        {L"12345678", true, L"12345678"},
+        {L"123456789", false, L""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << "written " << c.written);
+        user.SetText(kPrefStandbyHeldEndpoints, c.written);
+        text = L"stale";
+        EXPECT_EQ(user.GetText(kPrefStandbyHeldEndpoints, text, 8), c.read);
+        EXPECT_EQ(text, c.expected);
+    }
+}
+
 TEST_F(Preferences, UserPreferencesAppearWithConfigure)
 {
     EXPECT_EQ(m_preferences.GetUserPreferences(), nullptr);

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <functional>
 #include <map>
 #include <memory>
@@ -250,6 +251,27 @@ public:
         devices.erase(devices.begin() + m_audio.GetCurrent());
         m_audio.SetDevices(devices);
         m_audio.Fire(NuvAudioSystemEvent::DeviceRemoved, 0);
+        Settle();
+    }
+
+    // Windows' default output is another endpoint: the back end serves it
+    // at the next start.
+    void DefaultBecomes(size_t endpoint) { m_audio.SetCurrent(int(endpoint)); }
+
+    // Every device goes: the panel stands by for want of one.
+    void RemoveAll()
+    {
+        m_audio.SetDevices({});
+        m_audio.Fire(NuvAudioSystemEvent::DeviceRemoved, 0);
+        Settle();
+    }
+
+    // The endpoint comes, the only one listed: the back end reports it
+    // activated and serves none of it until it is selected.
+    void Arrives(size_t endpoint)
+    {
+        m_audio.SetDevices({MakeFakeDevice(kEndpoints[endpoint].id, kEndpoints[endpoint].displayName)});
+        m_audio.Fire(NuvAudioSystemEvent::DeviceActivated, 0);
         Settle();
     }
 
@@ -577,12 +599,102 @@ std::vector<Sequence> Sequences()
              {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
              {"Power off on A", click, {{"*", "A* 1 -> 0, B 1, saved 0, Power off"}}},
              {"the companion goes", watchdog(false), {{"*", "A* 0, B 1, saved 0, Power off"}}},
-             // Whoever chose it, the endpoint current in standby holds 0.
+             // Whoever chose it, the endpoint current in standby holds 0;
+             // what it held is its own wish, not A's.
              {"another program chooses B", [](SwitchRig& rig) { rig.ChosenByAnotherProgram(1); },
-              {{"*", "A 0, B* 1 -> 0, saved 0, Power off"}}},
+              {{"*", "A 0, B* 1 -> 0, saved 1, Power off"}, {"Voice", "A 0, B* 1 -> 0, saved 1, Power on"}}},
+             {"the companion comes back", watchdog(true), {{"*", "A 0, B* 0 -> 1, saved 1, Power on"}}},
+             {"the panel closes", [](SwitchRig& rig) { rig.Close(); },
+              {{"*", "A 0, B* 1 -> 0, saved 1, Power -"}, {"Voice", "A 0, B* 1, saved 1, Power -"}}},
+             {"the next start", restart(true),
+              {{"*", "A 0, B* 0 -> 1, saved 1, Power on"}, {"Voice", "A 0, B* 1, saved 1, Power on"}}},
+         }},
+        {"B switched off, a standby, B chosen during it",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"Power off on B",
+              [](SwitchRig& rig)
+              {
+                  rig.ChooseFromMenu(1);
+                  rig.ClickPower();
+              },
+              {{"*", "A 1, B* 1 -> 0, saved 0, Power off"}}},
+             {"A from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(0); },
+              {{"*", "A* 1, B 0, saved 1, Power on"}}},
+             {"the companion goes", watchdog(false),
+              {{"*", "A* 1 -> 0, B 0, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 0, saved 1, Power on"}}},
+             {"B from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(1); },
+              {{"*", "A 0, B* 0, saved 0, Power off"}}},
              {"the companion comes back", watchdog(true), {{"*", "A 0, B* 0, saved 0, Power off"}}},
-             {"the panel closes", [](SwitchRig& rig) { rig.Close(); }, {{"*", "A 0, B* 0, saved 0, Power -"}}},
-             {"the next start", restart(true), {{"*", "A 0, B* 0, saved 0, Power off"}}},
+             {"A from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(0); },
+              {{"*", "A* 0 -> 1, B 0, saved 1, Power on"}}},
+         }},
+        {"a restart with another endpoint current",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"Power off on B, then A chosen",
+              [](SwitchRig& rig)
+              {
+                  rig.ChooseFromMenu(1);
+                  rig.ClickPower();
+                  rig.ChooseFromMenu(0);
+              },
+              {{"*", "A* 1, B 1 -> 0, saved 1, Power on"}}},
+             // The way out's switch-off is no one's wish.
+             {"the user quits with A current", [](SwitchRig& rig) { rig.Close(); },
+              {{"*", "A* 1 -> 0, B 0, saved 1, Power -"}, {"Voice", "A* 1, B 0, saved 1, Power -"}}},
+             {"Windows' default becomes B, the next start",
+              [](SwitchRig& rig)
+              {
+                  rig.DefaultBecomes(1);
+                  rig.StartWatched(true);
+                  rig.Create();
+              },
+              {{"*", "A 0, B* 0, saved 0, Power off"}, {"Voice", "A 1, B* 0, saved 0, Power off"}}},
+             {"A from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(0); },
+              {{"*", "A* 0 -> 1, B 0, saved 1, Power on"}, {"Voice", "A* 1, B 0, saved 1, Power on"}}},
+         }},
+        {"a session's end in standby, then a start on the other endpoint",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"Power off on B, then A chosen",
+              [](SwitchRig& rig)
+              {
+                  rig.ChooseFromMenu(1);
+                  rig.ClickPower();
+                  rig.ChooseFromMenu(0);
+              },
+              {{"*", "A* 1, B 1 -> 0, saved 1, Power on"}}},
+             {"the companion goes", watchdog(false),
+              {{"*", "A* 1 -> 0, B 0, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 0, saved 1, Power on"}}},
+             {"the session ends", [](SwitchRig& rig) { rig.EndSession(); }, {{"*", "A* 0, B 0, saved 1, Power -"}}},
+             {"Windows' default becomes B, the next start",
+              [](SwitchRig& rig)
+              {
+                  rig.DefaultBecomes(1);
+                  rig.StartWatched(true);
+                  rig.Create();
+              },
+              {{"*", "A 0, B* 0, saved 0, Power off"}}},
+             {"A from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(0); },
+              {{"*", "A* 0 -> 1, B 0, saved 1, Power on"}}},
+         }},
+        {"the last device gone and a different one come",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"Power off on B, then A chosen",
+              [](SwitchRig& rig)
+              {
+                  rig.ChooseFromMenu(1);
+                  rig.ClickPower();
+                  rig.ChooseFromMenu(0);
+              },
+              {{"*", "A* 1, B 1 -> 0, saved 1, Power on"}}},
+             {"every device goes", [](SwitchRig& rig) { rig.RemoveAll(); },
+              {{"*", "A 1, B 0, saved 1, Power off"}, {"Voice", "A 1, B 0, saved 1, Power on"}}},
+             // B comes while none is listed: it is made current and keeps
+             // its own 0.
+             {"B comes", [](SwitchRig& rig) { rig.Arrives(1); }, {{"*", "A 1, B* 0, saved 0, Power off"}}},
          }},
         {"the devices menu's choice in standby, and back",
          {
@@ -676,8 +788,9 @@ std::vector<Sequence> Sequences()
              // ask of the rule's.
              {"B from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(1); },
               {{"*", "A 1, B* 0, saved 0, Power off"}, {"DAV", "A 0, B* 0, saved 0, Power off"}}},
+             // A's own wish comes back with it, under its pair's rule.
              {"A from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(0); },
-              {{"*", "A* 1, B 0, saved 1, Power on"}, {"DAV", "A* 0, B 0, saved 0, Power off"}}},
+              {{"*", "A* 1, B 0, saved 1, Power on"}, {"DAV", "A* 0, B 0, saved 1, Power off"}}},
          }},
         {"the DAV rule's pairs",
          {
@@ -757,4 +870,37 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMainPanel, ProcessingSwitch, ::testing::ValuesIn(AllCases()), CaseName);
+
+// "STANDBY_HELD_ENDPOINTS" as the next start reads it: what a user's file,
+// a cut write or another version may leave there holds none rather than a
+// guess.
+TEST(ProcessingSwitchHeldRecord, ReadsBackWhatWasKeptAndHoldsNoneOfAnythingElse)
+{
+    using Held = std::map<std::wstring, bool>;
+    const struct
+    {
+        const wchar_t* text;
+        Held held;
+    } cases[] = {
+        {L"", {}},
+        {L"{A}=1", {{L"{A}", true}}},
+        {L"\\\\?\\hdaudio#func_01=0;{A}=1", {{L"{A}", true}, {L"\\\\?\\hdaudio#func_01", false}}},
+        {L"{A}=2", {}},
+        {L"{A}=1;", {}},
+        {L"{A}=1;{B}", {}},
+        {L"=1", {}},
+        {L"{A}=", {}},
+        {L"{A}=10", {}},
+        {L"garbage", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(::testing::Message() << std::string(c.text, c.text + std::wcslen(c.text)));
+        EXPECT_EQ(NuvProcessingSwitch::ParseHeldEndpoints(c.text), c.held);
+        if (!c.held.empty())
+        {
+            EXPECT_EQ(NuvProcessingSwitch::FormatHeldEndpoints(c.held), c.text);
+        }
+    }
+}
 } // namespace

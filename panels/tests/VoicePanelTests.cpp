@@ -954,11 +954,14 @@ TEST_F(VoicePanelTest, LosingTheLastDeviceStandsByAndANewOneComesBack)
     EXPECT_EQ(StoredInt(kPrefStandbyEnableState), 1);
 
     m_audio.ClearRecords();
+    // B is an endpoint of its own, processing on: the standby's 0 went to
+    // the device that went.
+    m_audio.SetDeviceValue(kPanelDeviceB, kGlobalEnable, 1);
     m_audio.SetDevices({MakeFakeDevice(kPanelDeviceB, L"Speakers B")});
     m_audio.Fire(NuvAudioSystemEvent::DeviceActivated, 0);
     EXPECT_TRUE(PumpUntil([&] { return !panel.Standby().IsInStandby(); }));
-    // The device check's refresh hands back the standby's 0 first; leaving
-    // standby then sends the saved 1.
+    // B is made current while the standby still holds it at 0; leaving
+    // standby then gives it back its own 1.
     ASSERT_FALSE(WritesOf(kGlobalEnable).empty());
     EXPECT_EQ(WritesOf(kGlobalEnable).back().intValue, 1);
     EXPECT_TRUE(::IsWindowVisible(panel.GetWindow()));

@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
 # End to end: the Sound panel of NuvPanel.exe over the real APO back end with
-# two endpoints, both processing, and a skin whose companion program comes and
-# goes, driven from outside by panelctl.exe and apoback.exe: the user turns
-# Power off on A, the companion goes, another program chooses B and then
-# writes B's enable. Each endpoint holds its own enable: B must hold 0 through
-# the standby and after it, and the next start must find Power off stored.
+# two endpoints and a skin whose companion program comes and goes, driven
+# from outside by panelctl.exe, apoback.exe and reg.exe. Each endpoint keeps
+# its own enable, and a hold's 0 is never taken for the user's:
+#   - A switched off with Power, B on: B chosen by another program in the
+#     standby, and written 1 there, holds 0; when the standby ends B gets its
+#     own 1 back and A keeps its 0;
+#   - A on, B off: B chosen in the standby keeps its 0 after it, A gets its 1
+#     back; the user quits with A current, Windows' default output becomes B,
+#     and the next start leaves B at 0 and gives A its 1 when it is chosen.
 # Run by ctest (label "display", alone) inside the rig's X11 prefix with the
 # audio fixture, or by hand:
 #
@@ -12,8 +16,8 @@
 #        [--out DIR] [--wine WINE64]
 #
 # Without a display it starts its own Xvfb and the rig's X11 prefix. The keys
-# of A and B, the variant value and the panel's preferences file are put back
-# at the end.
+# of A and B, the variant value, Windows' default output and the panel's
+# preferences file are put back at the end.
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -37,7 +41,15 @@ apo_root='HKLM\Software\Nuv Labs\APO'
 variant='{57575026-BA8B-4E5D-A621-8C4BE1AAA21D},1'
 pc() { e2e_run "$out/panelctl.stderr" "$ctl" --class "$class" "$@"; }
 back() { e2e_run "$out/apoback.stderr" "$apoback" "$@"; }
-stored_enable_is() { tr -d '\r' 2>/dev/null < "$(sound_ini_file)" | grep -q -x -F "STANDBY_ENABLE_STATE=$1"; }
+# stored_is NAME TEXT: the preferences file holds NAME=TEXT (endpoint ids in
+# any case).
+stored_is() { tr -d '\r' 2>/dev/null < "$(sound_ini_file)" | grep -q -i -x -F "$1=$2"; }
+stored_enable_is() { stored_is STANDBY_ENABLE_STATE "$1"; }
+# The endpoints a hold left at 0, each with the enable it gets back.
+held_are() { stored_is STANDBY_HELD_ENDPOINTS "$1"; }
+# Windows' default output, as Wine's driver names it.
+alsa_key='HKCU\Software\Wine\Drivers\winealsa.drv'
+default_output() { reg add "$alsa_key" /v DefaultOutput /t REG_SZ /d "{0.0.0.00000000}.$1" /f >/dev/null; }
 
 mkdir -p "$out/skin"
 : > "$out/panelctl.stderr"
@@ -49,6 +61,7 @@ save_key "$key_b" "$out/endpoint-b.reg"
 [ -s "$out/endpoint-a.reg" ] || key_a_made=1
 [ -s "$out/endpoint-b.reg" ] || key_b_made=1
 saved_variant=$(value_of "$apo_root" "$variant")
+saved_default=$(value_of "$alsa_key" DefaultOutput)
 sound_ini_leave_out_standby "$out/saved.ini"
 cleanup() {
   pc --timeout 1000 show 2 >/dev/null 2>&1
@@ -58,6 +71,7 @@ cleanup() {
   [ -n "${key_a_made:-}" ] && reg delete "$key_a" /f >/dev/null
   [ -n "${key_b_made:-}" ] && reg delete "$key_b" /f >/dev/null
   restore_dword "$apo_root" "$variant" "$saved_variant"
+  restore_text "$alsa_key" DefaultOutput "$saved_default"
   sound_ini_put_back "$out/saved.ini"
   e2e_leave_rig
 }
@@ -87,10 +101,11 @@ check "Power off is stored for the next start" wait_for 5 stored_enable_is 0
 
 echo "== 3. the companion goes: standby"
 # The watchdog looks every 0.3 s; B must not be chosen before it has seen
-# the companion go.
+# the companion go, and the hold's 0 on A is kept at once.
 check "no standby stored before the companion goes" test -z "$(sound_ini_standby_stored && echo stored)"
 companion_stop
 check "standby is entered (STANDBY_SHOW_STATE stored)" wait_for 15 sound_ini_standby_stored
+check "A is kept as left at 0 by the hold, wanting 0" wait_for 10 held_are "$guid_a=0"
 check "A's Global Enable is 0" apo_value_is "$key_a" 0 0x0
 
 echo "== 4. another program chooses B"
@@ -103,15 +118,62 @@ check "B holds 0 again, whoever wrote it" wait_apo_value "$key_b" 0 0x0 10
 
 echo "== 6. the companion comes back: standby ends"
 companion_start "$companion"
-# The end of standby reaches the endpoint within the window's next messages
-# once the watchdog sees the companion: a 1 would be there by now.
-sleep 2
-enable=$(value_of "$key_b" "$apo,0")
-check "B's Global Enable still reads 0 (,0 = $enable)" test "$enable" = 0x0
-check "A's too" apo_value_is "$key_a" 0 0x0
+check "B gets back its own 1 (,0 = 0x1)" wait_apo_value "$key_b" 0 0x1 10
+check "A keeps the user's 0" apo_value_is "$key_a" 0 0x0
 
 echo "== 7. show 2 ends the panel with 0"
 end_panel pc "$out/run.log" show 2
 check "B's Global Enable is 0" apo_value_is "$key_b" 0 0x0
-check "the next start finds Power off (STANDBY_ENABLE_STATE=0)" stored_enable_is 0
+check "the next start finds B's 1 stored (STANDBY_ENABLE_STATE=1)" stored_enable_is 1
+check "and A at the user's 0, B at the way out's (STANDBY_HELD_ENDPOINTS)" held_are "$guid_a=0;$guid_b=1"
+
+echo "== 8. A on, B switched off; the panel starts again, A current"
+reg add "$key_a" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
+reg add "$key_b" /v "$apo,0" /t REG_DWORD /d 0 /f >/dev/null
+sed -i '/^STANDBY_/d' "$(sound_ini_file)"
+start_panel pc "$out/run.log" 120000 "$panel" "/f=$(winpath "$skin")"
+back select "$guid_a" >>"$out/select.txt"
+check "A's Global Enable is 1" wait_apo_value "$key_a" 0 0x1
+check "B's stays 0" apo_value_is "$key_b" 0 0x0
+
+echo "== 9. the companion goes; B is chosen in the standby; the companion comes back"
+companion_stop
+check "A holds 0 in standby" wait_apo_value "$key_a" 0 0x0 10
+back select "$guid_b" >>"$out/select.txt"
+check "B is kept as left at 0 by the hold, wanting its own 0" wait_for 10 held_are "$guid_a=1;$guid_b=0"
+companion_start "$companion"
+# B's 0 is its own: the end of standby tells it nothing new, and takes it
+# off the record.
+check "the standby's end leaves only A held" wait_for 10 held_are "$guid_a=1"
+check "B keeps the user's 0" apo_value_is "$key_b" 0 0x0
+
+echo "== 10. A chosen: it gets back its own 1"
+back select "$guid_a" >>"$out/select.txt"
+check "A's Global Enable is 1" wait_apo_value "$key_a" 0 0x1
+check "B's stays 0" apo_value_is "$key_b" 0 0x0
+
+echo "== 11. the user quits with A current"
+end_panel pc "$out/run.log" show 2
+check "A's Global Enable is 0, the way out's" apo_value_is "$key_a" 0 0x0
+check "A's 1 is stored (STANDBY_ENABLE_STATE=1)" stored_enable_is 1
+check "with A as left at 0 by the way out, wanting 1" held_are "$guid_a=1"
+
+echo "== 12. Windows' default output becomes B; the panel starts again"
+default_output "$guid_b"
+start_panel pc "$out/run.log" 120000 "$panel" "/f=$(winpath "$skin")"
+check "the start takes B's own enable as the one wanted of B" wait_for 10 stored_is STANDBY_ENABLE_ENDPOINT "$guid_b"
+check "B's stays 0" apo_value_is "$key_b" 0 0x0
+check "and is stored (STANDBY_ENABLE_STATE=0)" stored_enable_is 0
+check "A's stays 0" apo_value_is "$key_a" 0 0x0
+
+echo "== 13. A chosen: it gets back its own 1"
+back select "$guid_a" >>"$out/select.txt"
+check "A's Global Enable is 1" wait_apo_value "$key_a" 0 0x1
+check "A's 1 is stored" wait_for 5 stored_enable_is 1
+check "B's stays 0" apo_value_is "$key_b" 0 0x0
+
+echo "== 14. show 2 ends the panel with 0"
+end_panel pc "$out/run.log" show 2
+check "A's Global Enable is 0" apo_value_is "$key_a" 0 0x0
+check "B's stays 0" apo_value_is "$key_b" 0 0x0
 finish_checks sound_endpoint_standby_e2e "output in $out"
