@@ -537,10 +537,11 @@ TEST_F(ApoAudioSystem, ABurstOfOutsideWritesQueuesOneNoticeAndCostsOneReadPerSpa
     EXPECT_TRUE(nuv::WaitFor([&] { return reported.load() >= 5; }, kArrivalMs))
         << "the registry reported too few writes to tell";
     ASSERT_TRUE(nuv::PumpMessagesUntil([&] { return events() >= 1; }, kArrivalMs, takeNotices));
-    // The notice queued while this thread was busy, and at most one more for
-    // the burst's tail that the registry reported after the read.
+    // The notice queued while this thread was busy (or the back end's spaced
+    // read on its timer, should writes just before have kept it spacing), and
+    // at most one more for the burst's tail that the registry reported after
+    // the read.
     nuv::PumpMessagesFor(kQuietMs, takeNotices);
-    EXPECT_GE(notices, 1);
     EXPECT_LE(notices, 2);
     EXPECT_EQ(events(), 1u);
     // The next burst is read once too: by a notice again, or, while the
