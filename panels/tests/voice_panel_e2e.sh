@@ -40,12 +40,14 @@ mkdir -p "$out"
 : > "$out/apoback.stderr"
 rm -f "$out"/*.reg "$out"/*.png "$out/run.log" "$out/about.txt"
 save_key "$key_a" "$out/endpoint-a.reg"
+save_key "$key_b" "$out/endpoint-b.reg"
 saved_instance=$(value_of "$props_a" "$instance")
 ini=$(ini_file)
 [ -n "$ini" ] && sed -i '/^SEL_VOICE_/d' "$ini"
 cleanup() {
   pc close >/dev/null 2>&1
   restore_key "$key_a" "$out/endpoint-a.reg"
+  restore_key "$key_b" "$out/endpoint-b.reg"
   restore_text "$props_a" "$instance" "$saved_instance"
   e2e_leave_rig
 }
@@ -108,7 +110,10 @@ check "shown again" wait_visible pc 1 6
 echo "== 6. A becomes a USB endpoint"
 settled_shot pc 10 "$out/plain.png"
 reg add "$props_a" /v "$instance" /t REG_SZ /d 'USB\VID_FFFF&PID_0001\1' /f >/dev/null
-back select "$guid_a" >"$out/select.txt"
+# A choice of the device already current changes nothing, so B is chosen
+# first: the panel reads A's instance text again as it takes A after it.
+back select "$guid_b" >"$out/select.txt"
+back select "$guid_a" >>"$out/select.txt"
 read -r ix iy iw ih < <(item_rect "$skin" "Internal Speakers Button")
 check "the Internal Speakers button is hidden" \
   shot_until pc 20 "$out/usb.png" shots_differ "$out/plain.png" "$out/usb.png" "$ix" "$iy" "$iw" "$ih"
