@@ -609,16 +609,13 @@ TEST_F(ApoAudioSystem, AQuitPassesAFloodOfVolumeNoticesAndTheLatestVolumeArrives
     data.nChannels = 1;
     data.fMasterVolume = 0.77f;
     (void)system.OnNotify(&data);
-    const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
     auto lastVolume = [&] {
         for (auto it = m_log.rbegin(); it != m_log.rend(); ++it)
             if (it->event == NuvAudioSystemEvent::VolumeChanged)
                 return it->value;
         return -1;
     };
-    while (lastVolume() != 77 && ::GetTickCount64() < end)
-        apotest::PumpFor(20);
-    EXPECT_EQ(lastVolume(), 77);
+    EXPECT_TRUE(nuv::PumpMessagesUntil([&] { return lastVolume() == 77; }, kArrivalMs)) << lastVolume();
 }
 
 TEST_F(ApoAudioSystem, CopiedDataForTheCurrentDeviceChangesNothing)
@@ -626,14 +623,15 @@ TEST_F(ApoAudioSystem, CopiedDataForTheCurrentDeviceChangesNothing)
     NuvAPOAudioSystem& system = Make();
     ASSERT_EQ(Current(), kNuvSceneGuidA);
     EXPECT_EQ(apotest::RunChild({L"copydata", L"949", L"terminated", kNuvSceneGuidA}, true), 1);
-    apotest::PumpFor(kQuietMs);
-    // No switch: no event, the volume and the watcher as they were.
-    EXPECT_TRUE(m_log.empty());
+    // A write after it is heard by the watcher of A as it was, and whatever
+    // the choice queued comes before that write's event.
+    ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidA), L"T", 3));
+    ASSERT_TRUE(nuv::PumpMessagesUntil([&] { return !m_log.empty(); }, kArrivalMs));
+    // No switch: no event but the write's, the volume as it was.
+    ASSERT_EQ(m_log.size(), 1u);
+    EXPECT_EQ(m_log[0].event, NuvAudioSystemEvent::DeviceSettingsChanged);
     EXPECT_EQ(m_volume.m_registrations, 1);
     EXPECT_EQ(Current(), kNuvSceneGuidA);
-    ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidA), L"T", 3));
-    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
-    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
     (void)system;
 }
 
@@ -969,9 +967,7 @@ TEST_F(ApoAudioSystem, DeviceStatesBecomeActivatedOrRemoved)
         AUDIO_VOLUME_NOTIFICATION_DATA marker{};
         marker.nChannels = 1;
         EXPECT_EQ(system.OnNotify(&marker), S_OK);
-        const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
-        while (Count(NuvAudioSystemEvent::VolumeChanged) == 0 && ::GetTickCount64() < end)
-            apotest::PumpFor(20);
+        EXPECT_TRUE(nuv::PumpMessagesUntil([&] { return Count(NuvAudioSystemEvent::VolumeChanged) > 0; }, kArrivalMs));
         std::vector<NuvAudioSystemEvent> events;
         for (const Heard& heard : m_log)
         {
@@ -997,9 +993,7 @@ TEST_F(ApoAudioSystem, DeviceStatesThatCameTogetherArriveOncePerEvent)
     AUDIO_VOLUME_NOTIFICATION_DATA marker{};
     marker.nChannels = 1;
     EXPECT_EQ(system.OnNotify(&marker), S_OK);
-    const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
-    while (Count(NuvAudioSystemEvent::VolumeChanged) == 0 && ::GetTickCount64() < end)
-        apotest::PumpFor(20);
+    ASSERT_TRUE(nuv::PumpMessagesUntil([&] { return Count(NuvAudioSystemEvent::VolumeChanged) > 0; }, kArrivalMs));
     EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceActivated), 1u);
     EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceRemoved), 1u);
 }
@@ -1042,9 +1036,7 @@ TEST_F(ApoAudioSystem, WindowsDefaultChangeSelectsNothing)
     while (!witness.Heard(idB) && ::GetTickCount64() < end)
     {
         SetDefaultOutput(kNuvSceneGuidB);
-        const ULONGLONG next = ::GetTickCount64() + 1000;
-        while (!witness.Heard(idB) && ::GetTickCount64() < next)
-            apotest::PumpFor(20);
+        (void)nuv::PumpMessagesUntil([&] { return witness.Heard(idB); }, 1000);
         if (!witness.Heard(idB))
         {
             WriteDefaultOutput(kNuvSceneGuidA);

@@ -11,6 +11,7 @@
 #include "ApoRegistryFixture.h"
 #include "NuvRegistryKeySnapshot.h"
 #include "NuvRegistryWatcher.h"
+#include "NuvWaitFor.h"
 #include "NuvWriteApoValue.h"
 
 namespace
@@ -46,19 +47,6 @@ int Refuse(HKEY*, void* userData)
     auto* refusing = static_cast<Refusing*>(userData);
     const int call = refusing->count.fetch_add(1) + 1;
     return refusing->refusals >= 0 && call > refusing->refusals ? 1 : 0;
-}
-
-// Whether the count reaches at least `calls` within ms.
-bool WaitForCalls(const std::atomic<int>& count, int calls, DWORD ms)
-{
-    const ULONGLONG end = ::GetTickCount64() + ms;
-    while (count.load() < calls)
-    {
-        if (::GetTickCount64() >= end)
-            return false;
-        ::Sleep(10);
-    }
-    return true;
 }
 
 // Waits for the next call; false when none came within ms.
@@ -114,9 +102,11 @@ TEST_F(RegistryWatcher, ARefusedNoticeIsToldAgainWithoutAnotherWrite)
     NuvRegistryWatcher watcher(m_path.c_str());
     ASSERT_TRUE(watcher.SetCallback(&Refuse, &refusing));
     ASSERT_TRUE(Write(m_path));
-    ASSERT_TRUE(WaitForCalls(refusing.count, 26, 10000)) << refusing.count.load() << " calls";
-    ::Sleep(kQuietMs);
-    EXPECT_EQ(refusing.count.load(), 26);
+    ASSERT_TRUE(nuv::WaitFor([&] { return refusing.count.load() >= 26; }, 10000)) << refusing.count.load() << " calls";
+    // Taken, it is told no more: the next call is the next write's.
+    ASSERT_TRUE(Write(m_path));
+    ASSERT_TRUE(nuv::WaitFor([&] { return refusing.count.load() >= 27; }, kArrivalMs));
+    EXPECT_EQ(refusing.count.load(), 27);
 }
 
 TEST_F(RegistryWatcher, AWatcherWhoseNoticeIsAlwaysRefusedStopsAtOnce)
@@ -126,7 +116,7 @@ TEST_F(RegistryWatcher, AWatcherWhoseNoticeIsAlwaysRefusedStopsAtOnce)
     auto watcher = std::make_unique<NuvRegistryWatcher>(m_path.c_str());
     ASSERT_TRUE(watcher->SetCallback(&Refuse, &refusing));
     ASSERT_TRUE(Write(m_path));
-    ASSERT_TRUE(WaitForCalls(refusing.count, 3, 10000)) << "not told again";
+    ASSERT_TRUE(nuv::WaitFor([&] { return refusing.count.load() >= 3; }, 10000)) << "not told again";
     const ULONGLONG start = ::GetTickCount64();
     watcher.reset();
     // Well before the stop's limit, past which the worker is terminated.
