@@ -145,7 +145,18 @@ wait_apo_value() { # <key> <index> <data> [seconds, default 5]
 }
 # save_key KEY FILE, then restore_key KEY FILE: the key as it was (nothing
 # when it could not be saved).
-save_key() { rm -f "$2"; reg export "$1" "$(winpath "$2")" /y >/dev/null; }
+# Wine's reg.exe was seen once on a loaded machine to end without writing the
+# file: an export that left none is tried again, twice at most.
+save_key() {
+  local try
+  for try in 1 2 3; do
+    rm -f "$2"
+    reg export "$1" "$(winpath "$2")" /y >/dev/null
+    [ -s "$2" ] && return 0
+  done
+  echo "rig: reg export of $1 wrote no file" >&2
+  return 1
+}
 restore_key() {
   [ -s "$2" ] || return 0
   reg delete "$1" /f >/dev/null
