@@ -21,8 +21,8 @@ namespace
 {
 constexpr wchar_t kPayloadType[] = L"INSTEXE";
 constexpr wchar_t kTempPrefix[] = L"Nuv";
-// "Nuv" and 16 hex digits under the temporary folder, then "\NuvXXXX.tmp" from
-// GetTempFileNameW: the whole file path has to stay within MAX_PATH.
+// "Nuv" and 16 hex digits under the temporary folder, then "\NuvXXXX.tmp": the
+// whole file path has to stay within MAX_PATH.
 constexpr size_t kPrivateFolderNameLength = 3 + 16;
 constexpr size_t kTempFileNameLength = 1 + 3 + 4 + 4;
 constexpr int kFolderNameAttempts = 8;
@@ -31,6 +31,15 @@ constexpr int kDeleteAttempts = 20;
 constexpr DWORD kDeleteRetryMs = 50;
 constexpr DWORD kProductValueLength = 1024;
 constexpr DWORD kVerifyChunk = 64 * 1024;
+constexpr NTSTATUS kStatusUnsuccessful = static_cast<NTSTATUS>(0xC0000001L);
+constexpr NTSTATUS kStatusObjectNameCollision = static_cast<NTSTATUS>(0xC0000035L);
+constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
+// What the private folder is held with: enough to make and open its entries
+// and to read its identity; no delete access, which the setup program's
+// current folder (opened by the system shared for reading and writing only)
+// would refuse.
+constexpr ACCESS_MASK kFolderHolderAccess =
+    FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 
 // The payload's bytes inside the launcher's image; they live as long as the module.
 bool FindPayload(HMODULE module, uint16_t id, const void*& data, DWORD& size)
@@ -109,17 +118,15 @@ public:
 
     size_t Count() const { return m_descriptors.size(); }
 
-    SECURITY_ATTRIBUTES Attributes(size_t index) const
-    {
-        return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), m_descriptors[index].Get(), FALSE};
-    }
+    PSECURITY_DESCRIPTOR Descriptor(size_t index) const { return m_descriptors[index].Get(); }
 
 private:
     std::vector<nuv::ScopedLocalMemory> m_descriptors;
 };
 
-NuvFolderCreator g_createFolder = &::CreateDirectoryW;
-NuvFileCreator g_createFile = &::CreateFileW;
+NuvFileCreator g_createFolder = nullptr;
+NuvFileCreator g_createPayload = nullptr;
+NuvWindowsFolderReader g_readWindowsFolder = &::GetSystemWindowsDirectoryW;
 NuvPayloadStageHook g_payloadStage = nullptr;
 
 void TellStage(NuvPayloadStage stage, const std::wstring& path)
@@ -128,55 +135,77 @@ void TellStage(NuvPayloadStage stage, const std::wstring& path)
         g_payloadStage(stage, path);
 }
 
-// A folder of a fresh random name: an existing one (perhaps planted) is never
-// taken over.
-bool CreatePrivateFolder(const std::wstring& tempPath, std::wstring& folder)
+// ntdll is in every process from its first instruction, so nothing is loaded
+// by name, and the launcher's imports stay those of the system it had.
+NuvFileCreator SystemFileCreator()
 {
-    PrivateSecurity security;
-    if (!security.Build(true))
-        return false;
-    for (int attempt = 0; attempt < kFolderNameAttempts; ++attempt)
-    {
-        unsigned int high = 0, low = 0;
-        if (rand_s(&high) != 0 || rand_s(&low) != 0)
-            return false;
-        wchar_t name[kPrivateFolderNameLength + 1];
-        std::swprintf(name, kPrivateFolderNameLength + 1, L"%ls%08X%08X", kTempPrefix, high, low);
-        folder = tempPath + name;
-        DWORD error = ERROR_SUCCESS;
-        for (size_t i = 0; i < security.Count(); ++i)
-        {
-            SECURITY_ATTRIBUTES attributes = security.Attributes(i);
-            if (g_createFolder(folder.c_str(), &attributes))
-                return true;
-            error = ::GetLastError();
-            if (error == ERROR_ALREADY_EXISTS)
-                break;
-        }
-        if (error != ERROR_ALREADY_EXISTS)
-            break;
-    }
-    folder.clear();
-    return false;
+    static const auto create = reinterpret_cast<NuvFileCreator>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtCreateFile")));
+    return create;
 }
 
-// The payload's file made anew with the private security; GetTempFileNameW's
-// empty file, made with the defaults, only reserved the name.
-nuv::ScopedFile CreatePayloadFile(const std::wstring& path)
+// An entry of folder by its name alone: relative to the handle, so whatever
+// the folder's path names meanwhile plays no part.
+NTSTATUS CreateRelative(NuvFileCreator create, HANDLE folder, const std::wstring& name, ACCESS_MASK access,
+                        ULONG share, ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR security,
+                        nuv::ScopedFile& made)
 {
-    PrivateSecurity security;
-    if (!security.Build(false) || !::DeleteFileW(path.c_str()))
+    if (!create)
+        create = SystemFileCreator();
+    if (!create)
+        return kStatusUnsuccessful;
+    UNICODE_STRING text;
+    text.Buffer = const_cast<PWSTR>(name.c_str());
+    text.Length = text.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, folder, security);
+    IO_STATUS_BLOCK status{};
+    HANDLE handle = nullptr;
+    const NTSTATUS result = create(&handle, access, &attributes, &status, nullptr, FILE_ATTRIBUTE_NORMAL, share,
+                                   disposition, options | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (result >= 0)
+        made.Reset(handle);
+    return result;
+}
+
+bool MarkForDeletion(HANDLE handle)
+{
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+}
+
+// Elevated, the machine's own temporary folder, with a trailing backslash:
+// the Windows folder as the system gives it (no variable of the user's can
+// move it), "SystemTemp" there where it exists (only SYSTEM and the
+// Administrators may enter it), else "Temp" there, where a user may make
+// entries but not touch ours. Empty when neither is there.
+std::wstring MachineTempFolder()
+{
+    wchar_t windows[MAX_PATH];
+    const UINT length = g_readWindowsFolder(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
         return {};
-    for (size_t i = 0; i < security.Count(); ++i)
+    std::wstring folder(windows, length);
+    if (folder.back() != L'\\')
+        folder += L'\\';
+    for (const wchar_t* name : {L"SystemTemp", L"Temp"})
     {
-        SECURITY_ATTRIBUTES attributes = security.Attributes(i);
-        // Writers and deleters are shut out from the first byte on.
-        nuv::ScopedFile file(g_createFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, &attributes,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file || ::GetLastError() == ERROR_FILE_EXISTS)
-            return file;
+        const DWORD attributes = ::GetFileAttributesW((folder + name).c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return folder + name + L"\\";
     }
     return {};
+}
+
+// Not elevated, the user's temporary folder, with a trailing backslash; empty
+// when it does not fit in MAX_PATH.
+std::wstring UserTempFolder()
+{
+    wchar_t temp[MAX_PATH];
+    const DWORD length = ::GetTempPathW(MAX_PATH, temp);
+    if (length == 0 || length > MAX_PATH)
+        return {};
+    return std::wstring(temp, length);
 }
 
 // Whether the file holds exactly these bytes, read from its start.
@@ -215,15 +244,14 @@ public:
 
     [[nodiscard]] bool Create()
     {
-        m_path = MakeTempFileName(m_folder);
+        m_path = MakeTempFileName(m_folder, m_writer);
         return !m_path.empty();
     }
 
     [[nodiscard]] bool Write(const void* data, DWORD size)
     {
-        nuv::ScopedFile writer = CreatePayloadFile(m_path);
         DWORD written = 0;
-        if (!writer || !::WriteFile(writer.Get(), data, size, &written, nullptr) || written != size)
+        if (!m_writer || !::WriteFile(m_writer.Get(), data, size, &written, nullptr) || written != size)
             return false;
         TellStage(NuvPayloadStage::Written, m_path);
         // The system opens a program's image shared for reading and deleting
@@ -234,8 +262,8 @@ public:
         // stays the one written; whatever slipped in while writing was shared
         // for that moment shows in the bytes, read back once writers are shut
         // out again.
-        nuv::ScopedFile handOver(::ReOpenFile(writer.Get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0));
-        writer.Reset();
+        nuv::ScopedFile handOver(::ReOpenFile(m_writer.Get(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0));
+        m_writer.Reset();
         if (!handOver)
             return false;
         TellStage(NuvPayloadStage::HandedOver, m_path);
@@ -245,32 +273,26 @@ public:
     }
 
     const std::wstring& Path() const { return m_path; }
+    const std::wstring& Folder() const { return m_folder.Path(); }
 
-    // The folder goes only when it is empty: what the setup program left
-    // there is not ours to delete.
     void Remove()
     {
+        m_writer.Reset();
         m_readHandle.Reset();
         if (!m_path.empty())
         {
-            for (int attempt = 0; attempt < kDeleteAttempts; ++attempt)
-            {
-                if (::DeleteFileW(m_path.c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND)
-                    break;
+            const std::wstring name = m_path.substr(m_path.rfind(L'\\') + 1);
+            for (int attempt = 0; attempt < kDeleteAttempts && !m_folder.DeleteEntry(name); ++attempt)
                 ::Sleep(kDeleteRetryMs);
-            }
             m_path.clear();
         }
-        if (!m_folder.empty())
-        {
-            ::RemoveDirectoryW(m_folder.c_str());
-            m_folder.clear();
-        }
+        m_folder.Remove();
     }
 
 private:
-    std::wstring m_folder;
+    NuvPrivateFolder m_folder;
     std::wstring m_path;
+    nuv::ScopedFile m_writer;
     nuv::ScopedFile m_readHandle;
 };
 
@@ -296,30 +318,130 @@ UINT QueryProductInstalledFromSystem()
 }
 } // namespace
 
-std::wstring MakeTempFileName(std::wstring& privateFolder)
+bool NuvPrivateFolder::Make(const std::wstring& parent)
 {
-    privateFolder.clear();
-    wchar_t temp[MAX_PATH];
-    const DWORD length = ::GetTempPathW(MAX_PATH, temp);
-    if (length == 0 || length > MAX_PATH)
-        return {};
-    if (length + kPrivateFolderNameLength + kTempFileNameLength >= MAX_PATH)
-        return {};
-    std::wstring folder;
-    if (!CreatePrivateFolder(std::wstring(temp, length), folder))
-        return {};
-    wchar_t path[MAX_PATH];
-    if (!::GetTempFileNameW(folder.c_str(), kTempPrefix, 0, path))
+    Remove();
+    PrivateSecurity security;
+    if (!security.Build(true))
+        return false;
+    // The parent is only the place to make the folder in; it is opened
+    // sharing everything, as any folder on the way is.
+    nuv::ScopedFile parentHandle(::CreateFileW(parent.c_str(), FILE_TRAVERSE | SYNCHRONIZE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!parentHandle)
+        return false;
+    for (int attempt = 0; attempt < kFolderNameAttempts; ++attempt)
     {
-        ::RemoveDirectoryW(folder.c_str());
+        unsigned int high = 0, low = 0;
+        if (rand_s(&high) != 0 || rand_s(&low) != 0)
+            return false;
+        wchar_t name[kPrivateFolderNameLength + 1];
+        std::swprintf(name, kPrivateFolderNameLength + 1, L"%ls%08X%08X", kTempPrefix, high, low);
+        NTSTATUS status = kStatusUnsuccessful;
+        for (size_t i = 0; i < security.Count(); ++i)
+        {
+            // Made and opened in one step: no moment lies between the folder's
+            // making and its holding in which it could be swapped.
+            status = CreateRelative(g_createFolder, parentHandle.Get(), name, kFolderHolderAccess,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_CREATE, FILE_DIRECTORY_FILE,
+                                    security.Descriptor(i), m_handle);
+            if (status >= 0)
+            {
+                m_path = parent + name;
+                return true;
+            }
+            if (status == kStatusObjectNameCollision)
+                break;
+        }
+        if (status != kStatusObjectNameCollision)
+            break;
+    }
+    return false;
+}
+
+nuv::ScopedFile NuvPrivateFolder::CreateEntry(const std::wstring& name, ACCESS_MASK access, ULONG share)
+{
+    nuv::ScopedFile file;
+    PrivateSecurity security;
+    if (!m_handle || !security.Build(false))
+        return file;
+    for (size_t i = 0; i < security.Count(); ++i)
+    {
+        const NTSTATUS status = CreateRelative(g_createPayload, m_handle.Get(), name, access | SYNCHRONIZE, share,
+                                               FILE_CREATE, FILE_NON_DIRECTORY_FILE, security.Descriptor(i), file);
+        if (status >= 0 || status == kStatusObjectNameCollision)
+            break;
+    }
+    return file;
+}
+
+bool NuvPrivateFolder::DeleteEntry(const std::wstring& name)
+{
+    if (!m_handle)
+        return false;
+    nuv::ScopedFile file;
+    const NTSTATUS status = CreateRelative(nullptr, m_handle.Get(), name, DELETE | SYNCHRONIZE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                                           FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, nullptr, file);
+    if (status == kStatusObjectNameNotFound)
+        return true;
+    // The system may still hold the ended child's image for a moment.
+    return status >= 0 && MarkForDeletion(file.Get());
+}
+
+void NuvPrivateFolder::Remove()
+{
+    if (!m_handle)
+        return;
+    // Deleting takes delete access, which neither the held handle can have
+    // (see the class) nor any handle opened while it refuses delete sharing.
+    // So the folder is opened again from the held handle, never by its path:
+    // first by a handle that shares deleting and cannot delete, then, the held
+    // one let go, by one that can. Whatever the path names by then, only the
+    // folder held is removed.
+    constexpr ULONG shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    nuv::ScopedFile sharing, deleter;
+    if (CreateRelative(nullptr, m_handle.Get(), L"", FILE_READ_ATTRIBUTES | SYNCHRONIZE, shareAll, FILE_OPEN,
+                       FILE_DIRECTORY_FILE, nullptr, sharing) >= 0)
+    {
+        m_handle.Reset();
+        // Refused while anything is left in it, or while a program the setup
+        // left behind still runs in it.
+        if (CreateRelative(nullptr, sharing.Get(), L"", DELETE | SYNCHRONIZE, shareAll, FILE_OPEN,
+                           FILE_DIRECTORY_FILE, nullptr, deleter) >= 0)
+            MarkForDeletion(deleter.Get());
+    }
+    m_handle.Reset();
+    m_path.clear();
+}
+
+std::wstring MakeTempFileName(NuvPrivateFolder& folder, nuv::ScopedFile& payload)
+{
+    payload.Reset();
+    folder.Remove();
+    const std::wstring parent = NuvIsElevatedProcess() ? MachineTempFolder() : UserTempFolder();
+    if (parent.empty() || parent.size() + kPrivateFolderNameLength + kTempFileNameLength >= MAX_PATH)
+        return {};
+    unsigned int number = 0;
+    if (rand_s(&number) != 0 || !folder.Make(parent))
+        return {};
+    wchar_t name[kTempFileNameLength + 1];
+    std::swprintf(name, kTempFileNameLength + 1, L"%ls%04X.tmp", kTempPrefix, number & 0xFFFFu);
+    const std::wstring path = folder.Path() + L"\\" + name;
+    TellStage(NuvPayloadStage::FolderMade, path);
+    // Writers and deleters are shut out from the first byte on.
+    payload = folder.CreateEntry(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+    if (!payload)
+    {
+        folder.Remove();
         return {};
     }
-    privateFolder = folder;
     return path;
 }
 
 int RunChildAndWait(const std::wstring& tempPath, const std::vector<std::wstring>& arguments,
-                    std::wstring& installerResultFile)
+                    std::wstring& installerResultFile, const std::wstring& workingFolder)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -330,7 +452,8 @@ int RunChildAndWait(const std::wstring& tempPath, const std::vector<std::wstring
     writable.push_back(L'\0');
 
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &started))
         return -1;
     nuv::ScopedHandle process(started.hProcess);
     nuv::ScopedHandle thread(started.hThread);
@@ -341,14 +464,19 @@ int RunChildAndWait(const std::wstring& tempPath, const std::vector<std::wstring
     return static_cast<int>(exitCode);
 }
 
-void SetPrivateFolderCreatorForTesting(NuvFolderCreator creator)
+void SetPrivateFolderCreatorForTesting(NuvFileCreator creator)
 {
-    g_createFolder = creator ? creator : &::CreateDirectoryW;
+    g_createFolder = creator;
 }
 
 void SetPayloadCreatorForTesting(NuvFileCreator creator)
 {
-    g_createFile = creator ? creator : &::CreateFileW;
+    g_createPayload = creator;
+}
+
+void SetWindowsFolderReaderForTesting(NuvWindowsFolderReader reader)
+{
+    g_readWindowsFolder = reader ? reader : &::GetSystemWindowsDirectoryW;
 }
 
 void SetPayloadStageHookForTesting(NuvPayloadStageHook hook)
@@ -379,8 +507,15 @@ int RunLauncher(const LauncherEnvironment& environment)
         if (file.Create() && file.Write(payload, payloadSize))
         {
             TellStage(NuvPayloadStage::Starting, file.Path());
-            exitCode = RunChildAndWait(file.Path(), environment.arguments, installerResultFile);
+            // Elevated, the setup program does not start in the folder the
+            // launcher was started in (a download folder, as often as not),
+            // where a user's DLLs would be searched: its own folder is one no
+            // standard user can write.
+            exitCode = RunChildAndWait(file.Path(), environment.arguments, installerResultFile,
+                                       NuvIsElevatedProcess() ? file.Folder() : std::wstring());
         }
+        if (!file.Path().empty())
+            TellStage(NuvPayloadStage::Ended, file.Path());
         file.Remove();
     }
     if (!installerResultFile.empty())

@@ -6,10 +6,13 @@
 // product is installed.
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "NuvScopedWin.h"
 
 // MsiGetProductInfoW's shape. The result writer takes it so that tests can
 // answer in the Windows Installer's place.
@@ -34,17 +37,63 @@ int LauncherMain(HINSTANCE instance, HINSTANCE previousInstance, PWSTR commandLi
 // One run of the launcher over the given environment; what LauncherMain does.
 int RunLauncher(const LauncherEnvironment& environment);
 
-// Creates a new folder under the user's temporary folder that only SYSTEM and
-// the Administrators can open (and, when not elevated, the user), and an
-// empty "Nuv" temporary file in it. Returns the file's path and sets privateFolder; on failure returns an
-// empty path and leaves nothing behind.
-std::wstring MakeTempFileName(std::wstring& privateFolder);
+// The launcher's private folder, held open from its making to its removal by
+// a handle that refuses delete sharing: while it is open nobody can rename the
+// folder away or delete it, so its path keeps naming this very folder, the one
+// the payload is written to and started from. The handle carries no delete
+// access itself: the system opens a process's current folder shared for
+// reading and writing only, and the setup program is started in this one.
+class NuvPrivateFolder
+{
+public:
+    NuvPrivateFolder() = default;
+    ~NuvPrivateFolder() { Remove(); }
+    NuvPrivateFolder(const NuvPrivateFolder&) = delete;
+    NuvPrivateFolder& operator=(const NuvPrivateFolder&) = delete;
+
+    // A new folder of a fresh random name in parent (a path ending in "\"),
+    // made and held in one step, with the private security. An existing one
+    // (perhaps planted) is never taken over.
+    [[nodiscard]] bool Make(const std::wstring& parent);
+
+    // An entry of this folder made anew through the held handle (never one
+    // that is there already), with the private security; invalid on failure.
+    nuv::ScopedFile CreateEntry(const std::wstring& name, ACCESS_MASK access, ULONG share);
+
+    // Deletes the named file of this folder through the held handle, without
+    // following a link. True when it is gone (or never was).
+    [[nodiscard]] bool DeleteEntry(const std::wstring& name);
+
+    // Lets go of the folder and removes it when it is empty: what the setup
+    // program left there is not ours to delete. Only the folder that was held
+    // is removed, whatever its path names by then.
+    void Remove();
+
+    bool IsHeld() const { return static_cast<bool>(m_handle); }
+    const std::wstring& Path() const { return m_path; }
+
+private:
+    std::wstring m_path;
+    nuv::ScopedFile m_handle;
+};
+
+// Makes the private folder, and in it, through the folder's handle, the
+// payload's empty "Nuv" temporary file, open for writing and shared for
+// reading only. Elevated, the folder lies under the machine's own temporary
+// folder ("SystemTemp" in the Windows folder where it exists, else "Temp"
+// there), taken from the system and never from the user's TEMP or TMP, which
+// are the user's to point anywhere. Not elevated, it lies under the user's
+// temporary folder. Only SYSTEM and the Administrators can open it (and, when
+// not elevated, the user). Returns the file's path; on failure an empty path,
+// and nothing is left behind.
+std::wstring MakeTempFileName(NuvPrivateFolder& folder, nuv::ScopedFile& payload);
 
 // Starts the program at tempPath with the launcher's arguments (less the
-// "/f2" switches, which set installerResultFile) and waits for it. Returns its
-// exit code, -1 when it cannot be started.
+// "/f2" switches, which set installerResultFile) in workingFolder (empty: the
+// launcher's own) and waits for it. Returns its exit code, -1 when it cannot
+// be started.
 int RunChildAndWait(const std::wstring& tempPath, const std::vector<std::wstring>& arguments,
-                    std::wstring& installerResultFile);
+                    std::wstring& installerResultFile, const std::wstring& workingFolder = {});
 
 // Records the Windows Installer's answer for the product in section
 // "ResponseResult", key "ResultCode" of the result file. A null query binds
@@ -52,23 +101,31 @@ int RunChildAndWait(const std::wstring& tempPath, const std::vector<std::wstring
 // error is what gets recorded. False only when the file cannot be written.
 bool WriteResultCode(const std::wstring& installerResultFile, NuvProductInfoQuery query = nullptr);
 
-// How the private folder and the payload's file are made: CreateDirectoryW's
-// and CreateFileW's own signatures, so a test sees the security each is made
-// with (Wine keeps no descriptor given at creation) or refuses one. Null
-// restores the system's own.
-using NuvFolderCreator = BOOL(WINAPI*)(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
-void SetPrivateFolderCreatorForTesting(NuvFolderCreator creator);
-using NuvFileCreator = HANDLE(WINAPI*)(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                       DWORD disposition, DWORD flags, HANDLE templateFile);
+// How the private folder and the payload's file are made: NtCreateFile's own
+// signature (the folder relative to its parent, the payload relative to the
+// held folder), so a test sees the security each is made with (Wine keeps no
+// descriptor given at creation) or refuses one. Null restores the system's own.
+using NuvFileCreator = NTSTATUS(NTAPI*)(PHANDLE handle, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes,
+                                        PIO_STATUS_BLOCK status, PLARGE_INTEGER allocationSize, ULONG fileAttributes,
+                                        ULONG share, ULONG disposition, ULONG options, PVOID extendedAttributes,
+                                        ULONG extendedAttributesLength);
+void SetPrivateFolderCreatorForTesting(NuvFileCreator creator);
 void SetPayloadCreatorForTesting(NuvFileCreator creator);
 
-// The payload's way from its write to the child's start, told to a test at
-// each step with the payload's path.
+// Where the launcher, elevated, asks for the Windows folder:
+// GetSystemWindowsDirectoryW's own signature. Null restores the system's own.
+using NuvWindowsFolderReader = UINT(WINAPI*)(LPWSTR buffer, UINT size);
+void SetWindowsFolderReaderForTesting(NuvWindowsFolderReader reader);
+
+// The payload's way from its folder's making to the clean-up, told to a test
+// at each step with the payload's path.
 enum class NuvPayloadStage
 {
+    FolderMade, // the private folder made and held, the payload's file not yet
     Written,    // every byte written, the writer still open
     HandedOver, // the writer closed, writers not yet shut out again
     Starting,   // read back whole, the child about to be started
+    Ended,      // the child ended (or never started), the clean-up not begun
 };
 using NuvPayloadStageHook = void (*)(NuvPayloadStage stage, const std::wstring& path);
 void SetPayloadStageHookForTesting(NuvPayloadStageHook hook);

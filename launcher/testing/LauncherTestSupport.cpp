@@ -79,15 +79,16 @@ std::vector<std::wstring> SplitLikeTheShell(const std::wstring& commandLine)
     return arguments;
 }
 
-std::optional<DWORD> RunAndWait(const std::wstring& program, const std::wstring& commandLine)
+std::optional<DWORD> RunAndWait(const std::wstring& program, const std::wstring& commandLine,
+                                const std::wstring& currentFolder)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION started{};
     std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
     writable.push_back(L'\0');
-    if (!::CreateProcessW(program.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &started))
+    if (!::CreateProcessW(program.c_str(), writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          currentFolder.empty() ? nullptr : currentFolder.c_str(), &startup, &started))
         return std::nullopt;
     nuv::ScopedHandle process(started.hProcess);
     nuv::ScopedHandle thread(started.hThread);
@@ -121,8 +122,9 @@ std::optional<SetupLog> ReadSetupLog(const std::wstring& path)
             log.arguments.push_back(line.substr(1, line.size() - 2));
         else if (!TakeField(line, L"mark=", log.mark) && !TakeField(line, L"module=", log.module) &&
                  !TakeField(line, L"commandline=", log.commandLine) &&
-                 !TakeField(line, L"openforwrite=", log.openForWrite))
-            TakeField(line, L"openfordelete=", log.openForDelete);
+                 !TakeField(line, L"openforwrite=", log.openForWrite) &&
+                 !TakeField(line, L"openfordelete=", log.openForDelete))
+            TakeField(line, L"cwd=", log.currentFolder);
     }
     return log;
 }

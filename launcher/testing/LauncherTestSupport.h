@@ -50,9 +50,11 @@ std::wstring Lower(std::wstring text);
 // program name included.
 std::vector<std::wstring> SplitLikeTheShell(const std::wstring& commandLine);
 
-// Runs program with the given command line (its first token included) and
-// waits; the exit code, or nothing when it did not start or end in time.
-std::optional<DWORD> RunAndWait(const std::wstring& program, const std::wstring& commandLine);
+// Runs program with the given command line (its first token included), in
+// currentFolder (empty: this process's), and waits; the exit code, or nothing
+// when it did not start or end in time.
+std::optional<DWORD> RunAndWait(const std::wstring& program, const std::wstring& commandLine,
+                                const std::wstring& currentFolder = {});
 
 // What the test setup program wrote to NUV_FAKE_SETUP_LOG.
 struct SetupLog
@@ -63,6 +65,7 @@ struct SetupLog
     std::vector<std::wstring> arguments;
     std::wstring openForWrite;
     std::wstring openForDelete;
+    std::wstring currentFolder;
 };
 std::optional<SetupLog> ReadSetupLog(const std::wstring& path);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LauncherTestSupport.h"
+#include "LauncherWindowsFolder.h"
 #include "NuvLauncher.h"
 #include "NuvLauncherArguments.h"
 #include "NuvRecordingLoader.h"
@@ -81,12 +82,12 @@ struct AskedSecurity
     std::vector<std::wstring> labels;
 };
 
-AskedSecurity ReadAsked(const SECURITY_ATTRIBUTES* attributes)
+AskedSecurity ReadAsked(const OBJECT_ATTRIBUTES* attributes)
 {
     AskedSecurity asked;
-    if (!attributes || !attributes->lpSecurityDescriptor)
+    if (!attributes || !attributes->SecurityDescriptor)
         return asked;
-    PSECURITY_DESCRIPTOR descriptor = attributes->lpSecurityDescriptor;
+    PSECURITY_DESCRIPTOR descriptor = attributes->SecurityDescriptor;
     PSID owner = nullptr;
     BOOL defaulted = FALSE;
     if (::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted))
@@ -151,27 +152,39 @@ std::wstring CurrentUser()
 std::vector<AskedSecurity> sFolderAsks, sPayloadAsks;
 bool sRefuseLabels = false;
 
-BOOL WINAPI RecordingCreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES security)
+constexpr NTSTATUS kPrivilegeNotHeld = static_cast<NTSTATUS>(0xC0000061L);
+
+// Records what one creation asks for in asks, refuses it as asked, else makes it.
+NTSTATUS RecordCreation(std::vector<AskedSecurity>& asks, PHANDLE handle, ACCESS_MASK access,
+                        POBJECT_ATTRIBUTES attributes, PIO_STATUS_BLOCK status, PLARGE_INTEGER allocationSize,
+                        ULONG fileAttributes, ULONG share, ULONG disposition, ULONG options, PVOID extended,
+                        ULONG extendedLength)
 {
-    sFolderAsks.push_back(ReadAsked(security));
-    if (sRefuseLabels && !sFolderAsks.back().labels.empty())
-    {
-        ::SetLastError(ERROR_PRIVILEGE_NOT_HELD);
-        return FALSE;
-    }
-    return ::CreateDirectoryW(path, security);
+    asks.push_back(ReadAsked(attributes));
+    if (sRefuseLabels && !asks.back().labels.empty())
+        return kPrivilegeNotHeld;
+    static const auto create = reinterpret_cast<NuvFileCreator>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtCreateFile")));
+    return create(handle, access, attributes, status, allocationSize, fileAttributes, share, disposition, options,
+                  extended, extendedLength);
 }
 
-HANDLE WINAPI RecordingCreateFile(LPCWSTR path, DWORD access, DWORD share, LPSECURITY_ATTRIBUTES security,
-                                  DWORD disposition, DWORD flags, HANDLE templateFile)
+NTSTATUS NTAPI RecordingCreateFolder(PHANDLE handle, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes,
+                                     PIO_STATUS_BLOCK status, PLARGE_INTEGER allocationSize, ULONG fileAttributes,
+                                     ULONG share, ULONG disposition, ULONG options, PVOID extended,
+                                     ULONG extendedLength)
 {
-    sPayloadAsks.push_back(ReadAsked(security));
-    if (sRefuseLabels && !sPayloadAsks.back().labels.empty())
-    {
-        ::SetLastError(ERROR_PRIVILEGE_NOT_HELD);
-        return INVALID_HANDLE_VALUE;
-    }
-    return ::CreateFileW(path, access, share, security, disposition, flags, templateFile);
+    return RecordCreation(sFolderAsks, handle, access, attributes, status, allocationSize, fileAttributes, share,
+                          disposition, options, extended, extendedLength);
+}
+
+NTSTATUS NTAPI RecordingCreatePayload(PHANDLE handle, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes,
+                                      PIO_STATUS_BLOCK status, PLARGE_INTEGER allocationSize, ULONG fileAttributes,
+                                      ULONG share, ULONG disposition, ULONG options, PVOID extended,
+                                      ULONG extendedLength)
+{
+    return RecordCreation(sPayloadAsks, handle, access, attributes, status, allocationSize, fileAttributes, share,
+                          disposition, options, extended, extendedLength);
 }
 
 // The error of opening the file for writing or deleting, sharing everything;
@@ -184,17 +197,18 @@ DWORD OpenError(const std::wstring& path, DWORD access)
 }
 
 // A whole launch inside the test program: the test setup programs as its
-// payloads (102, a run on x86_64, is the one started), the setup log and the
-// temporary folder the test's own, and the private folder's and payload's
-// making recorded.
+// payloads (102, a run on x86_64, is the one started), the setup log, the
+// user's temporary folder and the Windows folder the test's own, and the
+// private folder's and payload's making recorded.
 class LauncherLaunch : public ::testing::Test
 {
 protected:
     LauncherLaunch()
         : m_log(m_folder.scratch.Path() + L"\\setup.log"),
           m_logVariable(L"NUV_FAKE_SETUP_LOG", m_log),
-          m_folderCreator(&SetPrivateFolderCreatorForTesting, &RecordingCreateDirectory),
-          m_payloadCreator(&SetPayloadCreatorForTesting, &RecordingCreateFile)
+          m_windows(m_folder.scratch, L"windows"),
+          m_folderCreator(&SetPrivateFolderCreatorForTesting, &RecordingCreateFolder),
+          m_payloadCreator(&SetPayloadCreatorForTesting, &RecordingCreatePayload)
     {
         sFolderAsks.clear();
         sPayloadAsks.clear();
@@ -223,7 +237,8 @@ protected:
     TestTempFolder m_folder;
     std::wstring m_log;
     ScopedEnvironmentVariable m_logVariable;
-    nuv::testing::ScopedSeam<NuvFolderCreator> m_folderCreator;
+    ScopedWindowsFolder m_windows;
+    nuv::testing::ScopedSeam<NuvFileCreator> m_folderCreator;
     nuv::testing::ScopedSeam<NuvFileCreator> m_payloadCreator;
     nuv::ScopedModule m_payloads;
 };
@@ -302,6 +317,7 @@ TEST(Launcher, ResultFileInAMissingFolderIsReportedAsNotWritten)
 TEST(Launcher, MissingPayloadRunsNothingAndWritesNoResultFile)
 {
     TestTempFolder folder;
+    ScopedWindowsFolder windows(folder.scratch, L"windows");
     const std::wstring result = folder.scratch.Path() + L"\\r.ini";
     sAnswer = 0;
 
@@ -310,29 +326,35 @@ TEST(Launcher, MissingPayloadRunsNothingAndWritesNoResultFile)
     EXPECT_EQ(RunLauncher(environment), -1);
     EXPECT_FALSE(FileExists(result));
     EXPECT_TRUE(FolderEntries(folder.temp).empty());
+    EXPECT_TRUE(FolderEntries(windows.Temp()).empty());
 }
 
 TEST(Launcher, PayloadThatIsNoProgramFailsAndLeavesNoFolderButTheResult)
 {
     TestTempFolder folder;
+    ScopedWindowsFolder windows(folder.scratch, L"windows");
     const std::wstring result = folder.scratch.Path() + L"\\r.ini";
     sAnswer = 0;
 
     LauncherEnvironment environment{::GetModuleHandleW(nullptr), kIntel, {L"x", L"-F2" + result}, FakeProductInfo};
     EXPECT_EQ(RunLauncher(environment), -1);
     EXPECT_TRUE(FolderEntries(folder.temp).empty());
+    EXPECT_TRUE(FolderEntries(windows.Temp()).empty());
     // The command line was built, so the installer still gets its answer.
     EXPECT_EQ(ReadResultCode(result), L"0");
 }
 
 TEST(Launcher, TempFileLivesInAFreshPrivateFolderEachTime)
 {
+    nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, &NotElevated);
     TestTempFolder place;
     const std::wstring& temp = place.temp;
 
-    std::wstring firstFolder, secondFolder;
-    const std::wstring first = MakeTempFileName(firstFolder);
-    const std::wstring second = MakeTempFileName(secondFolder);
+    NuvPrivateFolder firstHeld, secondHeld;
+    nuv::ScopedFile firstPayload, secondPayload;
+    const std::wstring first = MakeTempFileName(firstHeld, firstPayload);
+    const std::wstring second = MakeTempFileName(secondHeld, secondPayload);
+    const std::wstring firstFolder = firstHeld.Path(), secondFolder = secondHeld.Path();
     const std::wregex folderName(L"Nuv[0-9A-F]{16}");
     const std::wregex fileName(L"Nuv[0-9A-Fa-f]{1,4}\\.tmp");
     for (const auto& [file, folder] : {std::pair{first, firstFolder}, std::pair{second, secondFolder}})
@@ -346,10 +368,15 @@ TEST(Launcher, TempFileLivesInAFreshPrivateFolderEachTime)
     }
     EXPECT_NE(firstFolder, secondFolder);
     EXPECT_EQ(FolderEntries(temp).size(), 2u);
+    // The file shares reading alone, from its making on.
+    EXPECT_EQ(OpenError(first, GENERIC_WRITE), DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_EQ(OpenError(first, DELETE), DWORD{ERROR_SHARING_VIOLATION});
+    EXPECT_TRUE(firstPayload && secondPayload);
 }
 
 TEST(Launcher, TempFilePathMustFitInMaxPath)
 {
+    nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, &NotElevated);
     ScratchFolder scratch(L"templength");
     // "Nuv" + 16 hex digits + "\NuvXXXX.tmp" after the temporary folder.
     const struct
@@ -364,8 +391,9 @@ TEST(Launcher, TempFilePathMustFitInMaxPath)
         wchar_t reported[MAX_PATH];
         ASSERT_EQ(::GetTempPathW(MAX_PATH, reported), c.tempLength);
 
-        std::wstring folder;
-        const std::wstring file = MakeTempFileName(folder);
+        NuvPrivateFolder folder;
+        nuv::ScopedFile payload;
+        const std::wstring file = MakeTempFileName(folder, payload);
         EXPECT_EQ(!file.empty(), c.fits) << c.tempLength;
         if (c.fits)
             EXPECT_LT(file.size(), size_t{MAX_PATH});
@@ -399,6 +427,7 @@ TEST_F(LauncherLaunch, ElevatedFolderAndPayloadAreSystemsAndAdministratorsOnlyWi
               Sorted({Entry(kSystem, kFileAllAccess, L""), Entry(kAdministrators, kFileAllAccess, L"")}));
     EXPECT_EQ(payload.labels, std::vector<std::wstring>{Entry(kHighLabel, kNoWriteReadExecuteUp, L"")});
     EXPECT_TRUE(FolderEntries(m_folder.temp).empty());
+    EXPECT_TRUE(FolderEntries(m_windows.Temp()).empty());
 }
 
 TEST_F(LauncherLaunch, ElevatedWithoutALabelKeepsTheDaclAndRuns)
@@ -420,6 +449,7 @@ TEST_F(LauncherLaunch, ElevatedWithoutALabelKeepsTheDaclAndRuns)
         EXPECT_EQ(made.allowed, asks->front().allowed);
     }
     EXPECT_TRUE(FolderEntries(m_folder.temp).empty());
+    EXPECT_TRUE(FolderEntries(m_windows.Temp()).empty());
 }
 
 TEST_F(LauncherLaunch, NotElevatedTheUserKeepsItsOwnFolder)
@@ -444,12 +474,13 @@ TEST_F(LauncherLaunch, NotElevatedTheUserKeepsItsOwnFolder)
                       Entry(kAdministrators, kFileAllAccess, L"")}));
     EXPECT_TRUE(sPayloadAsks[0].labels.empty());
     EXPECT_TRUE(FolderEntries(m_folder.temp).empty());
+    EXPECT_TRUE(FolderEntries(m_windows.Temp()).empty());
 }
 
 // The steps by name in a failure's message.
 void PrintTo(NuvPayloadStage stage, std::ostream* out)
 {
-    const char* names[] = {"Written", "HandedOver", "Starting"};
+    const char* names[] = {"FolderMade", "Written", "HandedOver", "Starting", "Ended"};
     *out << names[static_cast<int>(stage)];
 }
 
@@ -460,12 +491,12 @@ std::vector<std::pair<NuvPayloadStage, std::pair<DWORD, DWORD>>> sOpens;
 
 void TryWritingThePayload(NuvPayloadStage stage, const std::wstring& path)
 {
-    if (stage != NuvPayloadStage::HandedOver)
+    if (stage != NuvPayloadStage::FolderMade && stage != NuvPayloadStage::HandedOver)
         sOpens.push_back({stage, {OpenError(path, GENERIC_WRITE), OpenError(path, DELETE)}});
 }
 } // namespace
 
-TEST_F(LauncherLaunch, PayloadRefusesWritersAndDeletersFromItsWriteToTheChildStart)
+TEST_F(LauncherLaunch, PayloadRefusesWritersAndDeletersFromItsWriteToTheCleanUp)
 {
     sOpens.clear();
     nuv::testing::ScopedSeam hook(&SetPayloadStageHookForTesting, &TryWritingThePayload);
@@ -473,7 +504,9 @@ TEST_F(LauncherLaunch, PayloadRefusesWritersAndDeletersFromItsWriteToTheChildSta
     EXPECT_EQ(Launch(), 0);
     EXPECT_EQ(RanMark(), L"102");
     const std::pair<DWORD, DWORD> refused{ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION};
-    const decltype(sOpens) expected = {{NuvPayloadStage::Written, refused}, {NuvPayloadStage::Starting, refused}};
+    const decltype(sOpens) expected = {{NuvPayloadStage::Written, refused},
+                                       {NuvPayloadStage::Starting, refused},
+                                       {NuvPayloadStage::Ended, refused}};
     EXPECT_EQ(sOpens, expected);
 }
 
@@ -511,4 +544,5 @@ TEST_F(LauncherLaunch, PayloadChangedWhileHandedOverRunsNothing)
     EXPECT_TRUE(sSwapped);
     EXPECT_EQ(RanMark(), L"");
     EXPECT_TRUE(FolderEntries(m_folder.temp).empty());
+    EXPECT_TRUE(FolderEntries(m_windows.Temp()).empty());
 }

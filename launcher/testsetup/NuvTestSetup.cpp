@@ -5,7 +5,7 @@
 // line): "mark=", "module=" its own path, "commandline=" GetCommandLineW(),
 // each argument as "[...]", and "openforwrite=" and "openfordelete=" the
 // errors of opening its own image for writing and for deleting (0 when that
-// succeeded). "sleep=MS" waits before the log
+// succeeded), and "cwd=" the folder it was started in. "sleep=MS" waits before the log
 // is written, so a launcher that does not wait finds no log; "exit=N" is the
 // exit code (0 by default).
 #include "NuvScopedWin.h"
@@ -48,6 +48,9 @@ void WriteLog(const wchar_t* logPath)
         text += L"[" + std::wstring(__wargv[i]) + L"]\n";
     text += L"openforwrite=" + std::to_wstring(OpenOwnImage(module, GENERIC_WRITE)) + L"\n";
     text += L"openfordelete=" + std::to_wstring(OpenOwnImage(module, DELETE)) + L"\n";
+    wchar_t current[32768];
+    const DWORD currentLength = ::GetCurrentDirectoryW(32768, current);
+    text += L"cwd=" + std::wstring(current, currentLength < 32768 ? currentLength : 0) + L"\n";
 
     std::string utf8(text.size() * 3, '\0');
     const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),

@@ -1,6 +1,7 @@
 // NuvUIAPO64.exe run as an installer runs it, with the test setup programs as
-// its payloads. The launcher's temporary folder (TMP, TEMP) and the setup
-// program's log are each test's own.
+// its payloads. The user's temporary folder (TMP, TEMP) and the setup
+// program's log are each test's own. Wine runs every process elevated, so the
+// launcher extracts under the machine's temporary folder.
 #include <gtest/gtest.h>
 
 #include "LauncherTestSupport.h"
@@ -24,6 +25,27 @@ std::wstring LauncherPath()
     return length > 0 && length < MAX_PATH ? std::wstring(full, length) : path;
 }
 
+// Where an elevated launcher makes its private folder: "SystemTemp" in the
+// Windows folder where it exists, else "Temp" there.
+std::wstring MachineTemp()
+{
+    wchar_t windows[MAX_PATH];
+    const UINT length = ::GetSystemWindowsDirectoryW(windows, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    const std::wstring systemTemp = std::wstring(windows, length) + L"\\SystemTemp";
+    const DWORD attributes = ::GetFileAttributesW(systemTemp.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return systemTemp;
+    return std::wstring(windows, length) + L"\\Temp";
+}
+
+bool FolderExists(const std::wstring& path)
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 class LauncherRun : public ::testing::Test
 {
 protected:
@@ -35,11 +57,13 @@ protected:
     {
     }
 
-    // The launcher's exit code for a command line written after its program name.
-    std::optional<DWORD> Launch(const std::wstring& arguments)
+    // The launcher's exit code for a command line written after its program
+    // name, started in currentFolder (empty: this process's).
+    std::optional<DWORD> Launch(const std::wstring& arguments, const std::wstring& currentFolder = {})
     {
         const std::wstring launcher = LauncherPath();
-        return RunAndWait(launcher, L"\"" + launcher + L"\"" + (arguments.empty() ? L"" : L" " + arguments));
+        return RunAndWait(launcher, L"\"" + launcher + L"\"" + (arguments.empty() ? L"" : L" " + arguments),
+                          currentFolder);
     }
 
     // The arguments after the program name, as the shell splits them.
@@ -51,12 +75,12 @@ protected:
         return split;
     }
 
-    // The private folder the setup program ran from: "<temp>\Nuv<16 hex>".
+    // The private folder the setup program ran from: "<machine temp>\Nuv<16 hex>".
     std::wstring RunFolder(const SetupLog& log)
     {
         const std::wregex form(L"(.*)\\\\Nuv[0-9A-F]{16}\\\\Nuv[0-9A-F]{1,4}\\.tmp", std::regex::icase);
         std::wsmatch match;
-        if (!std::regex_match(log.module, match, form) || Lower(match[1].str()) != Lower(m_temp))
+        if (!std::regex_match(log.module, match, form) || Lower(match[1].str()) != Lower(MachineTemp()))
             return {};
         return log.module.substr(0, log.module.rfind(L'\\'));
     }
@@ -92,10 +116,13 @@ TEST_F(LauncherRun, ChildGetsTheLauncherArgumentsLessTheResultSwitch)
 
 TEST_F(LauncherRun, ChildRunsLockedFromItsOwnPrivateFolderWhichIsThenRemoved)
 {
-    ASSERT_EQ(Launch(L""), 0u);
+    // Started from a download folder, as a user starts it.
+    const std::wstring downloads = m_scratch.Make(L"Downloads");
+    ASSERT_EQ(Launch(L"", downloads), 0u);
     const std::optional<SetupLog> first = ReadSetupLog(m_log);
     ASSERT_TRUE(first);
-    EXPECT_EQ(first->commandLine, L"\"" + first->module + L"\"");
+    // Wine gives the module path the case of the folder on disk.
+    EXPECT_EQ(Lower(first->commandLine), Lower(L"\"" + first->module + L"\""));
     EXPECT_TRUE(first->arguments.empty());
     EXPECT_EQ(first->openForWrite, L"32");
     // A running image may still be renamed or deleted; only the launcher's
@@ -103,14 +130,21 @@ TEST_F(LauncherRun, ChildRunsLockedFromItsOwnPrivateFolderWhichIsThenRemoved)
     EXPECT_EQ(first->openForDelete, L"32");
     const std::wstring firstFolder = RunFolder(*first);
     EXPECT_FALSE(firstFolder.empty()) << first->module;
-    // Without "/f2" nothing but the log appears, and the temporary folder is empty again.
+    // Its own folder is what it runs in, not the one the launcher was started in.
+    EXPECT_EQ(Lower(first->currentFolder), Lower(firstFolder));
+    EXPECT_FALSE(FolderExists(firstFolder));
+    // Without "/f2" nothing but the log appears; the user's temporary folder is not used.
     EXPECT_TRUE(FolderEntries(m_temp).empty());
-    EXPECT_EQ(FolderEntries(m_scratch.Path()), (std::vector<std::wstring>{L"setup.log", L"tmp"}));
+    EXPECT_TRUE(FolderEntries(downloads).empty());
+    EXPECT_EQ(FolderEntries(m_scratch.Path()), (std::vector<std::wstring>{L"Downloads", L"setup.log", L"tmp"}));
 
     ASSERT_EQ(Launch(L""), 0u);
     const std::optional<SetupLog> second = ReadSetupLog(m_log);
     ASSERT_TRUE(second);
-    EXPECT_NE(Lower(RunFolder(*second)), Lower(firstFolder));
+    const std::wstring secondFolder = RunFolder(*second);
+    EXPECT_FALSE(secondFolder.empty()) << second->module;
+    EXPECT_NE(Lower(secondFolder), Lower(firstFolder));
+    EXPECT_FALSE(FolderExists(secondFolder));
     EXPECT_TRUE(FolderEntries(m_temp).empty());
 }
 
@@ -121,14 +155,18 @@ TEST_F(LauncherRun, EndsWithTheChildExitCode)
         EXPECT_EQ(Launch(argument), code) << argument;
 }
 
-TEST_F(LauncherRun, TooLongTemporaryFolderRunsNothing)
+// Elevated, the user's TEMP and TMP name nothing the launcher uses: one too
+// long for any temporary file (which, not elevated, runs nothing) is no matter.
+TEST_F(LauncherRun, ElevatedTheUsersTemporaryFolderPlaysNoPart)
 {
     const std::wstring longTemp = m_temp + L"\\" + std::wstring(270, L'x');
     ScopedEnvironmentVariable tmp(L"TMP", longTemp), temp(L"TEMP", longTemp);
     const std::wstring result = m_scratch.Path() + L"\\r.ini";
 
-    EXPECT_EQ(Launch(L"/f2" + result), 0xFFFFFFFFu);
-    EXPECT_FALSE(FileExists(m_log));
-    EXPECT_FALSE(FileExists(result));
+    EXPECT_EQ(Launch(L"/f2" + result), 0u);
+    const std::optional<SetupLog> log = ReadSetupLog(m_log);
+    ASSERT_TRUE(log);
+    EXPECT_FALSE(RunFolder(*log).empty()) << log->module;
+    EXPECT_EQ(ReadResultCode(result), L"1605");
     EXPECT_TRUE(FolderEntries(m_temp).empty());
 }
