@@ -205,21 +205,22 @@ namespace
 {
 // What a program of the user's does at one step of a launch: renames the
 // private folder away and puts a folder of the same name in its place, with a
-// DLL planted in it and a file of the payload's own name.
+// DLL planted in it and, under the payload's own name, a copy of the setup
+// program (anyone can take it from the launcher), so that its bytes check out.
 NuvPayloadStage sSwapAt = NuvPayloadStage::FolderMade;
 bool sTried = false;
 bool sSwapped = false;
 bool sStartedBesideThePlantedDll = false;
 std::wstring sReplacement, sBait;
-constexpr char kBaitBytes[] = "the user's own file";
+std::string sSetupProgram;
 
-bool WriteBytes(const std::wstring& path, const char* bytes)
+bool WriteBytes(const std::wstring& path, const std::string& bytes)
 {
     nuv::ScopedFile file(
         ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
-    const DWORD size = static_cast<DWORD>(strlen(bytes));
-    return file && ::WriteFile(file.Get(), bytes, size, &written, nullptr) && written == size;
+    const DWORD size = static_cast<DWORD>(bytes.size());
+    return file && ::WriteFile(file.Get(), bytes.data(), size, &written, nullptr) && written == size;
 }
 
 void SwapTheFolder(NuvPayloadStage stage, const std::wstring& path)
@@ -233,7 +234,7 @@ void SwapTheFolder(NuvPayloadStage stage, const std::wstring& path)
     if (!::MoveFileW(folder.c_str(), (folder + L".moved").c_str()))
         return;
     sSwapped = ::CreateDirectoryW(folder.c_str(), nullptr) && WriteBytes(folder + L"\\planted.dll", "MZ") &&
-               WriteBytes(path, kBaitBytes);
+               WriteBytes(path, sSetupProgram);
     sReplacement = folder;
     sBait = path;
 }
@@ -242,6 +243,11 @@ void SwapTheFolder(NuvPayloadStage stage, const std::wstring& path)
 TEST_F(PrivateFolderLaunch, FolderRenamedAndReplacedWhileTheLauncherWorksIsNeitherRunFromNorTouched)
 {
     ASSERT_TRUE(m_payloads);
+    HRSRC resource = ::FindResourceW(m_payloads.Get(), MAKEINTRESOURCEW(102), L"INSTEXE");
+    const DWORD size = resource ? ::SizeofResource(m_payloads.Get(), resource) : 0;
+    const void* bytes = size ? ::LockResource(::LoadResource(m_payloads.Get(), resource)) : nullptr;
+    ASSERT_TRUE(bytes);
+    sSetupProgram.assign(static_cast<const char*>(bytes), size);
     ScopedWindowsFolder windows(m_user.scratch, L"windows");
     nuv::testing::ScopedSeam hook(&SetPayloadStageHookForTesting, &SwapTheFolder);
     // Before the payload's file is made, and after the child's end before the
@@ -263,7 +269,7 @@ TEST_F(PrivateFolderLaunch, FolderRenamedAndReplacedWhileTheLauncherWorksIsNeith
             // Whatever the launcher did then, the user's folder is not its to
             // write or delete in.
             std::string bait;
-            EXPECT_TRUE(nuv::ReadWholeFile(sBait, bait) && bait == kBaitBytes) << sBait;
+            EXPECT_TRUE(nuv::ReadWholeFile(sBait, bait) && bait == sSetupProgram) << sBait;
             EXPECT_TRUE(FileExists(sReplacement + L"\\planted.dll"));
         }
         else
@@ -275,4 +281,28 @@ TEST_F(PrivateFolderLaunch, FolderRenamedAndReplacedWhileTheLauncherWorksIsNeith
             EXPECT_TRUE(FolderEntries(windows.Temp()).empty());
         }
     }
+}
+
+namespace
+{
+std::wstring sLeftIn;
+
+// What a setup program may leave in the folder it ran in.
+void LeaveALog(NuvPayloadStage stage, const std::wstring& path)
+{
+    if (stage == NuvPayloadStage::Ended && WriteBytes(ParentOf(path) + L"\\setup-left.log", "kept"))
+        sLeftIn = ParentOf(path);
+}
+} // namespace
+
+TEST_F(PrivateFolderLaunch, WhatTheSetupProgramLeftInItsFolderStaysAndOnlyThePayloadGoes)
+{
+    ASSERT_TRUE(m_payloads);
+    ScopedWindowsFolder windows(m_user.scratch, L"windows");
+    sLeftIn.clear();
+    nuv::testing::ScopedSeam hook(&SetPayloadStageHookForTesting, &LeaveALog);
+    EXPECT_EQ(Launch(), 0);
+    ASSERT_FALSE(sLeftIn.empty());
+    EXPECT_EQ(FolderEntries(windows.Temp()), std::vector<std::wstring>{sLeftIn.substr(sLeftIn.rfind(L'\\') + 1)});
+    EXPECT_EQ(FolderEntries(sLeftIn), std::vector<std::wstring>{L"setup-left.log"});
 }
