@@ -34,10 +34,9 @@ constexpr DWORD kVerifyChunk = 64 * 1024;
 constexpr NTSTATUS kStatusUnsuccessful = static_cast<NTSTATUS>(0xC0000001L);
 constexpr NTSTATUS kStatusObjectNameCollision = static_cast<NTSTATUS>(0xC0000035L);
 constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
-// What the private folder is held with: enough to make and open its entries
-// and to read its identity; no delete access, which the setup program's
-// current folder (opened by the system shared for reading and writing only)
-// would refuse.
+// What the private folder is held with: enough to list, make and open its
+// entries; no delete access, which the setup program's current folder (opened
+// by the system shared for reading and writing only) would refuse.
 constexpr ACCESS_MASK kFolderHolderAccess =
     FILE_LIST_DIRECTORY | FILE_ADD_FILE | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 

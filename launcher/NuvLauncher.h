@@ -51,7 +51,7 @@ public:
     NuvPrivateFolder(const NuvPrivateFolder&) = delete;
     NuvPrivateFolder& operator=(const NuvPrivateFolder&) = delete;
 
-    // A new folder of a fresh random name in parent (a path ending in "\"),
+    // A new folder of a fresh random name in parent (a path ending in a backslash),
     // made and held in one step, with the private security. An existing one
     // (perhaps planted) is never taken over.
     [[nodiscard]] bool Make(const std::wstring& parent);
@@ -69,7 +69,6 @@ public:
     // is removed, whatever its path names by then.
     void Remove();
 
-    bool IsHeld() const { return static_cast<bool>(m_handle); }
     const std::wstring& Path() const { return m_path; }
 
 private:

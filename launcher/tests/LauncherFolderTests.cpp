@@ -306,3 +306,31 @@ TEST_F(PrivateFolderLaunch, WhatTheSetupProgramLeftInItsFolderStaysAndOnlyThePay
     EXPECT_EQ(FolderEntries(windows.Temp()), std::vector<std::wstring>{sLeftIn.substr(sLeftIn.rfind(L'\\') + 1)});
     EXPECT_EQ(FolderEntries(sLeftIn), std::vector<std::wstring>{L"setup-left.log"});
 }
+
+TEST_F(PrivateFolderLaunch, ElevatedTheFilePathMustFitInMaxPathUnderTheMachinesTemporaryFolder)
+{
+    ASSERT_TRUE(m_payloads);
+    nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, &Elevated);
+    // "Nuv" + 16 hex digits + "\NuvXXXX.tmp" after "<Windows>\Temp\".
+    const struct
+    {
+        size_t tempLength;
+        bool fits;
+    } cases[] = {{MAX_PATH - 32, true}, {MAX_PATH - 31, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tempLength);
+        const size_t windowsLength = c.tempLength - std::wstring(L"\\Temp\\").size();
+        const size_t padding = windowsLength - m_user.scratch.Path().size() - 1;
+        ScopedWindowsFolder windows(m_user.scratch, std::wstring(padding, c.fits ? L'f' : L'l'));
+        ASSERT_EQ(windows.Temp().size() + 1, c.tempLength);
+
+        const int exitCode = Launch();
+        const SetupLog log = Ran();
+        EXPECT_EQ(exitCode, c.fits ? 0 : -1);
+        EXPECT_EQ(log.mark, c.fits ? L"102" : L"none");
+        EXPECT_LT(log.module.size(), size_t{MAX_PATH});
+        EXPECT_TRUE(FolderEntries(windows.Temp()).empty());
+        EXPECT_TRUE(FolderEntries(m_user.temp).empty());
+    }
+}
