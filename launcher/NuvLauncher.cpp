@@ -173,12 +173,13 @@ bool MarkForDeletion(HANDLE handle)
     return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
 }
 
-// Elevated, the machine's own temporary folder, with a trailing backslash:
-// the Windows folder as the system gives it (no variable of the user's can
-// move it), "SystemTemp" there where it exists (only SYSTEM and the
-// Administrators may enter it), else "Temp" there, where a user may make
-// entries but not touch ours. Empty when neither is there.
-std::wstring MachineTempFolder()
+// Elevated, the machine's own temporary folders, each with a trailing
+// backslash, in the order they are tried: the Windows folder as the system
+// gives it (no variable of the user's can move it), "SystemTemp" there where
+// it exists (only SYSTEM and the Administrators may enter it), then "Temp"
+// there, where a user may make entries but not touch ours. None when neither
+// is there.
+std::vector<std::wstring> MachineTempFolders()
 {
     wchar_t windows[MAX_PATH];
     const UINT length = g_readWindowsFolder(windows, MAX_PATH);
@@ -187,24 +188,25 @@ std::wstring MachineTempFolder()
     std::wstring folder(windows, length);
     if (folder.back() != L'\\')
         folder += L'\\';
+    std::vector<std::wstring> folders;
     for (const wchar_t* name : {L"SystemTemp", L"Temp"})
     {
         const DWORD attributes = ::GetFileAttributesW((folder + name).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-            return folder + name + L"\\";
+            folders.push_back(folder + name + L"\\");
     }
-    return {};
+    return folders;
 }
 
-// Not elevated, the user's temporary folder, with a trailing backslash; empty
+// Not elevated, the user's temporary folder, with a trailing backslash; none
 // when it does not fit in MAX_PATH.
-std::wstring UserTempFolder()
+std::vector<std::wstring> UserTempFolders()
 {
     wchar_t temp[MAX_PATH];
     const DWORD length = ::GetTempPathW(MAX_PATH, temp);
     if (length == 0 || length > MAX_PATH)
         return {};
-    return std::wstring(temp, length);
+    return {std::wstring(temp, length)};
 }
 
 // Whether the file holds exactly these bytes, read from its start.
@@ -419,11 +421,17 @@ std::wstring MakeTempFileName(NuvPrivateFolder& folder, nuv::ScopedFile& payload
 {
     payload.Reset();
     folder.Remove();
-    const std::wstring parent = NuvIsElevatedProcess() ? MachineTempFolder() : UserTempFolder();
-    if (parent.empty() || parent.size() + kPrivateFolderNameLength + kTempFileNameLength >= MAX_PATH)
-        return {};
     unsigned int number = 0;
-    if (rand_s(&number) != 0 || !folder.Make(parent))
+    if (rand_s(&number) != 0)
+        return {};
+    // A "SystemTemp" this token may not make a folder in (an elevated token
+    // that is not an administrator's, say) leaves the machine's "Temp".
+    for (const std::wstring& parent : NuvIsElevatedProcess() ? MachineTempFolders() : UserTempFolders())
+    {
+        if (parent.size() + kPrivateFolderNameLength + kTempFileNameLength < MAX_PATH && folder.Make(parent))
+            break;
+    }
+    if (folder.Path().empty())
         return {};
     wchar_t name[kTempFileNameLength + 1];
     std::swprintf(name, kTempFileNameLength + 1, L"%ls%04X.tmp", kTempPrefix, number & 0xFFFFu);

@@ -40,6 +40,22 @@ bool FolderExists(const std::wstring& path)
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Makes the private folder, except in a folder named "SystemTemp", which
+// refuses it as it refuses a token that may not write there.
+NTSTATUS NTAPI RefusingSystemTemp(PHANDLE handle, ACCESS_MASK access, POBJECT_ATTRIBUTES attributes,
+                                  PIO_STATUS_BLOCK status, PLARGE_INTEGER allocationSize, ULONG fileAttributes,
+                                  ULONG share, ULONG disposition, ULONG options, PVOID extended, ULONG extendedLength)
+{
+    wchar_t parent[MAX_PATH];
+    const DWORD length = ::GetFinalPathNameByHandleW(attributes->RootDirectory, parent, MAX_PATH, 0);
+    if (length > 0 && length < MAX_PATH && Lower(std::wstring(parent, length)).ends_with(L"\\systemtemp"))
+        return static_cast<NTSTATUS>(0xC0000022L); // access denied
+    static const auto create = reinterpret_cast<NuvFileCreator>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtCreateFile")));
+    return create(handle, access, attributes, status, allocationSize, fileAttributes, share, disposition, options,
+                  extended, extendedLength);
+}
+
 // Puts this process in folder for one scope, as a launcher started from a
 // download folder is.
 class ScopedCurrentFolder
@@ -117,13 +133,15 @@ TEST_F(PrivateFolderLaunch, ElevatedTheFolderLiesUnderTheMachinesTemporaryFolder
     {
         bool elevated;
         Holds holds;
+        bool systemTempRefuses;
         Where where;
     } cases[] = {
-        {true, Holds::TempAndSystemTemp, Where::SystemTemp},
-        {true, Holds::Temp, Where::WindowsTemp},
+        {true, Holds::TempAndSystemTemp, false, Where::SystemTemp},
+        {true, Holds::Temp, false, Where::WindowsTemp},
+        {true, Holds::TempAndSystemTemp, true, Where::WindowsTemp},
         // No machine temporary folder: the user's is no stand-in for it.
-        {true, Holds::Nothing, Where::Nowhere},
-        {false, Holds::TempAndSystemTemp, Where::UserTemp},
+        {true, Holds::Nothing, false, Where::Nowhere},
+        {false, Holds::TempAndSystemTemp, false, Where::UserTemp},
     };
     int index = 0;
     for (const auto& c : cases)
@@ -131,6 +149,8 @@ TEST_F(PrivateFolderLaunch, ElevatedTheFolderLiesUnderTheMachinesTemporaryFolder
         SCOPED_TRACE(index);
         ScopedWindowsFolder windows(m_user.scratch, L"windows" + std::to_wstring(index++), c.holds);
         nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, c.elevated ? &Elevated : &NotElevated);
+        nuv::testing::ScopedSeam creator(&SetPrivateFolderCreatorForTesting,
+                                         c.systemTempRefuses ? &RefusingSystemTemp : NuvFileCreator{});
         const std::wstring expected = c.where == Where::SystemTemp    ? windows.SystemTemp()
                                       : c.where == Where::WindowsTemp ? windows.Temp()
                                       : c.where == Where::UserTemp    ? m_user.temp
