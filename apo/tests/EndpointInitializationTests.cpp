@@ -457,7 +457,9 @@ TEST_F(EndpointInitialization, NothingIsWrittenThroughTheLinksAUserLays)
                       ERROR_SUCCESS);
             EXPECT_EQ(OwnerOf(endpoint.Get()), elevated ? L"S-1-5-32-544" : nuv::testing::kUserSid);
             if (elevated)
+            {
                 EXPECT_EQ(DaclOf(planted.Endpoint()), Printed(kExpectedEndpointKeyDacl));
+            }
             // The other endpoints are set up as ever, from the templates an
             // administrator made.
             const std::wstring a = EndpointKey(kNuvSceneGuidA);

@@ -231,9 +231,11 @@ TEST(UnlinkedKey, ALinkAtAnyKeyOfThePathIsNeverFollowed)
                       c.expected);
             EXPECT_EQ(static_cast<bool>(key), c.expected == ERROR_SUCCESS);
             if (key)
+            {
                 EXPECT_EQ(::RegSetValueExW(key.Get(), L"Written", 0, REG_DWORD,
                                            reinterpret_cast<const BYTE*>("\1\0\0"), 4),
                           ERROR_SUCCESS);
+            }
         }
         // Nothing reached the target, which is there as it was; a user's link
         // stays, an elevated start's real key holds what was written.
@@ -242,7 +244,9 @@ TEST(UnlinkedKey, ALinkAtAnyKeyOfThePathIsNeverFollowed)
         EXPECT_FALSE(HasValue(target + L"\\Sub", L"Written"));
         EXPECT_EQ(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, link), !c.elevated);
         if (c.expected == ERROR_SUCCESS)
+        {
             EXPECT_TRUE(HasValue(base + L"\\" + c.path, L"Written"));
+        }
         if (!nuv::testing::DeleteRegistryLink(HKEY_LOCAL_MACHINE, link))
             ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, link.c_str());
     }
