@@ -101,17 +101,19 @@ void SetElevationReaderForTesting(NuvElevationReader reader);
 // with options REG_OPTION_OPEN_LINK (a link itself, not its target) and
 // REG_OPTION_BACKUP_RESTORE (rights granted by the backup and restore
 // privileges, whatever the key's DACL, while the caller has them enabled).
-// Through the native registry calls; under a predefined key (whose handle
-// only the Win32 calls know) a name holding a NUL is refused.
+// Through the native registry calls (or a test's opener, below); under a
+// predefined key (whose handle only the Win32 calls know) a name holding a
+// NUL is refused.
 [[nodiscard]] LSTATUS NuvOpenSubkey(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, HKEY* key);
 // The names of the key's subkeys, each by its counted length, in the order
 // the registry lists them. The handle needs KEY_ENUMERATE_SUB_KEYS.
 [[nodiscard]] LSTATUS NuvEnumerateSubkeyNames(HKEY key, std::vector<std::wstring>& names);
 
-// How NuvOpenUnlinkedKey opens each key (NuvOpenSubkey's signature), so a test
-// can do what Windows does and Wine does not (grant a backup-and-restore open
-// whatever the DACL), or what a user racing the walk would. Null restores
-// NuvOpenSubkey.
+// How NuvOpenSubkey, and with it every open of NuvOpenUnlinkedKey, opens a
+// key, so a test can do what Windows does and Wine does not (grant a
+// backup-and-restore open whatever the DACL), or what a user racing the walk
+// would. A stand-in opens through the Win32 calls. Null restores the native
+// registry calls.
 using NuvKeyOpener = LSTATUS (*)(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, HKEY* key);
 void SetKeyOpenerForTesting(NuvKeyOpener opener);
 

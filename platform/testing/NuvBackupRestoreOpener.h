@@ -3,13 +3,12 @@
 // restore, for SetKeyOpenerForTesting: every right asked, whatever the key's
 // DACL grants or denies, while the backup and restore privileges are enabled.
 // Wine ignores the option and the privileges and checks the DACL alone, so a
-// key whose DACL shuts Administrators out stays shut to the tests. A key the
-// test process owns is the way in: Wine, like Windows without an OWNER RIGHTS
-// entry, lets an owner read and rewrite the DACL and nothing more. For such
-// a key, opened for backup and restore with the privileges enabled, this
-// opener first gives Administrators full control (what the privileges would
-// have granted), then opens the key as asked. Every other open goes to the
-// registry as it is.
+// key another user shut to Administrators stays shut to the tests. A key the
+// test process owns stands for one: this opener refuses every open of it, as
+// Windows would refuse an elevated process that is not its owner, except one
+// for backup and restore with the privileges enabled, for which it first gives
+// Administrators full control (it may, as the owner Wine lets rewrite the
+// DACL) and then opens the key as asked. Every other key is opened as it is.
 //
 //   nuv::testing::ScopedSeam opener(&SetKeyOpenerForTesting, &nuv::testing::OpenAsWindowsForBackupAndRestore);
 
@@ -60,29 +59,6 @@ inline bool PrivilegesEnabled(std::initializer_list<const wchar_t*> names)
     return true;
 }
 
-inline LSTATUS OpenAsWindowsForBackupAndRestore(HKEY parent, const std::wstring& name, DWORD options, REGSAM access,
-                                                HKEY* key)
-{
-    if (options & REG_OPTION_BACKUP_RESTORE)
-    {
-        if (PrivilegesEnabled({L"SeTakeOwnershipPrivilege", L"SeBackupPrivilege", L"SeRestorePrivilege"}))
-        {
-            ++g_backupRestoreOpens;
-            nuv::ScopedRegKey owned;
-            nuv::ScopedLocalMemory open;
-            if (NuvOpenSubkey(parent, name, options & REG_OPTION_OPEN_LINK, READ_CONTROL | WRITE_DAC,
-                              owned.Receive()) == ERROR_SUCCESS &&
-                ::ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                    L"D:P(A;;KA;;;BA)", SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(open.Receive()),
-                    nullptr))
-                (void)::RegSetKeySecurity(owned.Get(), DACL_SECURITY_INFORMATION, open.Get());
-        }
-        else
-            ++g_backupRestoreOpensWithoutPrivileges;
-    }
-    return NuvOpenSubkey(parent, name, options, access, key);
-}
-
 // The SID text of the test process's own user, which stands in for the user
 // who made a key.
 inline std::wstring ProcessUserSid()
@@ -99,6 +75,59 @@ inline std::wstring ProcessUserSid()
                                   reinterpret_cast<LPWSTR*>(sid.Receive())))
         return {};
     return static_cast<const wchar_t*>(sid.Get());
+}
+
+// The SID text of the owner of root\path (a link itself, with openLink);
+// empty when it cannot be read.
+inline std::wstring OwnerSidOf(HKEY parent, const std::wstring& name, bool openLink)
+{
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(parent, name.c_str(), openLink ? REG_OPTION_OPEN_LINK : 0, READ_CONTROL, key.Receive()) !=
+        ERROR_SUCCESS)
+        return {};
+    DWORD size = 0;
+    ::RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION, nullptr, &size);
+    std::vector<BYTE> descriptor(size ? size : 1);
+    PSID owner = nullptr;
+    BOOL defaulted = FALSE;
+    nuv::ScopedLocalMemory text;
+    if (::RegGetKeySecurity(key.Get(), OWNER_SECURITY_INFORMATION, descriptor.data(), &size) != ERROR_SUCCESS ||
+        !::GetSecurityDescriptorOwner(descriptor.data(), &owner, &defaulted) || !owner ||
+        !::ConvertSidToStringSidW(owner, reinterpret_cast<LPWSTR*>(text.Receive())))
+        return {};
+    return static_cast<const wchar_t*>(text.Get());
+}
+
+// A key the test process owns stands for a key another user made and shut to
+// Administrators: any open of it is refused, as Windows refuses it (Wine would
+// let its owner read and rewrite the DACL), except one for backup and restore
+// with the privileges enabled, which gets every right asked. Names are taken
+// as C strings.
+inline LSTATUS OpenAsWindowsForBackupAndRestore(HKEY parent, const std::wstring& name, DWORD options, REGSAM access,
+                                                HKEY* key)
+{
+    *key = nullptr;
+    const bool openLink = (options & REG_OPTION_OPEN_LINK) != 0;
+    if (!OwnerSidOf(parent, name, openLink).empty() && OwnerSidOf(parent, name, openLink) == ProcessUserSid())
+    {
+        if (!(options & REG_OPTION_BACKUP_RESTORE))
+            return ERROR_ACCESS_DENIED;
+        if (!PrivilegesEnabled({L"SeTakeOwnershipPrivilege", L"SeBackupPrivilege", L"SeRestorePrivilege"}))
+        {
+            ++g_backupRestoreOpensWithoutPrivileges;
+            return ERROR_ACCESS_DENIED;
+        }
+        ++g_backupRestoreOpens;
+        nuv::ScopedRegKey owned;
+        nuv::ScopedLocalMemory open;
+        if (::RegOpenKeyExW(parent, name.c_str(), options & REG_OPTION_OPEN_LINK, READ_CONTROL | WRITE_DAC,
+                            owned.Receive()) == ERROR_SUCCESS &&
+            ::ConvertStringSecurityDescriptorToSecurityDescriptorW(
+                L"D:P(A;;KA;;;BA)", SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(open.Receive()),
+                nullptr))
+            (void)::RegSetKeySecurity(owned.Get(), DACL_SECURITY_INFORMATION, open.Get());
+    }
+    return ::RegOpenKeyExW(parent, name.c_str(), options, access, key);
 }
 
 // Gives root\path (which must let the test process set owner and DACL) the

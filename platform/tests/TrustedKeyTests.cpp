@@ -514,7 +514,7 @@ LSTATUS SwapLinkForARealKeyThenOpen(HKEY parent, const std::wstring& name, DWORD
         EXPECT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, link.c_str(), L"UsersOwn", REG_DWORD, "\1\0\0", 4),
                   ERROR_SUCCESS);
     }
-    return NuvOpenSubkey(parent, name, options, access, key);
+    return ::RegOpenKeyExW(parent, name.c_str(), options, access, key);
 }
 } // namespace
 
