@@ -135,7 +135,8 @@ LSTATUS DeleteOpenKey(HKEY key)
     return deleteKey ? ErrorOf(deleteKey(key)) : ERROR_PROC_NOT_FOUND;
 }
 
-NuvKeyOpener g_openKey = &NuvOpenSubkey;
+LSTATUS OpenNatively(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, HKEY* key);
+NuvKeyOpener g_openKey = &OpenNatively;
 
 // The key's full name as the registry knows it ("\REGISTRY\MACHINE\...");
 // empty when it cannot be read.
@@ -599,6 +600,13 @@ void SetElevationReaderForTesting(NuvElevationReader reader)
 
 LSTATUS NuvOpenSubkey(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, HKEY* key)
 {
+    return g_openKey(parent, name, options, access, key);
+}
+
+namespace
+{
+LSTATUS OpenNatively(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, HKEY* key)
+{
     *key = nullptr;
     constexpr DWORD kKnownOptions = REG_OPTION_OPEN_LINK | REG_OPTION_BACKUP_RESTORE;
     if ((options & ~kKnownOptions) != 0)
@@ -637,6 +645,7 @@ LSTATUS NuvOpenSubkey(HKEY parent, const std::wstring& name, DWORD options, REGS
     *key = static_cast<HKEY>(opened);
     return ERROR_SUCCESS;
 }
+} // namespace
 
 LSTATUS NuvEnumerateSubkeyNames(HKEY key, std::vector<std::wstring>& names)
 {
@@ -691,7 +700,7 @@ LSTATUS NuvEnumerateSubkeyNames(HKEY key, std::vector<std::wstring>& names)
 
 void SetKeyOpenerForTesting(NuvKeyOpener opener)
 {
-    g_openKey = opener ? opener : &NuvOpenSubkey;
+    g_openKey = opener ? opener : &OpenNatively;
 }
 
 void SetKeyCreatorForTesting(NuvKeyCreator creator)
