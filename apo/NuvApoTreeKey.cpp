@@ -1,6 +1,7 @@
 #include "NuvApoTreeKey.h"
 
 #include "NuvGuidText.h"
+#include "NuvPAPOUTSRegPath.h"
 #include "NuvScopedWin.h"
 #include "NuvTrustedKey.h"
 
@@ -32,6 +33,16 @@ bool BelowRoot(const std::wstring& path, std::wstring& relative)
     return true;
 }
 
+// What a lasting endpoint key, or a key below one, takes over from a volatile
+// one in its place: the APO's control values, which every user's panel
+// writes there anyway. The rest (a stamp, the root's install values and
+// product code, anything else its maker laid) is written again from what an
+// administrator made.
+bool IsApoControlValue(const std::wstring& name, DWORD type)
+{
+    return (type == REG_DWORD || type == REG_BINARY) && IsApoControlValueName(name);
+}
+
 // The rules for the keys of relative, a path below the root. Users may make
 // keys there, volatile ones too: what the APO and every user's panel read
 // must outlast a boot.
@@ -39,16 +50,38 @@ NuvUnlinkedKeyRules RulesBelowRoot(const std::wstring& relative, bool create)
 {
     const std::wstring first = relative.substr(0, relative.find(L'\\'));
     if (IsApoEndpointKeyName(first))
-        return {create, kNuvApoEndpointKeyDacl, true, true};
-    return {create, kNuvApoOtherKeyDacl, false, true};
+        return {create, kNuvApoEndpointKeyDacl, true, true, &IsApoControlValue};
+    // Only administrators write the other keys: a volatile one gives way to
+    // an empty key.
+    return {create, kNuvApoOtherKeyDacl, false, true, nullptr};
 }
 } // namespace
 
 bool IsApoEndpointKeyName(const std::wstring& name)
 {
+    // A name read from the registry may hold a NUL, which ends the C string.
+    if (name.find(L'\0') != std::wstring::npos)
+        return false;
     NuvGuidText guid;
     guid.SetText(name.c_str());
     return !guid.GetText().empty();
+}
+
+bool IsApoControlValueName(const std::wstring& name)
+{
+    if (name.find(L'\0') != std::wstring::npos)
+        return false;
+    const NuvPropertyKeyText key(name.c_str());
+    if (key.GetText().size() != name.size())
+        return false;
+    if (IsEqualGUID(key.GetFormatId(), kNuvApoGlobalTechnology))
+        return true;
+    for (const NuvApoTechnologyKey& row : kNuvApoTechnologyKeys)
+    {
+        if (IsEqualGUID(key.GetFormatId(), row.technology))
+            return true;
+    }
+    return false;
 }
 
 LSTATUS NuvOpenApoKey(const std::wstring& path, REGSAM access, bool create, HKEY* key)

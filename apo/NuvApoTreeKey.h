@@ -24,12 +24,18 @@ extern const wchar_t kNuvApoOtherKeyDacl[];
 
 // Whether name, a direct subkey of the root, is an endpoint settings key.
 [[nodiscard]] bool IsApoEndpointKeyName(const std::wstring& name);
+// Whether name is that of an APO control value: a technology's GUID text
+// (the global one or a row of the technology key table), a comma and a pid.
+[[nodiscard]] bool IsApoControlValueName(const std::wstring& name);
 
 // Opens HKLM\path for access (and KEY_QUERY_VALUE), with create making the
 // keys that are missing, following no registry link. Inside the tree, keys
 // made get the tree's rights (owned by Administrators when elevated), and an
 // elevated process reclaims endpoint keys and the keys below them from
-// owners it does not trust; the root itself is only opened or made.
+// owners it does not trust; the root itself is only opened or made. A volatile
+// key below the root gives way, when elevated and creating, to a lasting one:
+// an endpoint key (and a key below one) keeps only its APO control values,
+// any other key nothing.
 [[nodiscard]] LSTATUS NuvOpenApoKey(const std::wstring& path, REGSAM access, bool create, HKEY* key);
 // The same for subkey below parent, the key NuvOpenApoKey opened as
 // HKLM\parentPath: one walk for a key's several subkeys.

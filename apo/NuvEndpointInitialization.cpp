@@ -58,19 +58,17 @@ const std::wstring& TechnologyValueName()
 // set keeps the one it has.
 void ApplySubkeyDacls(HKEY root)
 {
-    for (DWORD index = 0;; ++index)
+    // Each name by its counted length: a user may make a subkey whose name
+    // holds a NUL, which as a C string would name another key.
+    std::vector<std::wstring> names;
+    if (NuvEnumerateSubkeyNames(root, names) != ERROR_SUCCESS)
+        return;
+    for (const std::wstring& name : names)
     {
-        wchar_t name[256];
-        DWORD length = 256;
-        const LSTATUS status = ::RegEnumKeyExW(root, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_MORE_DATA)
-            continue;
-        if (status != ERROR_SUCCESS)
-            break;
         // A user may have made the subkey a link to any key: the link itself
         // takes the rights, not a key of the user's choosing.
         nuv::ScopedRegKey subkey;
-        if (::RegOpenKeyExW(root, name, REG_OPTION_OPEN_LINK, WRITE_DAC | READ_CONTROL, subkey.Receive()) !=
+        if (NuvOpenSubkey(root, name, REG_OPTION_OPEN_LINK, WRITE_DAC | READ_CONTROL, subkey.Receive()) !=
             ERROR_SUCCESS)
             continue;
         (void)NuvSetKeyDacl(subkey.Get(), IsApoEndpointKeyName(name) ? kNuvApoEndpointKeyDacl : kNuvApoOtherKeyDacl);

@@ -40,10 +40,10 @@ extern const wchar_t* const kNuvApoAdministeredKeys[4];
 // Creates those of them that are missing, and every technology template
 // folder endpoint keys are filled from, owned by Administrators with the
 // protected DACL of the other subkeys. Only an elevated caller; nothing
-// otherwise. A key that exists is left as it is, whoever owns it, since an
-// elevated process must not delete down a tree a user may have laid links in:
-// its readers ignore it while a user owns it (a link in its place is replaced
-// by a real key).
+// otherwise. A lasting key that exists is left as it is, whoever owns it:
+// its readers ignore it while a user owns it. A link in its place is replaced
+// by a real key, and a volatile key (gone at the next boot) by a lasting one
+// with none of its values, which were its maker's.
 void CreateAdministeredApoKeys();
 
 // Stamps the program version, gives the tree its access rights when the

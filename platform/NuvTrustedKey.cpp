@@ -1,11 +1,14 @@
 #include "NuvTrustedKey.h"
 
 #include <sddl.h>
+#include <winternl.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "NuvScopedWin.h"
+#include "NuvSystemLibrary.h"
 
 namespace
 {
@@ -62,21 +65,84 @@ bool TokenIsElevated()
            elevation.TokenIsElevated != 0;
 }
 
-using DeleteKey = LONG(NTAPI*)(HANDLE);
+// The native registry calls, which take and give key names by their counted
+// length; the Win32 ones take C strings.
+struct NativeRegistry
+{
+    using OpenKeyEx = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*, ULONG);
+    using OpenKey = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, OBJECT_ATTRIBUTES*);
+    using EnumerateKey = LONG(NTAPI*)(HANDLE, ULONG, int, void*, ULONG, ULONG*);
+    using QueryKey = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    using DeleteKey = LONG(NTAPI*)(HANDLE);
+    using StatusToError = ULONG(NTAPI*)(LONG);
+
+    OpenKeyEx openKeyEx = nullptr; // Windows 7 and later: options
+    OpenKey openKey = nullptr;
+    EnumerateKey enumerateKey = nullptr;
+    QueryKey queryKey = nullptr;
+    DeleteKey deleteKey = nullptr;
+    StatusToError statusToError = nullptr;
+};
 
 template <typename Function>
-Function NtdllFunction(const char* name)
+Function NtdllFunction(HMODULE ntdll, const char* name)
 {
-    return reinterpret_cast<Function>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), name)));
+    return ntdll ? reinterpret_cast<Function>(reinterpret_cast<void*>(::GetProcAddress(ntdll, name))) : nullptr;
 }
+
+const NativeRegistry& Native()
+{
+    static const NativeRegistry native = [] {
+        // Held for the process's life, as ntdll is anyway.
+        const HMODULE ntdll = nuv::LoadSystemLibrary(L"ntdll.dll");
+        NativeRegistry loaded;
+        loaded.openKeyEx = NtdllFunction<NativeRegistry::OpenKeyEx>(ntdll, "NtOpenKeyEx");
+        loaded.openKey = NtdllFunction<NativeRegistry::OpenKey>(ntdll, "NtOpenKey");
+        loaded.enumerateKey = NtdllFunction<NativeRegistry::EnumerateKey>(ntdll, "NtEnumerateKey");
+        loaded.queryKey = NtdllFunction<NativeRegistry::QueryKey>(ntdll, "NtQueryKey");
+        loaded.deleteKey = NtdllFunction<NativeRegistry::DeleteKey>(ntdll, "NtDeleteKey");
+        loaded.statusToError = NtdllFunction<NativeRegistry::StatusToError>(ntdll, "RtlNtStatusToDosError");
+        return loaded;
+    }();
+    return native;
+}
+
+LSTATUS ErrorOf(LONG status)
+{
+    if (status >= 0)
+        return ERROR_SUCCESS;
+    const auto toError = Native().statusToError;
+    return toError ? static_cast<LSTATUS>(toError(status)) : ERROR_ACCESS_DENIED;
+}
+
+// HKEY_LOCAL_MACHINE and its kind are advapi32's own handles (a test may
+// redirect one), which no native call takes.
+bool IsPredefinedKey(HKEY key)
+{
+    for (const HKEY predefined : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS,
+                                  HKEY_PERFORMANCE_DATA, HKEY_CURRENT_CONFIG, HKEY_DYN_DATA})
+    {
+        if (key == predefined)
+            return true;
+    }
+    return false;
+}
+
+// NtDeleteKey: RegDeleteKey opens what it deletes by name, following links.
+LSTATUS DeleteOpenKey(HKEY key)
+{
+    const auto deleteKey = Native().deleteKey;
+    return deleteKey ? ErrorOf(deleteKey(key)) : ERROR_PROC_NOT_FOUND;
+}
+
+LSTATUS OpenNatively(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, HKEY* key);
+NuvKeyOpener g_openKey = &OpenNatively;
 
 // The key's full name as the registry knows it ("\REGISTRY\MACHINE\...");
 // empty when it cannot be read.
 std::wstring KeyNtName(HKEY key)
 {
-    using QueryKey = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
-    static const auto queryKey = NtdllFunction<QueryKey>("NtQueryKey");
+    const auto queryKey = Native().queryKey;
     constexpr int kKeyNameInformation = 3;
     std::vector<BYTE> buffer(1024);
     for (int attempt = 0; queryKey && attempt < 3; ++attempt)
@@ -119,7 +185,7 @@ LinkLook LookAt(HKEY parent, const std::wstring& name, HKEY key)
     nuv::ScopedRegKey landed;
     // The key itself was just opened with at least this access, so only a
     // link's target can refuse it.
-    if (::RegOpenKeyExW(parent, name.c_str(), 0, KEY_QUERY_VALUE, landed.Receive()) != ERROR_SUCCESS)
+    if (g_openKey(parent, name, 0, KEY_QUERY_VALUE, landed.Receive()) != ERROR_SUCCESS)
         return LinkLook::link;
     const std::wstring target = KeyNtName(landed.Get());
     if (target.empty())
@@ -148,11 +214,7 @@ bool IsVolatile(HKEY key)
     if (status == ERROR_CHILD_MUST_BE_VOLATILE)
         return true;
     if (status == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY)
-    {
-        static const auto deleteKey = NtdllFunction<DeleteKey>("NtDeleteKey");
-        if (deleteKey)
-            (void)deleteKey(probe.Get());
-    }
+        (void)DeleteOpenKey(probe.Get());
     return false;
 }
 
@@ -165,76 +227,100 @@ LSTATUS SetKeySecurityText(HKEY key, const std::wstring& sddl, SECURITY_INFORMAT
     return ::RegSetKeySecurity(key, what, descriptor.Get());
 }
 
-// Enables the right to take any key's ownership for its lifetime: a key's
-// maker may have closed its DACL to everyone, administrators included.
-class TakeOwnershipPrivilege
+// Enables, for its lifetime, the privileges that let an administrator take a
+// key whatever its DACL says: the key's maker may have granted itself alone,
+// denied Administrators, or limited what any owner gets with an OWNER RIGHTS
+// entry, which taking the ownership alone would not get past. Take-ownership
+// grants WRITE_OWNER; backup and restore grant every right to a key opened
+// for backup and restore.
+class BackupPrivileges
 {
 public:
-    TakeOwnershipPrivilege()
+    BackupPrivileges()
     {
         if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, m_token.Receive()))
             return;
-        TOKEN_PRIVILEGES wanted{};
-        wanted.PrivilegeCount = 1;
-        wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-        if (!::LookupPrivilegeValueW(nullptr, L"SeTakeOwnershipPrivilege", &wanted.Privileges[0].Luid))
-            return;
+        struct
+        {
+            DWORD count;
+            LUID_AND_ATTRIBUTES privileges[3];
+        } wanted{};
+        for (const wchar_t* name : {L"SeTakeOwnershipPrivilege", L"SeBackupPrivilege", L"SeRestorePrivilege"})
+        {
+            LUID_AND_ATTRIBUTES& privilege = wanted.privileges[wanted.count];
+            if (::LookupPrivilegeValueW(nullptr, name, &privilege.Luid))
+            {
+                privilege.Attributes = SE_PRIVILEGE_ENABLED;
+                ++wanted.count;
+            }
+        }
         DWORD size = sizeof m_previous;
-        m_adjusted = ::AdjustTokenPrivileges(m_token.Get(), FALSE, &wanted, sizeof m_previous, &m_previous, &size) &&
-                     ::GetLastError() == ERROR_SUCCESS;
+        // ERROR_NOT_ALL_ASSIGNED: the token lacks one; the others still count.
+        m_adjusted = ::AdjustTokenPrivileges(m_token.Get(), FALSE, reinterpret_cast<TOKEN_PRIVILEGES*>(&wanted),
+                                             sizeof m_previous, reinterpret_cast<TOKEN_PRIVILEGES*>(&m_previous),
+                                             &size) != FALSE;
     }
-    ~TakeOwnershipPrivilege()
+    ~BackupPrivileges()
     {
         if (m_adjusted)
-            (void)::AdjustTokenPrivileges(m_token.Get(), FALSE, &m_previous, 0, nullptr, nullptr);
+            (void)::AdjustTokenPrivileges(m_token.Get(), FALSE, reinterpret_cast<TOKEN_PRIVILEGES*>(&m_previous), 0,
+                                          nullptr, nullptr);
     }
-    TakeOwnershipPrivilege(const TakeOwnershipPrivilege&) = delete;
-    TakeOwnershipPrivilege& operator=(const TakeOwnershipPrivilege&) = delete;
+    BackupPrivileges(const BackupPrivileges&) = delete;
+    BackupPrivileges& operator=(const BackupPrivileges&) = delete;
 
 private:
     nuv::ScopedHandle m_token;
-    TOKEN_PRIVILEGES m_previous{};
+    struct
+    {
+        DWORD count;
+        LUID_AND_ATTRIBUTES privileges[3];
+    } m_previous{};
     bool m_adjusted = false;
 };
 
-// parent\name (never a link's target) owned by Administrators, then given
-// dacl, which the new owner may always set. Without dacl the rights stay.
+// parent\name (never a link's target) owned by Administrators, and given
+// dacl in the same call; without dacl the rights stay. The key is opened for
+// backup and restore, so nothing its DACL holds stands in the way.
 LSTATUS Reclaim(HKEY parent, const std::wstring& name, const wchar_t* dacl)
 {
-    {
-        const TakeOwnershipPrivilege privilege;
-        nuv::ScopedRegKey key;
-        LSTATUS status = ::RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, WRITE_OWNER, key.Receive());
-        if (status == ERROR_SUCCESS)
-            status = SetKeySecurityText(key.Get(), L"O:BA", OWNER_SECURITY_INFORMATION);
-        if (status != ERROR_SUCCESS)
-            return status;
-    }
-    if (!dacl)
-        return ERROR_SUCCESS;
+    const BackupPrivileges privileges;
     nuv::ScopedRegKey key;
-    LSTATUS status =
-        ::RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, WRITE_DAC | READ_CONTROL, key.Receive());
-    if (status == ERROR_SUCCESS)
-        status = NuvSetKeyDacl(key.Get(), dacl);
-    return status;
+    const LSTATUS status = g_openKey(parent, name, REG_OPTION_OPEN_LINK | REG_OPTION_BACKUP_RESTORE,
+                                     WRITE_OWNER | WRITE_DAC | READ_CONTROL, key.Receive());
+    if (status != ERROR_SUCCESS)
+        return status;
+    // One call: Wine gives a key whose DACL alone is set another owner, and
+    // drops the DACL's protection when the owner alone is set.
+    return SetKeySecurityText(key.Get(), std::wstring(L"O:BA") + (dacl ? dacl : L""),
+                              OWNER_SECURITY_INFORMATION | (dacl ? DACL_SECURITY_INFORMATION : 0));
+}
+
+// The key's owner, read through a handle of its own that asks READ_CONTROL
+// (Windows answers no owner through a handle without it; Wine does). False
+// when it cannot be read, which a key whose DACL shuts Administrators out
+// gives.
+bool ReadOwnerOf(HKEY key, std::wstring& owner)
+{
+    nuv::ScopedRegKey reader;
+    return g_openKey(key, std::wstring(), REG_OPTION_OPEN_LINK, READ_CONTROL | KEY_QUERY_VALUE, reader.Receive()) ==
+               ERROR_SUCCESS &&
+           g_readOwner(reader.Get(), owner);
 }
 
 // Deletes parent\name itself when it is a link, and (with realKeys) with
 // every key below it when it is not, following no link on the way:
 // RegDeleteKey and RegDeleteTree open what they delete following links, and
-// would delete their targets. A key its maker closed to everyone else is
-// taken back first.
+// would delete their targets, and take names as C strings, which a name
+// holding a NUL cuts short. A key its maker closed to everyone else is taken
+// back first.
 LSTATUS DeleteUnlinked(HKEY parent, const std::wstring& name, bool realKeys, int depth = 0)
 {
-    static const auto deleteKey = NtdllFunction<DeleteKey>("NtDeleteKey");
-    if (!deleteKey)
-        return ERROR_PROC_NOT_FOUND;
     constexpr REGSAM kRights = DELETE | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
     nuv::ScopedRegKey key;
-    LSTATUS status = ::RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, kRights, key.Receive());
+    LSTATUS status = g_openKey(parent, name, REG_OPTION_OPEN_LINK, kRights, key.Receive());
     if (status == ERROR_ACCESS_DENIED && Reclaim(parent, name, kAdministratorsOnlyDacl) == ERROR_SUCCESS)
-        status = ::RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, kRights, key.Receive());
+        status = g_openKey(parent, name, REG_OPTION_OPEN_LINK, kRights, key.Receive());
     if (status != ERROR_SUCCESS)
         return status;
     const LinkLook look = LookAt(parent, name, key.Get());
@@ -244,21 +330,23 @@ LSTATUS DeleteUnlinked(HKEY parent, const std::wstring& name, bool realKeys, int
     // The registry nests no deeper than 512 keys.
     if (look == LinkLook::realKey && depth < 512)
     {
-        std::vector<wchar_t> child(256);
         for (;;)
         {
-            DWORD length = static_cast<DWORD>(child.size());
-            status = ::RegEnumKeyExW(key.Get(), 0, child.data(), &length, nullptr, nullptr, nullptr, nullptr);
-            if (status == ERROR_NO_MORE_ITEMS)
+            std::vector<std::wstring> children;
+            status = NuvEnumerateSubkeyNames(key.Get(), children);
+            if (status != ERROR_SUCCESS)
+                return status;
+            if (children.empty())
                 break;
-            if (status != ERROR_SUCCESS)
-                return status;
-            status = DeleteUnlinked(key.Get(), child.data(), true, depth + 1);
-            if (status != ERROR_SUCCESS)
-                return status;
+            for (const std::wstring& child : children)
+            {
+                status = DeleteUnlinked(key.Get(), child, true, depth + 1);
+                if (status != ERROR_SUCCESS)
+                    return status;
+            }
         }
     }
-    return deleteKey(key.Get()) >= 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    return DeleteOpenKey(key.Get());
 }
 
 struct Value
@@ -339,12 +427,22 @@ LSTATUS MakeKey(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM 
 }
 
 // A volatile key, and everything below it, is gone at the next boot, while
-// a stamp in it says it was set up for good. Its values go over to the
-// lasting key made in its place; its subkeys are volatile too, and the writer
-// makes again what it needs.
+// a stamp in it says it was set up for good. The lasting key made in its
+// place takes over only the values the rules keep (those a standard user may
+// write there anyway): the key is made by an elevated process and trusted for
+// it, so a value its maker laid there would pass for an administrator's. Its
+// subkeys are volatile too, and the writer makes again what it needs.
 LSTATUS ReplaceVolatile(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM access, nuv::ScopedRegKey& key)
 {
-    const std::vector<Value> values = ReadValues(key.Get());
+    std::vector<Value> values;
+    if (walk.rules.keepValue)
+    {
+        for (Value& value : ReadValues(key.Get()))
+        {
+            if (walk.rules.keepValue(value.name, value.type))
+                values.push_back(std::move(value));
+        }
+    }
     key.Reset();
     LSTATUS status = DeleteUnlinked(parent, name, true);
     if (status != ERROR_SUCCESS)
@@ -369,10 +467,10 @@ LSTATUS ReplaceVolatile(const Walk& walk, HKEY parent, const std::wstring& name,
 LSTATUS OpenOne(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM access, nuv::ScopedRegKey& key)
 {
     const bool reclaim = walk.elevated && walk.rules.reclaim;
-    LSTATUS status = ::RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, access, key.Receive());
+    LSTATUS status = g_openKey(parent, name, REG_OPTION_OPEN_LINK, access, key.Receive());
     // A key its maker closed to everyone else is taken back first.
     if (status == ERROR_ACCESS_DENIED && reclaim && Reclaim(parent, name, walk.rules.newKeyDacl) == ERROR_SUCCESS)
-        status = ::RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, access, key.Receive());
+        status = g_openKey(parent, name, REG_OPTION_OPEN_LINK, access, key.Receive());
     if (status != ERROR_SUCCESS)
         return status;
     const LinkLook look = LookAt(parent, name, key.Get());
@@ -404,8 +502,9 @@ LSTATUS OpenOne(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM 
         return ReplaceVolatile(walk, parent, name, access, key);
     if (!reclaim)
         return ERROR_SUCCESS;
-    std::wstring owner;
-    if (g_readOwner(key.Get(), owner) && NuvIsTrustedKeyOwner(owner))
+    // An owner that cannot be read is no owner to trust.
+    std::wstring owner = L"an owner that cannot be read";
+    if (ReadOwnerOf(key.Get(), owner) && NuvIsTrustedKeyOwner(owner))
         return ERROR_SUCCESS;
     status = Reclaim(parent, name, walk.rules.newKeyDacl);
     if (status != ERROR_SUCCESS)
@@ -499,6 +598,111 @@ void SetElevationReaderForTesting(NuvElevationReader reader)
     g_readElevation = reader;
 }
 
+LSTATUS NuvOpenSubkey(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, HKEY* key)
+{
+    return g_openKey(parent, name, options, access, key);
+}
+
+namespace
+{
+LSTATUS OpenNatively(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, HKEY* key)
+{
+    *key = nullptr;
+    constexpr DWORD kKnownOptions = REG_OPTION_OPEN_LINK | REG_OPTION_BACKUP_RESTORE;
+    if ((options & ~kKnownOptions) != 0)
+        return ERROR_INVALID_PARAMETER;
+    if (IsPredefinedKey(parent))
+    {
+        // The program's own paths only: a name read from the registry is
+        // opened below a key the walk holds.
+        if (name.find(L'\0') != std::wstring::npos)
+            return ERROR_INVALID_NAME;
+        return ::RegOpenKeyExW(parent, name.c_str(), options, access, key);
+    }
+    if (name.size() > 0x7FFF)
+        return ERROR_INVALID_NAME;
+    const NativeRegistry& native = Native();
+    UNICODE_STRING counted;
+    counted.Buffer = const_cast<wchar_t*>(name.data());
+    counted.Length = counted.MaximumLength = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    constexpr ULONG kOpenLink = 0x100; // OBJ_OPENLINK
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &counted,
+                               OBJ_CASE_INSENSITIVE | ((options & REG_OPTION_OPEN_LINK) ? kOpenLink : 0), parent,
+                               nullptr);
+    HANDLE opened = nullptr;
+    LONG status;
+    if (native.openKeyEx)
+        status = native.openKeyEx(&opened, access, &attributes, options & REG_OPTION_BACKUP_RESTORE);
+    // Vista has no open with options; the take-ownership privilege still
+    // grants WRITE_OWNER there.
+    else if (native.openKey)
+        status = native.openKey(&opened, access, &attributes);
+    else
+        return ERROR_PROC_NOT_FOUND;
+    if (status < 0)
+        return ErrorOf(status);
+    *key = static_cast<HKEY>(opened);
+    return ERROR_SUCCESS;
+}
+} // namespace
+
+LSTATUS NuvEnumerateSubkeyNames(HKEY key, std::vector<std::wstring>& names)
+{
+    names.clear();
+    const auto enumerateKey = Native().enumerateKey;
+    if (IsPredefinedKey(key) || !enumerateKey)
+    {
+        // RegEnumKeyExW counts the name it gives too.
+        std::vector<wchar_t> name(256);
+        for (DWORD index = 0;; ++index)
+        {
+            DWORD length = static_cast<DWORD>(name.size());
+            const LSTATUS status =
+                ::RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            if (status == ERROR_NO_MORE_ITEMS)
+                return ERROR_SUCCESS;
+            if (status != ERROR_SUCCESS)
+                return status;
+            names.emplace_back(name.data(), length);
+        }
+    }
+    // KEY_BASIC_INFORMATION: last write time, title index, the name's length
+    // in bytes, then the name.
+    constexpr int kKeyBasicInformation = 0;
+    constexpr size_t kNameOffset = sizeof(LARGE_INTEGER) + 2 * sizeof(ULONG);
+    constexpr LONG kNoMoreEntries = static_cast<LONG>(0x8000001A);
+    std::vector<BYTE> buffer(kNameOffset + 256 * sizeof(wchar_t));
+    for (ULONG index = 0;;)
+    {
+        ULONG size = 0;
+        const LONG status =
+            enumerateKey(key, index, kKeyBasicInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &size);
+        if (status == kNoMoreEntries)
+            return ERROR_SUCCESS;
+        if (status < 0 || size > buffer.size())
+        {
+            // A name longer than the buffer: the registry says how long.
+            if (size > buffer.size() && buffer.size() < 0x20000)
+            {
+                buffer.resize(size);
+                continue;
+            }
+            return ErrorOf(status < 0 ? status : static_cast<LONG>(0xC0000023));
+        }
+        ULONG length = 0;
+        std::memcpy(&length, buffer.data() + sizeof(LARGE_INTEGER) + sizeof(ULONG), sizeof length);
+        length = std::min<ULONG>(length, static_cast<ULONG>(buffer.size() - kNameOffset));
+        names.emplace_back(reinterpret_cast<const wchar_t*>(buffer.data() + kNameOffset), length / sizeof(wchar_t));
+        ++index;
+    }
+}
+
+void SetKeyOpenerForTesting(NuvKeyOpener opener)
+{
+    g_openKey = opener ? opener : &OpenNatively;
+}
+
 void SetKeyCreatorForTesting(NuvKeyCreator creator)
 {
     g_createKey = creator ? creator : &::RegCreateKeyExW;
@@ -520,8 +724,9 @@ LSTATUS NuvOpenUnlinkedKey(HKEY base, const std::wstring& path, REGSAM access, c
         return ::RegOpenKeyExW(base, L"", 0, access | KEY_QUERY_VALUE, key);
 
     const Walk walk{path, rules, NuvIsElevatedProcess()};
-    // Every key is read for being a link; the owners only where they count.
-    const REGSAM walking = KEY_QUERY_VALUE | (walk.elevated && rules.reclaim ? READ_CONTROL : 0);
+    // Every key is read for being a link; the owners, where they count,
+    // through a handle of their own.
+    const REGSAM walking = KEY_QUERY_VALUE;
     nuv::ScopedRegKey current;
     for (size_t i = 0; i < names.size(); ++i)
     {

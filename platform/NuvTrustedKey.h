@@ -13,12 +13,13 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 // SYSTEM, Administrators and TrustedInstaller, as SID texts ("S-1-5-18").
 [[nodiscard]] bool NuvIsTrustedKeyOwner(const std::wstring& ownerSid);
 
-// Reads the owner of an open key (opened with READ_CONTROL) as a SID text;
-// false when it cannot.
+// Reads the owner of an open key (opened with READ_CONTROL and
+// KEY_QUERY_VALUE) as a SID text; false when it cannot.
 using NuvKeyOwnerReader = bool (*)(HKEY key, std::wstring& ownerSid);
 // Null restores the registry's own. Wine answers Administrators for every
 // key, so tests name the owner here.
@@ -49,17 +50,26 @@ struct NuvUnlinkedKeyRules
     // when the process is elevated; null: the rights are inherited.
     const wchar_t* newKeyDacl = nullptr;
     // Elevated only: a key of the path whose owner is not trusted
-    // (NuvIsTrustedKeyOwner) is made Administrators' again, with newKeyDacl,
-    // before anything is written there, so its maker can no longer rewrite
-    // its rights or lay links in it.
+    // (NuvIsTrustedKeyOwner) or cannot be read is made Administrators' again,
+    // with newKeyDacl, before anything is written there, so its maker can no
+    // longer rewrite its rights or lay links in it. Whatever its DACL grants
+    // or denies: the key is opened for backup and restore with the
+    // take-ownership, backup and restore privileges enabled for the call.
     bool reclaim = false;
     // Elevated, with create: a volatile key of the path, which a user may
     // have made so (it and all below it are gone at the next boot), is
-    // replaced by a lasting one that keeps its values.
+    // replaced by a lasting one.
     bool lasting = false;
+    // Which of a volatile key's values the lasting key takes over: those a
+    // standard user may write there anyway. Null keeps none: the volatile
+    // key's maker chose every value in it, and the lasting key is made by an
+    // elevated process, with the owner its readers trust.
+    bool (*keepValue)(const std::wstring& name, DWORD type) = nullptr;
 };
 
 // Opens base\path for access, following a registry link at none of its keys.
+// Key names are taken by their counted length, as the registry keeps them: a
+// user may make a key whose name holds a NUL, which a C string cuts short.
 // A link is a key made as one, told by where a plain open of its name lands,
 // never by its values (a user who may set values may name one
 // "SymbolicLinkValue"). A key that is a link is never written through: an elevated process deletes
@@ -86,6 +96,26 @@ struct NuvUnlinkedKeyRules
 // Null restores the token's own answer. Wine runs every process elevated.
 using NuvElevationReader = bool (*)();
 void SetElevationReaderForTesting(NuvElevationReader reader);
+
+// Opens parent\name, name taken by its counted length (it may hold a NUL),
+// with options REG_OPTION_OPEN_LINK (a link itself, not its target) and
+// REG_OPTION_BACKUP_RESTORE (rights granted by the backup and restore
+// privileges, whatever the key's DACL, while the caller has them enabled).
+// Through the native registry calls (or a test's opener, below); under a
+// predefined key (whose handle only the Win32 calls know) a name holding a
+// NUL is refused.
+[[nodiscard]] LSTATUS NuvOpenSubkey(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, HKEY* key);
+// The names of the key's subkeys, each by its counted length, in the order
+// the registry lists them. The handle needs KEY_ENUMERATE_SUB_KEYS.
+[[nodiscard]] LSTATUS NuvEnumerateSubkeyNames(HKEY key, std::vector<std::wstring>& names);
+
+// How NuvOpenSubkey, and with it every open of NuvOpenUnlinkedKey, opens a
+// key, so a test can do what Windows does and Wine does not (grant a
+// backup-and-restore open whatever the DACL), or what a user racing the walk
+// would. A stand-in opens through the Win32 calls. Null restores the native
+// registry calls.
+using NuvKeyOpener = LSTATUS (*)(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, HKEY* key);
+void SetKeyOpenerForTesting(NuvKeyOpener opener);
 
 // How NuvOpenUnlinkedKey makes a key: RegCreateKeyExW's own signature, so a
 // test sees the security each key is made with. Null restores the registry's

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "ApoPlantedLinks.h"
 #include "ApoRegistryFixture.h"
 #include "ApoTestScene.h"
+#include "NuvBackupRestoreOpener.h"
 #include "NuvKeyOwners.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvModulePath.h"
@@ -457,7 +459,9 @@ TEST_F(EndpointInitialization, NothingIsWrittenThroughTheLinksAUserLays)
                       ERROR_SUCCESS);
             EXPECT_EQ(OwnerOf(endpoint.Get()), elevated ? L"S-1-5-32-544" : nuv::testing::kUserSid);
             if (elevated)
+            {
                 EXPECT_EQ(DaclOf(planted.Endpoint()), Printed(kExpectedEndpointKeyDacl));
+            }
             // The other endpoints are set up as ever, from the templates an
             // administrator made.
             const std::wstring a = EndpointKey(kNuvSceneGuidA);
@@ -560,11 +564,20 @@ TEST_F(EndpointInitialization, WhatAUserDoesToAKeyOfTheTreeIsJudgedByWhatTheKeyI
 {
     const std::wstring a = EndpointKey(kNuvSceneGuidA);
     const std::wstring ambivo = Under(a, kApoKeyAmbivoHd);
+    const std::wstring devices = kRoot + L"\\Devices";
+    // A control value the panel writes into an endpoint key, which no
+    // template holds.
+    const std::wstring usersControl = L"{66E88EA2-A239-4E1F-82FF-2F45359AEC94},20";
+    // A child named with a NUL in it: as a C string it names no key there.
+    const std::wstring nulChild(L"Zyra HD\0x", 9);
     enum class Done
     {
         LinkValueOnTheRoot,      // a REG_LINK "SymbolicLinkValue" set on the root...
         LinkValueOnAKey,         // ...and on A's "Ambivo HD", beside another user's setting
-        VolatileEndpointKey,     // A made volatile before the start
+        VolatileEndpointKey,     // A made volatile before the start, with a control value and one of its own
+        VolatileDevicesWithRoot, // "Devices" made volatile, naming a file of the user's for the "ROOT" device
+        NulInAChildsName,        // A made volatile, with a volatile child whose name holds a NUL
+        DaclGrantingTheUserAlone, // A's DACL shuts Administrators out
     };
     const struct
     {
@@ -578,6 +591,11 @@ TEST_F(EndpointInitialization, WhatAUserDoesToAKeyOfTheTreeIsJudgedByWhatTheKeyI
         {"a technology key's value, a user's start", Done::LinkValueOnAKey, false},
         {"a volatile endpoint key, elevated", Done::VolatileEndpointKey, true},
         {"a volatile endpoint key, a user's start", Done::VolatileEndpointKey, false},
+        {"a volatile Devices key, elevated", Done::VolatileDevicesWithRoot, true},
+        {"a volatile Devices key, a user's start", Done::VolatileDevicesWithRoot, false},
+        {"a NUL in a child's name, elevated", Done::NulInAChildsName, true},
+        {"a NUL in a child's name, a user's start", Done::NulInAChildsName, false},
+        {"a DACL granting the user alone, elevated", Done::DaclGrantingTheUserAlone, true},
     };
     for (const auto& c : cases)
     {
@@ -596,24 +614,54 @@ TEST_F(EndpointInitialization, WhatAUserDoesToAKeyOfTheTreeIsJudgedByWhatTheKeyI
                    static_cast<DWORD>(elsewhere.size() * sizeof(wchar_t)));
             SetDword(ambivo, L"OtherUsersSetting", setting);
         }
-        if (c.done == Done::VolatileEndpointKey)
+        const bool volatileA = c.done == Done::VolatileEndpointKey || c.done == Done::NulInAChildsName;
+        if (volatileA)
         {
             nuv::ScopedRegKey made;
             ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, a.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
                                         nullptr, made.Receive(), nullptr),
                       ERROR_SUCCESS);
-            ASSERT_EQ(::RegSetValueExW(made.Get(), L"OtherUsersSetting", 0, REG_DWORD,
-                                       reinterpret_cast<const BYTE*>(&setting), sizeof setting),
+            for (const std::wstring& name : {std::wstring(L"OtherUsersSetting"), usersControl})
+                ASSERT_EQ(::RegSetValueExW(made.Get(), name.c_str(), 0, REG_DWORD,
+                                           reinterpret_cast<const BYTE*>(&setting), sizeof setting),
+                          ERROR_SUCCESS);
+        }
+        if (c.done == Done::NulInAChildsName)
+        {
+            ASSERT_TRUE(nuv::testing::MakeKeyWithCountedName(HKEY_LOCAL_MACHINE, a, nulChild, true));
+        }
+        if (c.done == Done::VolatileDevicesWithRoot)
+        {
+            ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, devices.c_str());
+            ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, devices.c_str());
+            nuv::ScopedRegKey made;
+            ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, devices.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                                        KEY_ALL_ACCESS, nullptr, made.Receive(), nullptr),
                       ERROR_SUCCESS);
+            const std::wstring file = L"C:\\users\\Public\\presets.xml";
+            ASSERT_EQ(::RegSetValueExW(made.Get(), L"ROOT", 0, REG_SZ, reinterpret_cast<const BYTE*>(file.c_str()),
+                                       static_cast<DWORD>((file.size() + 1) * sizeof(wchar_t))),
+                      ERROR_SUCCESS);
+        }
+        std::optional<nuv::testing::ScopedSeam<NuvKeyOpener>> windows;
+        if (c.done == Done::DaclGrantingTheUserAlone)
+        {
+            SetDword(a, L"OtherUsersSetting", setting);
+            ASSERT_TRUE(nuv::testing::ShutKeyToAdministrators(
+                HKEY_LOCAL_MACHINE, a, std::wstring(L"D:P(A;CI;KA;;;") + nuv::testing::kUserSid + L")"));
+            ASSERT_FALSE(apotest::KeyExists(a)) << "Wine let the test process in";
+            windows.emplace(&SetKeyOpenerForTesting, &nuv::testing::OpenAsWindowsForBackupAndRestore);
         }
         {
             std::optional<nuv::testing::ScopedSeam<NuvElevationReader>> user;
             if (!c.elevated)
                 user.emplace(&SetElevationReaderForTesting, &NotElevated);
             // What provisioning asks.
+            CreateAdministeredApoKeys();
             EXPECT_TRUE(InitializeAPOEndpoints(true, true));
         }
-        if (c.done == Done::VolatileEndpointKey && !c.elevated)
+        windows.reset();
+        if (volatileA && !c.elevated)
         {
             // Gone at the next boot: not stamped, so a later start sets it up.
             EXPECT_TRUE(nuv::testing::IsVolatileRegistryKey(HKEY_LOCAL_MACHINE, a));
@@ -630,14 +678,50 @@ TEST_F(EndpointInitialization, WhatAUserDoesToAKeyOfTheTreeIsJudgedByWhatTheKeyI
             EXPECT_TRUE(apotest::Read(ambivo, template1).IsDword(100 + kApoKeyAmbivoHd));
             EXPECT_TRUE(apotest::Read(a, kStamp).IsDword(kProgramVersion));
         }
+        if (c.done == Done::DaclGrantingTheUserAlone)
+        {
+            nuv::ScopedRegKey endpoint;
+            ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, a.c_str(), 0, READ_CONTROL, endpoint.Receive()),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(OwnerOf(endpoint.Get()), L"S-1-5-32-544");
+            EXPECT_EQ(DaclOf(a), Printed(kExpectedEndpointKeyDacl));
+        }
         ExpectTemplatesIn(kNuvSceneGuidB);
         EXPECT_TRUE(apotest::Read(EndpointKey(kNuvSceneGuidB), kStamp).IsDword(kProgramVersion));
-        // Nobody's setting is lost.
-        const std::wstring settingKey = c.done == Done::LinkValueOnAKey ? ambivo : a;
-        if (c.done != Done::LinkValueOnTheRoot)
+        // Nobody's setting is lost; of a volatile endpoint key an elevated
+        // start keeps only what any user's panel may write there.
+        if (c.done == Done::LinkValueOnAKey)
         {
-            EXPECT_TRUE(apotest::Read(settingKey, L"OtherUsersSetting").IsDword(setting));
+            EXPECT_TRUE(apotest::Read(ambivo, L"OtherUsersSetting").IsDword(setting));
         }
+        if (c.done == Done::DaclGrantingTheUserAlone)
+        {
+            EXPECT_TRUE(apotest::Read(a, L"OtherUsersSetting").IsDword(setting));
+        }
+        if (volatileA)
+        {
+            EXPECT_TRUE(apotest::Read(a, usersControl).IsDword(setting));
+            EXPECT_EQ(apotest::Read(a, L"OtherUsersSetting").IsDword(setting), !c.elevated);
+        }
+        if (c.done == Done::NulInAChildsName)
+        {
+            nuv::ScopedRegKey endpoint;
+            std::vector<std::wstring> children;
+            ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, a.c_str(), 0, KEY_READ, endpoint.Receive()), ERROR_SUCCESS);
+            ASSERT_EQ(NuvEnumerateSubkeyNames(endpoint.Get(), children), ERROR_SUCCESS);
+            EXPECT_EQ(std::count(children.begin(), children.end(), nulChild), c.elevated ? 0 : 1);
+        }
+        if (c.done == Done::VolatileDevicesWithRoot)
+        {
+            // An elevated start makes the key its readers trust: with none of
+            // the values the user laid. A user's start leaves the user's key,
+            // which its readers ignore.
+            EXPECT_EQ(nuv::testing::IsVolatileRegistryKey(HKEY_LOCAL_MACHINE, devices), !c.elevated);
+            EXPECT_EQ(apotest::Read(devices, L"ROOT").type, c.elevated ? DWORD(REG_NONE) : DWORD(REG_SZ));
+            ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, devices.c_str());
+            ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, devices.c_str());
+        }
+        EXPECT_TRUE(nuv::testing::DeleteKeyWithCountedName(HKEY_LOCAL_MACHINE, a, nulChild));
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, a.c_str());
         ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, a.c_str());
         DeleteValue(kRoot, L"SymbolicLinkValue");

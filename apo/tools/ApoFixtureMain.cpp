@@ -5,6 +5,9 @@
 // apofixture kind KEY: prints "link", "volatile", "key" or "missing";
 // apofixture dacl KEY: the key's DACL as SDDL; apofixture unlink KEY deletes
 // the link itself (reg.exe would delete its target).
+// apofixture plant nulchild KEY NAME: makes the volatile KEY\NAME<NUL>x, a
+// name reg.exe can neither make nor remove; apofixture nulchildren KEY
+// prints how many subkeys of KEY have a name holding a NUL.
 //
 // Run by scripts/wine-audio-fixture.sh after it has pinned the endpoint GUIDs
 // and restarted the wineserver. Enumerating once makes Wine write its
@@ -15,6 +18,7 @@
 
 #include <cstdio>
 #include <cwchar>
+#include <string>
 #include <vector>
 
 #include "NuvApoScene.h"
@@ -126,6 +130,36 @@ int Dacl(const wchar_t* path)
     std::wprintf(L"%ls\n", static_cast<const wchar_t*>(text.Get()));
     return 0;
 }
+int PlantNulChild(const wchar_t* path, const wchar_t* name)
+{
+    const std::wstring child = std::wstring(name) + L'\0' + L"x";
+    if (!nuv::testing::MakeKeyWithCountedName(HKEY_LOCAL_MACHINE, path, child, true))
+    {
+        std::fwprintf(stderr, L"apofixture: HKLM\\%ls\\%ls<NUL>x cannot be made\n", path, name);
+        return 1;
+    }
+    return 0;
+}
+
+int NulChildren(const wchar_t* path)
+{
+    nuv::ScopedRegKey key;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, REG_OPTION_OPEN_LINK, KEY_ENUMERATE_SUB_KEYS, key.Receive()) !=
+        ERROR_SUCCESS)
+        return 1;
+    // RegEnumKeyExW gives each name's whole length, NULs and all.
+    int count = 0;
+    for (DWORD index = 0;; ++index)
+    {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (::RegEnumKeyExW(key.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        count += std::wstring(name, length).find(L'\0') != std::wstring::npos ? 1 : 0;
+    }
+    std::wprintf(L"%d\n", count);
+    return 0;
+}
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -136,6 +170,10 @@ int wmain(int argc, wchar_t** argv)
         return PlantLink(argv[3], argv[4]);
     if (argc == 4 && std::wcscmp(argv[1], L"plant") == 0 && std::wcscmp(argv[2], L"volatile") == 0)
         return PlantVolatile(argv[3]);
+    if (argc == 5 && std::wcscmp(argv[1], L"plant") == 0 && std::wcscmp(argv[2], L"nulchild") == 0)
+        return PlantNulChild(argv[3], argv[4]);
+    if (argc == 3 && std::wcscmp(argv[1], L"nulchildren") == 0)
+        return NulChildren(argv[2]);
     if (argc == 3 && std::wcscmp(argv[1], L"kind") == 0)
         return Kind(argv[2]);
     if (argc == 3 && std::wcscmp(argv[1], L"dacl") == 0)
@@ -146,6 +184,6 @@ int wmain(int argc, wchar_t** argv)
                    ? 0
                    : 1;
     std::fwprintf(stderr, L"usage: apofixture seed | plant link KEY TARGET | plant volatile KEY | kind KEY | dacl KEY"
-                          L" | unlink KEY\n");
+                          L" | unlink KEY | plant nulchild KEY NAME | nulchildren KEY\n");
     return 2;
 }

@@ -5,7 +5,8 @@
 //   nuv::testing::ScopedSeam owners(&SetKeyOwnerReaderForTesting, &nuv::testing::OwnedByUser);
 //
 // And the registry links a user may lay below a key that lets users create
-// subkeys, with the owners and paths that go with them.
+// subkeys, with the owners and paths that go with them, and keys whose names
+// hold a NUL.
 
 #include <windows.h>
 #include <sddl.h>
@@ -146,6 +147,75 @@ inline bool IsVolatileRegistryKey(HKEY root, const std::wstring& path)
     if (status == ERROR_SUCCESS)
         ::RegDeleteKeyW(root, probe.c_str());
     return status == ERROR_CHILD_MUST_BE_VOLATILE;
+}
+
+// Makes root\parent\name, name taken by its counted length, so that it may
+// hold a NUL as a user's key may (reg.exe and the Win32 calls take C strings
+// and can make no such key). Volatile or lasting.
+inline bool MakeKeyWithCountedName(HKEY root, const std::wstring& parent, const std::wstring& name, bool isVolatile)
+{
+    nuv::ScopedRegKey parentKey;
+    if (::RegOpenKeyExW(root, parent.c_str(), 0, KEY_CREATE_SUB_KEY, parentKey.Receive()) != ERROR_SUCCESS)
+        return false;
+    struct Counted
+    {
+        USHORT length, maximumLength;
+        PWSTR buffer;
+    } counted{static_cast<USHORT>(name.size() * sizeof(wchar_t)), static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+              const_cast<PWSTR>(name.data())};
+    struct Attributes
+    {
+        ULONG length;
+        HANDLE root;
+        Counted* name;
+        ULONG attributes;
+        PVOID descriptor, qualityOfService;
+    } attributes{sizeof(Attributes), parentKey.Get(), &counted, 0x40 /* OBJ_CASE_INSENSITIVE */, nullptr, nullptr};
+    using CreateKey = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, Attributes*, ULONG, void*, ULONG, ULONG*);
+    const auto createKey = reinterpret_cast<CreateKey>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtCreateKey")));
+    HANDLE made = nullptr;
+    ULONG disposition = 0;
+    if (!createKey || createKey(&made, KEY_ALL_ACCESS, &attributes, 0, nullptr,
+                                isVolatile ? REG_OPTION_VOLATILE : REG_OPTION_NON_VOLATILE, &disposition) < 0)
+        return false;
+    ::RegCloseKey(static_cast<HKEY>(made));
+    return true;
+}
+
+// Deletes root\parent\name (a key with no subkeys), name taken by its
+// counted length; true when it is gone, or was never there.
+inline bool DeleteKeyWithCountedName(HKEY root, const std::wstring& parent, const std::wstring& name)
+{
+    nuv::ScopedRegKey parentKey;
+    if (::RegOpenKeyExW(root, parent.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, parentKey.Receive()) != ERROR_SUCCESS)
+        return true;
+    struct Counted
+    {
+        USHORT length, maximumLength;
+        PWSTR buffer;
+    } counted{static_cast<USHORT>(name.size() * sizeof(wchar_t)), static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+              const_cast<PWSTR>(name.data())};
+    struct Attributes
+    {
+        ULONG length;
+        HANDLE root;
+        Counted* name;
+        ULONG attributes;
+        PVOID descriptor, qualityOfService;
+    } attributes{sizeof(Attributes), parentKey.Get(), &counted, 0x140 /* OBJ_CASE_INSENSITIVE | OBJ_OPENLINK */,
+                 nullptr, nullptr};
+    using OpenKey = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, Attributes*);
+    using DeleteKey = LONG(NTAPI*)(HANDLE);
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    const auto openKey = reinterpret_cast<OpenKey>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtOpenKey")));
+    const auto deleteKey = reinterpret_cast<DeleteKey>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtDeleteKey")));
+    HANDLE key = nullptr;
+    if (!openKey || !deleteKey || openKey(&key, DELETE, &attributes) < 0)
+        return true;
+    const bool deleted = deleteKey(key) >= 0;
+    ::RegCloseKey(static_cast<HKEY>(key));
+    return deleted;
 }
 
 // Deletes the link itself: RegDeleteKey and RegDeleteTree would follow it.

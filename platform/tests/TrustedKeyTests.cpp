@@ -7,6 +7,7 @@
 
 #include <sddl.h>
 
+#include "NuvBackupRestoreOpener.h"
 #include "NuvKeyOwners.h"
 #include "NuvRegistryRedirect.h"
 #include "NuvScopedSeam.h"
@@ -231,9 +232,11 @@ TEST(UnlinkedKey, ALinkAtAnyKeyOfThePathIsNeverFollowed)
                       c.expected);
             EXPECT_EQ(static_cast<bool>(key), c.expected == ERROR_SUCCESS);
             if (key)
+            {
                 EXPECT_EQ(::RegSetValueExW(key.Get(), L"Written", 0, REG_DWORD,
                                            reinterpret_cast<const BYTE*>("\1\0\0"), 4),
                           ERROR_SUCCESS);
+            }
         }
         // Nothing reached the target, which is there as it was; a user's link
         // stays, an elevated start's real key holds what was written.
@@ -242,7 +245,9 @@ TEST(UnlinkedKey, ALinkAtAnyKeyOfThePathIsNeverFollowed)
         EXPECT_FALSE(HasValue(target + L"\\Sub", L"Written"));
         EXPECT_EQ(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, link), !c.elevated);
         if (c.expected == ERROR_SUCCESS)
+        {
             EXPECT_TRUE(HasValue(base + L"\\" + c.path, L"Written"));
+        }
         if (!nuv::testing::DeleteRegistryLink(HKEY_LOCAL_MACHINE, link))
             ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, link.c_str());
     }
@@ -400,12 +405,22 @@ TEST(UnlinkedKey, AKeyIsALinkOnlyWhenMadeAsOneWhateverValuesItHolds)
     }
 }
 
+namespace
+{
+bool KeepOtherUsersSetting(const std::wstring& name, DWORD type)
+{
+    return name == L"OtherUsersSetting" && type == REG_DWORD;
+}
+} // namespace
+
 TEST(UnlinkedKey, AVolatileKeyGivesWayToALastingOneOnlyForAnElevatedMaker)
 {
     nuv::testing::ScopedHklmRedirect redirect(L"platform_volatile");
     ASSERT_TRUE(redirect.IsActive());
     const std::wstring base = L"Software\\Trust\\Base", target = L"Software\\Trust\\Target";
     const std::wstring made = base + L"\\V";
+    // A child a user named with a NUL in it: a C string names another key.
+    const std::wstring nulChild(L"In\0ner", 6);
     // Lasting itself: a volatile key's maker makes the missing keys above it
     // volatile too.
     ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, base.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4), ERROR_SUCCESS);
@@ -415,12 +430,16 @@ TEST(UnlinkedKey, AVolatileKeyGivesWayToALastingOneOnlyForAnElevatedMaker)
         bool create;
         bool elevated;
         bool lasting; // the rule
+        bool keep;    // the rules keep OtherUsersSetting
+        bool nulChild;
         bool lastingAfter;
     } cases[] = {
-        {"elevated, making keys", true, true, true, true},
-        {"elevated, only opening", false, true, true, false},
-        {"elevated, without the rule", true, true, false, false},
-        {"a user's start", true, false, true, false},
+        {"elevated, making keys", true, true, true, true, false, true},
+        {"elevated, making keys, keeping no value", true, true, true, false, false, true},
+        {"elevated, making keys, a child's name holding a NUL", true, true, true, true, true, true},
+        {"elevated, only opening", false, true, true, true, false, false},
+        {"elevated, without the rule", true, true, false, true, false, false},
+        {"a user's start", true, false, true, true, true, false},
     };
     for (const auto& c : cases)
     {
@@ -432,12 +451,17 @@ TEST(UnlinkedKey, AVolatileKeyGivesWayToALastingOneOnlyForAnElevatedMaker)
             ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, made.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
                                         KEY_ALL_ACCESS, nullptr, volatileKey.Receive(), nullptr),
                       ERROR_SUCCESS);
-            ASSERT_EQ(::RegSetValueExW(volatileKey.Get(), L"OtherUsersSetting", 0, REG_DWORD,
-                                       reinterpret_cast<const BYTE*>("\7\0\0"), 4),
-                      ERROR_SUCCESS);
+            for (const wchar_t* name : {L"OtherUsersSetting", L"Planted"})
+                ASSERT_EQ(::RegSetValueExW(volatileKey.Get(), name, 0, REG_DWORD,
+                                           reinterpret_cast<const BYTE*>("\7\0\0"), 4),
+                          ERROR_SUCCESS);
             ASSERT_EQ(::RegCreateKeyExW(volatileKey.Get(), L"Inner", 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
                                         nullptr, inner.Receive(), nullptr),
                       ERROR_SUCCESS);
+        }
+        if (c.nulChild)
+        {
+            ASSERT_TRUE(nuv::testing::MakeKeyWithCountedName(HKEY_LOCAL_MACHINE, made, nulChild, true));
         }
         // Deleting the volatile tree must not follow a link in it.
         ASSERT_TRUE(nuv::testing::MakeRegistryLink(HKEY_LOCAL_MACHINE, made + L"\\Inner\\L",
@@ -449,20 +473,210 @@ TEST(UnlinkedKey, AVolatileKeyGivesWayToALastingOneOnlyForAnElevatedMaker)
             nuv::ScopedRegKey baseKey, key;
             ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_QUERY_VALUE, baseKey.Receive()),
                       ERROR_SUCCESS);
-            EXPECT_EQ(NuvOpenUnlinkedKey(baseKey.Get(), L"V", KEY_SET_VALUE, {c.create, nullptr, false, c.lasting},
-                                         key.Receive()),
-                      ERROR_SUCCESS);
+            NuvUnlinkedKeyRules rules{c.create, nullptr, false, c.lasting};
+            rules.keepValue = c.keep ? &KeepOtherUsersSetting : nullptr;
+            EXPECT_EQ(NuvOpenUnlinkedKey(baseKey.Get(), L"V", KEY_SET_VALUE, rules, key.Receive()), ERROR_SUCCESS);
             ASSERT_TRUE(key);
             EXPECT_EQ(NuvIsLastingKey(key.Get()), c.lastingAfter);
         }
         EXPECT_EQ(nuv::testing::IsVolatileRegistryKey(HKEY_LOCAL_MACHINE, made), !c.lastingAfter);
-        EXPECT_TRUE(HasValue(made, L"OtherUsersSetting"));
+        // The lasting key takes over only what the rules keep; a key left as
+        // it was keeps everything.
+        EXPECT_EQ(HasValue(made, L"OtherUsersSetting"), !c.lastingAfter || c.keep);
+        EXPECT_EQ(HasValue(made, L"Planted"), !c.lastingAfter);
         EXPECT_TRUE(HasValue(target, L"Kept")) << "the link in the volatile key was followed";
         if (nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, made + L"\\Inner\\L"))
         {
             EXPECT_TRUE(nuv::testing::DeleteRegistryLink(HKEY_LOCAL_MACHINE, made + L"\\Inner\\L"));
         }
+        EXPECT_TRUE(nuv::testing::DeleteKeyWithCountedName(HKEY_LOCAL_MACHINE, made, nulChild));
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, made.c_str());
         ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, made.c_str());
+    }
+}
+
+namespace
+{
+std::wstring g_racedTarget;
+int g_races = 0;
+
+// Swaps the link for a real key of the user's, with a value and a subkey,
+// just as the walk opens it for deletion.
+LSTATUS SwapLinkForARealKeyThenOpen(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, HKEY* key)
+{
+    if (name == L"L" && (access & DELETE) && g_races++ == 0)
+    {
+        const std::wstring link = L"Software\\Trust\\Base\\L";
+        EXPECT_TRUE(nuv::testing::DeleteRegistryLink(HKEY_LOCAL_MACHINE, link));
+        EXPECT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, (link + L"\\Below").c_str(), L"UsersOwn", REG_DWORD,
+                                    "\1\0\0", 4),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, link.c_str(), L"UsersOwn", REG_DWORD, "\1\0\0", 4),
+                  ERROR_SUCCESS);
+    }
+    return ::RegOpenKeyExW(parent, name.c_str(), options, access, key);
+}
+} // namespace
+
+TEST(UnlinkedKey, ALinkSwappedForARealKeyJustBeforeItsDeleteIsLeftWithItsTree)
+{
+    nuv::testing::ScopedHklmRedirect redirect(L"platform_swapped");
+    ASSERT_TRUE(redirect.IsActive());
+    const std::wstring base = L"Software\\Trust\\Base", target = L"Software\\Trust\\Target";
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, target.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4), ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, base.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4), ERROR_SUCCESS);
+    ASSERT_TRUE(nuv::testing::MakeRegistryLink(HKEY_LOCAL_MACHINE, base + L"\\L",
+                                               nuv::testing::RegistryNtPath(HKEY_LOCAL_MACHINE, target)));
+    g_races = 0;
+    {
+        const nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, &Elevated);
+        const nuv::testing::ScopedSeam opener(&SetKeyOpenerForTesting, &SwapLinkForARealKeyThenOpen);
+        nuv::ScopedRegKey baseKey, key;
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_QUERY_VALUE, baseKey.Receive()),
+                  ERROR_SUCCESS);
+        // The walk saw a link; what it would delete is no longer one.
+        EXPECT_NE(NuvOpenUnlinkedKey(baseKey.Get(), L"L", KEY_SET_VALUE, {true, nullptr, false}, key.Receive()),
+                  ERROR_SUCCESS);
+        EXPECT_FALSE(key);
+    }
+    EXPECT_EQ(g_races, 1) << "the walk never opened the link for deletion";
+    EXPECT_TRUE(HasValue(base + L"\\L", L"UsersOwn")) << "the real key put in the link's place was deleted";
+    EXPECT_TRUE(HasValue(base + L"\\L\\Below", L"UsersOwn")) << "the real key's tree was deleted";
+    EXPECT_TRUE(HasValue(target, L"Kept"));
+}
+
+namespace
+{
+ACCESS_MASK g_ownerHandleAccess = 0;
+int g_ownerReads = 0;
+
+// The access of the handle the owner is read through (Windows refuses the
+// read without READ_CONTROL; Wine answers anyway), and no owner read.
+bool UnreadableOwnerNotingTheHandle(HKEY key, std::wstring&)
+{
+    struct
+    {
+        ULONG attributes;
+        ACCESS_MASK grantedAccess;
+        ULONG rest[12];
+    } basic{};
+    using QueryObject = LONG(NTAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+    const auto queryObject = reinterpret_cast<QueryObject>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQueryObject")));
+    ULONG size = 0;
+    if (queryObject && queryObject(key, 0 /* ObjectBasicInformation */, &basic, sizeof basic, &size) >= 0)
+        g_ownerHandleAccess = basic.grantedAccess;
+    ++g_ownerReads;
+    return false;
+}
+
+bool OwnedByAdministrators(HKEY, std::wstring& owner)
+{
+    owner = L"S-1-5-32-544";
+    return true;
+}
+} // namespace
+
+TEST(UnlinkedKey, AnOwnerThatCannotBeReadIsNoOwnerToTrust)
+{
+    nuv::testing::ScopedHklmRedirect redirect(L"platform_unreadable");
+    ASSERT_TRUE(redirect.IsActive());
+    const wchar_t* dacl = L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;KR;;;BU)";
+    const wchar_t* usersDacl = L"D:P(A;CI;KA;;;BA)(A;CI;KA;;;WD)";
+    const std::wstring base = L"Software\\Trust", owned = base + L"\\Owned";
+    const struct
+    {
+        const char* what;
+        NuvKeyOwnerReader reader;
+        bool takenBack;
+    } cases[] = {
+        {"an owner that cannot be read", &UnreadableOwnerNotingTheHandle, true},
+        {"Administrators", &OwnedByAdministrators, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, owned.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4),
+                  ERROR_SUCCESS);
+        {
+            nuv::ScopedRegKey made;
+            ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, owned.c_str(), 0, WRITE_DAC | READ_CONTROL, made.Receive()),
+                      ERROR_SUCCESS);
+            ASSERT_EQ(NuvSetKeyDacl(made.Get(), usersDacl), ERROR_SUCCESS);
+        }
+        g_ownerHandleAccess = 0;
+        g_ownerReads = 0;
+        {
+            const nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, &Elevated);
+            const nuv::testing::ScopedSeam owners(&SetKeyOwnerReaderForTesting, c.reader);
+            nuv::ScopedRegKey baseKey, key;
+            ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_QUERY_VALUE, baseKey.Receive()),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(NuvOpenUnlinkedKey(baseKey.Get(), L"Owned", KEY_SET_VALUE, {false, dacl, true}, key.Receive()),
+                      ERROR_SUCCESS);
+        }
+        EXPECT_EQ(DaclOf(owned), c.takenBack ? Printed(dacl) : Printed(usersDacl));
+        EXPECT_TRUE(HasValue(owned, L"Kept"));
+        if (c.reader == &UnreadableOwnerNotingTheHandle)
+        {
+            EXPECT_GT(g_ownerReads, 0);
+            EXPECT_EQ(g_ownerHandleAccess & READ_CONTROL, static_cast<ACCESS_MASK>(READ_CONTROL))
+                << "the owner is read through a handle without READ_CONTROL";
+        }
+    }
+}
+
+TEST(UnlinkedKey, AnElevatedStartTakesBackAKeyWhateverItsDaclHolds)
+{
+    nuv::testing::ScopedHklmRedirect redirect(L"platform_shut");
+    ASSERT_TRUE(redirect.IsActive());
+    const wchar_t* dacl = L"D:P(A;CI;KA;;;SY)(A;CI;KA;;;BA)(A;CI;KR;;;BU)";
+    const std::wstring user = nuv::testing::kUserSid;
+    const std::wstring base = L"Software\\Trust";
+    // What the key's maker left: the DACLs that shut Administrators out. Wine
+    // keeps each and refuses the test process every right but an owner's.
+    const struct
+    {
+        const char* what;
+        std::wstring dacl;
+    } cases[] = {
+        {"a DACL granting the user alone", L"D:P(A;;KA;;;" + user + L")"},
+        // What an owner gets is only READ_CONTROL: taking the ownership
+        // alone would not let the DACL be set.
+        {"an OWNER RIGHTS entry", L"D:P(A;;RC;;;OW)(A;;KA;;;" + user + L")"},
+        {"a DACL denying Administrators", L"D:(D;;KA;;;BA)(A;;KA;;;WD)"},
+    };
+    int row = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::wstring name = L"Shut" + std::to_wstring(++row), path = base + L"\\" + name;
+        ASSERT_EQ(::RegSetKeyValueW(HKEY_LOCAL_MACHINE, path.c_str(), L"Kept", REG_DWORD, "\1\0\0", 4),
+                  ERROR_SUCCESS);
+        ASSERT_TRUE(nuv::testing::ShutKeyToAdministrators(HKEY_LOCAL_MACHINE, path, c.dacl));
+        {
+            nuv::ScopedRegKey shut;
+            ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, shut.Receive()),
+                      ERROR_ACCESS_DENIED);
+        }
+        nuv::testing::g_backupRestoreOpens = 0;
+        nuv::testing::g_backupRestoreOpensWithoutPrivileges = 0;
+        {
+            const nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, &Elevated);
+            const nuv::testing::ScopedSeam opener(&SetKeyOpenerForTesting,
+                                                  &nuv::testing::OpenAsWindowsForBackupAndRestore);
+            nuv::ScopedRegKey baseKey, key;
+            ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, base.c_str(), 0, KEY_QUERY_VALUE, baseKey.Receive()),
+                      ERROR_SUCCESS);
+            EXPECT_EQ(NuvOpenUnlinkedKey(baseKey.Get(), name, KEY_SET_VALUE, {false, dacl, true}, key.Receive()),
+                      ERROR_SUCCESS);
+            EXPECT_TRUE(key);
+        }
+        EXPECT_GT(nuv::testing::g_backupRestoreOpens, 0) << "never opened for backup and restore";
+        EXPECT_EQ(nuv::testing::g_backupRestoreOpensWithoutPrivileges, 0);
+        EXPECT_FALSE(nuv::testing::PrivilegesEnabled({L"SeRestorePrivilege"})) << "left enabled";
+        EXPECT_EQ(OwnerOf(path), L"S-1-5-32-544");
+        EXPECT_EQ(DaclOf(path), Printed(dacl));
+        EXPECT_TRUE(HasValue(path, L"Kept"));
     }
 }

@@ -320,13 +320,16 @@ echo "== 10. A made volatile before p=: the start puts a lasting key with all it
 fresh_install
 check "A is made volatile" fixture_run plant volatile "$a_path"
 reg add "$a" /v OtherUsersSetting /t REG_DWORD /d 7 /f >/dev/null
+# A control value the panel writes there, which no template holds.
+reg add "$a" /v "$apo,20" /t REG_DWORD /d 7 /f >/dev/null
 check "apofixture sees it volatile" test "$(fixture_run kind "$a_path")" = volatile
 run_panel "$out/volatile.log" "/f=$skin" /p=Internal_Music_Default
 check "p= over it ends with -1" has_line "$out/volatile.log" "exit -1"
 check "A is lasting now" test "$(fixture_run kind "$a_path")" = key
 check "A has its fourteen technology folders" test "$(subkeys "$a" | wc -l)" -ge 14
 check "A is stamped" test -n "$(value_of "$a" NuvEndpointIsInitialized)"
-check "A keeps the setting written while it was volatile" value_is "$a" OtherUsersSetting 0x7
+check "A keeps the control value written while it was volatile" value_is "$a" "$apo,20" 0x7
+check "and none of the other values its maker laid" has_no_value "$a" OtherUsersSetting
 
 echo "== 11. a link at the root's path (an old install): apoprobe init and p= give its target no rights and no key"
 elsewhere='Software\Nuv Tests\Old root'
@@ -357,6 +360,48 @@ check "the preset tree is in the real root" test "$(subkeys "$base\\Internal_Mus
 fixture_run unlink "${apo_root#HKLM\\}"
 reg delete "HKLM\\$elsewhere" /f >/dev/null 2>&1
 
-for log in linkvalue linkvalue2 volatile rootlink; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
+echo "== 12. a user's volatile Devices key naming a file of the user's for the ROOT device: p= makes the key anew, without it"
+fresh_install
+devices="$apo_root\\Devices"
+reg delete "$devices" /f >/dev/null 2>&1
+# The archive's settings with Internal_Music_Default's bass level 40 and 3D
+# centre level 50 made 77 and 91, as device presets of the user's.
+python3 - "$(dirname "$panel")/AurelSound.zip" "$out/users-device-presets.xml" <<'EOF'
+import sys, zipfile
+source, target = sys.argv[1:]
+text = zipfile.ZipFile(source).read("AurelSound_Settings.xml").decode("utf-8")
+preset = text.index("<name>Internal_Music_Default</name>")
+for name, old, new in (("ZYRAHD-Basquo Level", 40, 77), ("ZYRAHD-Nuv 3D Center Level", 50, 91)):
+    was = '<control name="%s">%d<' % (name, old)
+    at = text.index(was, preset)
+    text = text[:at] + '<control name="%s">%d<' % (name, new) + text[at + len(was):]
+with open(target, "w", encoding="utf-8", newline="") as out:
+    out.write(text)
+EOF
+check "Devices is made volatile" fixture_run plant volatile "${devices#HKLM\\}"
+reg add "$devices" /v ROOT /t REG_SZ /d "$(winpath "$out/users-device-presets.xml")" /f >/dev/null
+check "it names the user's file for ROOT" test -n "$(value_of "$devices" ROOT)"
+run_panel "$out/devices.log" "/f=$skin" /p=Internal_Music_Default
+check "p= over it ends with -1" has_line "$out/devices.log" "exit -1"
+check "Devices is lasting now" test "$(fixture_run kind "${devices#HKLM\\}")" = key
+check "and holds no ROOT value" has_no_value "$devices" ROOT
+preset_zyra=$(values_of "$base\\Internal_Music_Default\\Zyra HD")
+check "the preset tree's Zyra HD folder has its values" test -n "$preset_zyra"
+check "A's Zyra HD folder holds the preset's values, none of the user's file" \
+  test "$(values_of "$a\\Zyra HD")" = "$preset_zyra"
+
+echo "== 13. A made volatile with a child whose name holds a NUL: p= removes the child and puts a lasting A in place"
+fresh_install
+check "A is made volatile" fixture_run plant volatile "$a_path"
+check "with a volatile child named Zyra HD, a NUL and x" fixture_run plant nulchild "$a_path" "Zyra HD"
+check "apofixture sees the child" test "$(fixture_run nulchildren "$a_path")" = 1
+run_panel "$out/nulchild.log" "/f=$skin" /p=Internal_Music_Default
+check "p= over it ends with -1" has_line "$out/nulchild.log" "exit -1"
+check "A is lasting now" test "$(fixture_run kind "$a_path")" = key
+check "the child is gone" test "$(fixture_run nulchildren "$a_path")" = 0
+check "A has its fourteen technology folders" test "$(subkeys "$a" | wc -l)" -ge 14
+check "A is stamped" test -n "$(value_of "$a" NuvEndpointIsInitialized)"
+
+for log in linkvalue linkvalue2 volatile rootlink devices nulchild; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
 for log in first second apply codec1 codec2 codec3 codec4; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
 finish_checks windowless_e2e "output in $out"
