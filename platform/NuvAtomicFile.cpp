@@ -96,6 +96,52 @@ bool Fail(DWORD* error, DWORD code)
         *error = code;
     return false;
 }
+
+std::wstring FinalPathOf(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length >= path.size())
+    {
+        path.assign(length + 1, L'\0');
+        length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    }
+    path.resize(length < path.size() ? length : 0);
+    return path;
+}
+
+// Whether the file open on handle is the entry of that name in its folder,
+// and not what a link of that name points at. Wine follows a Unix link to a
+// file whatever the flags and reports no reparse point for it; the final
+// path of what was opened still names the target.
+bool IsOpenedByItsOwnName(HANDLE handle, const std::wstring& path)
+{
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size())
+    {
+        full.assign(length + 1, L'\0');
+        length = ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    full.resize(length < full.size() ? length : 0);
+    const size_t separator = full.find_last_of(L"\\/");
+    if (separator == std::wstring::npos || separator + 1 >= full.size())
+        return false;
+    const ScopedFile folder(::CreateFileW(full.substr(0, separator + 1).c_str(), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder)
+        return false;
+    std::wstring expected = FinalPathOf(folder.Get());
+    const std::wstring opened = FinalPathOf(handle);
+    if (expected.empty() || opened.empty())
+        return false;
+    if (expected.back() != L'\\')
+        expected += L'\\';
+    expected += full.substr(separator + 1);
+    return ::CompareStringOrdinal(expected.c_str(), static_cast<int>(expected.size()), opened.c_str(),
+                                  static_cast<int>(opened.size()), TRUE) == CSTR_EQUAL;
+}
 } // namespace
 
 void SetAtomicWriteFaultHookForTesting(AtomicWriteFaultHook hook)
@@ -197,7 +243,7 @@ bool ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD* error)
         BY_HANDLE_FILE_INFORMATION information{};
         if (!::GetFileInformationByHandle(file.Get(), &information) ||
             IsReparsePoint(information.dwFileAttributes) || information.nNumberOfLinks != 1 ||
-            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || !IsOpenedByItsOwnName(file.Get(), path))
             return Fail(error, ERROR_CANT_ACCESS_FILE);
     }
     LARGE_INTEGER length{};

@@ -414,7 +414,22 @@ for laid in none links; do
       cmp -s "$out/outside/settings.before" "$outside_settings"
   done
 done
-diff "$out/profile-before-$n.txt" "$out/profile-after-$n.txt" | head -20
+# What "r=" takes of such a profile: a file of its own, never a link's
+# target, a second name or a file in a linked folder (Wine follows a Unix
+# link to a file and reports no reparse point for it).
+lay_profile
+printf '[GENERAL]\r\nSTANDBY_ENABLE_STATE=0\r\n' >"$users_folder/Nuv Aurel Sound/plain.ini"
+ln "$outside_ini" "$users_folder/Nuv Aurel Sound/second.ini"
+ln -s "$out/outside" "$users_folder/Nuv Aurel Sound/linked"
+profile_win=$(winpath "$users_folder")
+reads=$(e2e_run /dev/null "$tree/shell/tools/shellopts.exe" --installer-read "$profile_win" \
+  "$profile_win\Nuv Aurel Sound\plain.ini" "$profile_win\Nuv Aurel Sound\Nuv Aurel Sound APO.ini" \
+  "$profile_win\Nuv Aurel Sound\second.ini" "$profile_win\Nuv Aurel Sound\linked\hosts")
+echo "$reads" | sed 's/^/   /'
+check "a file of its own is read" grep -q "^read .*plain.ini [1-9]" <<<"$reads"
+check "the INI laid as a link is refused" grep -q "^refused .*APO.ini 1920$" <<<"$reads"
+check "a second name of a file outside is refused" grep -q "^refused .*second.ini 1920$" <<<"$reads"
+check "a file in a linked folder is refused" grep -q "^refused .*linked.hosts 1920$" <<<"$reads"
 # The codec option while a program of the session holds the agent's name:
 # it does its work and ends, as p= and r= do.
 reseed
