@@ -26,6 +26,8 @@
 #include "NuvPAPOUTSRegPath.h"
 #include "NuvPanelAgent.h"
 #include "NuvPresetFileIO.h"
+#include "NuvSystemLibrary.h"
+#include "NuvAPOAudioSystem.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvShellValues.h"
@@ -728,6 +730,16 @@ FolderDump DumpOf(const std::wstring& folder)
     return dump;
 }
 
+// How often the start let copied data from lower integrity through to a
+// window: the filter is the only user of user32 loaded by name.
+int g_filterLoads = 0;
+HMODULE WINAPI CountFilterLoads(LPCWSTR name, HANDLE reserved, DWORD flags)
+{
+    if (name && ::_wcsicmp(name, L"user32.dll") == 0)
+        ++g_filterLoads;
+    return ::LoadLibraryExW(name, reserved, flags);
+}
+
 // The paths the start read its files from.
 std::vector<std::wstring> g_readPaths;
 DWORD RecordRead(const std::wstring& path)
@@ -829,9 +841,14 @@ TEST_F(WindowlessStart, TheInstallersStartsLeaveTheUsersProfileAsItIs)
         hooks.pause = [](DWORD) {};
         const bool applies = std::wstring(c.arguments).find(L"/r=") != std::wstring::npos;
         g_readPaths.clear();
+        g_filterLoads = 0;
         nuv::SetReadFaultHookForTesting(&RecordRead);
+        nuv::SetLibraryLoaderForTesting(&CountFilterLoads);
         EXPECT_EQ(RunStart(L"/f=" + skin + c.arguments, hooks), -1);
+        nuv::SetLibraryLoaderForTesting(nullptr);
         nuv::SetReadFaultHookForTesting(nullptr);
+        // The Sound selector lists the endpoints through a back end of its own.
+        EXPECT_EQ(g_filterLoads, 0) << "a window took copied data from lower integrity";
         if (!applies)
         {
             for (const std::wstring& read : g_readPaths)
@@ -871,4 +888,12 @@ TEST_F(WindowlessStart, TheInstallersStartsLeaveTheUsersProfileAsItIs)
     }
     ResetPanelProcessState();
     RemoveTree(profile);
+    // The panel's own back end still takes the copied data its tools send.
+    g_filterLoads = 0;
+    nuv::SetLibraryLoaderForTesting(&CountFilterLoads);
+    {
+        NuvAPOAudioSystem lister;
+    }
+    nuv::SetLibraryLoaderForTesting(nullptr);
+    EXPECT_EQ(g_filterLoads, 1);
 }
