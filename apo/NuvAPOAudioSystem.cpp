@@ -92,6 +92,21 @@ std::wstring TextOf(const VARIANT& value)
 }
 } // namespace
 
+namespace
+{
+std::atomic<bool> g_copiedDataFromLowerIntegrity{true};
+} // namespace
+
+void SetCopiedDataFromLowerIntegrity(bool allowed)
+{
+    g_copiedDataFromLowerIntegrity.store(allowed);
+}
+
+bool IsCopiedDataFromLowerIntegrityAllowed()
+{
+    return g_copiedDataFromLowerIntegrity.load();
+}
+
 void SetEndpointVolumeActivatorForTesting(NuvEndpointVolumeActivator activator)
 {
     g_volumeActivator = activator ? activator : &ActivateOnDevice;
@@ -650,7 +665,8 @@ bool NuvAPOAudioSystem::CreateHiddenWindow()
     // Let a process of lower integrity select a device, through this window
     // only; the process-wide filter is the fallback where Windows lacks the
     // per-window one.
-    nuv::AllowWindowMessage(m_hiddenWindow.Get(), WM_COPYDATA);
+    if (IsCopiedDataFromLowerIntegrityAllowed())
+        nuv::AllowWindowMessage(m_hiddenWindow.Get(), WM_COPYDATA);
     return true;
 }
 

@@ -111,6 +111,12 @@ using NuvEndpointVolumeActivator = HRESULT (*)(IMMDevice* device, IAudioEndpoint
 // Null puts IMMDevice::Activate back.
 void SetEndpointVolumeActivatorForTesting(NuvEndpointVolumeActivator activator);
 
+// Whether the back ends made from now on let a process of lower integrity
+// select a device by copied data (true by default). An elevated start that
+// offers no panel keeps its windows closed to them.
+void SetCopiedDataFromLowerIntegrity(bool allowed);
+bool IsCopiedDataFromLowerIntegrityAllowed();
+
 class NuvAPOAudioSystem : public INuvAudioSystem,
                           public IAudioEndpointVolumeCallback,
                           public IMMNotificationClient,

@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -53,6 +54,11 @@ public:
     virtual ~NuvUserPreferences() = default;
 
     void Configure(const std::wstring& filePath, const std::wstring& section, HINSTANCE instance);
+    // Read-only over a copy of the file taken once (its bytes, as a profile
+    // file holds them: ANSI, or UTF-16 or UTF-8 after a byte-order mark):
+    // reads follow the profile rules over that copy, writes go nowhere and
+    // no file path is given out.
+    void ConfigureCopy(const std::string& fileBytes, const std::wstring& section, HINSTANCE instance);
 
     // By the Windows profile-integer rules; always true.
     bool GetInt(const wchar_t* key, int& value, int defaultValue) const;
@@ -69,9 +75,15 @@ public:
     HINSTANCE GetInstance() const { return m_instance; }
 
 private:
+    // The copy's text of a key, when it has the key.
+    const std::wstring* CopiedText(const wchar_t* key) const;
+
     std::wstring m_filePath;
     std::wstring m_section;
     HINSTANCE m_instance = nullptr;
+    bool m_copy = false;
+    // The section's keys upper-cased, as profile keys are matched.
+    std::map<std::wstring, std::wstring> m_copied;
 };
 
 class NuvAurelPreferences
@@ -95,10 +107,18 @@ public:
     // False, with an empty folder, when local application data cannot be found;
     // then the next call asks again.
     bool GetFolder(std::wstring& folder);
+    // The local application data the per-user folder lies in; false when it
+    // cannot be found. Read-only, it is never made either.
+    bool GetLocalAppData(std::wstring& folder) const;
     // Points the user preferences at "<folder>\<iniFileName>", section "GENERAL".
     void Configure(const std::wstring& iniFileName, const std::wstring& subFolder, HINSTANCE instance);
     // Null until Configure ran; present from then on.
     NuvUserPreferences* GetUserPreferences() { return m_userPreferences.get(); }
+
+    // For a start that runs elevated over the user's profile: the folder is
+    // never made, and Configure reads the INI file once (through
+    // nuv::ReadWholeFile, whatever posture it has) into a read-only copy.
+    void SetReadOnly(bool readOnly) { m_readOnly = readOnly; }
 
     // Tests point the per-user folder at a scratch folder of their own, or make
     // the lookup fail; null restores the shell's lookup.
@@ -109,4 +129,5 @@ private:
     std::wstring m_folder;
     std::wstring m_subFolder;
     LocalAppDataLookup m_lookup;
+    bool m_readOnly = false;
 };

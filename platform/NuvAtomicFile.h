@@ -54,6 +54,16 @@ void SetAtomicWriteFaultHookForTesting(AtomicWriteFaultHook hook);
 // must tell a file that is not there from one it was kept out of.
 [[nodiscard]] bool ReadWholeFile(const std::wstring& path, std::string& bytes, DWORD* error = nullptr);
 
+// The posture of a start that runs elevated over a user's profile (the
+// installer's): what the user saved may be read, but nothing the user could
+// have laid is followed, and nothing is written back. While it holds,
+// ReadWholeFile refuses as unreadable (ERROR_CANT_ACCESS_FILE) a file that is
+// a link or a junction (a reparse point) or has more than one name, and one
+// reached through a folder below profileRoot that is a reparse point;
+// WriteFileAtomically refuses every write (ERROR_WRITE_PROTECT).
+void SetUserFilesReadOnly(bool readOnly, const std::wstring& profileRoot = std::wstring());
+bool AreUserFilesReadOnly();
+
 // Test seam standing in for a read the system refuses: a DACL that denies the
 // user, which Wine does not enforce on files (and the tests run as root). The
 // hook is asked before each read; a nonzero answer fails the read with that

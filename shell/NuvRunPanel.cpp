@@ -6,6 +6,7 @@
 #include "NuvAurelPreferences.h"
 #include "NuvEditionSelection.h"
 #include "NuvGdiplus.h"
+#include "NuvInstallerStart.h"
 #include "NuvPanelPersistence.h"
 #include "NuvPresetFileIO.h"
 #include "NuvSettingsManager.h"
@@ -50,6 +51,10 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     StartSkin& skin = owner.Keep(std::move(opened.made));
     if (opened.exitCode)
         return *opened.exitCode;
+    // The installer's starts run elevated over the user's profile: they go
+    // their own way from here (NuvInstallerStart.h).
+    if (IsInstallerStart(skin, options))
+        return RunInstallerStart(skin, options, hooks);
     if (const std::optional<int> exitCode = WaitAsAgent(skin, agent, hooks))
         return *exitCode;
     DumpSkinStringsWhenAsked(skin, options);
@@ -59,7 +64,7 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
         return -1;
     Localise(skin);
 
-    StartBackEnd& backEnd = owner.Keep(MakeBackEnd(skin, options, hooks));
+    StartBackEnd& backEnd = owner.Keep(MakeBackEnd(skin, true, hooks));
     // One back end per process from here on.
     agent.ReleaseAudio();
     if (const std::optional<int> exitCode = RelaunchWhenNoBackEnd(skin, backEnd, agent, hooks, relaunches))
@@ -77,8 +82,6 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
 
     NuvTuningTable& tuning = owner.Keep(std::make_unique<NuvTuningTable>());
     NuvSettingsManager& settings = owner.Keep(std::make_unique<NuvSettingsManager>());
-    if (const std::optional<int> exitCode = RunWindowlessModes(skin, options, backEnd, panel, tuning, settings, hooks))
-        return *exitCode;
     NuvSkinnableWindow* const shown = PanelToShow(panel, flags);
     if (!shown)
         return -1;
@@ -86,8 +89,6 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
 
     LoadSettingsAndPresets(skin, options, backEnd, panel, tuning, settings);
     RestoreKernelDevice(skin, backEnd);
-    if (const std::optional<int> exitCode = ApplyAndExit(skin, options, backEnd, panel, hooks))
-        return *exitCode;
 
     MirrorRightToLeft(window, skin);
     SetFrameRate(window, skin);

@@ -1,9 +1,10 @@
 #pragma once
 // The start of the control panel, from the command line to the message loop:
-// which line and skin apply, the agent wait, the back end, the edition's
-// panel, the other edition and a running instance, the windowless modes,
-// then the window. Its phases are in NuvStartPhases.h; what it owns is
-// released in the shut-down's order there. Everything process-wide lives in
+// which line and skin apply, then either the installer's starts on their own
+// path (NuvInstallerStart.h) or the panel's: the agent wait, the back end,
+// the edition's panel, the other edition and a running instance, then the
+// window. Its phases are in NuvStartPhases.h; what it owns is released in
+// the shut-down's order there. Everything process-wide lives in
 // NuvPanelProcessScope around it.
 
 #include <windows.h>
@@ -15,8 +16,8 @@
 
 // The exit code of the start: 0 the report was written or another instance
 // runs (or no back end and the start was handed to a new one), 1 the agent
-// gave way or the logon ended, -1 no usable skin or panel or a windowless
-// mode, else the panel's message loop's result.
+// gave way or the logon ended, -1 no usable skin or panel or one of the
+// installer's starts, else the panel's message loop's result.
 int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHooks& hooks);
 
 // One box, at the way out, for the files whose changes could be neither

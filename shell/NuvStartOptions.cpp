@@ -136,7 +136,13 @@ void ParseCommandLine(const std::wstring& line, StartOptionMap& options)
         else if (holds(L"t="))
             TakeTuningFile(token);
         else if (holds(L"codec_option="))
+        {
+            // An installer's step as "p=" and "r=" are: it must end, not
+            // wait for an endpoint, nor give way to whoever holds the
+            // agent's name.
             options[kStartOptionCodecOption] = SwitchValue(token, wcslen(L"codec_option="));
+            state.SetAgent(false);
+        }
     }
 }
 

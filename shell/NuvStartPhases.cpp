@@ -56,17 +56,6 @@ void SetItemsRightToLeft(INuvSkinningSource& source)
     }
 }
 
-NuvApoBackEndFactory TemporaryBackEndFactory(const NuvPanelHooks& hooks)
-{
-    return hooks.temporaryApo ? hooks.temporaryApo : NuvApoBackEndFactory(&MakeApoBackEnd);
-}
-
-// What the panel is decides how far it takes part in the windowless modes,
-// not the edition's name: Zyra HD's panel is a Sound panel too.
-NuvWindowlessPanel WindowlessPanelOfStart(const StartPanel& panel)
-{
-    return panel.edition ? WindowlessPanelOf(panel.window.get()) : NuvWindowlessPanel();
-}
 } // namespace
 
 StartBackEnd::StartBackEnd(std::unique_ptr<INuvAudioSystem> backEnd) : m_backEnd(std::move(backEnd))
@@ -230,14 +219,12 @@ void Localise(StartSkin& skin)
     strings.LoadStrings(&skin.layout);
 }
 
-std::unique_ptr<StartBackEnd> MakeBackEnd(const StartSkin& skin, const StartOptionMap& options,
-                                          const NuvPanelHooks& hooks)
+std::unique_ptr<StartBackEnd> MakeBackEnd(const StartSkin& skin, bool initializeEndpoints, const NuvPanelHooks& hooks)
 {
     std::unique_ptr<INuvAudioSystem> made;
     if (!skin.kernel)
     {
-        // Provisioning writes the endpoints' keys itself, later.
-        if (options.Get(kStartOptionProvisioning).empty())
+        if (initializeEndpoints)
             (void)InitializeAPOEndpoints(false, false);
         made = hooks.apo ? hooks.apo() : MakeApoBackEnd();
         BuildAPOVersionText();
@@ -351,14 +338,6 @@ void ExcludeOtherEdition(const StartSkinFlags& flags, const NuvPanelHooks& hooks
         CloseOtherEditionWindow(L"NuvSkinAuSoundWindow", hooks.appMutexName);
 }
 
-bool RunsInstallersMode(const StartSkin& skin, const StartOptionMap& options)
-{
-    // With the APO back end: at install time no endpoint may carry the APO
-    // yet, and the trees and records are written all the same.
-    return options.Get(kStartOptionCodecOption) == kCodecOptionSeries ||
-           (!options.Get(kStartOptionProvisioning).empty() && !skin.kernel);
-}
-
 StartMade<nuv::ScopedHandle> TakeSingleInstance(const StartSkin& skin, const StartOptionMap& options,
                                                 const NuvPanelHooks& hooks)
 {
@@ -369,18 +348,7 @@ StartMade<nuv::ScopedHandle> TakeSingleInstance(const StartSkin& skin, const Sta
                                        std::nullopt};
     if (taken.made && ::GetLastError() != ERROR_ALREADY_EXISTS)
         return taken;
-    // The installer's modes write the machine's settings, not a second
-    // panel: the user's tray panel, or any program of the session holding
-    // the name, must not turn a repair or an upgrade into nothing that
-    // reports success. A running panel hears the new values through its
-    // registry watcher. The running one's mutex is not kept: held on to, it
-    // would outlive that panel, and the next panel would take itself for a
-    // second one.
-    if (RunsInstallersMode(skin, options))
-    {
-        taken.made.Reset();
-        return taken;
-    }
+    (void)skin;
     const bool windowless = !options.Get(kStartOptionApplyEndpoint).empty() ||
                             !options.Get(kStartOptionProvisioning).empty() ||
                             !options.Get(kStartOptionCodecOption).empty();
@@ -388,29 +356,6 @@ StartMade<nuv::ScopedHandle> TakeSingleInstance(const StartSkin& skin, const Sta
         (void)(hooks.showRunning ? hooks.showRunning() : BroadcastShowWindow());
     taken.exitCode = 0;
     return taken;
-}
-
-std::optional<int> RunWindowlessModes(StartSkin& skin, const StartOptionMap& options, const StartBackEnd& backEnd,
-                                      const StartPanel& panel, NuvTuningTable& tuning, NuvSettingsManager& settings,
-                                      const NuvPanelHooks& hooks)
-{
-    if (!RunsInstallersMode(skin, options))
-        return std::nullopt;
-    const std::wstring codecOption = options.Get(kStartOptionCodecOption);
-    const std::wstring provisioning = options.Get(kStartOptionProvisioning);
-    NuvWindowlessStart windowless;
-    windowless.layout = &skin.layout;
-    windowless.settingsEntry = options.Get(kStartOptionSettingsFile);
-    windowless.settings = &settings;
-    windowless.tuning = &tuning;
-    windowless.backEnd = backEnd.Get();
-    windowless.controller = backEnd.Controller();
-    windowless.panel = WindowlessPanelOfStart(panel);
-    windowless.makeTemporaryBackEnd = TemporaryBackEndFactory(hooks);
-    windowless.pause = hooks.pause;
-    if (codecOption == kCodecOptionSeries)
-        return CodecOptionMode(windowless);
-    return ProvisioningMode(windowless, provisioning);
 }
 
 NuvSkinnableWindow* PanelToShow(const StartPanel& panel, const StartSkinFlags& flags)
@@ -444,25 +389,6 @@ void RestoreKernelDevice(const StartSkin& skin, const StartBackEnd& backEnd)
     if (backEnd.Get()->TakeDeviceTestFailed(false))
         (void)ShowShellMessage(NuvStringHandler::Instance().GetString(L"Kern_DeviceTestFail"),
                                NuvShellState::Instance().m_applicationTitle, MB_ICONWARNING);
-}
-
-std::optional<int> ApplyAndExit(const StartSkin& skin, const StartOptionMap& options, const StartBackEnd& backEnd,
-                                const StartPanel& panel, const NuvPanelHooks& hooks)
-{
-    const std::wstring endpoint = options.Get(kStartOptionApplyEndpoint);
-    if (endpoint.empty())
-        return std::nullopt;
-    // With the APO back end the settings go to that endpoint through the
-    // panel first.
-    if (!skin.kernel)
-        ResetDeviceThroughPanel(endpoint, WindowlessPanelOfStart(panel), TemporaryBackEndFactory(hooks),
-                                backEnd.Controller());
-    if (panel.mainWindow)
-    {
-        panel.mainWindow->SetAudioSystem(nullptr);
-        panel.mainWindow->SetTuningTable(nullptr);
-    }
-    return -1;
 }
 
 void MirrorRightToLeft(NuvSkinnableWindow& window, StartSkin& skin)

@@ -166,9 +166,9 @@ std::optional<int> WaitAsAgent(const StartSkin& skin, NuvPanelAgent& agent, cons
 void DumpSkinStringsWhenAsked(StartSkin& skin, const StartOptionMap& options);
 // The items in the shell's language, and the string table loaded.
 void Localise(StartSkin& skin);
-// The back end made, with the version texts, and made the hive's controller.
-std::unique_ptr<StartBackEnd> MakeBackEnd(const StartSkin& skin, const StartOptionMap& options,
-                                          const NuvPanelHooks& hooks);
+// The back end made, with the version texts, and made the hive's controller;
+// with the APO back end the endpoints' keys are set up first when asked.
+std::unique_ptr<StartBackEnd> MakeBackEnd(const StartSkin& skin, bool initializeEndpoints, const NuvPanelHooks& hooks);
 // A start in agent mode that found no back end hands over to a new instance
 // and ends.
 std::optional<int> RelaunchWhenNoBackEnd(const StartSkin& skin, const StartBackEnd& backEnd, NuvPanelAgent& agent,
@@ -183,17 +183,10 @@ void LoadApplicationControls(const StartPanel& panel, const StartOptionMap& opti
 StartSkinFlags ReadShellSkinFlags(StartSkin& skin, const StartPanel& panel);
 // A running panel of the other edition closed.
 void ExcludeOtherEdition(const StartSkinFlags& flags, const NuvPanelHooks& hooks);
-// Whether the start runs one of the installer's windowless modes: the codec
-// option of its series, or provisioning with the APO back end.
-bool RunsInstallersMode(const StartSkin& skin, const StartOptionMap& options);
-// The app mutex taken, or the running panel asked to show itself. The
-// installer's modes go on while a panel runs, without the mutex.
+// The app mutex taken, or the running panel asked to show itself (not by a
+// hidden or windowless start), and the start ends.
 StartMade<nuv::ScopedHandle> TakeSingleInstance(const StartSkin& skin, const StartOptionMap& options,
                                                 const NuvPanelHooks& hooks);
-// The codec option and provisioning, which end the start.
-std::optional<int> RunWindowlessModes(StartSkin& skin, const StartOptionMap& options, const StartBackEnd& backEnd,
-                                      const StartPanel& panel, NuvTuningTable& tuning, NuvSettingsManager& settings,
-                                      const NuvPanelHooks& hooks);
 // The panel the start goes on with; null when it has none or its skin turns
 // it off, and the start ends (told only when the skin did not turn it off).
 NuvSkinnableWindow* PanelToShow(const StartPanel& panel, const StartSkinFlags& flags);
@@ -202,9 +195,6 @@ void LoadSettingsAndPresets(StartSkin& skin, const StartOptionMap& options, cons
                             const StartPanel& panel, NuvTuningTable& tuning, NuvSettingsManager& settings);
 // With the kernel back end, the saved device and a failed playback test.
 void RestoreKernelDevice(const StartSkin& skin, const StartBackEnd& backEnd);
-// "r=": the settings pushed to one endpoint, and the start ends.
-std::optional<int> ApplyAndExit(const StartSkin& skin, const StartOptionMap& options, const StartBackEnd& backEnd,
-                                const StartPanel& panel, const NuvPanelHooks& hooks);
 // The panel, the string table and the layout mirrored for "he" and "ar".
 void MirrorRightToLeft(NuvSkinnableWindow& window, StartSkin& skin);
 // No frame timer for a skin that asks for a low frame rate.

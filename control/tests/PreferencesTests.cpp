@@ -187,3 +187,66 @@ TEST_F(Preferences, NonAsciiProfileFolderHoldsTheIniAndPresetFiles)
     EXPECT_EQ(FormatPresetList(reread.Presets()), ReadFixture(L"golden.xml"));
     EXPECT_EQ(std::filesystem::path(folder).filename().wstring(), L"Pr\u00fcfung \u6f22");
 }
+
+// Read-only, for a start that runs elevated over the user's profile: no
+// folder is made, the INI is read once into a copy by the profile rules, and
+// nothing is written back.
+TEST_F(Preferences, ReadOnlyReadsACopyOfTheIniAndWritesNothing)
+{
+    m_preferences.SetReadOnly(true);
+    ConfiguredSound();
+    std::wstring folder;
+    ASSERT_TRUE(m_preferences.GetFolder(folder));
+    EXPECT_TRUE(m_localAppData.Entries().empty()) << "the folder was made";
+
+    const std::wstring ini = folder + L"\\Nuv Aurel Sound APO.ini";
+    const std::wstring utf16 = L"\xFEFF[other]\r\nSEL_MUSIC_INT=9\r\n[ general ]\r\n sel_music_int = 3 \r\n"
+                               L"SEL_MUSIC_INT=8\r\nSTANDBY_ENABLE_ENDPOINT=\"{0.0.0.00000000}.{a}\"\r\n"
+                               L"Default_Device=  {0.0.0.00000000}.{b}\r\nNegative=-4\r\nWord=on\r\nEmpty=\r\n";
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } files[] = {
+        {"ANSI", "[other]\r\nSEL_MUSIC_INT=9\r\n[ general ]\r\n sel_music_int = 3 \r\nSEL_MUSIC_INT=8\r\n"
+                 "STANDBY_ENABLE_ENDPOINT=\"{0.0.0.00000000}.{a}\"\r\nDefault_Device=  {0.0.0.00000000}.{b}\r\n"
+                 "Negative=-4\r\nWord=on\r\nEmpty=\r\n"},
+        {"UTF-16", std::string(reinterpret_cast<const char*>(utf16.data()), utf16.size() * sizeof(wchar_t))},
+    };
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE(file.what);
+        std::error_code made;
+        std::filesystem::create_directories(std::filesystem::path(folder), made);
+        ASSERT_TRUE(nuv::WriteFileAtomically(ini, file.bytes));
+        NuvUserPreferences& user = ConfiguredSound();
+        EXPECT_EQ(user.GetFilePath(), L"") << "a path would let callers write";
+        ASSERT_TRUE(::DeleteFileW(ini.c_str()));
+
+        int value = 0;
+        user.GetInt(L"SEL_MUSIC_INT", value, -1);
+        EXPECT_EQ(value, 3);
+        user.GetInt(L"Negative", value, 1);
+        EXPECT_EQ(value, -4);
+        user.GetInt(L"Word", value, 1);
+        EXPECT_EQ(value, 0);
+        user.GetInt(L"Empty", value, 5);
+        EXPECT_EQ(value, 5);
+        user.GetInt(L"Missing", value, 6);
+        EXPECT_EQ(value, 6);
+        std::wstring text;
+        EXPECT_TRUE(user.GetText(kPrefStandbyEnableEndpoint, text, 64));
+        EXPECT_EQ(text, L"{0.0.0.00000000}.{a}");
+        EXPECT_FALSE(user.GetText(kPrefStandbyEnableEndpoint, text, 8)) << "a cut text reads as none";
+        EXPECT_FALSE(user.GetText(L"Missing", text, 64));
+        user.GetDefaultDevice(text);
+        EXPECT_EQ(text, L"{0.0.0.00000000}.{b}");
+
+        user.SetInt(L"SEL_MUSIC_INT", 1);
+        user.SetText(L"Word", L"off");
+        user.SetDefaultDevice(L"{c}");
+        EXPECT_FALSE(nuv::testing::FileExists(ini)) << "a write reached the profile";
+        user.GetInt(L"SEL_MUSIC_INT", value, -1);
+        EXPECT_EQ(value, 3);
+    }
+}

@@ -152,3 +152,45 @@ TEST(AtomicFile, TheTemporaryHasAShortNameOfItsOwnBesideTheTarget)
     EXPECT_EQ(nuv::AtomicWriteTemporaryPathLength(L"x.xml"), 12u);
     EXPECT_EQ(nuv::AtomicWriteTemporaryPathLength(L"C:x.xml"), 14u);
 }
+
+// The posture of an elevated start over a user's profile: a file of one name
+// is read, either name of a file with two is refused as unreadable, and
+// nothing is written. (Wine makes no link from CreateSymbolicLinkW: the
+// windowless end-to-end script lays Unix links with ln -s.)
+TEST(AtomicFile, UserFilesReadOnlyReadsFilesOfOneNameOnlyAndWritesNothing)
+{
+    ScratchFolder folder(L"platform-readonly");
+    ASSERT_TRUE(folder.IsReady());
+    const std::wstring profile = folder.Make(L"profile");
+    const std::wstring outside = folder.Make(L"outside");
+    const std::wstring plain = profile + L"\\plain.ini";
+    const std::wstring secret = outside + L"\\secret.txt";
+    ASSERT_TRUE(nuv::WriteFileAtomically(plain, std::string("plain")));
+    ASSERT_TRUE(nuv::WriteFileAtomically(secret, std::string("secret")));
+    const std::wstring second = profile + L"\\second.ini";
+    ASSERT_TRUE(::CreateHardLinkW(second.c_str(), secret.c_str(), nullptr));
+
+    nuv::SetUserFilesReadOnly(true, profile);
+    std::string bytes;
+    EXPECT_TRUE(nuv::ReadWholeFile(plain, bytes));
+    EXPECT_EQ(bytes, "plain");
+    for (const std::wstring& refused : {second, secret})
+    {
+        SCOPED_TRACE(testing::PrintToString(refused));
+        DWORD error = 0;
+        EXPECT_FALSE(nuv::ReadWholeFile(refused, bytes, &error));
+        EXPECT_EQ(error, static_cast<DWORD>(ERROR_CANT_ACCESS_FILE));
+        EXPECT_TRUE(bytes.empty());
+    }
+    DWORD error = 0;
+    EXPECT_FALSE(nuv::WriteFileAtomically(plain, std::string("changed"), &error));
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_WRITE_PROTECT));
+    EXPECT_FALSE(nuv::WriteFileAtomically(folder.File(L"new.ini"), std::string("new")));
+    nuv::SetUserFilesReadOnly(false);
+
+    EXPECT_TRUE(nuv::ReadWholeFile(plain, bytes));
+    EXPECT_EQ(bytes, "plain");
+    EXPECT_TRUE(nuv::ReadWholeFile(second, bytes));
+    EXPECT_EQ(bytes, "secret");
+    EXPECT_FALSE(nuv::testing::FileExists(folder.File(L"new.ini")));
+}

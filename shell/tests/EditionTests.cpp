@@ -397,6 +397,57 @@ TEST(SettingsCopy, CopiedWholeUpToOneMebibyteAndLoaded)
     ResetPanelProcessState();
 }
 
+// A source whose entry reads short: its size is told whole, but a read gives
+// only the first bytes (an archive cut off or changed between the two asks).
+class ShortReadSource : public OneEntrySource
+{
+public:
+    ShortReadSource(std::string bytes, size_t delivered) : OneEntrySource(bytes), m_bytes(std::move(bytes)), m_delivered(delivered) {}
+    bool ReadFile(const wchar_t* name, int32_t& size, void* buffer) override
+    {
+        if (!buffer)
+            return OneEntrySource::ReadFile(name, size, buffer);
+        std::memcpy(buffer, m_bytes.data(), m_delivered);
+        size = int32_t(m_delivered);
+        return true;
+    }
+
+private:
+    std::string m_bytes;
+    size_t m_delivered;
+};
+
+TEST(SettingsCopy, AnEntryThatReadsShortIsRefused)
+{
+    ResetPanelProcessState();
+    std::wstring folder;
+    ASSERT_TRUE(NuvAurelPreferences::Instance().GetFolder(folder));
+    const std::wstring path = folder + L"\\Skin_Settings.xml";
+    const std::string earlier = PresetFile("Earlier");
+    {
+        NuvSettingsManager store;
+        OneEntrySource whole(earlier);
+        ASSERT_TRUE(ExtractArchiveEntry(&whole, L"Skin_Settings.xml", store));
+    }
+    // The first part of a document that parses whole: a short read taken for
+    // the entry would be that document with the rest of its size blank.
+    const std::string document = PresetFile("Later");
+    const std::string padded = document + std::string(200, ' ');
+    ShortReadSource shortRead(padded, document.size());
+
+    NuvSettingsManager copied;
+    (void)ExtractArchiveEntry(&shortRead, L"Skin_Settings.xml", copied);
+    EXPECT_EQ(ReadAll(path), earlier) << "the earlier copy stays";
+
+    NuvSettingsManager inMemory;
+    EXPECT_FALSE(LoadArchiveEntry(&shortRead, L"Skin_Settings.xml", inMemory));
+    NuvStringList names;
+    inMemory.GetPresetNames(names);
+    EXPECT_TRUE(names.empty());
+    ::DeleteFileW(path.c_str());
+    ResetPanelProcessState();
+}
+
 TEST(ApoWriteObservers, EveryLiveBackEndHearsTheProgramsOwnWrites)
 {
     struct Counter : INuvApoWriteObserver

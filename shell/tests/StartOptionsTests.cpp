@@ -201,7 +201,7 @@ TEST_F(StartOptionsTest, TuningFileMustExistAndNeverStartsHidden)
     EXPECT_TRUE(TuningFilePath.empty());
 }
 
-TEST_F(StartOptionsTest, ProvisioningAndApplyClearTheAgentFlagEveryParseSetsIt)
+TEST_F(StartOptionsTest, TheInstallersStartsClearTheAgentFlagEveryParseSetsIt)
 {
     NuvShellState& state = NuvShellState::Instance();
     StartOptionMap options;
@@ -213,6 +213,10 @@ TEST_F(StartOptionsTest, ProvisioningAndApplyClearTheAgentFlagEveryParseSetsIt)
     ParseCommandLine(L"/r=Y", options);
     EXPECT_FALSE(state.IsAgent());
     EXPECT_EQ(options.Get(kStartOptionApplyEndpoint), L"Y");
+    ParseCommandLine(L"/l=en-US", options);
+    EXPECT_TRUE(state.IsAgent());
+    ParseCommandLine(L"/codec_option=quillbook_U_series", options);
+    EXPECT_FALSE(state.IsAgent());
 }
 
 // The start keeps a given line that the parse will take for a windowless

@@ -25,6 +25,9 @@
 #include "NuvPAPOParameterStore.h"
 #include "NuvPAPOUTSRegPath.h"
 #include "NuvPanelAgent.h"
+#include "NuvPresetFileIO.h"
+#include "NuvSystemLibrary.h"
+#include "NuvAPOAudioSystem.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvShellValues.h"
@@ -677,4 +680,220 @@ TEST(UserTuning, WithoutAPreferencesFolderNoUserFileIsSetAndTheTableLoads)
     ASSERT_TRUE(NuvAurelPreferences::Instance().GetFolder(folder));
     EXPECT_EQ(withFolder.userFiles, std::vector<std::wstring>{folder + L"\\AurelSound_User%s.xml"});
     ResetPanelProcessState();
+}
+
+namespace
+{
+// Every file below a folder by its path there, with what its bytes are; a
+// folder of its own as a name ending "\".
+using FolderDump = std::map<std::wstring, std::string>;
+void DumpFolder(const std::wstring& folder, const std::wstring& below, FolderDump& out)
+{
+    for (const std::wstring& name : nuv::testing::FolderEntries(folder))
+    {
+        const std::wstring path = folder + L"\\" + name;
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        {
+            out[below + name + L"\\"] = std::string();
+            DumpFolder(path, below + name + L"\\", out);
+        }
+        else
+        {
+            // Its size and a digest: a failure names the file, not its bytes.
+            const std::string bytes = FileBytes(path);
+            out[below + name] = std::to_string(bytes.size()) + " bytes, digest " +
+                                std::to_string(std::hash<std::string>()(bytes));
+        }
+    }
+}
+
+void RemoveTree(const std::wstring& folder)
+{
+    for (const std::wstring& name : nuv::testing::FolderEntries(folder))
+    {
+        const std::wstring path = folder + L"\\" + name;
+        const DWORD attributes = ::GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            RemoveTree(path);
+        else
+            ::DeleteFileW(path.c_str());
+    }
+    ::RemoveDirectoryW(folder.c_str());
+}
+
+FolderDump DumpOf(const std::wstring& folder)
+{
+    FolderDump dump;
+    if (::GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES)
+        DumpFolder(folder, std::wstring(), dump);
+    return dump;
+}
+
+// How often the start let copied data from lower integrity through to a
+// window: the filter is the only user of user32 loaded by name.
+int g_filterLoads = 0;
+HMODULE WINAPI CountFilterLoads(LPCWSTR name, HANDLE reserved, DWORD flags)
+{
+    if (name && ::_wcsicmp(name, L"user32.dll") == 0)
+        ++g_filterLoads;
+    return ::LoadLibraryExW(name, reserved, flags);
+}
+
+// The paths the start read its files from.
+std::vector<std::wstring> g_readPaths;
+DWORD RecordRead(const std::wstring& path)
+{
+    g_readPaths.push_back(path);
+    return ERROR_SUCCESS;
+}
+
+std::string AppControlsFile(const std::string& speaker)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<PresetList><Preset Name=\"AppControlsPreset\"><Control "
+           "Name=\"CUSTOAS-Override Speaker Type\" Type=\"string\">" +
+           speaker + "</Control></Preset></PresetList>\n";
+}
+} // namespace
+
+TEST_F(WindowlessStart, TheInstallersStartsLeaveTheUsersProfileAsItIs)
+{
+    // What a program of the user lays before the installer runs, elevated,
+    // as that user: the INI and the settings copy as second names of files
+    // outside the profile, the application controls and the changes waiting
+    // beside them with values of their own, the agent's name held, no
+    // endpoint carrying the APO; or no per-user folder at all.
+    enum class Laid
+    {
+        NoFolder,
+        Files,      // the INI and the copy second names of files outside
+        PlainFiles, // the INI a file of its own, no copy
+        AgentMutexHeld,
+        NoApoEndpoint
+    };
+    const struct
+    {
+        const wchar_t* arguments;
+        Laid laid;
+    } cases[] = {
+        {L" /p=Internal_Music_Default", Laid::NoFolder},
+        {L" /codec_option=quillbook_U_series", Laid::NoFolder},
+        {L" /r={BBBBBBBB-0000-0000-0000-000000000002}", Laid::NoFolder},
+        {L" /p=Internal_Music_Default", Laid::Files},
+        {L" /codec_option=quillbook_U_series", Laid::Files},
+        {L" /r={BBBBBBBB-0000-0000-0000-000000000002}", Laid::Files},
+        {L" /r={BBBBBBBB-0000-0000-0000-000000000002}", Laid::PlainFiles},
+        {L" /codec_option=quillbook_U_series", Laid::AgentMutexHeld},
+        {L" /codec_option=quillbook_U_series", Laid::NoApoEndpoint},
+    };
+    const std::wstring profile = PanelTestEnvironment::AppDataFolder() + L"\\Nuv Labs";
+    const std::wstring folder = PanelTestEnvironment::AppDataFolder() + FindEditionInfo(kEditionSound)->subFolder;
+    const std::wstring outside = m_folder.Make(L"outside");
+    const std::string outsideIni = "[GENERAL]\r\nSEL_MUSIC_INT=1\r\nSTANDBY_ENABLE_STATE=0\r\n";
+    const std::string outsideSettings = CraftedSoundSettings(ArchivedSoundSettings());
+    ASSERT_FALSE(outsideSettings.empty());
+    const std::wstring skin = CopySample(L"AurelSound.zip");
+    // What each start writes to the endpoints without a profile: the
+    // installer's own values, which nothing of the user's may change.
+    std::map<std::wstring, std::vector<std::string>> written;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.arguments, c.arguments + wcslen(c.arguments)) + " laid " +
+                     std::to_string(static_cast<int>(c.laid)));
+        ResetPanelProcessState();
+        (void)TakeUnkeptPresetFiles();
+        RemoveTree(profile);
+        ASSERT_TRUE(nuv::WriteFileAtomically(outside + L"\\hosts", outsideIni));
+        ASSERT_TRUE(nuv::WriteFileAtomically(outside + L"\\settings.xml", outsideSettings));
+        if (c.laid == Laid::Files || c.laid == Laid::PlainFiles)
+        {
+            ASSERT_EQ(::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr), ERROR_SUCCESS);
+            if (c.laid == Laid::PlainFiles)
+                ASSERT_TRUE(nuv::WriteFileAtomically(folder + L"\\Nuv Aurel Sound APO.ini", outsideIni));
+            else
+            {
+                ASSERT_TRUE(::CreateHardLinkW((folder + L"\\Nuv Aurel Sound APO.ini").c_str(),
+                                              (outside + L"\\hosts").c_str(), nullptr));
+                ASSERT_TRUE(::CreateHardLinkW((folder + L"\\AurelSound_Settings.xml").c_str(),
+                                              (outside + L"\\settings.xml").c_str(), nullptr));
+            }
+            ASSERT_TRUE(nuv::WriteFileAtomically(folder + L"\\AurelSound_App.xml", AppControlsFile("Headphone")));
+            ASSERT_TRUE(
+                nuv::WriteFileAtomically(folder + L"\\AurelSound_App.xml.unsaved", AppControlsFile("External")));
+        }
+        nuv::ScopedHandle agentMutex;
+        if (c.laid == Laid::AgentMutexHeld)
+            agentMutex.Reset(::CreateMutexW(nullptr, TRUE, m_agentMutex.c_str()));
+        if (c.laid == Laid::NoApoEndpoint)
+            m_agent.SetDevices({});
+        const FolderDump before = DumpOf(profile);
+        m_startWrites.clear();
+        m_temporaryWrites.clear();
+
+        NuvPanelHooks hooks = BaseHooks();
+        hooks.panels = MakeEditionPanelFactories();
+        hooks.apo = [this, &c]() -> std::unique_ptr<INuvAudioSystem> {
+            if (c.laid == Laid::NoApoEndpoint)
+                return nullptr;
+            return MakeFake(m_startWrites);
+        };
+        hooks.temporaryApo = [this] { return MakeFake(m_temporaryWrites); };
+        hooks.pause = [](DWORD) {};
+        const bool applies = std::wstring(c.arguments).find(L"/r=") != std::wstring::npos;
+        g_readPaths.clear();
+        g_filterLoads = 0;
+        nuv::SetReadFaultHookForTesting(&RecordRead);
+        nuv::SetLibraryLoaderForTesting(&CountFilterLoads);
+        EXPECT_EQ(RunStart(L"/f=" + skin + c.arguments, hooks), -1);
+        nuv::SetLibraryLoaderForTesting(nullptr);
+        nuv::SetReadFaultHookForTesting(nullptr);
+        // The Sound selector lists the endpoints through a back end of its own.
+        EXPECT_EQ(g_filterLoads, 0) << "a window took copied data from lower integrity";
+        if (!applies)
+        {
+            for (const std::wstring& read : g_readPaths)
+                EXPECT_NE(read.compare(0, profile.size(), profile), 0) << "read " << WideToUtf8(read);
+        }
+        // "r=" reads the user's saved choices, from a file of one name only.
+        if (applies && c.laid != Laid::NoFolder)
+        {
+            NuvUserPreferences* preferences = NuvAurelPreferences::Instance().GetUserPreferences();
+            ASSERT_TRUE(preferences);
+            int enable = -1;
+            (void)preferences->GetInt(kPrefStandbyEnableState, enable, 1);
+            EXPECT_EQ(enable, c.laid == Laid::PlainFiles ? 0 : 1);
+        }
+
+        std::vector<std::string> writes;
+        for (const auto* list : {&m_startWrites, &m_temporaryWrites})
+        {
+            for (const FakeAudioSystem::Write& write : *list)
+                writes.push_back(WideToUtf8(write.device) + " " + Text(write));
+        }
+        if (c.laid == Laid::NoFolder)
+        {
+            written[c.arguments] = writes;
+        }
+        else if (c.laid == Laid::Files && !applies)
+        {
+            EXPECT_EQ(writes, written[c.arguments]) << "the user's files changed what the installer writes";
+        }
+        EXPECT_EQ(DumpOf(profile), before) << "the profile changed";
+        EXPECT_TRUE(FileBytes(outside + L"\\hosts") == outsideIni) << "the file behind the INI changed";
+        EXPECT_TRUE(FileBytes(outside + L"\\settings.xml") == outsideSettings) << "the file behind the copy changed";
+        // Nothing left for the way out to tell.
+        EXPECT_TRUE(TakeUnkeptPresetFiles().empty());
+        EXPECT_TRUE(m_boxes.empty());
+        m_agent.SetDevices({MakeFakeDevice(kA, L"A")});
+    }
+    ResetPanelProcessState();
+    RemoveTree(profile);
+    // The panel's own back end still takes the copied data its tools send.
+    g_filterLoads = 0;
+    nuv::SetLibraryLoaderForTesting(&CountFilterLoads);
+    {
+        NuvAPOAudioSystem lister;
+    }
+    nuv::SetLibraryLoaderForTesting(nullptr);
+    EXPECT_EQ(g_filterLoads, 1);
 }

@@ -4,7 +4,9 @@
 # dump ("x="), apply-and-exit ("r="), the codec option with the Sound, Voice
 # and Zyra HD skins; the installer's starts beside a settings file of the
 # user's and while the app mutex is held, and the codec option with a
-# disabled panel. Run by ctest inside the rig's headless
+# disabled panel; each installer start over a user's profile laid with links
+# (nothing made or changed there, nothing behind the links), and the codec
+# option while the agent's name is held. Run by ctest inside the rig's headless
 # prefix, whose endpoints A and B carry the APO, or by hand:
 #
 #   bash shell/tests/windowless_e2e.sh [--panel EXE] [--ctl EXE] [--skins DIR] [--out DIR] [--wine WINE64]
@@ -54,6 +56,7 @@ mkdir -p "$out"
 saved=$out/saved.reg
 save_key "$labs" "$saved"
 cleanup() {
+  declare -F put_back_users_folder >/dev/null && put_back_users_folder
   restore_key "$labs" "$saved"
   e2e_leave_rig
 }
@@ -401,6 +404,93 @@ check "A is lasting now" test "$(fixture_run kind "$a_path")" = key
 check "the child is gone" test "$(fixture_run nulchildren "$a_path")" = 0
 check "A has its fourteen technology folders" test "$(subkeys "$a" | wc -l)" -ge 14
 check "A is stamped" test -n "$(value_of "$a" NuvEndpointIsInitialized)"
+
+
+echo "== 14. the installer's starts make, write and follow nothing in the user's profile"
+# The whole application data of the user (the per-user folder, the INI, the
+# presets, the Startup shortcut), listed with each file's digest; a link is
+# listed as a link, with where it points.
+appdata_unix=$("$wine" winepath -u "$appdata" </dev/null 2>/dev/null | tr -d '\r')
+profile_root=$(dirname "$appdata_unix")
+users_folder="$appdata_unix/Nuv Labs"
+snapshot() {
+  (cd "$profile_root" && find . -printf '%p %y %l\n' | sort && find . -type f -exec md5sum {} + | sort -k 2)
+}
+check "the user's application data is known ($profile_root)" test -d "$profile_root"
+rm -rf "$out/users-folder.saved"
+[ -d "$users_folder" ] && mv "$users_folder" "$out/users-folder.saved"
+put_back_users_folder() {
+  rm -rf "$users_folder"
+  [ -d "$out/users-folder.saved" ] && mv "$out/users-folder.saved" "$users_folder"
+  return 0
+}
+mkdir -p "$out/outside"
+outside_ini=$out/outside/hosts
+outside_settings=$out/outside/settings.xml
+printf '[GENERAL]\r\nSTANDBY_ENABLE_STATE=0\r\nSEL_MUSIC_INT=1\r\n' >"$outside_ini"
+cp "$out/users-copy.crafted" "$outside_settings"
+cp "$outside_ini" "$out/outside/hosts.before"
+cp "$outside_settings" "$out/outside/settings.before"
+app_controls() { # <speaker>
+  printf '<?xml version="1.0" encoding="utf-8"?>\n<PresetList><Preset Name="AppControlsPreset"><Control Name="CUSTOAS-Override Speaker Type" Type="string">%s</Control></Preset></PresetList>\n' "$1"
+}
+lay_profile() {
+  rm -rf "$users_folder"
+  mkdir -p "$users_folder/Nuv Aurel Sound"
+  ln -s "$outside_ini" "$users_folder/Nuv Aurel Sound/Nuv Aurel Sound APO.ini"
+  ln -s "$outside_settings" "$users_folder/Nuv Aurel Sound/AurelSound_Settings.xml"
+  app_controls Headphone >"$users_folder/Nuv Aurel Sound/AurelSound_App.xml"
+  app_controls External >"$users_folder/Nuv Aurel Sound/AurelSound_App.xml.unsaved"
+}
+n=0
+for laid in none links; do
+  for start in /p=Internal_Music_Default /codec_option=quillbook_U_series "/r={BBBBBBBB-0000-0000-0000-000000000002}"; do
+    n=$((n + 1))
+    reseed
+    if [ "$laid" = links ]; then lay_profile; else rm -rf "$users_folder"; fi
+    snapshot >"$out/profile-before-$n.txt"
+    run_panel "$out/profile-$n.log" "/f=$skin" "$start"
+    check "$start over the profile laid with $laid ends with -1" has_line "$out/profile-$n.log" "exit -1"
+    snapshot >"$out/profile-after-$n.txt"
+    check "$start (profile laid with $laid) makes and changes nothing there" \
+      cmp -s "$out/profile-before-$n.txt" "$out/profile-after-$n.txt"
+    [ "$laid" = none ] && check "$start makes no per-user folder" test ! -e "$users_folder"
+    check "$start leaves the file behind the INI's link as it was" cmp -s "$out/outside/hosts.before" "$outside_ini"
+    check "$start leaves the file behind the copy's link as it was" \
+      cmp -s "$out/outside/settings.before" "$outside_settings"
+  done
+done
+# What "r=" takes of such a profile: a file of its own, never a link's
+# target, a second name or a file in a linked folder (Wine follows a Unix
+# link to a file and reports no reparse point for it).
+lay_profile
+printf '[GENERAL]\r\nSTANDBY_ENABLE_STATE=0\r\n' >"$users_folder/Nuv Aurel Sound/plain.ini"
+ln "$outside_ini" "$users_folder/Nuv Aurel Sound/second.ini"
+ln -s "$out/outside" "$users_folder/Nuv Aurel Sound/linked"
+profile_win=$(winpath "$users_folder")
+reads=$(e2e_run /dev/null "$tree/shell/tools/shellopts.exe" --installer-read "$profile_win" \
+  "$profile_win\Nuv Aurel Sound\plain.ini" "$profile_win\Nuv Aurel Sound\Nuv Aurel Sound APO.ini" \
+  "$profile_win\Nuv Aurel Sound\second.ini" "$profile_win\Nuv Aurel Sound\linked\hosts")
+echo "$reads" | sed 's/^/   /'
+check "a file of its own is read" grep -q "^read .*plain.ini [1-9]" <<<"$reads"
+check "the INI laid as a link is refused" grep -q "^refused .*APO.ini 1920$" <<<"$reads"
+check "a second name of a file outside is refused" grep -q "^refused .*second.ini 1920$" <<<"$reads"
+check "a file in a linked folder is refused" grep -q "^refused .*linked.hosts 1920$" <<<"$reads"
+# The codec option while a program of the session holds the agent's name:
+# it does its work and ends, as p= and r= do.
+reseed
+seed_endpoint "$a" 2 1
+reg add "$a" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
+"$wine" "$ctl" mutex 'Local\NuvAurelAgentMutex' 30 </dev/null >"$out/agent-mutex.log" 2>&1 &
+agent_mutex_holder=$!
+check "the agent mutex is held" wait_for 30 grep -q -F 'holding Local\NuvAurelAgentMutex' "$out/agent-mutex.log"
+run_panel "$out/agent-held-codec.log" "/f=$skin" /codec_option=quillbook_U_series
+check "the codec option ends with -1, not giving way" has_line "$out/agent-held-codec.log" "exit -1"
+check "A (Headphone, Music): content Game (,2 = 0x4)" value_is "$a" "$apo,2" 0x4
+check "A: processing off (,0 = 0x0)" value_is "$a" "$apo,0" 0x0
+wait "$agent_mutex_holder"
+put_back_users_folder
+
 
 for log in linkvalue linkvalue2 volatile rootlink devices nulchild; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
 for log in first second apply codec1 codec2 codec3 codec4; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done

@@ -1,11 +1,15 @@
 // shellopts LINE: the command line as the control panel's start reads it,
 // with the registry and the program folder of this machine. Boxes are
 // printed, not shown.
+// shellopts --installer-read ROOT PATH...: each file read as the installer's
+// "r=" reads the user's, with ROOT the profile's folder: "read PATH N" or
+// "refused PATH ERROR".
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "NuvAtomicFile.h"
 #include "NuvPrintText.h"
 #include "NuvShellState.h"
 #include "NuvShellValues.h"
@@ -13,6 +17,20 @@
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc > 2 && std::wstring(argv[1]) == L"--installer-read")
+    {
+        nuv::SetUserFilesReadOnly(true, argv[2]);
+        for (int i = 3; i < argc; ++i)
+        {
+            std::string bytes;
+            DWORD error = 0;
+            if (nuv::ReadWholeFile(argv[i], bytes, &error))
+                nuv::PrintLine(std::wstring(L"read ") + argv[i] + L" " + std::to_wstring(bytes.size()));
+            else
+                nuv::PrintLine(std::wstring(L"refused ") + argv[i] + L" " + std::to_wstring(error));
+        }
+        return 0;
+    }
     std::vector<std::wstring> boxes;
     SetShellMessageSink([&boxes](const std::wstring& text, const std::wstring& caption, UINT) {
         boxes.push_back(L"box " + nuv::QuotePrintText(caption) + L" " + nuv::QuotePrintText(text));
