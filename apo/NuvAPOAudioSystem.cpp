@@ -698,13 +698,15 @@ bool NuvAPOAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM, LR
     case kNuvMsgVolumeChanged:
     case kNuvMsgDeviceStateChanged:
         // A wake-up: what happened is on the queue, whoever posted this.
-        m_noticeWake.Taken(m_hiddenWindow.Get());
-        DeliverNotices();
+        // Another program's, while the notices are spaced, waits for the timer.
+        if (m_noticeWake.Taken(m_hiddenWindow.Get()))
+            DeliverNotices();
         return true;
     case kNuvMsgSettingsChanged:
-        // Before the read: a write from here on is seen by the timer.
-        m_settingsNotice.Taken(m_hiddenWindow.Get());
-        OnSettingsChanged(wParam);
+        // Before the read: a write from here on is seen by the timer, and so
+        // is another program's flood of this message.
+        if (m_settingsNotice.Taken(m_hiddenWindow.Get()))
+            OnSettingsChanged(wParam);
         return true;
     case WM_TIMER:
         if (wParam == m_settingsNotice.Timer())

@@ -18,7 +18,11 @@ NuvMainWindowMessages::NuvMainWindowMessages(NuvAurTrayIcon& tray, NuvAurelMainW
 
 void NuvMainWindowMessages::OnCreate(HWND window)
 {
-    m_reapply.Taken();
+    // A window made again has nothing queued and no timer running.
+    m_window = window;
+    (void)m_reapply.Taken();
+    m_outsideReapply.Reset();
+    m_taskbarCreated.Reset();
     if (m_features & kTaskbarCreated)
         nuv::AllowWindowMessage(window, NuvTaskbarCreatedMessage());
     if (m_features & kShowWindow)
@@ -30,6 +34,7 @@ void NuvMainWindowMessages::OnCreate(HWND window)
 void NuvMainWindowMessages::OnDestroy()
 {
     m_session.Unregister();
+    m_window = nullptr;
 }
 
 void NuvMainWindowMessages::PostReapplySettings(HWND window)
@@ -59,7 +64,8 @@ bool NuvMainWindowMessages::Handle(UINT message, WPARAM wParam, LPARAM lParam, L
     }
     if ((m_features & kTaskbarCreated) && message == NuvTaskbarCreatedMessage())
     {
-        m_tray.AddAgain();
+        if (m_taskbarCreated.Taken(m_window))
+            m_tray.AddAgain();
         return false;
     }
     switch (message)
@@ -73,12 +79,26 @@ bool NuvMainWindowMessages::Handle(UINT message, WPARAM wParam, LPARAM lParam, L
         }
         return false;
     case WM_WTSSESSION_CHANGE:
-        if ((m_features & kSessionChange) && wParam == WTS_CONSOLE_CONNECT)
+        if ((m_features & kSessionChange) && wParam == WTS_CONSOLE_CONNECT && m_outsideReapply.Taken(m_window))
             m_actions.ApplySettings(true);
         return false;
     case NUVPM_REAPPLYSETTINGS:
-        m_reapply.Taken();
-        m_actions.ApplySettings(true);
+        if (m_reapply.Taken() || m_outsideReapply.Taken(m_window))
+            m_actions.ApplySettings(true);
+        return false;
+    case WM_TIMER:
+        if (wParam == m_outsideReapply.Timer())
+        {
+            if (m_outsideReapply.Due(m_window))
+                m_actions.ApplySettings(true);
+            return true;
+        }
+        if (wParam == m_taskbarCreated.Timer())
+        {
+            if (m_taskbarCreated.Due(m_window))
+                m_tray.AddAgain();
+            return true;
+        }
         return false;
     case NUVPM_TRAYNOTIFY:
         if (m_features & kTrayNotify)

@@ -12,11 +12,27 @@
 // How a panel calls it: one member built with its features, OnCreate and
 // OnDestroy from Create and Destroy, and Handle first in its WindowProc:
 //   if (m_messages.Handle(message, wParam, lParam, result)) return result;
+//
+// Any program can post the panel the messages that ask for work (the
+// re-apply, a console connect, "TaskbarCreated"), and one that posts them in
+// a flood would otherwise cost a full ApplySettings or a call into Explorer
+// each, before any click or quit is taken. Such a message is answered at
+// once while the panel is not spacing that work, and otherwise only marks it
+// as wanted: a timer of the panel's does it once, at the first turn that no
+// posted message and no input is waiting for (nuv::SpacedNotice). The
+// panel's own re-apply still runs at its message.
 
 #include <windows.h>
 
 #include "NuvPendingPost.h"
+#include "NuvSpacedNotice.h"
 #include "NuvWindowMessageFilter.h"
+
+// The panel window's timers of that spaced work, clear of the skin's frame
+// timer (2001) and the meters' (3001).
+constexpr UINT_PTR kNuvOutsideReapplyTimerId = 3002;
+constexpr UINT_PTR kNuvTaskbarCreatedTimerId = 3003;
+constexpr UINT kNuvOutsideMessageSpacingMs = 200;
 
 class NuvAurTrayIcon;
 class NuvAurelMainWindow;
@@ -69,7 +85,8 @@ public:
 
     // The settings applied again (NUVPM_REAPPLYSETTINGS) once the current
     // message is done. A re-apply still queued takes the later asks along:
-    // it writes every setting, whatever changed meanwhile.
+    // it writes every setting, whatever changed meanwhile. A re-apply posted
+    // by another program is spaced (see above).
     void PostReapplySettings(HWND window);
 
     // True when the message is consumed: the panel returns result and its
@@ -86,7 +103,13 @@ private:
     const NuvPanelStandby& m_standby;
     unsigned m_features;
     NuvSessionNotification m_session;
+    HWND m_window = nullptr;
+    // The panel's own re-apply.
     nuv::PendingPost m_reapply;
+    // The re-applies other programs ask for (NUVPM_REAPPLYSETTINGS not of
+    // PostReapplySettings, a console connect), and "TaskbarCreated".
+    nuv::SpacedNotice m_outsideReapply{kNuvOutsideReapplyTimerId, kNuvOutsideMessageSpacingMs};
+    nuv::SpacedNotice m_taskbarCreated{kNuvTaskbarCreatedTimerId, kNuvOutsideMessageSpacingMs};
 };
 
 // The panels' tray Quit: the icon goes, with setQuitReason the quit reason

@@ -36,8 +36,10 @@ public:
 
     // The window took the notice: before it reads, so that a change after
     // this point posts a new one. Also for a window made again, which has
-    // nothing queued.
-    void Taken() { m_pending.store(false); }
+    // nothing queued. True when a post of Post was queued: false for a
+    // message of the same number another program posted, as well as for
+    // the post of Post that such a message took the place of.
+    bool Taken() { return m_pending.exchange(false); }
 
 private:
     std::atomic<bool> m_pending{false};

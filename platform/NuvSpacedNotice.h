@@ -14,16 +14,26 @@
 // however fast it comes. When a spacing passes without a change the notice
 // is free again, and the next change is answered at once.
 //
+// The notice's message can also come from another program, which may post
+// it in a flood (and a message anyone can post, such as Explorer's
+// "TaskbarCreated", is such a notice with no source of its own). One taken
+// while the notice is free is answered at once, as a change would be; one
+// taken while the answers are spaced only marks a change, for the timer. A
+// flood queued all at once so costs two answers: its first message and the
+// timer's turn after the last.
+//
 //   source (any thread):  spaced.Notify(window, message);
-//   window procedure:     case message: spaced.Taken(window); then read and act.
+//   window procedure:     case message: if (spaced.Taken(window)) read and act.
 //                         case WM_TIMER, wParam spaced.Timer(): if (spaced.Due(window)) read and act.
 //
 // The handler answers for however many changes came, so it must read the
-// current state rather than trust a count.
+// current state rather than trust a count or what the message carries.
 
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
+#include <utility>
 
 namespace nuv
 {
@@ -45,21 +55,34 @@ public:
         m_changed.store(true);
         if (m_held.exchange(true))
             return true;
+        // Set before the post: the window may take the message before
+        // PostMessageW returns.
+        m_posted.store(true);
         // Never to a null window: that would land in the caller's own queue.
         if (window && ::PostMessageW(window, message, wParam, lParam))
             return true;
+        m_posted.store(false);
         m_held.store(false);
         return false;
     }
 
-    // GUI thread, the notice taken, before the read: what changed so far is
-    // in that read; what changes from now on waits for the timer. Without a
-    // timer every change posts again, as a plain pending post does. Also
-    // for a notice another program posted: it holds nothing up for long.
-    void Taken(HWND window)
+    // GUI thread, the notice's message taken, whoever posted it: true when
+    // the caller reads and acts now; what changes from then on waits for the
+    // timer. False for another program's message while the answers are
+    // spaced: the timer answers it. Without a timer every change posts again,
+    // as a plain pending post does, and every message is answered.
+    [[nodiscard]] bool Taken(HWND window)
     {
+        // Not the post of Notify, and something holds the notice: the timer
+        // runs, or Notify is about to post (its post is answered when taken).
+        if (!m_posted.exchange(false) && m_held.exchange(true))
+        {
+            m_changed.store(true);
+            return false;
+        }
         m_changed.store(false);
         Hold(window);
+        return true;
     }
 
     // GUI thread, on WM_TIMER of Timer(): true when something changed since
@@ -69,6 +92,8 @@ public:
     {
         if (m_changed.exchange(false))
             return true;
+        if (m_beforeRelease)
+            m_beforeRelease();
         ::KillTimer(window, m_timer);
         m_held.store(false);
         // A change between the look and the release found the notice held
@@ -82,6 +107,20 @@ public:
         return false;
     }
 
+    // GUI thread: the window is made again (or goes), so nothing is queued
+    // for it and no timer of it runs: the next change posts, the next
+    // message is answered at once.
+    void Reset()
+    {
+        m_posted.store(false);
+        m_held.store(false);
+        m_changed.store(false);
+    }
+
+    // Tests: runs in Due between its look at the changes and the release of
+    // the hold, where a source on another thread can fire unseen by the look.
+    void SetBeforeReleaseForTesting(std::function<void()> hook) { m_beforeRelease = std::move(hook); }
+
 private:
     void Hold(HWND window)
     {
@@ -91,7 +130,11 @@ private:
 
     const UINT_PTR m_timer;
     const UINT m_spacingMs;
+    // A post of Notify, a timer, or Notify about to post.
     std::atomic<bool> m_held{false};
+    // Notify's post is queued and not yet taken.
+    std::atomic<bool> m_posted{false};
     std::atomic<bool> m_changed{false};
+    std::function<void()> m_beforeRelease;
 };
 } // namespace nuv

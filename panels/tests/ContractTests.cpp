@@ -233,6 +233,58 @@ TEST_F(ContractTest, TaskbarCreatedAddsTheIconOnlyForThePanelsThatTurnItOn)
     }
 }
 
+TEST_F(ContractTest, AnotherProgramsFloodOfAMessageThatAsksForWorkCostsTwoOfIt)
+{
+    // Posted from another thread, as from another program: not the panel's
+    // own re-apply. The first is answered at once, the rest wait for one
+    // turn of the panel's timer after the last, so the flood costs two.
+    constexpr int kFlood = 2000;
+    NuvShellState::Instance().m_trayIcon = true;
+    const struct
+    {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        bool tray;
+    } cases[] = {
+        {"the re-apply message", NUVPM_REAPPLYSETTINGS, 0, false},
+        {"a console connect", WM_WTSSESSION_CHANGE, WTS_CONSOLE_CONNECT, false},
+        {"TaskbarCreated", NuvTaskbarCreatedMessage(), 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NuvTestMainPanel& panel = MakePanel();
+        panel.SetTrayShell(&m_trayShell);
+        ASSERT_TRUE(CreatePanel());
+        PumpFor(20);
+        m_trayShell.Clear();
+        const size_t appliedBefore = panel.ApplySettingsCalls().size();
+        const auto work = [&] {
+            if (!c.tray)
+                return panel.ApplySettingsCalls().size() - appliedBefore;
+            size_t adds = 0;
+            for (const auto& call : m_trayShell.Calls())
+                adds += call.message == DWORD(NIM_ADD) ? 1 : 0;
+            return adds;
+        };
+        const HWND window = panel.GetWindow();
+        std::thread sender([&] {
+            for (int i = 0; i < kFlood; ++i)
+                ASSERT_TRUE(::PostMessageW(window, c.message, c.wParam, 0));
+        });
+        sender.join();
+        const auto flooded = [&] {
+            MSG message;
+            return ::PeekMessageW(&message, window, c.message, c.message, PM_NOREMOVE) != FALSE;
+        };
+        EXPECT_TRUE(PumpUntil([&] { return work() >= 2 && !flooded(); }, 5000));
+        EXPECT_EQ(work(), 2u);
+        DestroyPanel();
+        m_trayShell.Clear();
+    }
+}
+
 TEST_F(ContractTest, SessionEndAndConsoleConnect)
 {
     for (const WPARAM ending : {WPARAM(0), WPARAM(1)})

@@ -99,4 +99,44 @@ flood_round() {
 
 flood_round writes write "$guid_a" "$flood_seconds"
 flood_round choices select "$guid_a" "$flood_seconds" "$threads"
+# ---- Posted floods of the messages that ask for work --------------------------
+# Another program posts, as fast as the queue takes them for some seconds, a
+# message any program can post and that asks the panel for work: the panel's
+# re-apply (each would write every setting to A), Explorer's "TaskbarCreated"
+# (each would add the tray icon again, a call into the tray) and, to the back
+# ends' hidden windows, the settings notice (each would read A's key). Posted
+# messages are taken before input, so nothing is clicked while it posts; once
+# it ends, a click on Power through the input queue must switch processing
+# within seconds, and the quit must end the panel within seconds after it,
+# each panel of its own.
+post_seconds=3
+post_round() {
+  local name=$1 target=$2
+  shift 2
+  echo "== posted $name: the panel starts, A current and processing on"
+  reg add "$key_a" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
+  start_panel pc "$out/posted-$name-run.log" 300000 "$panel"
+  check "posted $name: A's Global Enable is 1" wait_apo_value "$key_a" 0 0x1 10
+
+  echo "== posted $name: posts to each $target window for $post_seconds s"
+  e2e_run "$out/panelctl.stderr" "$ctl" --class "$target" post "$@" --for "$post_seconds" \
+    >"$out/flood-posted-$name.txt"
+  check "posted $name: the flood was posted" grep -q '^posted [1-9]' "$out/flood-posted-$name.txt"
+
+  echo "== posted $name: Power clicked through the input queue"
+  pc click "Power Button" --skin "$skin" --input >/dev/null
+  check "posted $name: the click switched processing off within 10 s" wait_apo_value "$key_a" 0 0x0 10
+
+  echo "== posted $name: the show-window message's quit"
+  pc show 2 >/dev/null
+  check "posted $name: the panel ended within 10 s" wait_for 10 panel_gone
+  wait "$runner"
+  check "posted $name: the panel ended with 0" has_line "$out/posted-$name-run.log" "exit 0"
+  echo "--- posted $name: panelctl"; cat "$out/flood-posted-$name.txt"
+}
+
+post_round re-apply "$class" 1125
+post_round TaskbarCreated "$class" TaskbarCreated
+post_round settings-notice NuvAPOAudioSystemClass 1048 5
+
 finish_checks sound_flood_e2e "output in $out"

@@ -11,6 +11,12 @@
 // Exit codes: 0 done, 1 failed, 2 bad command line, 3 no window or time-out,
 // 4 item not in the skin.
 //
+//   post MSG [WPARAM [LPARAM]] --times N | --for SECONDS   another program's
+//       flood: N posts of MSG (a number or a registered message's name) to
+//       every window of the classes, or posts to each in turn for that long,
+//       as fast as the queue takes them; prints "posted N refused M" (Windows
+//       refuses posts to a queue past its quota, and a flooder tries again).
+//       Without either, one post to the first window.
 //   boxes [--answer ID|none | --close]   prints each dialog of the panel's
 //       process ("box CAPTION TEXT", then "box-control 1000 TEXT" where it has
 //       that control) and answers it with WM_COMMAND ID (IDOK) or WM_CLOSE.
@@ -540,6 +546,34 @@ int HoldMutex(const std::vector<std::wstring>& args)
     return kDone;
 }
 
+// A flood's size: a count of posts to each window, or a time.
+struct FloodSize
+{
+    unsigned long long times = 0;
+    unsigned long long seconds = 0;
+};
+
+int Flood(const std::vector<HWND>& windows, UINT message, WPARAM wParam, LPARAM lParam, const FloodSize& size)
+{
+    unsigned long long posted = 0, refused = 0;
+    const auto post = [&](HWND window) { ++(::PostMessageW(window, message, wParam, lParam) ? posted : refused); };
+    if (size.times)
+    {
+        for (HWND window : windows)
+            for (unsigned long long i = 0; i < size.times; ++i)
+                post(window);
+    }
+    else if (!windows.empty())
+    {
+        const ULONGLONG end = ::GetTickCount64() + size.seconds * 1000;
+        while (::GetTickCount64() < end)
+            for (HWND window : windows)
+                post(window);
+    }
+    nuv::PrintLine(L"posted " + std::to_wstring(posted) + L" refused " + std::to_wstring(refused));
+    return posted > 0 ? kDone : kFailed;
+}
+
 int WithWindow(const Options& options, HWND window)
 {
     const std::vector<std::wstring>& args = options.args;
@@ -563,13 +597,28 @@ int WithWindow(const Options& options, HWND window)
     }
     if (command == L"post" || command == L"send")
     {
-        if (args.size() < 2)
+        std::vector<std::wstring> rest;
+        FloodSize size;
+        for (size_t i = 0; i < args.size(); ++i)
+            if (command == L"post" && (args[i] == L"--times" || args[i] == L"--for") && i + 1 < args.size())
+            {
+                long long number = 0;
+                if (!ParseNumber(args[i + 1], number) || number < 1)
+                    return kBadCommandLine;
+                (args[i] == L"--times" ? size.times : size.seconds) = static_cast<unsigned long long>(number);
+                ++i;
+            }
+            else
+                rest.push_back(args[i]);
+        if (rest.size() < 2)
             return kBadCommandLine;
         UINT message = 0;
         WPARAM wParam = 0;
         LPARAM lParam = 0;
-        if (!MessageNumber(args[1], message) || !ParseParams(args, 2, wParam, lParam))
+        if (!MessageNumber(rest[1], message) || !ParseParams(rest, 2, wParam, lParam))
             return kBadCommandLine;
+        if (size.times || size.seconds)
+            return Flood(FindWindows(options), message, wParam, lParam, size);
         if (command == L"post")
             return ::PostMessageW(window, message, wParam, lParam) ? kDone : kFailed;
         DWORD_PTR result = 0;
