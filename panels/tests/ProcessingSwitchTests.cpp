@@ -719,6 +719,42 @@ std::vector<Sequence> Sequences()
               {{"*", "A 0, B* 1 -> 0, saved 1, Power off"}, {"Voice", "A 0, B* 1 -> 0, saved 1, Power on"}}},
              {"the companion comes back", watchdog(true), {{"*", "A 0, B* 0 -> 1, saved 1, Power on"}}},
          }},
+        {"another program's word on an endpoint the standby left",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"Power off on A", click, {{"*", "A* 1 -> 0, B 1, saved 0, Power off"}}},
+             {"the companion goes", watchdog(false), {{"*", "A* 0, B 1, saved 0, Power off"}}},
+             {"B from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(1); },
+              {{"*", "A 0, B* 1 -> 0, saved 1, Power off"}, {"Voice", "A 0, B* 1 -> 0, saved 1, Power on"}}},
+             {"the companion comes back", watchdog(true), {{"*", "A 0, B* 0 -> 1, saved 1, Power on"}}},
+             // A's 0 was the user's, not the hold's: nothing of the standby
+             // stands over what A holds now.
+             {"another program writes A's enable 1", [](SwitchRig& rig) { rig.WriteFromOutside(0, 1); },
+              {{"*", "A 0 -> 1, B* 1, saved 1, Power on"}}},
+             {"A from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(0); },
+              {{"*", "A* 1, B 1, saved 1, Power on"}}},
+         }},
+        {"a wish changed in standby, then a session's end",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"the companion goes", watchdog(false),
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
+             {"a preset with processing off", [](SwitchRig& rig) { rig.Ask(0, &kPresetStore); },
+              {{"*", "A* 0, B 1, saved 0, Power off"}}},
+             {"the session ends", [](SwitchRig& rig) { rig.EndSession(); }, {{"*", "A* 0, B 1, saved 0, Power -"}}},
+             {"Windows' default becomes B, the next start",
+              [](SwitchRig& rig)
+              {
+                  rig.DefaultBecomes(1);
+                  rig.StartWatched(true);
+                  rig.Create();
+              },
+              {{"*", "A 0, B* 1, saved 1, Power on"}}},
+             // The preset's 0 is A's last wish, not the 1 it had as the
+             // standby began.
+             {"A from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(0); },
+              {{"*", "A* 0, B 1, saved 0, Power off"}}},
+         }},
         {"another endpoint's own enable stands outside a hold",
          {
              {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
