@@ -9,9 +9,11 @@
 #   - A on, B off: B chosen in the standby keeps its 0 after it, A gets its 1
 #     back; the user quits with A current, Windows' default output becomes B,
 #     and the next start leaves B at 0 and gives A its 1 when it is chosen;
-#   - A switched off with Power, B on: B chosen in the standby, the standby
-#     ends and leaves nothing on record; another program writes A's enable 1
-#     while B is current, and A chosen keeps that 1.
+#   - A switched off with Power, B on: B chosen in the standby, Power
+#     clicked five times there brings up one warning box, the standby ends
+#     with the box unanswered, takes it down and leaves nothing on record;
+#     another program writes A's enable 1 while B is current, and A chosen
+#     keeps that 1.
 # Run by ctest (label "display", alone) inside the rig's X11 prefix with the
 # audio fixture, or by hand:
 #
@@ -54,6 +56,18 @@ none_held() { ! tr -d '\r' 2>/dev/null < "$(sound_ini_file)" | grep -q -i '^STAN
 # Windows' default output, as Wine's driver names it.
 alsa_key='HKCU\Software\Wine\Drivers\winealsa.drv'
 default_output() { reg add "$alsa_key" /v DefaultOutput /t REG_SZ /d "{0.0.0.00000000}.$1" /f >/dev/null; }
+# The panel's boxes now shown, left unanswered, are N; pc_keeps_boxes runs
+# the panel with its boxes left to the script (start_panel's runner answers
+# every box at once).
+boxes_up() { [ "$(pc boxes --answer none | grep -c '^box ')" = "$1" ]; }
+pc_keeps_boxes() {
+  if [ "$1" = run ]; then
+    shift
+    pc run --answer none "$@"
+  else
+    pc "$@"
+  fi
+}
 
 mkdir -p "$out/skin"
 : > "$out/panelctl.stderr"
@@ -187,22 +201,25 @@ reg add "$key_a" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
 reg add "$key_b" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
 sed -i '/^STANDBY_/d' "$(sound_ini_file)"
 default_output "$guid_a"
-start_panel pc "$out/run.log" 120000 "$panel" "/f=$(winpath "$skin")"
+start_panel pc_keeps_boxes "$out/run.log" 120000 "$panel" "/f=$(winpath "$skin")"
 back select "$guid_a" >>"$out/select.txt"
 check "A's Global Enable is 1" wait_apo_value "$key_a" 0 0x1
 pc click "Power Button" --skin "$skin" >/dev/null
 check "A's Global Enable is 0" wait_apo_value "$key_a" 0 0x0
 check "B's stays 1" apo_value_is "$key_b" 0 0x1
 
-echo "== 16. the companion goes; B is chosen in the standby; the companion comes back"
+echo "== 16. the companion goes; B is chosen in the standby; Power five times; the companion comes back"
 check "no standby stored before the companion goes" test -z "$(sound_ini_standby_stored && echo stored)"
 companion_stop
 check "standby is entered" wait_for 15 sound_ini_standby_stored
 back select "$guid_b" >>"$out/select.txt"
 check "B holds 0 in standby" wait_apo_value "$key_b" 0 0x0
 check "B is kept as left at 0 by the hold, wanting 1" wait_for 10 held_are "$guid_b=1"
+pc click "Power Button" --skin "$skin" --times 5 >/dev/null
+check "five clicks in standby bring up one warning box" wait_for 10 boxes_up 1
 companion_start "$companion"
-check "B gets back its own 1" wait_apo_value "$key_b" 0 0x1 10
+check "B gets back its own 1, the box unanswered" wait_apo_value "$key_b" 0 0x1 10
+check "the standby's end takes the box down" wait_for 10 boxes_up 0
 check "the standby's end leaves nothing on record" wait_for 10 none_held
 check "A keeps the user's 0" apo_value_is "$key_a" 0 0x0
 
