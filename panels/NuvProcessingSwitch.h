@@ -34,7 +34,8 @@
 // a watchdog the stored value is only a guess: the device keeps its own.
 // Whenever a hold begins while none holds, the device's value is taken as
 // the wanted one (another program may have changed it), unless it is the
-// last session's switch-off that a trusted start has yet to undo.
+// last session's switch-off that a trusted start has yet to undo, or a
+// hold's 0 on record (below).
 //
 // The 0 a hold tells an endpoint is no one's wish, and the endpoint may be
 // left at it: another was made current, the panel closed with its way-out
