@@ -69,6 +69,11 @@ public:
     // Empty for a key never set.
     std::wstring GetWarningText(int key) const;
 
+    // The warning box (ShowStandbyWarning) from its start until it is
+    // answered: none, or its window (null while it is being made).
+    const std::optional<HWND>& WarningBox() const { return m_warningBox; }
+    void SetWarningBox(std::optional<HWND> box) { m_warningBox = box; }
+
 private:
     // The pre-window report: the watchdog's hold and the shell's start-hidden flag.
     void Apply(bool noneRunning);
@@ -79,6 +84,7 @@ private:
     bool m_startedHidden = true;
     bool m_savedVisibility = true;
     std::map<int, std::wstring> m_warningTexts;
+    std::optional<HWND> m_warningBox;
     NuvProcessingSwitch m_switch;
 
     nuv::CriticalSection m_lock;

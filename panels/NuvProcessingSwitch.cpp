@@ -30,7 +30,9 @@ NuvProcessingSwitch::NuvProcessingSwitch()
         if (preferences->GetText(kPrefStandbyEnableEndpoint, text, kEndpointChars) && !text.empty())
             m_savedFor = text;
         if (preferences->GetText(kPrefStandbyHeldEndpoints, text, kHeldEndpointsChars))
-            m_leftHeld = ParseHeldEndpoints(text);
+            for (const auto& [endpoint, enable] : ParseHeldEndpoints(text))
+                if (enable)
+                    m_leftHeld.insert(endpoint);
     }
     for (const char* name : {kGlobalEnable, kProcessEnable})
         NuvUTSControlHive::Instance().HoldControl(this, name,
@@ -82,8 +84,8 @@ void NuvProcessingSwitch::Settle()
     if (m_settled)
         return;
     m_settled = true;
-    if (const auto held = m_leftHeld.find(m_endpoint); held != m_leftHeld.end() && !m_restoring)
-        Remember(held->second);
+    if (m_leftHeld.count(m_endpoint) != 0 && !m_restoring)
+        Remember(true);
     Update();
 }
 
@@ -171,8 +173,26 @@ void NuvProcessingSwitch::Write()
 
 void NuvProcessingSwitch::WriteHeld()
 {
+    std::map<std::wstring, bool> held;
+    for (const std::wstring& endpoint : m_leftHeld)
+        held.emplace(endpoint, true);
     if (NuvUserPreferences* preferences = Preferences())
-        preferences->SetText(kPrefStandbyHeldEndpoints, FormatHeldEndpoints(m_leftHeld));
+        preferences->SetText(kPrefStandbyHeldEndpoints, FormatHeldEndpoints(held));
+}
+
+bool NuvProcessingSwitch::LeftHeld(std::optional<bool> holds, bool taken)
+{
+    const auto held = m_leftHeld.find(m_endpoint);
+    if (held == m_leftHeld.end())
+        return false;
+    // Not the hold's 0: another program has written it since, and that word
+    // is what it wants now. A write while a hold holds is no word: the hold
+    // tells it 0 again, and it still wants its 1.
+    if (!holds || !*holds || !taken)
+        return true;
+    m_leftHeld.erase(held);
+    WriteHeld();
+    return false;
 }
 
 void NuvProcessingSwitch::OnAsked(NuvUTSControlValue& value)
@@ -196,15 +216,10 @@ void NuvProcessingSwitch::Told()
     if (m_endpoint.empty())
         return;
     // Kept at once: a session's end during standby gives no later chance.
-    bool changed = false;
-    if (m_holds != 0)
-    {
-        const auto [entry, added] = m_leftHeld.try_emplace(m_endpoint, m_wanted);
-        changed = added || entry->second != m_wanted;
-        entry->second = m_wanted;
-    }
-    else
-        changed = m_leftHeld.erase(m_endpoint) != 0;
+    // Held at 0 against a wish of 1 it is on record; at its wish it is not,
+    // also when its wish became 0 during the hold.
+    const bool changed = m_holds != 0 && m_wanted ? m_leftHeld.insert(m_endpoint).second
+                                                  : m_leftHeld.erase(m_endpoint) != 0;
     if (changed)
         WriteHeld();
 }
@@ -224,18 +239,16 @@ void NuvProcessingSwitch::Learn()
     // must not take the last session's switch-off at exit for the user's.
     if (m_holds != 0 || m_sendPending || m_restoring)
         return;
-    // A hold left it at 0: its wish is the one kept with it.
-    if (m_leftHeld.count(m_endpoint) != 0)
-    {
-        m_known = true;
-        return;
-    }
-    // Otherwise the device holds what was last asked for, here or from
-    // outside (another program writing the APO's values).
+    // The device holds what was last asked for, here or from outside
+    // (another program writing the APO's values), unless a hold left it at
+    // 0: its wish is then its 1 on record.
     NuvUTSControlValue enable(kGlobalEnable, m_wanted ? 1 : 0);
+    std::optional<bool> holds;
     if (NuvUTSControlHive::Instance().GetControl(enable) && enable.IsInteger())
+        holds = enable.m_intValue != 0;
+    if (!LeftHeld(holds, true) && holds)
     {
-        Remember(enable.m_intValue != 0);
+        Remember(*holds);
         m_told = m_wanted;
     }
     m_known = true;
@@ -243,34 +256,37 @@ void NuvProcessingSwitch::Learn()
 
 void NuvProcessingSwitch::Look(bool arriving)
 {
-    const auto held = m_leftHeld.find(m_endpoint);
-    // A hold left it at 0: it wants back what it had, unless a trusted start
-    // is giving it the stored enable; before the start has settled it is not
+    NuvUTSControlValue enable(kGlobalEnable, 0);
+    std::optional<bool> holds;
+    if (NuvUTSControlHive::Instance().GetControl(enable) && enable.IsInteger())
+        holds = enable.m_intValue != 0;
+    const bool held = LeftHeld(holds, m_holds == 0 || arriving);
+    // A hold left it at 0: it wants its 1 back, unless a trusted start is
+    // giving it the stored enable; before the start has settled it is not
     // told yet, as the watchdog's first poll may hold it.
-    if (held != m_leftHeld.end() && !m_restoring)
+    if (held && !m_restoring)
     {
         if (m_settled)
-            Remember(held->second);
+            Remember(true);
         else
-            m_wanted = held->second;
+            m_wanted = true;
     }
-    NuvUTSControlValue enable(kGlobalEnable, 0);
-    if (!NuvUTSControlHive::Instance().GetControl(enable) || !enable.IsInteger())
+    if (!holds)
     {
         // Nothing to read: a hold still tells it 0, and one that left it at
         // 0 gives it back its enable; otherwise it keeps its own.
         m_told.reset();
-        if (m_holds != 0 || held != m_leftHeld.end())
+        if (m_holds != 0 || held)
             Update();
         return;
     }
-    m_told = enable.m_intValue != 0;
+    m_told = holds;
     // What an endpoint holds as it becomes current, or with nothing holding,
     // is where the user left it, or another program's word: its enable from
     // now on. A write while a reason holds is one the hold overrides, never
     // a wish, and so is the 0 a hold left it at; before anything is known
     // the device keeps its own.
-    if ((m_holds == 0 || arriving) && m_known && !m_restoring && held == m_leftHeld.end())
+    if ((m_holds == 0 || arriving) && m_known && !m_restoring && !held)
         Remember(*m_told);
     Update();
 }

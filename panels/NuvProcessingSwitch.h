@@ -34,21 +34,47 @@
 // a watchdog the stored value is only a guess: the device keeps its own.
 // Whenever a hold begins while none holds, the device's value is taken as
 // the wanted one (another program may have changed it), unless it is the
-// last session's switch-off that a trusted start has yet to undo.
+// last session's switch-off that a trusted start has yet to undo, or a
+// hold's 0 on record (below).
 //
 // The 0 a hold tells an endpoint is no one's wish, and the endpoint may be
 // left at it: another was made current, the panel closed with its way-out
 // hold, or the session ended in standby (a session's end runs no teardown).
-// Every endpoint told a hold's 0 is kept, with the enable it gets back, in
-// "STANDBY_HELD_ENDPOINTS" at once, and taken off when it is told its wish;
-// this start and the next give each its own enable back whenever it is
-// current with nothing holding. A missing or garbled record holds none.
+// Every endpoint a hold holds at 0 though it wants 1 is kept in
+// "STANDBY_HELD_ENDPOINTS" at once; this start and the next give each its 1
+// back whenever it is current with nothing holding. An endpoint at 0 that
+// wants 0 is where the user left it, and says so itself: it is never on
+// record, so a record never outlives the hold that made it, nor stands over
+// what another program wrote since. A missing or garbled record holds none.
+//
+// Where an endpoint's switch is kept:
+//
+//   kept in             what it says        read                  written, and gone
+//   the endpoint's APO  its wish, or a      as it becomes         told by the owner (the hold's
+//   value               hold's 0            current, at an        0, or the wish) and by other
+//                                           outside write to it   programs; never cleared
+//                                           (event 5), as a hold
+//                                           begins, at Save
+//   "STANDBY_ENABLE_    the wish of the     at construction;      at a standby's start and at the
+//   STATE" with         endpoint current    a trusted start       way out (Save), and at every
+//   "STANDBY_ENABLE_    as it was kept      gives it back to      change of the wish while a
+//   ENDPOINT"                               that endpoint only    watchdog drives standby; never
+//                                                                 cleared: only a trusted start
+//                                                                 reads it
+//   "STANDBY_HELD_      the endpoints a     at construction;      an entry as a hold tells an
+//   ENDPOINTS"          hold holds at 0     as an endpoint        endpoint 0 while it wants 1; gone
+//                       against a wish      becomes current, as   when the endpoint is told its
+//                       of 1                a hold begins         wish, when its wish becomes 0 in
+//                                                                 the hold, and when it is found
+//                                                                 holding 1: written since, it is
+//                                                                 taken at what it holds
 //
 // GUI thread only.
 
 #include <cstdint>
-#include <optional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 
 struct NuvUTSControlValue;
@@ -111,7 +137,9 @@ public:
 
     // The record of endpoints a hold left at 0, as "STANDBY_HELD_ENDPOINTS"
     // keeps it: "ID=ENABLE" entries (ENABLE 0 or 1, what the endpoint gets
-    // back) joined by ";". A text that is not such a list holds none.
+    // back) joined by ";". A text that is not such a list holds none. This
+    // version writes only entries of 1; an entry of 0 (an earlier version's)
+    // is read as none.
     static std::map<std::wstring, bool> ParseHeldEndpoints(const std::wstring& text);
     static std::wstring FormatHeldEndpoints(const std::map<std::wstring, bool>& held);
 
@@ -124,9 +152,13 @@ private:
     void Learn();
     // Reads what the current endpoint holds: kept as the wanted enable when
     // nothing holds or the endpoint has just become current, and told the
-    // hold's 0 while one holds; an endpoint a hold left at 0 wants back what
-    // it had.
+    // hold's 0 while one holds; an endpoint a hold left at 0 wants its 1
+    // back.
     void Look(bool arriving);
+    // Whether the current endpoint is on record as held at 0 against its
+    // wish, after what it was just found holding: anything but 0 takes it
+    // off the record when that value is its word (taken).
+    bool LeftHeld(std::optional<bool> holds, bool taken);
     // A trusted start's stored enable goes to the endpoint it was kept for,
     // once one is current; another endpoint keeps its own.
     void Restore();
@@ -154,9 +186,9 @@ private:
     // send, or read from it; none when not known.
     std::optional<bool> m_told;
     std::wstring m_endpoint;
-    // The endpoints told the hold's 0 and not told their wish since, each
-    // with the enable it gets back; kept in "STANDBY_HELD_ENDPOINTS".
-    std::map<std::wstring, bool> m_leftHeld;
+    // The endpoints a hold holds at 0 though they want 1, and nothing has
+    // written since; kept in "STANDBY_HELD_ENDPOINTS".
+    std::set<std::wstring> m_leftHeld;
     // What the last session stored: the enable, and the endpoint it was
     // kept for (none: a record from before endpoints were kept apart, or
     // none was current, so it is whichever is current at a trusted start).

@@ -9,6 +9,74 @@
 #include "NuvShellState.h"
 #include "NuvSkinnableWindow.h"
 
+namespace
+{
+// Learns the window of the warning box that MessageBoxW makes, which it does
+// not tell: the first top-level window of the dialog class that the thread
+// makes while the learner lives.
+class WarningBoxLearner
+{
+public:
+    explicit WarningBoxLearner(NuvPanelStandby& standby);
+    ~WarningBoxLearner() { Stop(); }
+    WarningBoxLearner(const WarningBoxLearner&) = delete;
+    WarningBoxLearner& operator=(const WarningBoxLearner&) = delete;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wParam, LPARAM lParam);
+    void Stop();
+
+    NuvPanelStandby& m_standby;
+    HHOOK m_hook = nullptr;
+};
+
+thread_local WarningBoxLearner* t_learner = nullptr;
+
+WarningBoxLearner::WarningBoxLearner(NuvPanelStandby& standby) : m_standby(standby)
+{
+    t_learner = this;
+    m_hook = ::SetWindowsHookExW(WH_CBT, &WarningBoxLearner::Hook, nullptr, ::GetCurrentThreadId());
+}
+
+void WarningBoxLearner::Stop()
+{
+    if (m_hook)
+        ::UnhookWindowsHookEx(m_hook);
+    m_hook = nullptr;
+    if (t_learner == this)
+        t_learner = nullptr;
+}
+
+LRESULT CALLBACK WarningBoxLearner::Hook(int code, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT next = ::CallNextHookEx(nullptr, code, wParam, lParam);
+    if (code == HCBT_CREATEWND && t_learner)
+    {
+        const HWND window = reinterpret_cast<HWND>(wParam);
+        const CBT_CREATEWNDW& create = *reinterpret_cast<const CBT_CREATEWNDW*>(lParam);
+        wchar_t className[16] = {};
+        ::GetClassNameW(window, className, 16);
+        if (!(create.lpcs->style & WS_CHILD) && std::wstring(className) == L"#32770")
+        {
+            t_learner->m_standby.SetWarningBox(window);
+            t_learner->Stop();
+        }
+    }
+    return next;
+}
+
+// A warning box still up when standby ends is answered for the user, as
+// its OK button would be: in its own loop, so the end of standby does not
+// wait even for the box's hiding (which under Wine's X11 driver waits for
+// the window manager).
+void EndStandbyWarning(const NuvPanelStandby& standby)
+{
+    const std::optional<HWND> box = standby.WarningBox();
+    if (box && *box && ::IsWindow(*box))
+        ::PostMessageW(*box, WM_COMMAND, IDOK, 0);
+}
+} // namespace
+
 void NuvSaveStandbyState(NuvPanelStandby& standby, HWND window)
 {
     standby.Switch().Save();
@@ -27,6 +95,8 @@ bool NuvSetStandby(NuvPanelStandby& standby, NuvProcessingHold reason, bool on, 
     standby.Switch().SetHold(reason, on);
     if (standby.IsInStandby() == wasInStandby)
         return false;
+    if (!on)
+        EndStandbyWarning(standby);
     if (!standby.IsStartedHidden())
         return true;
     window.Show(!on && standby.GetSavedVisibility(), 0);
@@ -64,13 +134,24 @@ bool NuvStandbyRefuses(const NuvPanelStandby& standby, int32_t id, std::initiali
     return standby.IsInStandby() && std::find(exempt.begin(), exempt.end(), id) == exempt.end();
 }
 
-void ShowStandbyWarning(const NuvPanelStandby& standby, HWND window)
+void ShowStandbyWarning(NuvPanelStandby& standby, HWND window)
 {
     const std::wstring text = standby.GetWarningText(0);
     if (text.empty())
         return;
+    if (const std::optional<HWND> box = standby.WarningBox())
+    {
+        if (*box)
+            ::SetForegroundWindow(*box);
+        return;
+    }
     wchar_t title[254] = {};
     if (window)
         ::GetWindowTextW(window, title, 254);
-    ::MessageBoxW(window, text.c_str(), title, MB_ICONWARNING);
+    standby.SetWarningBox(HWND(nullptr));
+    {
+        WarningBoxLearner learner(standby);
+        ::MessageBoxW(window, text.c_str(), title, MB_ICONWARNING);
+    }
+    standby.SetWarningBox(std::nullopt);
 }

@@ -4,7 +4,7 @@
 // hold, the window and the tray icon hidden and back when the panel was
 // started hidden), the state saved to the preferences, the watchdog's
 // enabling, the switch-off at Destroy, and the refusal of a click in standby
-// with its warning box.
+// with its warning box, one at a time.
 //
 // How a panel calls it (the panel is the window and the tray icon):
 //   EnableWatchdog(hidden) -> NuvEnableWatchdog(m_standby, hidden, *this, *this)
@@ -35,7 +35,8 @@ void NuvSaveStandbyState(NuvPanelStandby& standby, HWND window);
 // device's return does not end the watchdog's standby, nor the reverse.
 // Entering saves the state; when started hidden the window and the icon go,
 // and come back with the saved visibility when standby ends. The switch
-// tells the device what to hold. Returns whether standby was entered or left.
+// tells the device what to hold. Leaving takes down a warning box still up:
+// what it says no longer holds. Returns whether standby was entered or left.
 bool NuvSetStandby(NuvPanelStandby& standby, NuvProcessingHold reason, bool on, NuvSkinnableWindow& window,
                    NuvAurTrayIcon& tray);
 
@@ -53,4 +54,8 @@ bool NuvStandbyRefuses(const NuvPanelStandby& standby, int32_t id, std::initiali
 
 // The watchdog's warning text (key 0) in a warning box owned by the window,
 // with the window's title (at most 253 characters); nothing without a text.
-void ShowStandbyWarning(const NuvPanelStandby& standby, HWND window);
+// One box at a time: while one is up (the tray's toggle and posted clicks
+// still reach the window it disables) another refusal only brings it to
+// the front. The box runs its own message loop, in which standby goes on:
+// its end neither waits for the user's answer nor leaves the box behind.
+void ShowStandbyWarning(NuvPanelStandby& standby, HWND window);

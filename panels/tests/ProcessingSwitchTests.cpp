@@ -80,6 +80,33 @@ const std::vector<Edition>& Editions()
     return editions;
 }
 
+// The work a test does inside a modal loop of the panel's own, at its next
+// turn: a thread timer's callback runs wherever the thread dispatches.
+std::function<void()>& WorkInTheLoop()
+{
+    static std::function<void()> work;
+    return work;
+}
+
+void CALLBACK RunWorkInTheLoop(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    ::KillTimer(nullptr, timer);
+    if (WorkInTheLoop())
+        WorkInTheLoop()();
+}
+
+// What a panel in standby showed while the warning box of a Power click was
+// left unanswered.
+struct UnansweredWarning
+{
+    // Every warning box the clicks brought up.
+    size_t boxes = 0;
+    // The rig's look after the companion's return, the box not answered.
+    std::string afterTheReturn;
+    // The first box was still shown then.
+    bool stillShown = false;
+};
+
 // One edition's panel over a scripted back end (two endpoints, A current,
 // each with its own values: processing on, internal speakers and music)
 // behind the real hive, built as the shell builds it; a restart builds a new
@@ -189,6 +216,49 @@ public:
         if (NuvSkinnableButton* power = PowerButton())
             m_panel->ButtonHandler().OnButtonClicked(power);
         Settle();
+    }
+
+    // Power clicked in standby, its warning box left unanswered: while it
+    // is up (as the tray's toggle and posted clicks reach a panel whose box
+    // is up) Power is clicked four times more and the companion comes back.
+    // Any other box is answered at once; the first is answered only if it
+    // is still shown well after the return, so a panel that keeps it ends
+    // too.
+    UnansweredWarning ClickPowerFiveTimesAndReturnUnderItsBox()
+    {
+        UnansweredWarning seen;
+        NuvSkinnableButton* power = PowerButton();
+        if (!power)
+            return seen;
+        DialogRecorder boxes(IDOK);
+        HWND first = nullptr;
+        WorkInTheLoop() = [&]
+        {
+            for (int click = 0; click < 4; ++click)
+                m_panel->ButtonHandler().OnButtonClicked(power);
+            // The box's own loop keeps messages coming: this waits for the
+            // standby's end itself.
+            m_panel->MainWindow().OnWatchdogStateChanged(false);
+            PumpUntil([this] { return !m_panel->Standby().IsInStandby(); }, 3000);
+            seen.afterTheReturn = Look();
+            seen.stillShown = !PumpUntil([&] { return !::IsWindow(first) || !::IsWindowVisible(first); }, 5000);
+            if (seen.stillShown)
+                ::PostMessageW(first, WM_COMMAND, IDOK, 0);
+        };
+        boxes.Answer(
+            [&](const DialogRecorder::Dialog& dialog)
+            {
+                if (first)
+                    return IDOK;
+                first = dialog.window;
+                ::SetTimer(nullptr, 0, 0, &RunWorkInTheLoop);
+                return 0;
+            });
+        m_panel->ButtonHandler().OnButtonClicked(power);
+        WorkInTheLoop() = nullptr;
+        Settle();
+        seen.boxes = boxes.Dialogs().size();
+        return seen;
     }
 
     void ToggleFromTray()
@@ -719,6 +789,42 @@ std::vector<Sequence> Sequences()
               {{"*", "A 0, B* 1 -> 0, saved 1, Power off"}, {"Voice", "A 0, B* 1 -> 0, saved 1, Power on"}}},
              {"the companion comes back", watchdog(true), {{"*", "A 0, B* 0 -> 1, saved 1, Power on"}}},
          }},
+        {"another program's word on an endpoint the standby left",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"Power off on A", click, {{"*", "A* 1 -> 0, B 1, saved 0, Power off"}}},
+             {"the companion goes", watchdog(false), {{"*", "A* 0, B 1, saved 0, Power off"}}},
+             {"B from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(1); },
+              {{"*", "A 0, B* 1 -> 0, saved 1, Power off"}, {"Voice", "A 0, B* 1 -> 0, saved 1, Power on"}}},
+             {"the companion comes back", watchdog(true), {{"*", "A 0, B* 0 -> 1, saved 1, Power on"}}},
+             // A's 0 was the user's, not the hold's: nothing of the standby
+             // stands over what A holds now.
+             {"another program writes A's enable 1", [](SwitchRig& rig) { rig.WriteFromOutside(0, 1); },
+              {{"*", "A 0 -> 1, B* 1, saved 1, Power on"}}},
+             {"A from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(0); },
+              {{"*", "A* 1, B 1, saved 1, Power on"}}},
+         }},
+        {"a wish changed in standby, then a session's end",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"the companion goes", watchdog(false),
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
+             {"a preset with processing off", [](SwitchRig& rig) { rig.Ask(0, &kPresetStore); },
+              {{"*", "A* 0, B 1, saved 0, Power off"}}},
+             {"the session ends", [](SwitchRig& rig) { rig.EndSession(); }, {{"*", "A* 0, B 1, saved 0, Power -"}}},
+             {"Windows' default becomes B, the next start",
+              [](SwitchRig& rig)
+              {
+                  rig.DefaultBecomes(1);
+                  rig.StartWatched(true);
+                  rig.Create();
+              },
+              {{"*", "A 0, B* 1, saved 1, Power on"}}},
+             // The preset's 0 is A's last wish, not the 1 it had as the
+             // standby began.
+             {"A from the devices menu", [](SwitchRig& rig) { rig.ChooseFromMenu(0); },
+              {{"*", "A* 0, B 1, saved 0, Power off"}}},
+         }},
         {"another endpoint's own enable stands outside a hold",
          {
              {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
@@ -870,6 +976,47 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMainPanel, ProcessingSwitch, ::testing::ValuesIn(AllCases()), CaseName);
+
+// The editions whose Power is refused in standby, with the warning box: one
+// box at a time however often the user clicks, and the companion's return
+// ends the standby at once, the box the user left unanswered with it (what
+// it says no longer holds).
+class ProcessingSwitchWarning : public ::testing::TestWithParam<size_t>
+{
+};
+
+TEST_P(ProcessingSwitchWarning, ClicksInStandbyShowOneBoxAndItsEndWaitsForNoAnswer)
+{
+    SwitchRig rig(Editions()[GetParam()]);
+    rig.StartWatched(true);
+    rig.Create();
+    rig.Watchdog(false);
+    ASSERT_EQ(rig.Look(), "A* 1 -> 0, B 1, saved 1, Power off");
+    const UnansweredWarning seen = rig.ClickPowerFiveTimesAndReturnUnderItsBox();
+    EXPECT_EQ(seen.boxes, 1u);
+    EXPECT_EQ(seen.afterTheReturn, "A* 0 -> 1, B 1, saved 1, Power on");
+    EXPECT_FALSE(seen.stillShown);
+    EXPECT_EQ(rig.Look(), "A* 1, B 1, saved 1, Power on");
+}
+
+std::vector<size_t> RefusingEditions()
+{
+    std::vector<size_t> editions;
+    for (size_t edition = 0; edition < Editions().size(); ++edition)
+        if (Editions()[edition].name != "Voice")
+            editions.push_back(edition);
+    return editions;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRefusingPanel, ProcessingSwitchWarning, ::testing::ValuesIn(RefusingEditions()),
+                         [](const ::testing::TestParamInfo<size_t>& info)
+                         {
+                             std::string name = Editions()[info.param].name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return name;
+                         });
 
 // "STANDBY_HELD_ENDPOINTS" as the next start reads it: what a user's file,
 // a cut write or another version may leave there holds none rather than a
