@@ -382,7 +382,7 @@ int Click(HWND window, const std::vector<std::wstring>& args)
     NuvSkinningXMLSource source;
     if (!source.OpenFile(skin.c_str(), layout.c_str()))
     {
-        std::fprintf(stderr, "panelctl: cannot open the skin\n");
+        std::fprintf(stderr, "panelctl: %s\n", skintool::LayoutOpenError(skin, layout).c_str());
         return kFailed;
     }
     INuvSkinningItem* found = nullptr;
@@ -728,18 +728,33 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
         options.classes.assign(std::begin(kMainPanelClasses), std::end(kMainPanelClasses));
     return !options.args.empty();
 }
+
+void PrintUsage()
+{
+    std::fputs("usage: panelctl [--class NAME]... [--pid N] [--timeout MS] COMMAND ...\n"
+               "on a main panel's window:\n"
+               "  find | wait [--gone]\n"
+               "  show [--broadcast] [WPARAM [LPARAM]] | post|send MESSAGE [WPARAM [LPARAM]] | close | endsession\n"
+               "  click [--advanced] ITEM --skin ARCHIVE [--layout ENTRY] [--window-item NAME] [--times N] [--input]\n"
+               "  click-at X Y | shot FILE.png | advanced | boxes [--answer ID|none | --close]\n"
+               "without a window:\n"
+               "  tray | run [--timeout MS] [--answer ID|none] -- PROGRAM ARGS... | startup-links\n"
+               "  mutex NAME SECONDS [--deny] | pointer X Y\n"
+               "exit codes: 0 done, 1 failed, 2 bad command line, 3 no window or time-out, 4 item not in the skin\n",
+               stderr);
+}
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
-    {
-        std::fprintf(stderr, "usage: panelctl [--class NAME] [--pid N] [--timeout MS] COMMAND ...\n");
-        return kBadCommandLine;
-    }
-    const int result = Dispatch(options);
+    int result = kBadCommandLine;
+    if (ParseOptions(argc, argv, options))
+        result = Dispatch(options);
     if (result == kBadCommandLine)
+    {
         std::fprintf(stderr, "panelctl: bad command line\n");
+        PrintUsage();
+    }
     return result;
 }
