@@ -5,6 +5,8 @@ end-to-end scripts, which compare a panel before and after an action.
   png_region.py differ A.png B.png X Y W H   exits 0 when the shots differ
                                              inside the rectangle
   png_region.py size A.png                   prints "WIDTH HEIGHT"
+  png_region.py black-rows A.png             prints how many rows are wholly
+                                             black (a band no panel draws)
 """
 import struct, sys, zlib
 
@@ -45,12 +47,17 @@ def region(image, x, y, w, h):
 
 
 USAGE = """usage: png_region.py differ A.png B.png X Y W H
-       png_region.py size A.png"""
+       png_region.py size A.png
+       png_region.py black-rows A.png"""
 
 def main(args):
     if args[:1] == ["size"] and len(args) == 2:
         _, _, width, height = pixels(args[1])
         print(width, height)
+        return 0
+    if args[:1] == ["black-rows"] and len(args) == 2:
+        rows, step, width, _ = pixels(args[1])
+        print(sum(1 for row in rows if not any(row[i] for i in range(len(row)) if i % step < 3)))
         return 0
     if args[:1] == ["differ"] and len(args) == 7:
         try:
