@@ -3,6 +3,7 @@
 // printed, not shown.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,12 @@
 
 int wmain(int argc, wchar_t** argv)
 {
+    // The whole line is one argument: words given apart would be lost.
+    if (argc > 2)
+    {
+        std::fprintf(stderr, "usage: shellopts LINE   (the whole command line in one argument, quoted)\n");
+        return 2;
+    }
     std::vector<std::wstring> boxes;
     SetShellMessageSink([&boxes](const std::wstring& text, const std::wstring& caption, UINT) {
         boxes.push_back(L"box " + nuv::QuotePrintText(caption) + L" " + nuv::QuotePrintText(text));
