@@ -14,9 +14,10 @@
 #                      (scripts/wine-env.sh, wine-audio-fixture.sh); the panel
 #                      is 64-bit, so no i686 tree
 #   build.sh --native  only the native tree
+# NUV_JOBS=N builds with N jobs (default: one a core), on a shared machine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${NUV_JOBS:-$(nproc)}
 mode=${1:-}
 case "$mode" in
   "" | --panel | --native) ;;
