@@ -3,7 +3,8 @@
 end-to-end scripts, which compare a panel before and after an action.
 
   png_region.py differ A.png B.png X Y W H   exits 0 when the shots differ
-                                             inside the rectangle
+                                             inside the rectangle (also when
+                                             only one of them covers it)
   png_region.py size A.png                   prints "WIDTH HEIGHT"
   png_region.py black-rows A.png             prints how many rows are wholly
                                              black (a band no panel draws)
@@ -42,7 +43,11 @@ def pixels(path):
     return rows, step, width, height
 
 def region(image, x, y, w, h):
-    rows, step = image[0], image[1]
+    """The rectangle's RGB rows; None where the shot does not cover it (a
+    shot of a closed drawer is shorter than one of the open drawer)."""
+    rows, step, width, height = image
+    if x < 0 or y < 0 or x + w > width or y + h > height:
+        return None
     return [bytes(rows[r][c * step + k] for c in range(x, x + w) for k in range(3)) for r in range(y, y + h)]
 
 
