@@ -19,7 +19,9 @@
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh" || exit 1
-bash "$root/scripts/build.sh" || exit 1
+# Only what the panel and the rig need (build.sh --panel); scripts/test.sh
+# builds everything.
+bash "$root/scripts/build.sh" --panel || exit 1
 source "$root/scripts/wine-env.sh"
 
 if [ "$*" = "/d" ]; then

@@ -5,8 +5,8 @@
 #   nuv_wine_start                      create/boot the prefix, start a persistent
 #                                       wineserver with all streams detached, and
 #                                       set up the audio fixture (wine-audio-fixture.sh)
-#   nuv_wine_boot                       start the persistent wineserver and boot
-#                                       (and, headless, hold the desktop)
+#   nuv_wine_boot                       start the persistent wineserver, boot
+#                                       and hold the desktop
 #   nuv_wine_stop                       stop that wineserver
 root=${root:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 NUV_WINE64=/usr/lib/wine/wine64
@@ -110,15 +110,15 @@ nuv_wine_boot() {
   # next boot it would hold the single-instance mutex the next test needs.
   find "$WINEPREFIX/drive_c" -ipath '*/Start Menu/Programs/StartUp/*.lnk' -delete 2>/dev/null || true
   "$NUV_WINE64" wineboot </dev/null >/dev/null 2>&1 || true
-  if [ "${NUV_WINE_GRAPHICS:-}" = null ]; then
-    nuv_wine_hold_desktop || return 1
-  fi
+  nuv_wine_hold_desktop || return 1
 }
 
 # The desktop process likewise, held until nuv_wine_stop (tools/deskhold says
-# why). Only for the headless prefix, whose tests run in parallel: the display
-# tests run one at a time, so a desktop one of them starts closes before the
-# next begins, and their tray, which lives in it, starts empty for each.
+# why), in every prefix. Wine starts a desktop for the first program that
+# needs one and ends it with the last: two programs that start together
+# while none is up each start one, and with the X driver the panel was seen
+# to lose every window to that race for good ("panelctl run" and "panelctl
+# wait" at once). Started here, before any program, it starts once.
 nuv_wine_hold_desktop() {
   local hold="$root/build/x86_64/tools/deskhold.exe"
   local marker="$WINEPREFIX/drive_c/windows/temp/nuv-desktop-held"

@@ -7,6 +7,8 @@
 
 #include "CVerInfo.h"
 #include "NuvAPOAudioSystem.h"
+#include "NuvAuSoundVariants.h"
+#include "NuvAuVoiceProMainPanel.h"
 #include "NuvAurelPreferences.h"
 #include "NuvDazediAPOUtilities.h"
 #include "NuvEndpointStore.h"
@@ -18,22 +20,38 @@
 #include "NuvStartOptions.h"
 #include "NuvStringHandler.h"
 #include "NuvUTSControlHive.h"
+#include "NuvVoiceMainPanel.h"
 
 namespace
 {
+template <class Panel>
+std::unique_ptr<NuvSkinnableWindow> MakePanel(const NuvEditionPanelFactories::DeviceLister&)
+{
+    return std::make_unique<Panel>();
+}
+
+// The panel class follows the endpoints that carry the APO, whichever back
+// end the start drives.
+std::unique_ptr<NuvSkinnableWindow> MakeSoundPanel(const NuvEditionPanelFactories::DeviceLister& devices)
+{
+    return CreateAuSoundPanel(devices());
+}
+
+// One row an edition: what it configures, its panel class and maker.
 const NuvEditionInfo kEditions[] = {
     {kEditionVoice, L"Nuv Aurel Voice APO.ini", L"Nuv Aurel Voice.ini", L"\\Nuv Labs\\Nuv Aurel Voice",
      L"Software\\Nuv Labs\\APO\\Nuv Aurel Voice", L"Software\\Nuv Labs\\Nuv Aurel Voice", L"NuvSkinVoiceWindow",
-     {L"AURGLOB-AURVOICE"}, L"AURGLOB-AURVOICE"},
+     {L"AURGLOB-AURVOICE"}, L"AURGLOB-AURVOICE", &MakePanel<NuvVoiceMainPanel>},
     {kEditionZyraHd, L"Nuv Zyra HD APO.ini", L"Nuv Zyra HD.ini", L"\\Nuv Labs\\Nuv Zyra HD",
      L"Software\\Nuv Labs\\APO\\Nuv Aurel Sound", L"Software\\Nuv Labs\\Nuv Zyra HD", L"NuvSkinZYRAHDWindow",
-     {L"AURGLOB-ZYRAHD"}, L"AURGLOB-ZYRAHD"},
+     {L"AURGLOB-ZYRAHD"}, L"AURGLOB-ZYRAHD", &MakePanel<NuvCustomZYRAHDPanel>},
     {kEditionSound, L"Nuv Aurel Sound APO.ini", L"Nuv Aurel Sound.ini", L"\\Nuv Labs\\Nuv Aurel Sound",
      L"Software\\Nuv Labs\\APO\\Nuv Aurel Sound", L"Software\\Nuv Labs\\Nuv Aurel Sound", L"NuvSkinAuSoundWindow",
-     {L"AURGLOB-AMHD", L"AURGLOB-ZYRAHD", L"AURGLOB-RDHP"}, L"AURGLOB-ZYRAHD"},
+     {L"AURGLOB-AMHD", L"AURGLOB-ZYRAHD", L"AURGLOB-RDHP"}, L"AURGLOB-ZYRAHD", &MakeSoundPanel},
     {kEditionVoicePro, L"Nuv Aurel Voice Pro APO.ini", L"Nuv Aurel Voice Pro.ini", L"\\Nuv Labs\\Nuv Aurel Voice Pro",
      L"Software\\Nuv Labs\\APO\\Nuv Aurel Voice Pro", L"Software\\Nuv Labs\\Nuv Aurel Voice Pro",
-     L"NuvSkinAuVoiceProWindow", {L"AURGLOB-ZYRAHD", L"AURGLOB-AURVOICE"}, L"AURGLOB-AURVOICE"},
+     L"NuvSkinAuVoiceProWindow", {L"AURGLOB-ZYRAHD", L"AURGLOB-AURVOICE"}, L"AURGLOB-AURVOICE",
+     &MakePanel<NuvAuVoiceProMainPanel>},
 };
 
 constexpr const wchar_t* kApoLibraryName = L"kvxapo64.dll";
@@ -70,13 +88,14 @@ std::string TruncateToNarrow(const std::wstring& text)
     return std::string(text.begin(), text.end());
 }
 
-// Configures what every edition shares; false for another edition.
-const NuvEditionInfo* BeginSelection(const wchar_t* name, INuvSkinningSource* layout)
+// Configures what every edition shares for the shell's edition; null when
+// its name is no edition's.
+const NuvEditionInfo* BeginSelection(INuvSkinningSource* layout)
 {
     NuvShellState& state = NuvShellState::Instance();
-    if (state.GetEditionName() != name)
+    const NuvEditionInfo* edition = FindEditionInfo(state.GetEditionName());
+    if (!edition)
         return nullptr;
-    const NuvEditionInfo* edition = FindEditionInfo(name);
     const bool kernel = state.m_kernelController;
     NuvAurelPreferences::Instance().Configure(kernel ? edition->iniKernel : edition->iniApo, edition->subFolder,
                                               state.m_moduleInstance);
@@ -87,12 +106,17 @@ const NuvEditionInfo* BeginSelection(const wchar_t* name, INuvSkinningSource* la
     return edition;
 }
 
-bool FinishSelection(INuvSkinningSource* layout, std::unique_ptr<NuvSkinnableWindow>& panel)
+std::vector<NuvAudioDeviceEntry> ListApoEndpoints()
 {
-    if (!panel)
-        return false;
-    (void)panel->Initialize(layout, L"Application Window");
-    return true;
+    std::vector<NuvAudioDeviceEntry> devices;
+    if (SoundDeviceLister())
+        SoundDeviceLister()(devices);
+    else
+    {
+        NuvAPOAudioSystem lister;
+        lister.GetDevices(devices, false);
+    }
+    return devices;
 }
 
 // The file version of a module as "a.b.c.d" (zeros without one).
@@ -130,65 +154,26 @@ const NuvEditionInfo* FindEditionInfo(const std::wstring& name)
     return nullptr;
 }
 
-bool CreateVoiceEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
-                             std::unique_ptr<NuvSkinnableWindow>& panel)
+NuvEditionPanelFactories MakeEditionPanelFactories()
 {
-    if (!BeginSelection(kEditionVoice, layout))
-        return false;
-    panel = factories.voice ? factories.voice() : nullptr;
-    return FinishSelection(layout, panel);
-}
-
-bool CreateZyraHDEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
-                              std::unique_ptr<NuvSkinnableWindow>& panel)
-{
-    if (!BeginSelection(kEditionZyraHd, layout))
-        return false;
-    panel = factories.zyraHd ? factories.zyraHd() : nullptr;
-    return FinishSelection(layout, panel);
-}
-
-bool CreateSoundEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
-                             std::unique_ptr<NuvSkinnableWindow>& panel)
-{
-    if (!BeginSelection(kEditionSound, layout))
-        return false;
-    // The panel class follows the endpoints that carry the APO, whichever
-    // back end the start drives.
-    std::vector<NuvAudioDeviceEntry> devices;
-    if (SoundDeviceLister())
-        SoundDeviceLister()(devices);
-    else
-    {
-        NuvAPOAudioSystem lister;
-        lister.GetDevices(devices, false);
-    }
-    panel = factories.sound ? factories.sound(devices) : nullptr;
-    return FinishSelection(layout, panel);
-}
-
-bool CreateVoiceProEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
-                                std::unique_ptr<NuvSkinnableWindow>& panel)
-{
-    if (!BeginSelection(kEditionVoicePro, layout))
-        return false;
-    panel = factories.voicePro ? factories.voicePro() : nullptr;
-    return FinishSelection(layout, panel);
+    NuvEditionPanelFactories factories;
+    for (const NuvEditionInfo& edition : kEditions)
+        factories.byEdition[edition.name] = edition.makePanel;
+    return factories;
 }
 
 const NuvEditionInfo* SelectEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
                                          std::unique_ptr<NuvSkinnableWindow>& panel)
 {
-    using Selector = bool (*)(INuvSkinningSource*, const NuvEditionPanelFactories&,
-                              std::unique_ptr<NuvSkinnableWindow>&);
-    static const Selector selectors[] = {&CreateVoiceEditionPanel, &CreateZyraHDEditionPanel,
-                                         &CreateSoundEditionPanel, &CreateVoiceProEditionPanel};
-    for (Selector selector : selectors)
-    {
-        if (selector(layout, factories, panel))
-            return FindEditionInfo(NuvShellState::Instance().GetEditionName());
-    }
-    return nullptr;
+    const NuvEditionInfo* edition = BeginSelection(layout);
+    if (!edition)
+        return nullptr;
+    const NuvEditionPanelFactories::Factory* factory = factories.Find(edition->name);
+    panel = factory ? (*factory)(&ListApoEndpoints) : nullptr;
+    if (!panel)
+        return nullptr;
+    (void)panel->Initialize(layout, L"Application Window");
+    return edition;
 }
 
 bool IsZyraHdFirstRun()

@@ -2,8 +2,9 @@
 // The four editions one program serves, chosen by the skin's "Application"
 // property: what each configures (preferences file and folder, the registry
 // key the tuning table reads, the help file) and which main panel it builds
-// from the layout's "Application Window". Also the program's restart of
-// itself and the version texts of the About box.
+// from the layout's "Application Window". An edition is one row of the
+// editions table in NuvEditionSelection.cpp, its panel maker included. Also
+// the program's restart of itself and the version texts of the About box.
 
 #include <windows.h>
 
@@ -27,6 +28,9 @@ struct NuvEditionInfo
     const wchar_t* windowClass;    // the main panel's window class
     std::vector<std::wstring> allowedTechnologies;
     const wchar_t* technology;     // what any other "AURGLOB-Technology Type" becomes
+    // The program's maker of its main panel, its slot in
+    // NuvEditionPanelFactories being its name.
+    std::unique_ptr<NuvSkinnableWindow> (*makePanel)(const NuvEditionPanelFactories::DeviceLister& devices);
 };
 
 inline constexpr const wchar_t* kEditionVoice = L"Aurel Voice";
@@ -37,20 +41,15 @@ inline constexpr const wchar_t* kEditionVoicePro = L"Aurel Voice Pro";
 // The edition of that exact name, or null.
 const NuvEditionInfo* FindEditionInfo(const std::wstring& name);
 
-// Each selector, for the shell's edition name: false at once for another
-// edition; else it configures the preferences, the registry root and the
-// help file, builds the panel through its factory slot and binds it to
-// "Application Window". True when a panel exists.
-bool CreateVoiceEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
-                             std::unique_ptr<NuvSkinnableWindow>& panel);
-bool CreateZyraHDEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
-                              std::unique_ptr<NuvSkinnableWindow>& panel);
-bool CreateSoundEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
-                             std::unique_ptr<NuvSkinnableWindow>& panel);
-bool CreateVoiceProEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
-                                std::unique_ptr<NuvSkinnableWindow>& panel);
-// In the start's order (Voice, Zyra HD, Sound, Voice Pro); the edition that
-// matched, or null when none built a panel.
+// Every edition's panel maker as the editions table names it: the program's
+// panels.
+NuvEditionPanelFactories MakeEditionPanelFactories();
+
+// The shell's edition (its exact name): configures its preferences, its
+// registry root and the help file, builds its panel through the factories'
+// slot of that name (the Sound edition's maker may list the endpoints that
+// carry the APO) and binds it to "Application Window". The edition, or null
+// when the name is no edition's or its slot built no panel.
 const NuvEditionInfo* SelectEditionPanel(INuvSkinningSource* layout, const NuvEditionPanelFactories& factories,
                                          std::unique_ptr<NuvSkinnableWindow>& panel);
 
@@ -64,8 +63,8 @@ bool IsZyraHdFirstRun();
 // and corrected through it (no sender) when it is not.
 void EnforceEditionTechnology(const NuvEditionInfo& edition);
 
-// The Sound selector lists the endpoints through a temporary APO back end;
-// tests script that list.
+// The endpoints a panel maker asks for are listed through a temporary APO
+// back end; tests script that list.
 using NuvSoundDeviceLister = std::function<void(std::vector<NuvAudioDeviceEntry>& devices)>;
 void SetSoundDeviceListerForTesting(NuvSoundDeviceLister lister);
 // IsZyraHdFirstRun's check; tests script it.

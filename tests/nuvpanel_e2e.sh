@@ -46,10 +46,15 @@ check "and Music (,2 = 0x1)" apo_value_is "$key_a" 2 0x1
 
 echo "== 1. the panel starts and shows its main window"
 start_panel pc "$out/run.log" 120000 "$panel"
-shot_line=$(pc shot "$out/NuvPanel.png")
-# The main window is 520 x 270; the shot also holds the drawer below it.
-check "a shot of the skin's window width, 520, and at least its height, 270 ($shot_line)" \
-  awk '{ exit !($3 == 520 && $4 >= 270) }' <<<"$shot_line"
+# The main window is 520 x 270 and its drawer is closed: the shot is the
+# window and the drawer's tab below it (26 rows, drawn on the drawer's first
+# frames), with no band of the closed part's black.
+shot_size_is() { [ "$(python3 "$root/tests/rig/png_region.py" size "$1")" = "$2" ]; } # <png> <"W H">
+check "a shot of the window and the closed drawer's tab, 520 x 296" \
+  shot_until pc 20 "$out/NuvPanel.png" shot_size_is "$out/NuvPanel.png" "520 296"
+echo "shot: $(python3 "$root/tests/rig/png_region.py" size "$out/NuvPanel.png")"
+check "no row of the shot is wholly black" \
+  test "$(python3 "$root/tests/rig/png_region.py" black-rows "$out/NuvPanel.png")" = 0
 
 echo "== 2. clicks reach the endpoint's key"
 pc click "Headphones Button" --skin "$skin" >/dev/null

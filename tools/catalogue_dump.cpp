@@ -99,6 +99,11 @@ int main(int argc, char** argv)
     // LF line ends, so the output diffs cleanly against the documentation.
     _setmode(_fileno(stdout), _O_BINARY);
 
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-'))
+    {
+        std::fprintf(stderr, "usage: catalogue_dump [PREFIX]   (PREFIX: one technology, such as PEAKRA)\n");
+        return 2;
+    }
     const char* only = argc > 1 ? argv[1] : nullptr;
     size_t total = 0;
     bool found = false;

@@ -77,8 +77,13 @@ int Initialize()
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc > 2 || (argc == 2 && std::wstring(argv[1]) != L"init"))
+    {
+        std::fprintf(stderr, "usage: apoprobe [init]\n");
+        return 2;
+    }
     nuv::ScopedCom com(COINIT_APARTMENTTHREADED);
-    if (argc > 1 && std::wstring(argv[1]) == L"init")
+    if (argc == 2)
         return Initialize();
     std::vector<NuvEndpointInfo> endpoints;
     const HRESULT hr = EnumerateRenderEndpoints(endpoints, true, NuvGuidText());

@@ -19,7 +19,8 @@
 // "set <NAME> = <VALUE>: true|false" or "get <NAME>: <integer>[ "<value
 // name>"]" (or ": false"), each followed by the simulator's lines of the
 // requests it caused, indented by two spaces; "open handles: <n>" once the
-// device is closed. Without the device it exits 1.
+// device is closed. Without the device, or when an action failed (each named
+// on stderr), it exits 1.
 #include <windows.h>
 #include <objbase.h>
 
@@ -120,11 +121,13 @@ int RunActions(SimKsDriver& driver, const GUID& type, const std::vector<Action>&
     record.m_deviceType = type;
     record.BuildControlMap(NuvStringList());
     driver.ClearRequests();
+    int failed = 0;
     for (const Action& action : actions)
     {
+        bool ok = false;
         if (action.set)
         {
-            const bool ok = SetKernelControlText(record, record.m_device, action.name, action.value);
+            ok = SetKernelControlText(record, record.m_device, action.name, action.value);
             Print("set " + action.name + " = " + action.value + ": " + (ok ? "true" : "false"));
         }
         else
@@ -132,7 +135,8 @@ int RunActions(SimKsDriver& driver, const GUID& type, const std::vector<Action>&
             NuvUTSControlValue value;
             value.m_name = action.name;
             std::string shown = "false";
-            if (GetKernelControl(record, record.m_device, value))
+            ok = GetKernelControl(record, record.m_device, value);
+            if (ok)
             {
                 shown = std::to_string(value.m_intValue);
                 if (value.IsText())
@@ -141,11 +145,21 @@ int RunActions(SimKsDriver& driver, const GUID& type, const std::vector<Action>&
             Print("get " + action.name + ": " + shown);
         }
         PrintRequests(driver);
+        if (!ok)
+        {
+            ++failed;
+            if (!record.m_controlMap.count(action.name))
+                std::fprintf(stderr, "ksprobe: %s is no control of the device\n", action.name.c_str());
+            else
+                std::fprintf(stderr, "ksprobe: the device refused to %s %s\n", action.set ? "set" : "read",
+                             action.name.c_str());
+        }
     }
     KsDeviceIo().Close(record.m_device);
     record.m_device = INVALID_HANDLE_VALUE;
     Print("open handles: " + std::to_string(driver.OpenHandles()));
-    return 0;
+    // Every action runs and prints; the status tells whether any failed.
+    return failed ? 1 : 0;
 }
 
 std::optional<std::string> ReadFile(const wchar_t* path)

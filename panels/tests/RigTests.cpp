@@ -247,7 +247,9 @@ TEST(ApoRootValues, NeverWrittenThroughALinkAtTheRootsPath)
                   ERROR_FILE_NOT_FOUND);
         EXPECT_EQ(nuv::testing::IsRegistryLink(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot), !elevated);
         if (!elevated)
+        {
             EXPECT_TRUE(nuv::testing::DeleteRegistryLink(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot));
+        }
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kNuvApoSettingsRoot);
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, target.c_str());
         ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, target.c_str());

@@ -1,7 +1,7 @@
 // NuvPanel: the skinned control panel of the audio enhancement.
 #include <windows.h>
 
-#include "NuvEditionPanels.h"
+#include "NuvEditionSelection.h"
 #include "NuvRunPanel.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)

@@ -68,20 +68,20 @@ protected:
     {
         NuvEditionPanelFactories factories;
         auto make = [this](const wchar_t* windowClass) {
-            return [this, windowClass]() -> std::unique_ptr<NuvSkinnableWindow> {
+            return [this, windowClass](const NuvEditionPanelFactories::DeviceLister&) -> std::unique_ptr<NuvSkinnableWindow> {
                 m_built.push_back(windowClass);
                 return std::make_unique<NuvTestMainPanel>(windowClass);
             };
         };
-        factories.voice = make(L"NuvSkinVoiceWindow");
-        factories.zyraHd = make(L"NuvSkinZYRAHDWindow");
-        factories.voicePro = make(L"NuvSkinAuVoiceProWindow");
+        factories.byEdition[kEditionVoice] = make(L"NuvSkinVoiceWindow");
+        factories.byEdition[kEditionZyraHd] = make(L"NuvSkinZYRAHDWindow");
+        factories.byEdition[kEditionVoicePro] = make(L"NuvSkinAuVoiceProWindow");
         auto sound = make(L"NuvSkinAuSoundWindow");
-        factories.sound = [this, sound](const std::vector<NuvAudioDeviceEntry>& devices) {
+        factories.byEdition[kEditionSound] = [this, sound](const NuvEditionPanelFactories::DeviceLister& devices) {
             m_soundDevices.clear();
-            for (const NuvAudioDeviceEntry& device : devices)
+            for (const NuvAudioDeviceEntry& device : devices())
                 m_soundDevices.push_back(device.m_name);
-            return sound();
+            return sound(devices);
         };
         return factories;
     }
@@ -172,7 +172,7 @@ TEST_F(EditionTest, SoundGetsTheApoEndpointsAndZyraFollowsTheFirstRun)
         NuvShellState::Instance().SetEditionName(L"Aurel Sound");
         NuvShellState::Instance().m_kernelController = kernel;
         std::unique_ptr<NuvSkinnableWindow> panel;
-        ASSERT_TRUE(CreateSoundEditionPanel(&m_layout, Factories(), panel));
+        ASSERT_NE(SelectEditionPanel(&m_layout, Factories(), panel), nullptr);
         EXPECT_EQ(m_soundDevices, (std::vector<std::wstring>{L"A", L"B"}));
     }
     for (const bool firstRun : {true, false})
@@ -180,7 +180,7 @@ TEST_F(EditionTest, SoundGetsTheApoEndpointsAndZyraFollowsTheFirstRun)
         m_firstRun = firstRun;
         NuvShellState::Instance().SetEditionName(L"Zyra HD");
         std::unique_ptr<NuvSkinnableWindow> panel;
-        ASSERT_TRUE(CreateZyraHDEditionPanel(&m_layout, Factories(), panel));
+        ASSERT_NE(SelectEditionPanel(&m_layout, Factories(), panel), nullptr);
         EXPECT_EQ(IsZyraHdFirstRun(), firstRun);
     }
     m_firstRun = true;

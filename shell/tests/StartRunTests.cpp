@@ -131,17 +131,21 @@ protected:
         NuvPanelHooks hooks = BaseHooks();
         auto make = [this](const wchar_t* edition) {
             const std::wstring windowClass = edition + std::wstring(L"-") + std::to_wstring(::GetCurrentProcessId());
-            return [this, windowClass]() -> std::unique_ptr<NuvSkinnableWindow> {
+            return [this, windowClass](const NuvEditionPanelFactories::DeviceLister&) -> std::unique_ptr<NuvSkinnableWindow> {
                 auto panel = std::make_unique<NuvTestMainPanel>(windowClass.c_str());
                 g_runningPanel = panel.get();
                 return panel;
             };
         };
-        hooks.panels.voice = make(L"NuvSkinVoiceWindow");
-        hooks.panels.zyraHd = make(L"NuvSkinZYRAHDWindow");
-        hooks.panels.voicePro = make(L"NuvSkinAuVoiceProWindow");
-        auto sound = make(L"NuvSkinAuSoundWindow");
-        hooks.panels.sound = [sound](const std::vector<NuvAudioDeviceEntry>&) { return sound(); };
+        hooks.panels.byEdition[kEditionVoice] = make(L"NuvSkinVoiceWindow");
+        hooks.panels.byEdition[kEditionZyraHd] = make(L"NuvSkinZYRAHDWindow");
+        hooks.panels.byEdition[kEditionVoicePro] = make(L"NuvSkinAuVoiceProWindow");
+        // The Sound slot lists the endpoints, as the program's does.
+        hooks.panels.byEdition[kEditionSound] = [sound = make(L"NuvSkinAuSoundWindow")](
+                                                    const NuvEditionPanelFactories::DeviceLister& devices) {
+            (void)devices();
+            return sound(devices);
+        };
         const NuvAgentAudioFactory agent = hooks.agentAudio;
         hooks.agentAudio = [this, agent]() {
             ++m_agentStarts;

@@ -175,14 +175,15 @@ protected:
             return std::unique_ptr<INuvAudioSystem>(std::move(backEnd));
         };
         // The program's own Zyra HD panel.
-        hooks.panels.zyraHd = MakeEditionPanelFactories().zyraHd;
+        hooks.panels.byEdition[kEditionZyraHd] = *MakeEditionPanelFactories().Find(kEditionZyraHd);
         hooks.kernel = [this](const GUID&) {
             auto backEnd = std::make_unique<FakeAudioSystem>();
             backEnd->SetDevices(m_kernelDevices);
             m_kernel = backEnd.get();
             return std::unique_ptr<INuvAudioSystem>(std::move(backEnd));
         };
-        hooks.panels.sound = [this](const std::vector<NuvAudioDeviceEntry>&) {
+        hooks.panels.byEdition[kEditionSound] = [this](const NuvEditionPanelFactories::DeviceLister& devices) {
+            (void)devices(); // as the program's Sound panel lists them
             m_records = std::make_unique<PanelRecords>();
             auto panel = std::make_unique<RecordingPanel>(*m_records);
             panel->beforeCreate = [this] { m_setsAtCreate = m_kernel ? m_kernel->PropertySets().size() : 0; };

@@ -507,16 +507,19 @@ TEST_F(WindowlessStart, TheInstallersModesRunWhileAPanelHoldsTheAppMutex)
 TEST(WindowlessPanel, WhatThePanelIsDecidesNotItsEditionsName)
 {
     const NuvEditionPanelFactories factories = MakeEditionPanelFactories();
+    const auto panelOf = [&factories](const wchar_t* edition) {
+        return (*factories.Find(edition))([] { return std::vector<NuvAudioDeviceEntry>{}; });
+    };
     const struct
     {
         const char* what;
         std::unique_ptr<NuvSkinnableWindow> panel;
         bool sound;
     } cases[] = {
-        {"Sound", factories.sound({}), true},
-        {"Zyra HD", factories.zyraHd(), true},
-        {"Voice", factories.voice(), false},
-        {"Voice Pro", factories.voicePro(), false},
+        {"Sound", panelOf(kEditionSound), true},
+        {"Zyra HD", panelOf(kEditionZyraHd), true},
+        {"Voice", panelOf(kEditionVoice), false},
+        {"Voice Pro", panelOf(kEditionVoicePro), false},
         {"the rig's test panel", std::make_unique<NuvTestMainPanel>(), false},
     };
     for (const auto& c : cases)

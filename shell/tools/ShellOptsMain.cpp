@@ -6,6 +6,7 @@
 // "refused PATH ERROR".
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ int wmain(int argc, wchar_t** argv)
                 nuv::PrintLine(std::wstring(L"refused ") + argv[i] + L" " + std::to_wstring(error));
         }
         return 0;
+    }
+    // The whole line is one argument: words given apart would be lost.
+    if (argc > 2)
+    {
+        std::fprintf(stderr, "usage: shellopts LINE   (the whole command line in one argument, quoted)\n"
+                             "       shellopts --installer-read ROOT PATH...\n");
+        return 2;
     }
     std::vector<std::wstring> boxes;
     SetShellMessageSink([&boxes](const std::wstring& text, const std::wstring& caption, UINT) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "NuvEditionSelection.h"
 #include "NuvRunPanel.h"
 #include "NuvTestMainPanel.h"
 #include "PanelLogFile.h"
@@ -21,7 +22,10 @@ std::wstring LogPath()
 
 NuvEditionPanelFactories::Factory TestPanelOf(const wchar_t* windowClass, PanelLogFile& log)
 {
-    return [windowClass, &log]() -> std::unique_ptr<NuvSkinnableWindow> {
+    return [windowClass, &log](const NuvEditionPanelFactories::DeviceLister& devices) -> std::unique_ptr<NuvSkinnableWindow> {
+        // The Sound edition's own maker lists the endpoints that carry the APO.
+        if (std::wstring(windowClass) == L"NuvSkinAuSoundWindow")
+            (void)devices();
         auto panel = std::make_unique<NuvTestMainPanel>(windowClass);
         panel->SetLog([&log](const std::wstring& line) { log.Write(line); });
         return panel;
@@ -36,11 +40,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int)
     {
         NuvPanelProcessScope process;
         NuvPanelHooks hooks;
-        hooks.panels.voice = TestPanelOf(L"NuvSkinVoiceWindow", log);
-        hooks.panels.zyraHd = TestPanelOf(L"NuvSkinZYRAHDWindow", log);
-        hooks.panels.voicePro = TestPanelOf(L"NuvSkinAuVoiceProWindow", log);
-        const auto sound = TestPanelOf(L"NuvSkinAuSoundWindow", log);
-        hooks.panels.sound = [sound](const std::vector<NuvAudioDeviceEntry>&) { return sound(); };
+        // Every edition's slot, each a test panel of its edition's class.
+        for (const auto& slot : MakeEditionPanelFactories().byEdition)
+            hooks.panels.byEdition[slot.first] = TestPanelOf(FindEditionInfo(slot.first)->windowClass, log);
         exitCode = RunNuvPanel(instance, commandLine, hooks);
     }
     log.Write(L"exit " + std::to_wstring(exitCode));

@@ -2,8 +2,12 @@
 // shellwatch mutex [NAME] [--seconds N]         (default: the capture APO's)
 // The shell's two watchers at work, over the real process list, windows and
 // named mutexes: each report prints "running 1|0" or "present 1|0" with the
-// thread that made it ("main" for the first poll, "worker" after it).
+// thread that made it ("main" for the first poll, "worker" after it), one
+// LF-ended line each, written as it is made.
 #include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cwchar>
@@ -45,6 +49,10 @@ int Usage()
 
 int wmain(int argc, wchar_t** argv)
 {
+    // LF line ends: a script reads each line as it comes, with no filter
+    // for the carriage returns in between (a filter such as tr holds a
+    // pipe's lines until it ends, unless it is line-buffered).
+    _setmode(_fileno(stdout), _O_BINARY);
     g_mainThread = ::GetCurrentThreadId();
     if (argc < 2)
         return Usage();
@@ -62,6 +70,8 @@ int wmain(int argc, wchar_t** argv)
                 return Usage();
             seconds = static_cast<DWORD>(value);
         }
+        else if (arg.rfind(L"--", 0) == 0)
+            return Usage();
         else
             rest.push_back(arg);
     }

@@ -12,7 +12,7 @@ namespace
 {
 using Log = std::vector<std::string>;
 
-class Handler : public INuvEventHandler
+class Handler final : public INuvEventHandler
 {
 public:
     Handler(Log& log, std::string name) : m_log(log), m_name(std::move(name)) {}

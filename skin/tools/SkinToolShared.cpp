@@ -3,6 +3,7 @@
 #include "INuvSkinningDrawer.h"
 #include "INuvSkinningItem.h"
 #include "INuvSkinningSource.h"
+#include "NuvPrintText.h"
 #include "NuvSkinningPlacement.h"
 #include "ZipReader.h"
 
@@ -17,6 +18,23 @@ std::wstring DefaultLayoutEntry(const std::wstring& archive)
     if (reader && ZipReader::FindEntry(reader.get(), named.c_str(), true, nullptr, nullptr) == ZipOk)
         return named;
     return L"Layout.xml";
+}
+
+std::string LayoutOpenError(const std::wstring& archive, const std::wstring& entry)
+{
+    const std::string archiveText = nuv::ToUtf8(archive);
+    const std::string entryText = nuv::ToUtf8(entry);
+    const DWORD attributes = ::GetFileAttributesW(archive.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return "cannot open " + archiveText + ": no such file";
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return "cannot open " + archiveText + ": it is a folder, not a skin archive";
+    ZipReaderPtr reader(ZipReader::Open(archive.c_str(), nullptr));
+    if (!reader)
+        return "cannot open " + archiveText + ": not a readable zip archive";
+    if (ZipReader::FindEntry(reader.get(), entry.c_str(), true, nullptr, nullptr) != ZipOk)
+        return archiveText + " holds no layout entry " + entryText;
+    return "the layout " + entryText + " of " + archiveText + " cannot be read (its XML)";
 }
 
 bool IsAdvancedGroupName(const std::wstring& name)

@@ -20,6 +20,10 @@ namespace skintool
 {
 // The archive's base name + ".xml" when it holds that entry, else "Layout.xml".
 std::wstring DefaultLayoutEntry(const std::wstring& archive);
+// Why the layout entry of that archive could not be read, in words naming
+// the archive or the entry: missing, not an archive, no such entry, or the
+// entry's XML.
+std::string LayoutOpenError(const std::wstring& archive, const std::wstring& entry);
 
 // An item named "Advanced ... Controls": one group of an advanced panel.
 bool IsAdvancedGroupName(const std::wstring& name);

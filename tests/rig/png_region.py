@@ -3,8 +3,11 @@
 end-to-end scripts, which compare a panel before and after an action.
 
   png_region.py differ A.png B.png X Y W H   exits 0 when the shots differ
-                                             inside the rectangle
+                                             inside the rectangle (also when
+                                             only one of them covers it)
   png_region.py size A.png                   prints "WIDTH HEIGHT"
+  png_region.py black-rows A.png             prints how many rows are wholly
+                                             black (a band no panel draws)
 """
 import struct, sys, zlib
 
@@ -40,14 +43,43 @@ def pixels(path):
     return rows, step, width, height
 
 def region(image, x, y, w, h):
-    rows, step = image[0], image[1]
+    """The rectangle's RGB rows; None where the shot does not cover it (a
+    shot of a closed drawer is shorter than one of the open drawer)."""
+    rows, step, width, height = image
+    if x < 0 or y < 0 or x + w > width or y + h > height:
+        return None
     return [bytes(rows[r][c * step + k] for c in range(x, x + w) for k in range(3)) for r in range(y, y + h)]
 
 
-if sys.argv[1] == "size":
-    _, _, width, height = pixels(sys.argv[2])
-    print(width, height)
-    sys.exit(0)
-a, b = pixels(sys.argv[2]), pixels(sys.argv[3])
-x, y, w, h = map(int, sys.argv[4:8])
-sys.exit(0 if region(a, x, y, w, h) != region(b, x, y, w, h) else 1)
+USAGE = """usage: png_region.py differ A.png B.png X Y W H
+       png_region.py size A.png
+       png_region.py black-rows A.png"""
+
+def main(args):
+    if args[:1] == ["size"] and len(args) == 2:
+        _, _, width, height = pixels(args[1])
+        print(width, height)
+        return 0
+    if args[:1] == ["black-rows"] and len(args) == 2:
+        rows, step, width, _ = pixels(args[1])
+        print(sum(1 for row in rows if not any(row[i] for i in range(len(row)) if i % step < 3)))
+        return 0
+    if args[:1] == ["differ"] and len(args) == 7:
+        try:
+            x, y, w, h = map(int, args[3:7])
+        except ValueError:
+            print("png_region.py: X Y W H must be whole numbers", file=sys.stderr)
+            return 2
+        a, b = pixels(args[1]), pixels(args[2])
+        return 0 if region(a, x, y, w, h) != region(b, x, y, w, h) else 1
+    print(USAGE, file=sys.stderr)
+    return 0 if args[:1] in (["--help"], ["-h"]) else 2
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv[1:]))
+    except (OSError, AssertionError, zlib.error, struct.error) as error:
+        # A shot that is missing or no PNG this reader takes: said, not a trace.
+        print(f"png_region.py: {error}", file=sys.stderr)
+        sys.exit(2)

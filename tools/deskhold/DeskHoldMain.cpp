@@ -10,6 +10,9 @@
 // happened to start it until that test's time-out. Asked for here, the
 // desktop starts with this program's detached streams, and this program,
 // itself a process of the desktop, keeps it from closing between tests.
+// Programs that start together while no desktop is up each start one, and
+// with the X driver a panel was seen to lose all its windows to that race;
+// a desktop held from the start never races.
 
 #include <windows.h>
 

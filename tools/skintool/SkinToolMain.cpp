@@ -307,8 +307,7 @@ int Run(const Options& options)
     NuvSkinningXMLSource layout;
     if (!layout.OpenFile(options.archive.c_str(), entry.c_str()))
     {
-        std::fprintf(stderr, "skintool: cannot open the layout %s of %s\n", ToUtf8(entry).c_str(),
-                     ToUtf8(options.archive).c_str());
+        std::fprintf(stderr, "skintool: %s\n", skintool::LayoutOpenError(options.archive, entry).c_str());
         return 1;
     }
     NuvSkinningXMLSource global;

@@ -453,7 +453,7 @@ int View(const Options& options)
     const std::wstring entry = options.layout.empty() ? skintool::DefaultLayoutEntry(options.archive) : options.layout;
     NuvSkinningXMLSource source;
     if (!source.OpenFile(options.archive.c_str(), entry.c_str()))
-        return Fail("cannot open the layout " + ToUtf8(entry) + " of " + ToUtf8(options.archive));
+        return Fail(skintool::LayoutOpenError(options.archive, entry));
     if (!options.language.empty())
     {
         INuvSkinningItemCollection* items = nullptr;

@@ -344,6 +344,60 @@ int PrintAdvanced(HWND mainWindow)
     return kDone;
 }
 
+// The panel as the user sees it: the main window and what is open of its
+// drawer. A closed drawer is still a shown window of its full size below the
+// panel: a region hides what is closed of it, or, in a layered one, pixels
+// of no alpha, which Wine's X screen shows black (Windows would show what
+// lies behind).
+bool CapturePanel(HWND window, std::vector<uint32_t>& pixels, int32_t& width, int32_t& height)
+{
+    RECT panel{};
+    ::GetWindowRect(window, &panel);
+    RECT area = panel;
+    const HWND advanced = FindAdvancedWindow(window);
+    RECT drawer{};
+    if (advanced && ::IsWindowVisible(advanced) && ::GetWindowRect(advanced, &drawer))
+    {
+        if (!(::GetWindowLongPtrW(advanced, GWL_EXSTYLE) & WS_EX_LAYERED))
+        {
+            nuv::ScopedRegion region(::CreateRectRgn(0, 0, 0, 0));
+            RECT box{};
+            if (::GetWindowRgn(advanced, region.Get()) != ERROR && ::GetRgnBox(region.Get(), &box) != ERROR)
+            {
+                ::OffsetRect(&box, drawer.left, drawer.top);
+                if (!::IntersectRect(&drawer, &drawer, &box))
+                    ::SetRectEmpty(&drawer);
+            }
+        }
+        if (!::IsRectEmpty(&drawer))
+            ::UnionRect(&area, &panel, &drawer);
+    }
+    if (!skintool::CaptureScreenPixels(area, pixels, width, height))
+        return false;
+    if (!advanced || ::EqualRect(&area, &panel) || !(::GetWindowLongPtrW(advanced, GWL_EXSTYLE) & WS_EX_LAYERED))
+        return true;
+    // The layered drawer's closed rows: the rows below the panel that hold
+    // nothing but black.
+    const int32_t panelBottom = panel.bottom - area.top;
+    int32_t rows = height;
+    while (rows > panelBottom)
+    {
+        const uint32_t* row = pixels.data() + size_t(rows - 1) * size_t(width);
+        if (std::any_of(row, row + width, [](uint32_t pixel) { return (pixel & 0x00FFFFFFu) != 0; }))
+            break;
+        --rows;
+    }
+    // Closed all the way: the panel alone, whatever the drawer's width.
+    if (rows == panelBottom && (area.left != panel.left || area.right != panel.right || area.top != panel.top))
+        return skintool::CaptureScreenPixels(panel, pixels, width, height);
+    if (rows < height)
+    {
+        height = rows;
+        pixels.resize(size_t(width) * size_t(height));
+    }
+    return true;
+}
+
 int Click(HWND window, const std::vector<std::wstring>& args)
 {
     // "click --advanced NAME": an item of the main panel's drawer.
@@ -388,7 +442,7 @@ int Click(HWND window, const std::vector<std::wstring>& args)
     NuvSkinningXMLSource source;
     if (!source.OpenFile(skin.c_str(), layout.c_str()))
     {
-        std::fprintf(stderr, "panelctl: cannot open the skin\n");
+        std::fprintf(stderr, "panelctl: %s\n", skintool::LayoutOpenError(skin, layout).c_str());
         return kFailed;
     }
     INuvSkinningItem* found = nullptr;
@@ -650,18 +704,9 @@ int WithWindow(const Options& options, HWND window)
     {
         if (args.size() != 2)
             return kBadCommandLine;
-        // The panel with its drawer, when the drawer is shown.
-        RECT area{};
-        ::GetWindowRect(window, &area);
-        if (const HWND advanced = FindAdvancedWindow(window); advanced && ::IsWindowVisible(advanced))
-        {
-            RECT drawer{};
-            ::GetWindowRect(advanced, &drawer);
-            ::UnionRect(&area, &area, &drawer);
-        }
         std::vector<uint32_t> pixels;
         int32_t width = 0, height = 0;
-        if (!skintool::CaptureScreenPixels(area, pixels, width, height) ||
+        if (!CapturePanel(window, pixels, width, height) ||
             !skintool::SaveFramePng(pixels.data(), width, height, args[1]))
             return kFailed;
         nuv::PrintLine(L"shot " + args[1] + L" " + std::to_wstring(width) + L" " + std::to_wstring(height));
@@ -777,18 +822,33 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options)
         options.classes.assign(std::begin(kMainPanelClasses), std::end(kMainPanelClasses));
     return !options.args.empty();
 }
+
+void PrintUsage()
+{
+    std::fputs("usage: panelctl [--class NAME]... [--pid N] [--timeout MS] COMMAND ...\n"
+               "on a main panel's window:\n"
+               "  find | wait [--gone]\n"
+               "  show [--broadcast] [WPARAM [LPARAM]] | post|send MESSAGE [WPARAM [LPARAM]] | close | endsession\n"
+               "  click [--advanced] ITEM --skin ARCHIVE [--layout ENTRY] [--window-item NAME] [--times N] [--input]\n"
+               "  click-at X Y | shot FILE.png | advanced | boxes [--answer ID|none | --close]\n"
+               "without a window:\n"
+               "  tray | run [--timeout MS] [--answer ID|none] -- PROGRAM ARGS... | startup-links\n"
+               "  mutex NAME SECONDS [--deny] | pointer X Y\n"
+               "exit codes: 0 done, 1 failed, 2 bad command line, 3 no window or time-out, 4 item not in the skin\n",
+               stderr);
+}
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     Options options;
-    if (!ParseOptions(argc, argv, options))
-    {
-        std::fprintf(stderr, "usage: panelctl [--class NAME] [--pid N] [--timeout MS] COMMAND ...\n");
-        return kBadCommandLine;
-    }
-    const int result = Dispatch(options);
+    int result = kBadCommandLine;
+    if (ParseOptions(argc, argv, options))
+        result = Dispatch(options);
     if (result == kBadCommandLine)
+    {
         std::fprintf(stderr, "panelctl: bad command line\n");
+        PrintUsage();
+    }
     return result;
 }

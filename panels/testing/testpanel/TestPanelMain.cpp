@@ -76,7 +76,7 @@ int Run(const Options& options, PanelLogFile& log)
     const std::wstring entry = skintool::DefaultLayoutEntry(options.skin);
     if (!layout.OpenFile(options.skin.c_str(), entry.c_str()))
     {
-        std::fwprintf(stderr, L"testpanel: cannot open %ls\n", options.skin.c_str());
+        std::fprintf(stderr, "testpanel: %s\n", skintool::LayoutOpenError(options.skin, entry).c_str());
         return 1;
     }
     if (globals.OpenFile(options.skin.c_str(), L"Nuv_Global_Strings.xml"))
