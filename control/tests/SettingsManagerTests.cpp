@@ -198,15 +198,18 @@ public:
         return {n % 2 ? "Internal_Music_Default" : "Headphone_Game_User",
                 NuvUTSControlValue("AMHD-Speechlift Level", 2 + n)};
     }
+    Change UnrelatedChangeOf(int n) const override
+    {
+        return {"Internal_Movie_Default", NuvUTSControlValue("AMHD-Speechlift Level", 20 + n)};
+    }
     std::wstring Path() const override { return m_path; }
     void Load() override
     {
         m_manager.SetFileName(WideToUtf8(m_path));
         static_cast<void>(m_manager.Load(WideToUtf8(m_path)));
     }
-    void ChangeAndSave(int n) override
+    void ChangeAndSave(const Change& change) override
     {
-        const Change change = ChangeOf(n);
         const NuvUTSControlSettings values{change.value};
         if (!m_manager.SetPresetControl(change.preset, change.value))
         {
