@@ -7,7 +7,9 @@
 // be read is read again before it is saved over, and never replaced while it
 // cannot be; a damaged one is kept aside, each time under a name of its own,
 // and the presets it holds whole stay; what the way out cannot write waits
-// beside the file for the next load, and nothing is lost on the way.
+// beside the file for the next load, and nothing is lost on the way. What
+// waits there is held to the same rule (held open at the load, damaged), and
+// never wins over what the user changed after it.
 
 #include <gtest/gtest.h>
 
