@@ -73,7 +73,13 @@ bool NuvXMLPresetFile::SetPreset(const std::string& name, const NuvUTSControlSet
     }
     if (!create)
         return false;
-    m_changes.presets.insert(name);
+    // A preset made now holds only the controls given: others that changes
+    // read later hold for a preset of its name still come to it.
+    if (values)
+    {
+        for (const NuvUTSControlValue& value : *values)
+            m_changes.controls.emplace(name, value.m_name);
+    }
     // The lowest number no preset uses: a deleted preset's place is reused.
     int32_t number = 0;
     for (const auto& entry : m_presets)

@@ -152,8 +152,8 @@ private:
     struct ChangesSinceLoad
     {
         bool cleared = false;
-        std::set<std::string> presets; // set whole, made or deleted
-        std::set<std::pair<std::string, std::string>> controls;
+        std::set<std::string> presets; // set whole or deleted
+        std::set<std::pair<std::string, std::string>> controls; // set, or given to a preset made
     };
 
     // Before a save over the file of a load that failed: true when the save

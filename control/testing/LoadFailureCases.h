@@ -170,15 +170,18 @@ inline const Case kCases[] = {
     // the changes that wait could not be read at the next start: taken at
     // its first save, under its change ...
     {"changes waiting beside it held open while it loads, then a plain start", Before::Earlier,
-     {kHeldFromTheChangeUntilAfterExit, {.waitingHeldAtLoad = true}, {.unrelatedChange = true}}, "earlier and changes", {}},
+     {kHeldFromTheChangeUntilAfterExit, {.waitingHeldAtLoad = true}, {.unrelatedChange = true}},
+     "earlier and changes", {}},
     // ... or, while they cannot be read, never laid over the file saved since.
     {"changes waiting beside it held open until after the way out, then a plain start", Before::Earlier,
-     {kHeldFromTheChangeUntilAfterExit, {.waitingHeldAtLoad = true, .waitingHeldAtExit = true}, {.unrelatedChange = true}},
+     {kHeldFromTheChangeUntilAfterExit,
+      {.waitingHeldAtLoad = true, .waitingHeldAtExit = true},
+      {.unrelatedChange = true}},
      "earlier and changes", {}},
     // Damaged changes give their whole presets and are kept aside, and
     // never keep the changes of a later way out from waiting there.
-    {"changes waiting beside it damaged", Before::Earlier, {kHeldFromTheChangeUntilAfterExit, {.waitingDamage = Damage::InItsEndTag}},
-     "earlier and changes", {"damaged 2"}},
+    {"changes waiting beside it damaged", Before::Earlier,
+     {kHeldFromTheChangeUntilAfterExit, {.waitingDamage = Damage::InItsEndTag}}, "earlier and changes", {"damaged 2"}},
     {"changes waiting beside it damaged, and the file held open after the way out", Before::Earlier,
      {kHeldFromTheChangeUntilAfterExit,
       {.atLoad = AtLoad::HeldOpen, .heldAtSave = true, .heldAtExit = true, .waitingDamage = Damage::InItsEndTag}},

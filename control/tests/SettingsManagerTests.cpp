@@ -243,14 +243,16 @@ void WriteStore(const std::wstring& path, std::initializer_list<std::pair<const 
 // Changes an earlier run left beside the file, held open by another program
 // while the file loads and through two saves, are taken at the first save
 // that can read them: under every control set since the load, even one set
-// back to the value the file held, over the rest of the file.
+// back to the value the file held, over the rest of the file; a preset made
+// since gets the other controls they hold for it.
 TEST(SettingsManager, ChangesWaitingUnreadAtTheLoadGoUnderEveryControlSetSince)
 {
     ScratchFolder folder(L"manager-waiting");
     const std::wstring path = folder.File(L"user.xml");
     const std::wstring waiting = path + L".unsaved";
     WriteStore(path, {{"P", {{"X", 1}, {"Y", 1}}}, {"Q", {{"Z", 1}}}});
-    WriteStore(waiting, {{"P", {{"X", 0}, {"Y", 0}}}, {"Q", {{"Z", 1}}}, {"R", {{"W", 5}}}});
+    WriteStore(waiting,
+               {{"P", {{"X", 0}, {"Y", 0}}}, {"Q", {{"Z", 1}}}, {"R", {{"W", 5}}}, {"S", {{"T", 0}, {"U", 3}}}});
 
     NuvSettingsManager manager;
     manager.SetFileName(WideToUtf8(path));
@@ -262,13 +264,17 @@ TEST(SettingsManager, ChangesWaitingUnreadAtTheLoadGoUnderEveryControlSetSince)
     ASSERT_TRUE(manager.SetPresetControl("P", NuvUTSControlValue("X", 0)));
     ASSERT_TRUE(manager.Save());
     ASSERT_TRUE(manager.SetPresetControl("P", NuvUTSControlValue("X", 1)));
+    const NuvUTSControlSettings made{{"T", 1}};
+    ASSERT_TRUE(manager.SetPreset("S", &made, true));
     ASSERT_TRUE(manager.Save());
-    EXPECT_EQ(ParseToLines(ReadBytes(path)), (Lines{"C 0 X=i:1", "C 0 Y=i:1", "H 0 P|||", "C 1 Z=i:1", "H 1 Q|||"}));
+    EXPECT_EQ(ParseToLines(ReadBytes(path)),
+              (Lines{"C 0 X=i:1", "C 0 Y=i:1", "H 0 P|||", "C 1 Z=i:1", "H 1 Q|||", "C 2 T=i:1", "H 2 S|||"}));
     held.Reset();
 
     ASSERT_TRUE(manager.SetPresetControl("Q", NuvUTSControlValue("Z", 2)));
     ASSERT_TRUE(manager.Save());
     EXPECT_EQ(ParseToLines(ReadBytes(path)),
-              (Lines{"C 0 X=i:1", "C 0 Y=i:0", "H 0 P|||", "C 1 Z=i:2", "H 1 Q|||", "C 2 W=i:5", "H 2 R|||"}));
+              (Lines{"C 0 X=i:1", "C 0 Y=i:0", "H 0 P|||", "C 1 Z=i:2", "H 1 Q|||", "C 2 T=i:1", "C 2 U=i:3",
+                     "H 2 S|||", "C 3 W=i:5", "H 3 R|||"}));
     EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"user.xml"});
 }
