@@ -240,8 +240,9 @@ NuvPresetKeep NuvXMLPresetFile::SaveOrKeepBeside(const std::string& path)
     // Changes waiting there that this store does not hold (they could not
     // be read at the load, or were written there since) are taken first:
     // the file written holds them too. Only ones that cannot be read keep
-    // it from being written, since it would replace them.
-    if (m_unsavedOf != path && !TakeLaterReadChanges(path))
+    // it from being written, since it would replace them. Ones older than
+    // a file the store could not read go aside instead.
+    if (m_unsavedOf != path && !SetAsideOlderChanges(path) && !TakeLaterReadChanges(path))
     {
         NoteUnkeptPresetFile(path);
         return NuvPresetKeep::Lost;
@@ -282,6 +283,25 @@ bool NuvXMLPresetFile::TakeLaterReadChanges(const std::string& path)
         TakeBackFilePresets(std::move(waiting));
     m_unsavedOf = path;
     m_unsavedDamaged = how == NuvPresetFileRead::Damaged;
+    return true;
+}
+
+bool NuvXMLPresetFile::SetAsideOlderChanges(const std::string& path)
+{
+    if (m_unreadUnsavedOf != path || !m_unreadUnsavedOlder || m_unloadedPath != path)
+        return false;
+    if (!KeepBrokenUnsavedPresetFile(path))
+    {
+        // No copy can be made: ones that can be read are replaced all the
+        // same, since what the user changed in this run matters more than
+        // changes a later save of the file already went past.
+        PresetMap unused;
+        if (ReadWaitingChanges(path, m_controlFilter, unused) == NuvPresetFileRead::Unreadable)
+            return false;
+        TracePresetFileWriteFailure("NuvXMLPresetFile: no copy aside of the older", UnsavedPresetFilePath(path));
+    }
+    m_unreadUnsavedOf.clear();
+    m_unreadUnsavedOlder = false;
     return true;
 }
 

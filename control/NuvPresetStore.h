@@ -129,7 +129,9 @@ public:
     // The way out, when nothing later will try again: Save(path), and when
     // that fails, the store is written beside the file instead. Changes
     // waiting there that the store does not hold yet are taken first (under
-    // the store's own), and a damaged one is copied aside; only changes
+    // the store's own), and a damaged one is copied aside; ones the load
+    // found older than a file the store could not read are copied aside and
+    // not taken (the next load would lay them over that file). Only changes
     // there that cannot be read keep the store from being written over them.
     [[nodiscard]] NuvPresetKeep SaveOrKeepBeside(const std::string& path);
 
@@ -171,6 +173,15 @@ private:
     // under the whole store otherwise. False when a file is there that
     // still cannot be read.
     bool TakeLaterReadChanges(const std::string& path);
+    // Changes the load found waiting beside path, older than the file, that
+    // the store has not taken since the file could not be read: carried into
+    // the changes the way out leaves there, they would be laid over the file
+    // at the next load and undo what it was saved with after them. Copied
+    // aside instead ("<path>.bad", ...); true when they are out of the way
+    // (also when no copy can be made but they can be read: the way out then
+    // writes over them), false when they are not such changes or still
+    // cannot be read.
+    bool SetAsideOlderChanges(const std::string& path);
     // A damaged file of waiting changes that the store took goes aside
     // before it is removed or written over; true when that is done.
     bool KeepDamagedChangesAside(const std::string& path);

@@ -118,8 +118,9 @@ struct Case
     // changes since), "damaged N" (as start N found it).
     const char* file;
     // What "<file>.bad", "<file>.bad2", ... hold: "damaged N" for the file,
-    // or the changes waiting beside it, as start N (from 1) damaged them; no
-    // further copy is there.
+    // or the changes waiting beside it, as start N (from 1) damaged them,
+    // "waiting after N" for the changes waiting beside it as start N left
+    // them; no further copy is there.
     std::vector<const char*> kept;
     // What "<file>.unsaved", the changes the way out could not write, holds.
     const char* waiting = "nothing";
@@ -180,6 +181,26 @@ inline const Case kCases[] = {
      "earlier and changes", {}},
     // Damaged changes give their whole presets and are kept aside, and
     // never keep the changes of a later way out from waiting there.
+    // ... and one older than the file, beside a file that can be read
+    // neither at the load nor at the way out, goes aside rather than into
+    // the changes that then wait there, which the next load lays over the
+    // file.
+    {"changes waiting beside it older than the file, the file then held open until after the way out",
+     Before::Earlier,
+     {{.heldAtSave = true, .heldAtExit = true, .unrelatedChange = true},
+      {.waitingHeldAtLoad = true, .waitingHeldAtExit = true, .unrelatedChange = true},
+      kHeldUntilAfterExit,
+      {}},
+     "earlier and changes", {"waiting after 1"}},
+    // When no copy can be made, the changes of the later way out still win.
+    {"changes waiting beside it older than the file, the file then held open until after the way out, and no copy "
+     "aside can be made",
+     Before::Earlier,
+     {{.heldAtSave = true, .heldAtExit = true, .unrelatedChange = true},
+      {.waitingHeldAtLoad = true, .waitingHeldAtExit = true, .unrelatedChange = true},
+      {.atLoad = AtLoad::HeldOpen, .heldAtSave = true, .heldAtExit = true, .copyAsideRefused = true},
+      {}},
+     "earlier and changes", {}},
     {"changes waiting beside it damaged", Before::Earlier,
      {kHeldFromTheChangeUntilAfterExit, {.waitingDamage = Damage::InItsEndTag}}, "earlier and changes", {"damaged 2"}},
     {"changes waiting beside it damaged, and the file held open after the way out", Before::Earlier,
@@ -364,6 +385,7 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
 
         std::vector<std::string> damaged;
         std::vector<RewrittenFile::Change> changes;
+        std::vector<std::string> waitingAfter;
         for (size_t n = 0; n < c.starts.size(); ++n)
         {
             SCOPED_TRACE("start " + std::to_string(n + 1));
@@ -453,6 +475,7 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
                 EXPECT_EQ(ReadBytes(waiting), waitingBefore) << "changes waiting replaced while they could not be read";
             }
             EXPECT_EQ(TakeUnkeptPresetFiles(), std::vector<std::string>()) << "a change was lost";
+            waitingAfter.push_back(nuv::testing::FileExists(waiting) ? ReadBytes(waiting) : std::string());
         }
 
         EXPECT_EQ(Describe(path, earlier, damaged, changes), c.file);
@@ -462,7 +485,13 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
             entries.push_back(WaitingChanges(path).substr(folder.size() + 1));
         for (size_t i = 0; i < c.kept.size(); ++i)
         {
-            EXPECT_EQ(Describe(KeptCopy(path, i), earlier, damaged, changes), c.kept[i]) << "copy " << i + 1;
+            std::string kept = Describe(KeptCopy(path, i), earlier, damaged, changes);
+            const std::string keptBytes = ReadBytes(KeptCopy(path, i));
+            const auto left = std::find(waitingAfter.begin(), waitingAfter.end(), keptBytes);
+            if (kept.rfind("damaged ", 0) != 0 && nuv::testing::FileExists(KeptCopy(path, i)) &&
+                left != waitingAfter.end())
+                kept = "waiting after " + std::to_string(left - waitingAfter.begin() + 1);
+            EXPECT_EQ(kept, c.kept[i]) << "copy " << i + 1;
             entries.push_back(KeptCopy(path, i).substr(folder.size() + 1));
         }
         std::sort(entries.begin(), entries.end());
