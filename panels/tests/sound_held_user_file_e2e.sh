@@ -71,7 +71,31 @@ open_drawer() {
   check "the drawer opens" shot_until pc 20 "$opened" shots_differ "$closed" "$opened" "$sx" "$sy" "$dw" "$dh"
   settled_shot pc 10 "$opened"
 }
+# What the two files hold, for the log.
+show_files() {
+  echo "the file: Steadvol $(control_values "$user_file" "LVW-Process Enable"); waiting beside it:" \
+    "$( [ -e "$unsaved" ] && echo "Steadvol $(control_values "$unsaved" "LVW-Process Enable")" || echo nothing)"
+}
 drawer_click() { check "click \"$1\"" pc click --advanced "$1" --skin "$(winpath "$skin")"; }
+# first_click ITEM WHAT COMMAND...: the first click on an item of a drawer
+# just opened, until the command tells its save landed (10 s each, three
+# clicks at most): a loaded machine may stop drawing for a moment while the
+# drawer still slides, so that the shot before it looks settled and the click
+# finds the item elsewhere. The later clicks of the start go to a drawer at
+# rest, one each.
+first_click() {
+  local item=$1 what=$2 try
+  shift 2
+  for try in 1 2 3; do
+    pc click --advanced "$item" --skin "$(winpath "$skin")" >/dev/null
+    if wait_for 10 "$@"; then
+      pass "$what"
+      [ "$try" = 1 ] || echo "note: \"$item\" took $try clicks"
+      return 0
+    fi
+  done
+  fail "$what"
+}
 
 mkdir -p "$out/saved"
 : > "$out/panelctl.stderr"
@@ -112,16 +136,16 @@ reg add "$key_a" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
 echo "== 1. first start: Steadvol on is saved"
 start_panel pc "$out/run1.log" 120000 "$panel"
 open_drawer
-drawer_click "Steadvol Button"
 check "the panel's folder of preferences is there" wait_for 10 prefs_made
 user_file=$(prefs_folder)/$user_name
 unsaved=$user_file.unsaved
-check "A's user file is written with Steadvol 1" wait_for 10 steadvol_is "$user_file" 1
+first_click "Steadvol Button" "A's user file is written with Steadvol 1" steadvol_is "$user_file" 1
 
 echo "== 1b. the file held: Steadvol off, and the way out"
 hold_start "$user_file"
 drawer_click "Steadvol Button"
 end_panel pc "$out/run1.log" show 2
+show_files
 check "the change waits beside the file, Steadvol 0" steadvol_is "$unsaved" 0
 check "the file keeps Steadvol 1" steadvol_is "$user_file" 1
 hold_stop "$user_file"
@@ -130,12 +154,12 @@ echo "== 2. the waiting changes held while the panel starts; Steadvol off, then 
 hold_start "$unsaved"
 start_panel pc "$out/run2.log" 120000 "$panel"
 open_drawer
-drawer_click "Steadvol Button"
-check "the file is saved with Steadvol 0" wait_for 10 steadvol_is "$user_file" 0
+first_click "Steadvol Button" "the file is saved with Steadvol 0" steadvol_is "$user_file" 0
 drawer_click "Steadvol Button"
 check "the file is saved with Steadvol 1" wait_for 10 steadvol_is "$user_file" 1
 hold_stop "$unsaved"
 end_panel pc "$out/run2.log" show 2
+show_files
 check "the file holds Steadvol 1 after the way out" steadvol_is "$user_file" 1
 
 echo "== 3. a plain start and one unrelated click"
@@ -143,12 +167,12 @@ check "the file's Definition is not yet 50" test "$(control_values "$user_file" 
 start_panel pc "$out/run3.log" 120000 "$panel"
 open_drawer
 # The slider's middle: Definition 50.
-drawer_click "ZYRAHD Definition Level Slider"
-check "the file is saved with Definition 50" wait_for 10 definition_is "$user_file" 50
-echo "the file holds Steadvol $(control_values "$user_file" "LVW-Process Enable")"
+first_click "ZYRAHD Definition Level Slider" "the file is saved with Definition 50" definition_is "$user_file" 50
+show_files
 check "the file still holds the user's last Steadvol, 1" steadvol_is "$user_file" 1
 check "nothing waits beside the file" wait_for 10 test ! -e "$unsaved"
 end_panel pc "$out/run3.log" show 2
+show_files
 check "the file holds Steadvol 1 after the way out" steadvol_is "$user_file" 1
 check "and nothing waits beside it" test ! -e "$unsaved"
 finish_checks sound_held_user_file_e2e "output in $out"
