@@ -67,18 +67,18 @@ bool ReadPresetFile(const std::string& path, int32_t wanted, INuvPresetListLoade
     return outcome == NuvPresetFileRead::Read;
 }
 
-bool KeepBrokenPresetFile(const std::string& path)
+namespace
 {
-    const std::wstring widePath = Utf8ToWide(path);
-    if (widePath.empty())
-        return false;
+// Copies source aside as "<path>.bad", "<path>.bad2", ...
+bool KeepAside(const std::wstring& source, const std::wstring& widePath)
+{
     for (unsigned copy = 1; copy <= kMaxKeptCopies; ++copy)
     {
         const std::wstring kept = widePath + kKeptSuffix + (copy == 1 ? std::wstring() : std::to_wstring(copy));
         const DWORD injected = g_keepBrokenFault ? g_keepBrokenFault(kept) : ERROR_SUCCESS;
         // Made only when no file has the name: an earlier copy may be the
         // one that still holds what the user saved.
-        if (!injected && ::CopyFileW(widePath.c_str(), kept.c_str(), TRUE))
+        if (!injected && ::CopyFileW(source.c_str(), kept.c_str(), TRUE))
             return true;
         const DWORD error = injected ? injected : ::GetLastError();
         if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
@@ -87,9 +87,26 @@ bool KeepBrokenPresetFile(const std::string& path)
     // Only a file that is not there has nothing to keep. The copy's own
     // error cannot tell: a copy name over the path limit fails as a missing
     // path too.
-    if (::GetFileAttributesW(widePath.c_str()) != INVALID_FILE_ATTRIBUTES)
+    if (::GetFileAttributesW(source.c_str()) != INVALID_FILE_ATTRIBUTES)
         return false;
     return IsNotThere(::GetLastError());
+}
+} // namespace
+
+bool KeepBrokenPresetFile(const std::string& path)
+{
+    const std::wstring widePath = Utf8ToWide(path);
+    if (widePath.empty())
+        return false;
+    return KeepAside(widePath, widePath);
+}
+
+bool KeepBrokenUnsavedPresetFile(const std::string& path)
+{
+    const std::wstring widePath = Utf8ToWide(path);
+    if (widePath.empty())
+        return false;
+    return KeepAside(widePath + Utf8ToWide(kUnsavedSuffix), widePath);
 }
 
 void SetKeepBrokenFaultHookForTesting(KeepBrokenFaultHook hook)
@@ -111,6 +128,23 @@ bool RemoveUnsavedPresetFile(const std::string& path)
         return true;
     ::OutputDebugStringW((L"cannot remove \"" + unsaved + L"\" after its changes were saved\n").c_str());
     return false;
+}
+
+bool PresetFileWrittenBefore(const std::string& first, const std::string& second)
+{
+    const auto written = [](const std::string& path, FILETIME& time) {
+        const std::wstring widePath = Utf8ToWide(path);
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        // Asks the folder, not the file: a file held open without sharing
+        // tells its time too.
+        if (widePath.empty() || !::GetFileAttributesExW(widePath.c_str(), GetFileExInfoStandard, &data))
+            return false;
+        time = data.ftLastWriteTime;
+        return time.dwLowDateTime != 0 || time.dwHighDateTime != 0;
+    };
+    FILETIME firstTime{};
+    FILETIME secondTime{};
+    return written(first, firstTime) && written(second, secondTime) && ::CompareFileTime(&firstTime, &secondTime) < 0;
 }
 
 bool PresetFilePathFits(const std::string& path)

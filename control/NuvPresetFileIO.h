@@ -38,6 +38,10 @@ enum class NuvPresetFileRead
 // when a file is there and no copy could be made (also when it cannot be
 // read, or every name is taken or too long).
 [[nodiscard]] bool KeepBrokenPresetFile(const std::string& path);
+// The same for the changes waiting beside path ("<path>.unsaved") when they
+// are damaged: copied aside under the file's own names, "<path>.bad" or the
+// next free numbered one, so every copy fits the path limit of the file.
+[[nodiscard]] bool KeepBrokenUnsavedPresetFile(const std::string& path);
 
 // Test seam standing in for a copy aside the system refuses (a full disk, a
 // folder closed to the user): asked before each copy with the copy's path; a
@@ -51,6 +55,10 @@ void SetKeepBrokenFaultHookForTesting(KeepBrokenFaultHook hook);
 std::string UnsavedPresetFilePath(const std::string& path);
 // Removes the changes waiting beside path; true when none is left there.
 [[nodiscard]] bool RemoveUnsavedPresetFile(const std::string& path);
+// True when the file system tells that the file at first was last written
+// before the one at second; false when it cannot tell (either file not
+// there, no time kept, both written within the same tick).
+[[nodiscard]] bool PresetFileWrittenBefore(const std::string& first, const std::string& second);
 
 // True when a preset file at path can be saved (through its temporary) and
 // every file written beside it fits Windows' path limit: the last kept copy

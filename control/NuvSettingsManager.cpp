@@ -16,6 +16,8 @@ void NuvSettingsManager::ImportPresets(const INuvUTSPresetStore* other)
         if (NuvPresetRecord* own = FindPreset(name))
         {
             own->controls.Merge(incoming);
+            for (const NuvUTSControlValue& value : incoming)
+                NoteControlChanged(name, value.m_name);
             continue;
         }
         SetPreset(name, &incoming, true);
@@ -71,6 +73,7 @@ bool NuvSettingsManager::SetPresetControl(const std::string& name, const NuvUTSC
         *existing = value;
     else
         preset->controls.push_back(value);
+    NoteControlChanged(name, value.m_name);
     return true;
 }
 

@@ -7,7 +7,9 @@
 // be read is read again before it is saved over, and never replaced while it
 // cannot be; a damaged one is kept aside, each time under a name of its own,
 // and the presets it holds whole stay; what the way out cannot write waits
-// beside the file for the next load, and nothing is lost on the way.
+// beside the file for the next load, and nothing is lost on the way. What
+// waits there is held to the same rule (held open at the load, damaged), and
+// never wins over what the user changed after it.
 
 #include <gtest/gtest.h>
 
@@ -46,11 +48,13 @@ public:
     // at least four of them.
     virtual std::string Earlier() const = 0;
     virtual Change ChangeOf(int n) const = 0;
+    // A change number n in a control that no ChangeOf touches.
+    virtual Change UnrelatedChangeOf(int n) const = 0;
     virtual std::wstring Path() const = 0;
     // Loads the store from the file, ignoring the result as the program does.
     virtual void Load() = 0;
-    // Change number n by the user, saved as the program saves it.
-    virtual void ChangeAndSave(int n) = 0;
+    // A change by the user, saved as the program saves it.
+    virtual void ChangeAndSave(const Change& change) = 0;
 };
 
 // Makes the store whose file lies in the given folder.
@@ -75,18 +79,30 @@ enum class AtLoad
 enum class Damage
 {
     None,
-    Halved,          // cut to its first half
-    AfterThirdPreset // cut inside its fourth preset
+    Halved,           // cut to its first half
+    AfterThirdPreset, // cut inside its fourth preset
+    InItsEndTag       // cut inside its last end tag: every preset whole
 };
 
 // One start: a load, one change by the user, the way out.
 struct Start
 {
     AtLoad atLoad = AtLoad::Readable;
-    bool heldAtSave = false;        // the other program still holds the file when the change is saved
+    // The other program holds the file when the change is saved: still
+    // (HeldOpen), or from just after the load on.
+    bool heldAtSave = false;
     Damage damage = Damage::None;   // done to the file before the start
     bool heldAtExit = false;        // ... and still at the way out (with heldAtSave)
     bool copyAsideRefused = false;  // no copy of the file can be made in this start (a full disk)
+    // The changes an earlier start left beside the file ("<file>.unsaved"),
+    // opened without sharing by another program while the load runs ...
+    bool waitingHeldAtLoad = false;
+    bool waitingHeldAtExit = false; // ... and still at the way out
+    Damage waitingDamage = Damage::None; // done to them before the start
+    // Done to the file after a load that could not read it (HeldOpen),
+    // before the change is saved: the save finds it damaged.
+    Damage damageAfterLoad = Damage::None;
+    bool unrelatedChange = false; // the change is UnrelatedChangeOf
 };
 
 struct Case
@@ -101,8 +117,10 @@ struct Case
     // changes" (only the presets the last damaged file held whole, and the
     // changes since), "damaged N" (as start N found it).
     const char* file;
-    // What "<file>.bad", "<file>.bad2", ... hold: "damaged N" for the file as
-    // start N (from 1) found it; no further copy is there.
+    // What "<file>.bad", "<file>.bad2", ... hold: "damaged N" for the file,
+    // or the changes waiting beside it, as start N (from 1) damaged them,
+    // "waiting after N" for the changes waiting beside it as start N left
+    // them; no further copy is there.
     std::vector<const char*> kept;
     // What "<file>.unsaved", the changes the way out could not write, holds.
     const char* waiting = "nothing";
@@ -111,6 +129,8 @@ struct Case
 inline const Start kHeld{AtLoad::HeldOpen};
 inline const Start kHeldUntilAfterExit{AtLoad::HeldOpen, true, Damage::None, true};
 inline const Start kHalved{AtLoad::Readable, false, Damage::Halved};
+// Its changes wait beside the file: every preset of the file and the change.
+inline const Start kHeldFromTheChangeUntilAfterExit{AtLoad::Readable, true, Damage::None, true};
 
 inline const Case kCases[] = {
     {"missing", Before::Missing, {{}}, "changes", {}},
@@ -143,6 +163,50 @@ inline const Case kCases[] = {
      {{AtLoad::Readable, false, Damage::Halved, false, true}}, "damaged 1", {}, "whole and changes"},
     {"damaged, and no copy aside can be made until the next start", Before::Earlier,
      {{AtLoad::Readable, false, Damage::Halved, false, true}, {}}, "whole and changes", {"damaged 1"}},
+    // Read back at the save: its whole presets stay.
+    {"held open while it loads, then damaged before the save", Before::Earlier,
+     {{.atLoad = AtLoad::HeldOpen, .damageAfterLoad = Damage::AfterThirdPreset}}, "whole and changes",
+     {"damaged 1"}},
+    // What the user changed later wins over what an earlier run left, when
+    // the changes that wait could not be read at the next start: taken at
+    // its first save, under its change ...
+    {"changes waiting beside it held open while it loads, then a plain start", Before::Earlier,
+     {kHeldFromTheChangeUntilAfterExit, {.waitingHeldAtLoad = true}, {.unrelatedChange = true}},
+     "earlier and changes", {}},
+    // ... or, while they cannot be read, never laid over the file saved since.
+    {"changes waiting beside it held open until after the way out, then a plain start", Before::Earlier,
+     {kHeldFromTheChangeUntilAfterExit,
+      {.waitingHeldAtLoad = true, .waitingHeldAtExit = true},
+      {.unrelatedChange = true}},
+     "earlier and changes", {}},
+    // Damaged changes give their whole presets and are kept aside, and
+    // never keep the changes of a later way out from waiting there.
+    // ... and one older than the file, beside a file that can be read
+    // neither at the load nor at the way out, goes aside rather than into
+    // the changes that then wait there, which the next load lays over the
+    // file.
+    {"changes waiting beside it older than the file, the file then held open until after the way out",
+     Before::Earlier,
+     {{.heldAtSave = true, .heldAtExit = true, .unrelatedChange = true},
+      {.waitingHeldAtLoad = true, .waitingHeldAtExit = true, .unrelatedChange = true},
+      kHeldUntilAfterExit,
+      {}},
+     "earlier and changes", {"waiting after 1"}},
+    // When no copy can be made, the changes of the later way out still win.
+    {"changes waiting beside it older than the file, the file then held open until after the way out, and no copy "
+     "aside can be made",
+     Before::Earlier,
+     {{.heldAtSave = true, .heldAtExit = true, .unrelatedChange = true},
+      {.waitingHeldAtLoad = true, .waitingHeldAtExit = true, .unrelatedChange = true},
+      {.atLoad = AtLoad::HeldOpen, .heldAtSave = true, .heldAtExit = true, .copyAsideRefused = true},
+      {}},
+     "earlier and changes", {}},
+    {"changes waiting beside it damaged", Before::Earlier,
+     {kHeldFromTheChangeUntilAfterExit, {.waitingDamage = Damage::InItsEndTag}}, "earlier and changes", {"damaged 2"}},
+    {"changes waiting beside it damaged, and the file held open after the way out", Before::Earlier,
+     {kHeldFromTheChangeUntilAfterExit,
+      {.atLoad = AtLoad::HeldOpen, .heldAtSave = true, .heldAtExit = true, .waitingDamage = Damage::InItsEndTag}},
+     "earlier", {"damaged 2"}, "earlier and changes"},
 };
 
 inline std::wstring WaitingChanges(const std::wstring& path)
@@ -155,6 +219,11 @@ inline std::string Damaged(const std::string& whole, Damage damage)
 {
     if (damage == Damage::Halved)
         return whole.substr(0, whole.size() / 2);
+    if (damage == Damage::InItsEndTag)
+    {
+        const size_t end = whole.rfind("</");
+        return end == std::string::npos ? "<no end tag>" : whole.substr(0, end + 4);
+    }
     size_t third = 0;
     for (int n = 0; n < 3 && third != std::string::npos; ++n)
         third = whole.find("</preset>", third + 1);
@@ -316,15 +385,24 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
 
         std::vector<std::string> damaged;
         std::vector<RewrittenFile::Change> changes;
+        std::vector<std::string> waitingAfter;
         for (size_t n = 0; n < c.starts.size(); ++n)
         {
             SCOPED_TRACE("start " + std::to_string(n + 1));
             const Start& start = c.starts[n];
+            const std::wstring waiting = WaitingChanges(path);
             if (start.damage != Damage::None)
             {
                 damaged.push_back(Damaged(ReadBytes(path), start.damage));
                 ASSERT_TRUE(nuv::WriteFileAtomically(path, damaged.back()));
                 changes.clear();
+            }
+            else if (start.waitingDamage != Damage::None)
+            {
+                // Not one change is counted lost: a case cuts only what the
+                // presets of the changes do not need.
+                damaged.push_back(Damaged(ReadBytes(waiting), start.waitingDamage));
+                ASSERT_TRUE(nuv::WriteFileAtomically(waiting, damaged.back()));
             }
             else
             {
@@ -342,6 +420,13 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
                 held = nuv::testing::HoldWithoutSharing(path);
                 ASSERT_TRUE(held);
             }
+            const std::string waitingBefore = ReadBytes(waiting);
+            nuv::ScopedFile waitingHeld;
+            if (start.waitingHeldAtLoad)
+            {
+                waitingHeld = nuv::testing::HoldWithoutSharing(waiting);
+                ASSERT_TRUE(waitingHeld);
+            }
             {
                 std::optional<nuv::testing::RefusedRead> refused;
                 if (start.atLoad == AtLoad::ReadRefused)
@@ -350,12 +435,28 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
             }
             if (!start.heldAtSave && !start.heldAtExit)
                 held.Reset();
+            if (start.heldAtSave && !held)
+            {
+                held = nuv::testing::HoldWithoutSharing(path);
+                ASSERT_TRUE(held);
+            }
+            if (!start.waitingHeldAtExit)
+                waitingHeld.Reset();
+            if (start.damageAfterLoad != Damage::None)
+            {
+                ASSERT_FALSE(held) << "damaged while it is held";
+                damaged.back() = Damaged(ReadBytes(path), start.damageAfterLoad);
+                ASSERT_TRUE(nuv::WriteFileAtomically(path, damaged.back()));
+                changes.clear();
+            }
             if (c.before == Before::MissingFolder && n == 0)
             {
                 ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
             }
-            file->ChangeAndSave(static_cast<int>(n));
-            changes.push_back(file->ChangeOf(static_cast<int>(n)));
+            const RewrittenFile::Change change = start.unrelatedChange ? file->UnrelatedChangeOf(static_cast<int>(n))
+                                                                       : file->ChangeOf(static_cast<int>(n));
+            file->ChangeAndSave(change);
+            changes.push_back(change);
             if (start.heldAtSave && !start.heldAtExit)
             {
                 held.Reset();
@@ -368,7 +469,13 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
                 held.Reset();
                 EXPECT_EQ(ReadBytes(path), before) << "saved over while it could not be read";
             }
+            if (waitingHeld)
+            {
+                waitingHeld.Reset();
+                EXPECT_EQ(ReadBytes(waiting), waitingBefore) << "changes waiting replaced while they could not be read";
+            }
             EXPECT_EQ(TakeUnkeptPresetFiles(), std::vector<std::string>()) << "a change was lost";
+            waitingAfter.push_back(nuv::testing::FileExists(waiting) ? ReadBytes(waiting) : std::string());
         }
 
         EXPECT_EQ(Describe(path, earlier, damaged, changes), c.file);
@@ -378,7 +485,13 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
             entries.push_back(WaitingChanges(path).substr(folder.size() + 1));
         for (size_t i = 0; i < c.kept.size(); ++i)
         {
-            EXPECT_EQ(Describe(KeptCopy(path, i), earlier, damaged, changes), c.kept[i]) << "copy " << i + 1;
+            std::string kept = Describe(KeptCopy(path, i), earlier, damaged, changes);
+            const std::string keptBytes = ReadBytes(KeptCopy(path, i));
+            const auto left = std::find(waitingAfter.begin(), waitingAfter.end(), keptBytes);
+            if (kept.rfind("damaged ", 0) != 0 && nuv::testing::FileExists(KeptCopy(path, i)) &&
+                left != waitingAfter.end())
+                kept = "waiting after " + std::to_string(left - waitingAfter.begin() + 1);
+            EXPECT_EQ(kept, c.kept[i]) << "copy " << i + 1;
             entries.push_back(KeptCopy(path, i).substr(folder.size() + 1));
         }
         std::sort(entries.begin(), entries.end());

@@ -142,12 +142,18 @@ public:
     {
         return {"AppControlsPreset", NuvUTSControlValue(kOverride, n % 2 ? "AURGLOB-Internal" : "AURGLOB-External")};
     }
+    Change UnrelatedChangeOf(int n) const override
+    {
+        return {"AppControlsPreset", NuvUTSControlValue("NUVCUSTOM-User Settings", 20 + n)};
+    }
     std::wstring Path() const override { return m_path; }
     void Load() override { static_cast<void>(m_controls.Load(m_path)); }
-    void ChangeAndSave(int n) override
+    void ChangeAndSave(const Change& change) override
     {
-        m_controls.AddControl(NuvUTSControlValue(kOverride, "AURGLOB-Headphone"));
-        EXPECT_TRUE(m_controls.SetControl(ChangeOf(n).value));
+        // As the panel adds its control before it first sets it.
+        m_controls.AddControl(change.value.m_name == kOverride ? NuvUTSControlValue(kOverride, "AURGLOB-Headphone")
+                                                               : change.value);
+        EXPECT_TRUE(m_controls.SetControl(change.value));
     }
 
 private:

@@ -282,6 +282,43 @@ TEST(PresetStore, ABrokenFileThatCannotBeKeptIsNotReplaced)
     EXPECT_TRUE(KeepBrokenPresetFile(Utf8(folder.File(L"absent\\user.xml"))));
 }
 
+// A damaged file of waiting changes gives the presets it holds whole, over
+// the file, and goes once a save has written them there and a copy keeps it
+// aside with the file's own copies; while no copy can be made, it stays.
+TEST(PresetStore, DamagedWaitingChangesGiveTheirWholePresetsAndAreKeptAside)
+{
+    ScratchFolder folder(L"store-waiting-bad");
+    const std::wstring path = folder.File(L"user.xml");
+    const std::wstring waiting = path + L".unsaved";
+    ASSERT_TRUE(nuv::WriteFileAtomically(path, OnePresetDocument("<control name=\"X\">1</control>", "P")));
+    NuvXMLPresetFile earlierRun;
+    const NuvUTSControlSettings p{{"X", 0}};
+    const NuvUTSControlSettings q{{"Y", 7}, {"Z", 8}};
+    ASSERT_TRUE(earlierRun.SetPreset("P", &p, true));
+    ASSERT_TRUE(earlierRun.SetPreset("Q", &q, true));
+    const std::string whole = FormatPresetList(earlierRun.Presets());
+    // Cut inside the second preset's controls.
+    const std::string damaged = whole.substr(0, whole.find("Z"));
+    ASSERT_TRUE(nuv::WriteFileAtomically(waiting, damaged));
+
+    NuvXMLPresetFile store;
+    ASSERT_TRUE(store.Load(Utf8(path)));
+    EXPECT_EQ(Listing(store), (Lines{"0:P"}));
+    EXPECT_EQ(DescribeBatch(store.Presets().at(0).controls), (Lines{"X=i:0"}));
+    {
+        const nuv::testing::ScopedSeam<KeepBrokenFaultHook> refused(&SetKeepBrokenFaultHookForTesting,
+                                                                   [](const std::wstring&) -> unsigned long {
+                                                                       return ERROR_DISK_FULL;
+                                                                   });
+        ASSERT_TRUE(store.Save(Utf8(path)));
+        EXPECT_EQ(ReadBytes(waiting), damaged);
+    }
+    ASSERT_TRUE(store.Save(Utf8(path)));
+    EXPECT_EQ(ParseToLines(ReadBytes(path)), (Lines{"C 0 X=i:0", "H 0 P|||"}));
+    EXPECT_EQ(ReadBytes(path + L".bad"), damaged);
+    EXPECT_EQ(folder.Entries(), (std::vector<std::wstring>{L"user.xml", L"user.xml.bad"}));
+}
+
 TEST(PresetFilePath, FitsWhenItsTemporaryAndEveryFileBesideItFit)
 {
     const struct

@@ -198,15 +198,18 @@ public:
         return {n % 2 ? "Internal_Music_Default" : "Headphone_Game_User",
                 NuvUTSControlValue("AMHD-Speechlift Level", 2 + n)};
     }
+    Change UnrelatedChangeOf(int n) const override
+    {
+        return {"Internal_Movie_Default", NuvUTSControlValue("AMHD-Speechlift Level", 20 + n)};
+    }
     std::wstring Path() const override { return m_path; }
     void Load() override
     {
         m_manager.SetFileName(WideToUtf8(m_path));
         static_cast<void>(m_manager.Load(WideToUtf8(m_path)));
     }
-    void ChangeAndSave(int n) override
+    void ChangeAndSave(const Change& change) override
     {
-        const Change change = ChangeOf(n);
         const NuvUTSControlSettings values{change.value};
         if (!m_manager.SetPresetControl(change.preset, change.value))
         {
@@ -224,4 +227,54 @@ private:
 TEST(SettingsManager, AFileThatIsThereButDidNotLoadIsNotSavedOver)
 {
     WalkLoadFailures([](const std::wstring& folder) { return std::make_unique<SettingsFile>(folder); });
+}
+
+namespace
+{
+void WriteStore(const std::wstring& path, std::initializer_list<std::pair<const char*, NuvUTSControlSettings>> presets)
+{
+    NuvXMLPresetFile store;
+    for (const auto& [name, values] : presets)
+        ASSERT_TRUE(store.SetPreset(name, &values, true));
+    ASSERT_TRUE(WritePresetFile(store, WideToUtf8(path)));
+}
+} // namespace
+
+// Changes an earlier run left beside the file, held open by another program
+// while the file loads and through two saves, are taken at the first save
+// that can read them: under every control set since the load, even one set
+// back to the value the file held, over the rest of the file; a preset made
+// since gets the other controls they hold for it.
+TEST(SettingsManager, ChangesWaitingUnreadAtTheLoadGoUnderEveryControlSetSince)
+{
+    ScratchFolder folder(L"manager-waiting");
+    const std::wstring path = folder.File(L"user.xml");
+    const std::wstring waiting = path + L".unsaved";
+    WriteStore(path, {{"P", {{"X", 1}, {"Y", 1}}}, {"Q", {{"Z", 1}}}});
+    WriteStore(waiting,
+               {{"P", {{"X", 0}, {"Y", 0}}}, {"Q", {{"Z", 1}}}, {"R", {{"W", 5}}}, {"S", {{"T", 0}, {"U", 3}}}});
+
+    NuvSettingsManager manager;
+    manager.SetFileName(WideToUtf8(path));
+    nuv::ScopedFile held = nuv::testing::HoldWithoutSharing(waiting);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(manager.Load(WideToUtf8(path)));
+    EXPECT_EQ(Preset(manager, "P"), (Lines{"X=i:1", "Y=i:1"}));
+    // Both saves land while the waiting changes cannot be read.
+    ASSERT_TRUE(manager.SetPresetControl("P", NuvUTSControlValue("X", 0)));
+    ASSERT_TRUE(manager.Save());
+    ASSERT_TRUE(manager.SetPresetControl("P", NuvUTSControlValue("X", 1)));
+    const NuvUTSControlSettings made{{"T", 1}};
+    ASSERT_TRUE(manager.SetPreset("S", &made, true));
+    ASSERT_TRUE(manager.Save());
+    EXPECT_EQ(ParseToLines(ReadBytes(path)),
+              (Lines{"C 0 X=i:1", "C 0 Y=i:1", "H 0 P|||", "C 1 Z=i:1", "H 1 Q|||", "C 2 T=i:1", "H 2 S|||"}));
+    held.Reset();
+
+    ASSERT_TRUE(manager.SetPresetControl("Q", NuvUTSControlValue("Z", 2)));
+    ASSERT_TRUE(manager.Save());
+    EXPECT_EQ(ParseToLines(ReadBytes(path)),
+              (Lines{"C 0 X=i:1", "C 0 Y=i:0", "H 0 P|||", "C 1 Z=i:2", "H 1 Q|||", "C 2 T=i:1", "C 2 U=i:3",
+                     "H 2 S|||", "C 3 W=i:5", "H 3 R|||"}));
+    EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"user.xml"});
 }

@@ -471,11 +471,14 @@ public:
         return {n % 2 ? "Internal_Music_User" : "Headphone_Game_User",
                 NuvUTSControlValue("AMHD-Speechlift Level", 2 + n)};
     }
+    Change UnrelatedChangeOf(int n) const override
+    {
+        return {"Internal_Movie_User", NuvUTSControlValue("AMHD-Speechlift Level", 20 + n)};
+    }
     std::wstring Path() const override { return m_path; }
     void Load() override { m_table.Load(); }
-    void ChangeAndSave(int n) override
+    void ChangeAndSave(const Change& change) override
     {
-        const Change change = ChangeOf(n);
         EXPECT_TRUE(m_table.SetPresetControl(change.preset, change.value));
     }
 

@@ -5,8 +5,8 @@
 // through the input queue, as the mouse does), the drawer's state
 // ("advanced"), screen shots, the tray, and message boxes. Also runs a
 // program and answers its boxes; lists the Startup-folder shortcuts
-// ("startup-links"), holds a named mutex ("mutex NAME SECONDS [--deny]") and
-// moves the pointer ("pointer X Y", screen coordinates: a measurement parks it
+// ("startup-links"), holds a named mutex ("mutex NAME SECONDS [--deny]") or
+// a file open without sharing ("hold FILE SECONDS") and moves the pointer ("pointer X Y", screen coordinates: a measurement parks it
 // where no tooltip waits under it).
 // Exit codes: 0 done, 1 failed, 2 bad command line, 3 no window or time-out,
 // 4 item not in the skin.
@@ -628,6 +628,27 @@ int Flood(const std::vector<HWND>& windows, UINT message, WPARAM wParam, LPARAM 
     return posted > 0 ? kDone : kFailed;
 }
 
+// hold FILE SECONDS: holds a file that is there open with no sharing, as a
+// scanner or a backup program may: no other program can read, write, replace
+// or delete it meanwhile. "holding FILE" once it is held; "hold FILE 0" thus
+// tells whether another program still holds it (status 1 when it does).
+int HoldFile(const std::vector<std::wstring>& args)
+{
+    long long seconds = 0;
+    if (args.size() != 3 || !ParseNumber(args[2], seconds) || seconds < 0)
+        return kBadCommandLine;
+    nuv::ScopedFile file(::CreateFileW(args[1].c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file)
+    {
+        std::fprintf(stderr, "panelctl: cannot hold the file (%lu)\n", ::GetLastError());
+        return kFailed;
+    }
+    nuv::PrintLine(L"holding " + args[1]);
+    ::Sleep(static_cast<DWORD>(seconds * 1000));
+    return kDone;
+}
+
 int WithWindow(const Options& options, HWND window)
 {
     const std::vector<std::wstring>& args = options.args;
@@ -749,6 +770,8 @@ int Dispatch(const Options& options)
         return args.size() == 1 ? PrintStartupLinks() : kBadCommandLine;
     if (command == L"mutex")
         return HoldMutex(args);
+    if (command == L"hold")
+        return HoldFile(args);
     if (command == L"pointer")
     {
         long long x = 0, y = 0;
@@ -829,11 +852,12 @@ void PrintUsage()
                "on a main panel's window:\n"
                "  find | wait [--gone]\n"
                "  show [--broadcast] [WPARAM [LPARAM]] | post|send MESSAGE [WPARAM [LPARAM]] | close | endsession\n"
+               "  post MESSAGE [WPARAM [LPARAM]] --times N | --for SECONDS   (to every window of the classes)\n"
                "  click [--advanced] ITEM --skin ARCHIVE [--layout ENTRY] [--window-item NAME] [--times N] [--input]\n"
                "  click-at X Y | shot FILE.png | advanced | boxes [--answer ID|none | --close]\n"
                "without a window:\n"
                "  tray | run [--timeout MS] [--answer ID|none] -- PROGRAM ARGS... | startup-links\n"
-               "  mutex NAME SECONDS [--deny] | pointer X Y\n"
+               "  mutex NAME SECONDS [--deny] | hold FILE SECONDS | pointer X Y\n"
                "exit codes: 0 done, 1 failed, 2 bad command line, 3 no window or time-out, 4 item not in the skin\n",
                stderr);
 }
