@@ -555,12 +555,18 @@ void NuvAPOAudioSystem::DeliverNotices()
             FireEvent(NuvAudioSystemEvent::MuteChanged, notice.muted ? 1 : 0);
             break;
         case kNuvMsgDeviceStateChanged:
+        {
+            // The list a selection from outside is answered from follows
+            // the endpoints that come and go (the notices are spaced).
+            std::vector<NuvAudioDeviceEntry> listed;
+            GetDevices(listed, false);
             if (notice.state == DEVICE_STATE_ACTIVE)
                 FireEvent(NuvAudioSystemEvent::DeviceActivated, 0);
             else if (notice.state == DEVICE_STATE_DISABLED || notice.state == DEVICE_STATE_NOTPRESENT ||
                      notice.state == DEVICE_STATE_UNPLUGGED)
                 FireEvent(NuvAudioSystemEvent::DeviceRemoved, 0);
             break;
+        }
         default:
             // A Windows default change: the panels keep the endpoint the
             // user chose.
@@ -671,6 +677,13 @@ bool NuvAPOAudioSystem::IsCurrentDevice(const VARIANT& id)
 {
     nuv::ScopedLock device(m_deviceLock);
     return m_current.device && NuvDeviceIdsEqual(m_current.entry.m_id, id);
+}
+
+bool NuvAPOAudioSystem::IsListedDevice(const VARIANT& id)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    return std::any_of(m_devices.begin(), m_devices.end(),
+                       [&](const NuvAPODeviceRecord& record) { return NuvDeviceIdsEqual(record.entry.m_id, id); });
 }
 
 bool NuvAPOAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
