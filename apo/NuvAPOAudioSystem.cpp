@@ -334,6 +334,7 @@ bool NuvAPOAudioSystem::SelectDevice(const VARIANT& value)
 
     m_settingsWatcher.reset();
     m_settingsWatcher = std::make_unique<NuvRegistryWatcher>(m_settingsKeyPath.c_str());
+    m_settingsKeyOpenings = 0;
     (void)m_settingsWatcher->SetCallback(&NuvAPOAudioSystem::SettingsCallback, this);
     // Read after the watch is armed: a write from here on either is in the
     // snapshot or signals again.
@@ -634,11 +635,21 @@ void NuvAPOAudioSystem::OnSettingsChanged(WPARAM event)
     nuv::ScopedLock device(m_deviceLock);
     if (!m_current.device)
         return;
+    // The key was deleted and made again: the controller's keys are those
+    // of the deleted one, and what the panels show is the old key's.
+    const unsigned openings = m_settingsWatcher ? m_settingsWatcher->KeyOpenings() : 0;
+    const bool remade = openings != m_settingsKeyOpenings;
+    if (remade)
+    {
+        m_settingsKeyOpenings = openings;
+        if (m_currentController)
+            m_currentController->ReopenSettings();
+    }
     // However many notifications a write raised, and from whichever watcher,
     // only a key that differs from what the program knows is news.
     NuvRegistryKeySnapshot now;
     (void)now.Read(m_settingsKeyPath);
-    const bool changed = m_settingsSnapshot.Differs(now);
+    const bool changed = m_settingsSnapshot.Differs(now) || remade;
     m_settingsSnapshot = std::move(now);
     if (changed)
         FireEvent(static_cast<NuvAudioSystemEvent>(event), 0);

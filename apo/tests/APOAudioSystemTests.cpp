@@ -719,6 +719,76 @@ TEST_F(ApoAudioSystem, SubkeyWritesAndStaleNotificationsGiveNoEvent)
     EXPECT_EQ(Count(NuvAudioSystemEvent::CurrentDeviceChanged), 1u);
 }
 
+TEST_F(ApoAudioSystem, ASettingsKeyDeletedAndMadeAgainIsTakenUpAgain)
+{
+    // As a driver update re-makes an endpoint's keys: A's key saved, deleted
+    // and made again from the copy while A is current.
+    NuvAPOAudioSystem& system = Make();
+    ASSERT_EQ(Current(), kNuvSceneGuidA);
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 5)));
+    const std::wstring keyA = SettingsKey(kNuvSceneGuidA);
+    const std::wstring saved = L"Software\\Nuv Tests Saved Endpoint";
+    CreateKey(saved);
+    {
+        nuv::ScopedRegKey from;
+        nuv::ScopedRegKey to;
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyA.c_str(), 0, KEY_READ, from.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, saved.c_str(), 0, KEY_ALL_ACCESS, to.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(::RegCopyTreeW(from.Get(), nullptr, to.Get()), ERROR_SUCCESS);
+    }
+    ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, keyA.c_str()), ERROR_SUCCESS);
+    ASSERT_FALSE(apotest::KeyExists(keyA));
+    apotest::PumpFor(kQuietMs);
+    m_log.clear();
+    CreateKey(keyA);
+    {
+        nuv::ScopedRegKey from;
+        nuv::ScopedRegKey to;
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, saved.c_str(), 0, KEY_READ, from.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyA.c_str(), 0, KEY_ALL_ACCESS, to.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(::RegCopyTreeW(from.Get(), nullptr, to.Get()), ERROR_SUCCESS);
+    }
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, saved.c_str());
+    // The panels hear that the key is another: they read it again.
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+    EXPECT_GE(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+    NuvUTSControlValue gain("GPAPO-Bypass Gain", 0);
+    EXPECT_TRUE(system.GetControl(gain));
+    EXPECT_EQ(gain.m_intValue, 5);
+
+    // The watch is on the new key: another program's write is heard, and
+    // read as the panels would read it.
+    m_log.clear();
+    ASSERT_TRUE(apotest::WriteDword(keyA, kBypassGain, 41));
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+    gain.m_intValue = 0;
+    EXPECT_TRUE(system.GetControl(gain));
+    EXPECT_EQ(gain.m_intValue, 41);
+
+    // The next write lands in the new key, and is no outside news.
+    m_log.clear();
+    EXPECT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 12)));
+    EXPECT_TRUE(apotest::Read(keyA, kBypassGain).IsDword(12));
+    apotest::PumpFor(kQuietMs);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 0u);
+}
+
+TEST_F(ApoAudioSystem, AWriteToAKeyDeletedAndNotMadeAgainFails)
+{
+    NuvAPOAudioSystem& system = Make();
+    const std::wstring keyA = SettingsKey(kNuvSceneGuidA);
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 5)));
+    ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, keyA.c_str()), ERROR_SUCCESS);
+    ASSERT_FALSE(apotest::KeyExists(keyA));
+    // Not done, and nothing made where the endpoint set-up makes the keys.
+    EXPECT_FALSE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 12)));
+    NuvUTSControlValue gain("GPAPO-Bypass Gain", 77);
+    EXPECT_FALSE(system.GetControl(gain));
+    EXPECT_EQ(gain.m_intValue, 77);
+    EXPECT_FALSE(apotest::KeyExists(keyA));
+}
+
 // ---- Selection -----------------------------------------------------------------------
 
 TEST_F(ApoAudioSystem, SelectsTheWindowsDefaultWhenItCarriesTheApo)

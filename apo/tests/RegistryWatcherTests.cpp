@@ -188,7 +188,6 @@ TEST_F(RegistryWatcher, AKeyDeletedAndMadeAgainIsWatchedAgain)
         ASSERT_TRUE(Write(m_path));
         ASSERT_TRUE(NextCall(calls, kArrivalMs));
         ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, c.deleted.c_str()), ERROR_SUCCESS);
-        (void)::RegDeleteKeyW(HKEY_LOCAL_MACHINE, c.deleted.c_str());
         ASSERT_FALSE(apotest::KeyExists(m_path));
         // Whatever the deletion told, the key made again is opened by its
         // path and told as a change.
@@ -221,7 +220,7 @@ TEST_F(RegistryWatcher, AKeyDeletedAndMadeAgainIsWatchedAgain)
         EXPECT_FALSE(NextCall(calls, kQuietMs));
         EXPECT_EQ(watcher.KeyOpenings(), 1u);
         other.Reset();
-        (void)::RegDeleteKeyW(HKEY_LOCAL_MACHINE, sibling.c_str());
+        (void)::RegDeleteTreeW(HKEY_LOCAL_MACHINE, sibling.c_str());
     }
 }
 
