@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # End to end: the Sound panel of NuvPanel.exe over the real APO back end
-# while another program floods it, and the user still gets through. Two
-# floods, each against a panel of its own: apoback.exe writing endpoint A's
-# settings key as fast as it can, and two threads of apoback.exe choosing A,
-# the current device, by copied data 949 one after another. During each, a
+# while another program floods it, and the user still gets through. Floods,
+# each against a panel of its own: apoback.exe writing endpoint A's settings
+# key as fast as it can; two threads of apoback.exe choosing A, the current
+# device, by copied data 949 one after another; twice as many choosing an
+# endpoint nobody lists, or A and B in turn. During each, a
 # click on Power through the input queue (as the mouse gives it, taken after
 # every posted message) must switch processing, and the show-window
-# message's quit must end the panel, both while the flood still runs. Run by
+# message's quit must end the panel, both while the flood still runs. Last,
+# A's key is deleted and made again under a panel, which must take up an
+# outside write to the new key and write there. Run by
 # ctest (label "display", alone) inside the rig's X11 prefix with the audio
 # fixture, or by hand:
 #
@@ -108,7 +111,8 @@ flood_round choices select "$guid_a" "$flood_seconds" "$threads"
 # With A and B in turn the click lands on whichever is current then: the
 # other keeps its 1.
 unknown_guid='{DDDDDDDD-0000-0000-0000-00000000000D}'
-flood_round unknown select "$unknown_guid" "$flood_seconds" "$threads"
+choice_threads=$((threads * 2))
+flood_round unknown select "$unknown_guid" "$flood_seconds" "$choice_threads"
 
 save_key "$key_b" "$out/endpoint-b.reg"
 a_or_b_off() { apo_value_is "$key_a" 0 0x0 || apo_value_is "$key_b" 0 0x0; }
@@ -118,7 +122,7 @@ reg add "$key_b" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
 start_panel pc "$out/alternating-run.log" 300000 "$panel"
 check "alternating: A's Global Enable is 1" wait_apo_value "$key_a" 0 0x1 10
 echo "== alternating: the flood starts"
-"$wine" "$apoback" flood select "$guid_a,$guid_b" "$flood_seconds" "$threads" </dev/null \
+"$wine" "$apoback" flood select "$guid_a,$guid_b" "$flood_seconds" "$choice_threads" </dev/null \
   >"$out/flood-alternating.txt" 2>>"$out/apoback.stderr" &
 flood_pid=$!
 check "alternating: flooding" wait_lines -F flooding 1 30 "$out/flood-alternating.txt"
