@@ -108,6 +108,9 @@ bool NuvRegistryWatcher::Reopen()
     if (NuvOpenApoKey(m_keyPath, kWatchRights, false, key.Receive()) != ERROR_SUCCESS)
         return false;
     m_key = std::move(key);
+    // Watched from its own parent again, which may be a key made again too.
+    m_parent.Reset();
+    m_parentArmed = false;
     m_reopenings.fetch_add(1);
     return true;
 }
@@ -116,7 +119,9 @@ void NuvRegistryWatcher::ArmParent()
 {
     if (!m_wasOpen || !m_nameEvent)
         return;
-    if (m_parent && IsDeletedKey(m_parent.Get()))
+    // While the key is missing the nearest parent is looked for at every
+    // name change: the one watched may have made the next one down.
+    if (m_parent && (!m_key || IsDeletedKey(m_parent.Get())))
         m_parent.Reset();
     if (!m_parent)
     {

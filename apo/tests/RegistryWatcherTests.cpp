@@ -195,6 +195,13 @@ TEST_F(RegistryWatcher, AKeyDeletedAndMadeAgainIsWatchedAgain)
         {
         }
         const int before = calls.count.load();
+        // The parent first, on its own, and then the key.
+        const std::wstring parent = m_path.substr(0, m_path.rfind(L'\\'));
+        nuv::ScopedRegKey made;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, parent.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    made.Receive(), nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_FALSE(NextCall(calls, kQuietMs));
         nuv::ScopedRegKey key;
         ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                     key.Receive(), nullptr),
