@@ -95,7 +95,7 @@ class INuvAudioSystemWindowOwner
 {
 public:
     virtual ~INuvAudioSystemWindowOwner() = default;
-    // The back end whose devices a selection from outside is looked up in.
+    // The back end whose devices the window's turn lists again.
     virtual INuvAudioSystem& WindowAudioSystem() = 0;
     // Makes the listed device of that id current: 1 when it is, else 0.
     virtual LRESULT SelectListedDevice(const VARIANT& id) = 0;
