@@ -349,6 +349,7 @@ bool NuvAPOAudioSystem::SelectDevice(const VARIANT& value)
 
     m_settingsWatcher.reset();
     m_settingsWatcher = std::make_unique<NuvRegistryWatcher>(m_settingsKeyPath.c_str());
+    m_settingsKeyOpenings = 0;
     (void)m_settingsWatcher->SetCallback(&NuvAPOAudioSystem::SettingsCallback, this);
     // Read after the watch is armed: a write from here on either is in the
     // snapshot or signals again.
@@ -570,12 +571,18 @@ void NuvAPOAudioSystem::DeliverNotices()
             FireEvent(NuvAudioSystemEvent::MuteChanged, notice.muted ? 1 : 0);
             break;
         case kNuvMsgDeviceStateChanged:
+        {
+            // The list a selection from outside is answered from follows
+            // the endpoints that come and go (the notices are spaced).
+            std::vector<NuvAudioDeviceEntry> listed;
+            GetDevices(listed, false);
             if (notice.state == DEVICE_STATE_ACTIVE)
                 FireEvent(NuvAudioSystemEvent::DeviceActivated, 0);
             else if (notice.state == DEVICE_STATE_DISABLED || notice.state == DEVICE_STATE_NOTPRESENT ||
                      notice.state == DEVICE_STATE_UNPLUGGED)
                 FireEvent(NuvAudioSystemEvent::DeviceRemoved, 0);
             break;
+        }
         default:
             // A Windows default change: the panels keep the endpoint the
             // user chose.
@@ -643,11 +650,21 @@ void NuvAPOAudioSystem::OnSettingsChanged(WPARAM event)
     nuv::ScopedLock device(m_deviceLock);
     if (!m_current.device)
         return;
+    // The key was deleted and made again: the controller's keys are those
+    // of the deleted one, and what the panels show is the old key's.
+    const unsigned openings = m_settingsWatcher ? m_settingsWatcher->KeyOpenings() : 0;
+    const bool remade = openings != m_settingsKeyOpenings;
+    if (remade)
+    {
+        m_settingsKeyOpenings = openings;
+        if (m_currentController)
+            m_currentController->ReopenSettings();
+    }
     // However many notifications a write raised, and from whichever watcher,
     // only a key that differs from what the program knows is news.
     NuvRegistryKeySnapshot now;
     (void)now.Read(m_settingsKeyPath);
-    const bool changed = m_settingsSnapshot.Differs(now);
+    const bool changed = m_settingsSnapshot.Differs(now) || remade;
     m_settingsSnapshot = std::move(now);
     if (changed)
         FireEvent(static_cast<NuvAudioSystemEvent>(event), 0);
@@ -687,6 +704,13 @@ bool NuvAPOAudioSystem::IsCurrentDevice(const VARIANT& id)
 {
     nuv::ScopedLock device(m_deviceLock);
     return m_current.device && NuvDeviceIdsEqual(m_current.entry.m_id, id);
+}
+
+bool NuvAPOAudioSystem::IsListedDevice(const VARIANT& id)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    return std::any_of(m_devices.begin(), m_devices.end(),
+                       [&](const NuvAPODeviceRecord& record) { return NuvDeviceIdsEqual(record.entry.m_id, id); });
 }
 
 bool NuvAPOAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)

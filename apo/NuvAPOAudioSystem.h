@@ -29,6 +29,11 @@
 // they wait: only the latest volume matters, and a device that came or went
 // makes the panels read the list afresh.
 //
+// A settings key deleted and made again (a driver update re-makes an
+// endpoint's keys) is opened again by the watcher; the back end then opens
+// the controller's keys again too and sends event 5, so the panels read what
+// the new key holds and their next writes land there.
+//
 // Settings events: Windows reports every write to the watched key, the
 // program's own and those of unchanged data included, and the panels answer
 // an event 5 by writing every setting again. So the back end keeps a snapshot
@@ -181,6 +186,7 @@ private:
     INuvAudioSystem& WindowAudioSystem() override { return *this; }
     LRESULT SelectListedDevice(const VARIANT& id) override;
     bool IsCurrentDevice(const VARIANT& id) override;
+    bool IsListedDevice(const VARIANT& id) override;
     NuvDeferredDeviceSelection& DeferredSelection() override { return m_deferredSelection; }
     bool OnBackEndMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void OnSettingsChanged(WPARAM event);
@@ -214,8 +220,11 @@ private:
     nuv::SpacedNotice m_noticeWake{kNuvNoticeTimer, kNuvNoticeSpacingMs};
 
     NuvUTSControllerEnumeratorPAPO m_controllerEnumerator;
-    INuvUTSProcessController* m_currentController = nullptr;
+    NuvUTSControllerPAPO* m_currentController = nullptr;
     std::unique_ptr<NuvRegistryWatcher> m_settingsWatcher;
+    // The watcher's KeyOpenings when the key was last read: another count
+    // means the key was deleted and made again.
+    unsigned m_settingsKeyOpenings = 0;
     // The watcher's notice: another program writing the key in a loop costs
     // one read per spacing.
     nuv::SpacedNotice m_settingsNotice{kNuvSettingsTimer, kNuvSettingsSpacingMs};

@@ -27,27 +27,50 @@ namespace
 // Values only: the APO settings tree's keys are made by the endpoint set-up,
 // never here.
 constexpr REGSAM kValueRights = KEY_QUERY_VALUE | KEY_SET_VALUE;
+
+// The number of subkeys, or the registry's refusal (ERROR_KEY_DELETED).
+LSTATUS CountSubkeys(HKEY key, DWORD& count)
+{
+    count = 0;
+    return ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr);
+}
 } // namespace
 
 bool NuvPAPOUTSRegistry::GetBinary(const NuvPropertyKeyText& name, NuvApoBlob& out) const
 {
+    return ReadBinary(name, out) == ERROR_SUCCESS;
+}
+
+LSTATUS NuvPAPOUTSRegistry::ReadBinary(const NuvPropertyKeyText& name, NuvApoBlob& out) const
+{
     out.clear();
     DWORD size = 0;
-    if (::RegQueryValueExW(m_key.Get(), name.GetText().c_str(), nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS ||
-        size == 0)
-        return false;
+    LSTATUS status = ::RegQueryValueExW(m_key.Get(), name.GetText().c_str(), nullptr, nullptr, nullptr, &size);
+    if (status != ERROR_SUCCESS)
+        return status;
+    if (size == 0)
+        return ERROR_FILE_NOT_FOUND;
     out.resize(size);
     // The APO's installer or another panel may rewrite the value between the
     // two calls; a value that grew reads as missing, one that shrank is cut.
-    if (::RegQueryValueExW(m_key.Get(), name.GetText().c_str(), nullptr, nullptr, out.data(), &size) != ERROR_SUCCESS)
+    status = ::RegQueryValueExW(m_key.Get(), name.GetText().c_str(), nullptr, nullptr, out.data(), &size);
+    if (status != ERROR_SUCCESS)
         out.clear();
     else
         out.resize(size);
-    return !out.empty();
+    return status != ERROR_SUCCESS ? status : out.empty() ? ERROR_FILE_NOT_FOUND : ERROR_SUCCESS;
 }
 
 void NuvPAPOUTSRegPath::Open(const std::wstring& basePath)
 {
+    m_basePath = basePath;
+    OpenKeys();
+}
+
+void NuvPAPOUTSRegPath::OpenKeys() const
+{
+    const std::wstring& basePath = m_basePath;
     m_entries.clear();
     // Users may lay registry links below an endpoint key: opened key by key
     // without following one, and the technology keys below the base key
@@ -62,6 +85,7 @@ void NuvPAPOUTSRegPath::Open(const std::wstring& basePath)
             m_entries.emplace(NuvGuidText(row.technology),
                               Entry{basePath + L"\\" + row.folder, NuvPAPOUTSRegistry(key.Release())});
     }
+    (void)CountSubkeys(base.Get(), m_subkeyCount);
     m_entries.emplace(NuvGuidText(kNuvApoGlobalTechnology), Entry{basePath, NuvPAPOUTSRegistry(base.Release())});
 }
 
@@ -86,36 +110,57 @@ const std::wstring* NuvPAPOUTSRegPath::KeyPath(const GUID& technology) const
     return entry ? &entry->path : nullptr;
 }
 
+template <class Request> LSTATUS NuvPAPOUTSRegPath::OnKey(const GUID& technology, Request request) const
+{
+    const Entry* entry = Find(technology);
+    LSTATUS status = ERROR_FILE_NOT_FOUND;
+    if (entry)
+        status = request(*entry);
+    else if (const Entry* base = Find(kNuvApoGlobalTechnology))
+    {
+        DWORD count = 0;
+        const LSTATUS counted = CountSubkeys(base->key.Get(), count);
+        if (counted != ERROR_KEY_DELETED && (counted != ERROR_SUCCESS || count == m_subkeyCount))
+            return status;
+        status = ERROR_KEY_DELETED;
+    }
+    if (status != ERROR_KEY_DELETED)
+        return status;
+    // Made again or not, the keys are the base path's as they are now.
+    OpenKeys();
+    entry = Find(technology);
+    return entry ? request(*entry) : ERROR_FILE_NOT_FOUND;
+}
+
 bool NuvPAPOUTSRegPath::SetDword(const NuvPropertyKeyText& key, DWORD value)
 {
-    const Entry* entry = Find(key.GetFormatId());
-    if (!entry)
-        return false;
-    return NuvWriteApoValue(entry->key.Get(), entry->path, key.GetText(), REG_DWORD, &value, sizeof value) ==
-           ERROR_SUCCESS;
+    return OnKey(key.GetFormatId(), [&](const Entry& entry) {
+               return NuvWriteApoValue(entry.key.Get(), entry.path, key.GetText(), REG_DWORD, &value, sizeof value);
+           }) == ERROR_SUCCESS;
 }
 
 bool NuvPAPOUTSRegPath::SetBinary(const NuvPropertyKeyText& key, const NuvApoBlob& data)
 {
-    const Entry* entry = Find(key.GetFormatId());
-    if (!entry || data.empty())
+    if (data.empty())
         return false;
-    return NuvWriteApoValue(entry->key.Get(), entry->path, key.GetText(), REG_BINARY, data.data(),
-                            static_cast<DWORD>(data.size())) == ERROR_SUCCESS;
+    return OnKey(key.GetFormatId(), [&](const Entry& entry) {
+               return NuvWriteApoValue(entry.key.Get(), entry.path, key.GetText(), REG_BINARY, data.data(),
+                                       static_cast<DWORD>(data.size()));
+           }) == ERROR_SUCCESS;
 }
 
 bool NuvPAPOUTSRegPath::GetDword(const NuvPropertyKeyText& key, DWORD& out) const
 {
-    const Entry* entry = Find(key.GetFormatId());
-    if (!entry)
-        return false;
-    // A REG_DWORD written shorter than four bytes leaves the rest zero.
     DWORD value = 0;
     DWORD type = REG_NONE;
-    DWORD size = sizeof value;
-    if (::RegQueryValueExW(entry->key.Get(), key.GetText().c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value),
-                           &size) != ERROR_SUCCESS ||
-        type != REG_DWORD)
+    const LSTATUS status = OnKey(key.GetFormatId(), [&](const Entry& entry) {
+        // A REG_DWORD written shorter than four bytes leaves the rest zero.
+        value = 0;
+        DWORD size = sizeof value;
+        return ::RegQueryValueExW(entry.key.Get(), key.GetText().c_str(), nullptr, &type,
+                                  reinterpret_cast<BYTE*>(&value), &size);
+    });
+    if (status != ERROR_SUCCESS || type != REG_DWORD)
         return false;
     out = value;
     return true;
@@ -123,11 +168,9 @@ bool NuvPAPOUTSRegPath::GetDword(const NuvPropertyKeyText& key, DWORD& out) cons
 
 bool NuvPAPOUTSRegPath::GetBinary(const NuvPropertyKeyText& key, NuvApoBlob& out) const
 {
-    const Entry* entry = Find(key.GetFormatId());
-    if (!entry)
-    {
+    const LSTATUS status =
+        OnKey(key.GetFormatId(), [&](const Entry& entry) { return entry.key.ReadBinary(key, out); });
+    if (status != ERROR_SUCCESS)
         out.clear();
-        return false;
-    }
-    return entry->key.GetBinary(key, out);
+    return status == ERROR_SUCCESS;
 }

@@ -64,12 +64,21 @@ public:
 
     // The value's bytes whatever its registry type; true when there are any.
     bool GetBinary(const NuvPropertyKeyText& name, NuvApoBlob& out) const;
+    // The same with the registry's answer (ERROR_KEY_DELETED for a key gone
+    // since it was opened); an empty value answers ERROR_FILE_NOT_FOUND.
+    LSTATUS ReadBinary(const NuvPropertyKeyText& name, NuvApoBlob& out) const;
 
 private:
     nuv::ScopedRegKey m_key;
 };
 
 // The base key and technology subkeys of one base path that could be opened.
+//
+// The keys can be deleted and made again while they are open (a driver
+// update re-makes an endpoint's keys): a request that finds its key deleted
+// opens the keys of the base path again, through the settings tree's door,
+// and is made once more on the new keys; it fails only when they are not
+// there.
 class NuvPAPOUTSRegPath
 {
 public:
@@ -101,6 +110,16 @@ private:
         NuvPAPOUTSRegistry key;
     };
     const Entry* Find(const GUID& technology) const;
+    // The request on the technology's key; on a key found deleted, or one
+    // missing where the base key's subkeys changed since they were opened
+    // (the base key was being made again then), once more on the keys
+    // opened again. ERROR_FILE_NOT_FOUND when it is not open.
+    template <class Request> LSTATUS OnKey(const GUID& technology, Request request) const;
+    void OpenKeys() const;
 
-    std::map<NuvGuidText, Entry> m_entries;
+    std::wstring m_basePath;
+    mutable DWORD m_subkeyCount = 0;
+    // Opened again by a read that finds its key deleted: the keys change,
+    // not the path they are of.
+    mutable std::map<NuvGuidText, Entry> m_entries;
 };

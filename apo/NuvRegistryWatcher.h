@@ -4,13 +4,23 @@
 // (not in subkeys). The APO audio system keeps one on the current endpoint's
 // settings key; its callback only posts a message to the GUI thread.
 //
-// The key is opened for notify and query only: the watcher never writes, and
-// a key the user may only read (a codec vendor's plug-in key) stays
-// watchable. The notification is renewed before the callback runs, so a
-// write that lands while the callback runs signals again.
+// The key is opened for notify and query only, through the settings tree's
+// one door (NuvOpenApoKey: no registry link followed): the watcher never
+// writes, and a key the user may only read (a codec vendor's plug-in key)
+// stays watchable. The notification is renewed before the callback runs, so
+// a write that lands while the callback runs signals again.
+//
+// A key can be deleted and made again under the watcher (a driver update
+// re-makes an endpoint's keys): a handle to the deleted key would never
+// report again. So while its key is open the watcher also watches the names
+// below the key's parent, and a key found deleted (its renewal refused, or a
+// name change there) is opened again by its path once it exists; the callback
+// then runs as for a write, and KeyOpenings counts up, so the receiver reads
+// the new key afresh. A key that could never be opened is not waited for.
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 
 #include "NuvScopedWin.h"
@@ -44,16 +54,31 @@ public:
     const std::wstring& KeyPath() const { return m_keyPath; }
     // Whether a worker thread is recorded.
     bool IsRunning() const { return m_thread.IsValid(); }
+    // How often the key was opened anew after it was found deleted; any
+    // thread.
+    unsigned KeyOpenings() const { return m_reopenings.load(); }
 
 private:
     static DWORD WINAPI WorkerEntry(void* self);
     DWORD Work();
     bool Arm();
+    // The key's handle is one of a deleted key, or none is open: opened by
+    // its path again when it was open once. True when a new key is open.
+    bool Reopen();
+    // Watches the names below the nearest existing parent of the key.
+    void ArmParent();
     void StopWorker();
 
     std::wstring m_keyPath;
     nuv::ScopedRegKey m_key;
+    // The key's nearest existing parent, for its names; open only once the
+    // key was.
+    nuv::ScopedRegKey m_parent;
+    bool m_wasOpen = false;
+    bool m_parentArmed = false;
+    std::atomic<unsigned> m_reopenings{0};
     nuv::ScopedHandle m_changeEvent;
+    nuv::ScopedHandle m_nameEvent;
     nuv::ScopedHandle m_stopEvent;
     nuv::ScopedHandle m_thread;
     NuvRegistryWatcherCallback m_callback = nullptr;

@@ -211,3 +211,9 @@ void NuvUTSControllerPAPO::Initialize(const NuvPAPODeviceInfo* info)
     static_cast<NuvPAPODeviceInfo&>(*m_device) = *info;
     m_device->parameterStore.Open(HKEY_LOCAL_MACHINE, m_device->registryPath);
 }
+
+void NuvUTSControllerPAPO::ReopenSettings()
+{
+    if (m_device && !m_device->registryPath.empty())
+        m_device->parameterStore.Open(HKEY_LOCAL_MACHINE, m_device->registryPath);
+}

@@ -80,6 +80,9 @@ public:
     // Creates or refreshes the device and opens its parameter store; nothing
     // without a descriptor or with an empty registry path.
     virtual void Initialize(const NuvPAPODeviceInfo* info);
+    // Opens the parameter store's keys again by their path: the endpoint's
+    // settings key was made again (a driver update re-makes them).
+    void ReopenSettings();
 
 private:
     std::unique_ptr<NuvPAPODevice> m_device;

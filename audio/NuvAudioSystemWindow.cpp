@@ -21,6 +21,42 @@ LRESULT SelectDeferredDevice(HWND window, INuvAudioSystemWindowOwner& owner)
     return NuvSelectDeviceFromOutside(window, owner, id);
 }
 
+// The window's turn for the selections from outside: what waited is carried
+// out, the latest, and a listing that was asked for is made; then the next
+// turn is a spacing away, or, when nothing waited, the next selection is
+// carried out at once again.
+void TakeOutsideChoiceTurn(HWND window, INuvAudioSystemWindowOwner& owner)
+{
+    // A modal loop inside a batch dispatched the timer: the new device's
+    // event would meet a busy hive. The next turn comes after the batch.
+    if (NuvControlBatchInProgress())
+        return;
+    NuvDeferredDeviceSelection& deferred = owner.DeferredSelection();
+    bool listed = false;
+    bool switched = false;
+    if (deferred.TakeListingWanted())
+    {
+        std::vector<NuvAudioDeviceEntry> entries;
+        owner.WindowAudioSystem().GetDevices(entries, false);
+        listed = true;
+    }
+    std::wstring text;
+    if (deferred.Take(text))
+    {
+        // Looked up again: the listing may have changed meanwhile.
+        NuvVariant id;
+        if (NuvSetVariantText(id.v, text) && !owner.IsCurrentDevice(id.v) && owner.IsListedDevice(id.v))
+        {
+            (void)owner.SelectListedDevice(id.v);
+            switched = true;
+        }
+    }
+    if (switched || listed)
+        deferred.Space(window, switched);
+    else
+        deferred.Rest(window);
+}
+
 LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     auto* owner = nuv::TrackWindowOwnerAs<INuvAudioSystemWindowOwner>(window, message, lParam);
@@ -52,6 +88,13 @@ LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         if (!owner)
             break;
         return SelectDeferredDevice(window, *owner);
+    case WM_TIMER:
+        if (owner && wParam == kNuvOutsideChoiceTimer)
+        {
+            TakeOutsideChoiceTurn(window, *owner);
+            return 0;
+        }
+        [[fallthrough]];
     default:
     {
         LRESULT result = 0;
@@ -89,18 +132,22 @@ LRESULT NuvSelectDeviceFromOutside(HWND window, INuvAudioSystemWindowOwner& owne
     if (!NuvSetVariantText(id.v, text))
         return 0;
     NuvDeferredDeviceSelection& deferred = owner.DeferredSelection();
+    // The sender's call costs a comparison or two, never a listing: a
+    // program that sends in a loop would otherwise keep the thread inside
+    // sent messages, which Windows dispatches before anything else.
     if (owner.IsCurrentDevice(id.v))
     {
-        // Nothing to switch, not even the device list to read: a program
-        // that sends the current device in a loop costs this comparison.
-        // A selection still held is older than this one.
+        // Nothing to switch. A selection still held is older than this one.
         deferred.Drop();
         return 1;
     }
-    std::vector<NuvAudioDeviceEntry> listed;
-    owner.WindowAudioSystem().GetDevices(listed, false);
-    if (NuvFindDeviceEntry(listed, id.v) < 0)
+    if (!owner.IsListedDevice(id.v))
+    {
+        // Not among the devices known now; the window's turn lists them
+        // again, and that listing answers the next try.
+        deferred.WantListing(window);
         return 0;
+    }
     if (NuvControlBatchInProgress())
     {
         // The new device's event would reach panels whose settings batches
@@ -109,17 +156,17 @@ LRESULT NuvSelectDeviceFromOutside(HWND window, INuvAudioSystemWindowOwner& owne
         deferred.Hold(window, text);
         return 1;
     }
-    if (deferred.IsWaking())
+    if (deferred.IsWaking() || deferred.IsSpacing())
     {
-        // The panels have not yet had a turn since the last switch: this
-        // one goes with the queued wake-up, and a later one replaces it.
+        // The panels have not yet had their turn since the last switch:
+        // this one waits for it, and a later one replaces it.
         deferred.Replace(text);
         return 1;
     }
     // This choice is later than one still held.
     deferred.Drop();
     const LRESULT selected = owner.SelectListedDevice(id.v);
-    deferred.Settle(window);
+    deferred.Space(window, true);
     return selected;
 }
 
@@ -144,9 +191,36 @@ void NuvDeferredDeviceSelection::Hold(HWND window, const std::wstring& id)
     });
 }
 
-void NuvDeferredDeviceSelection::Settle(HWND window)
+void NuvDeferredDeviceSelection::Space(HWND window, bool switched)
 {
-    m_waking = window && ::PostMessageW(window, kNuvMsgSelectDeferredDevice, 0, 0);
+    // Without the timer a later selection is carried out at once, as before
+    // any switch, and a wanted listing waits for the next try.
+    m_turnComing = window && ::SetTimer(window, kNuvOutsideChoiceTimer, kNuvOutsideChoiceSpacingMs, nullptr) != 0;
+    m_switched = switched && m_turnComing;
+}
+
+void NuvDeferredDeviceSelection::Rest(HWND window)
+{
+    if (window)
+        ::KillTimer(window, kNuvOutsideChoiceTimer);
+    m_turnComing = false;
+    m_switched = false;
+}
+
+void NuvDeferredDeviceSelection::WantListing(HWND window)
+{
+    m_listingWanted = true;
+    // A turn already coming lists; otherwise the first turn is a spacing
+    // away, so a flood of unknown ids never lists more often.
+    if (!m_turnComing)
+        Space(window, false);
+}
+
+bool NuvDeferredDeviceSelection::TakeListingWanted()
+{
+    const bool wanted = m_listingWanted;
+    m_listingWanted = false;
+    return wanted;
 }
 
 bool NuvDeferredDeviceSelection::Take(std::wstring& id)

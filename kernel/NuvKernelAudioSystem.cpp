@@ -65,6 +65,9 @@ bool NuvKernelAudioSystem::Open(GUID type)
     }
     m_controllerEnumerator.StartAll();
     m_currentController = found;
+    // The devices a selection from outside is answered from.
+    std::vector<NuvAudioDeviceEntry> listed;
+    GetDevices(listed, false);
     NuvVariant served;
     (void)GetProperty(NuvAudioProperty::CurrentDevice, served.v);
     return V_VT(&served.v) != VT_EMPTY;
@@ -310,6 +313,12 @@ bool NuvKernelAudioSystem::IsCurrentDevice(const VARIANT& id)
 {
     nuv::ScopedLock device(m_deviceLock);
     return V_VT(&m_currentDevice.m_id) != VT_EMPTY && NuvDeviceIdsEqual(m_currentDevice.m_id, id);
+}
+
+bool NuvKernelAudioSystem::IsListedDevice(const VARIANT& id)
+{
+    nuv::ScopedLock device(m_deviceLock);
+    return NuvFindDeviceEntry(m_devices, id) >= 0;
 }
 
 bool NuvKernelAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)

@@ -89,6 +89,7 @@ private:
     INuvAudioSystem& WindowAudioSystem() override { return *this; }
     LRESULT SelectListedDevice(const VARIANT& id) override;
     bool IsCurrentDevice(const VARIANT& id) override;
+    bool IsListedDevice(const VARIANT& id) override;
     NuvDeferredDeviceSelection& DeferredSelection() override { return m_deferredSelection; }
     bool OnBackEndMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     bool CreateHiddenWindow();

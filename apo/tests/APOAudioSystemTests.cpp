@@ -635,6 +635,72 @@ TEST_F(ApoAudioSystem, CopiedDataForTheCurrentDeviceChangesNothing)
     (void)system;
 }
 
+// Another program's choice by copied data, from a thread of this process:
+// a sent message all the same. The answer.
+LRESULT SendChoice(HWND window, const std::wstring& text)
+{
+    std::wstring id = text;
+    COPYDATASTRUCT data{};
+    data.dwData = kNuvSelectDeviceCopyDataId;
+    data.cbData = static_cast<DWORD>((id.size() + 1) * sizeof(wchar_t));
+    data.lpData = id.data();
+    DWORD_PTR answer = 0;
+    return ::SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 10000, &answer)
+               ? static_cast<LRESULT>(answer)
+               : -1;
+}
+
+TEST_F(ApoAudioSystem, AQuitPassesAFloodOfChoicesOfOtherDevicesOrOfNone)
+{
+    const struct
+    {
+        const char* name;
+        std::function<std::wstring(DWORD round)> id;
+        LRESULT answer;
+    } cases[] = {
+        {"A and B in turn", [](DWORD round) { return round % 2 ? kNuvSceneGuidB : kNuvSceneGuidA; }, 1},
+        {"an endpoint nobody lists", [](DWORD) { return std::wstring(kSceneGuidD); }, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NuvAPOAudioSystem& system = Make();
+        // The panels answer a new device slowly, as the real ones do.
+        AnswerSlowly(m_listener, NuvAudioSystemEvent::CurrentDeviceChanged, 30);
+        const HWND window = system.Window();
+        std::atomic<int> wrongAnswers{0};
+        const ULONGLONG started = ::GetTickCount64();
+        {
+            std::vector<std::unique_ptr<Flood>> senders;
+            for (int thread = 0; thread < 2; ++thread)
+                senders.push_back(std::make_unique<Flood>([&](DWORD round) {
+                    if (SendChoice(window, c.id(round)) != c.answer)
+                        ++wrongAnswers;
+                }));
+            ASSERT_TRUE(nuv::PumpMessagesUntil([&] { return senders[0]->Rounds() > 20; }, kArrivalMs));
+            EXPECT_TRUE(QuitLands());
+            for (const auto& sender : senders)
+                EXPECT_FALSE(sender->Ended()) << "the flood was over before the quit landed";
+            // The senders wait on this thread: it answers them while they stop.
+            std::atomic<bool> stopped{false};
+            std::thread stopper([&] {
+                senders.clear();
+                stopped.store(true);
+            });
+            EXPECT_TRUE(nuv::PumpMessagesUntil([&] { return stopped.load(); }, kArrivalMs));
+            stopper.join();
+        }
+        const ULONGLONG spacings = (::GetTickCount64() - started) / kNuvOutsideChoiceSpacingMs;
+        EXPECT_EQ(wrongAnswers.load(), 0);
+        // One switch at once, then at most one per spacing, however many came.
+        EXPECT_LE(Count(NuvAudioSystemEvent::CurrentDeviceChanged), spacings + 2);
+        // The latest choice wins, at the window's next turn.
+        ASSERT_EQ(SendChoice(window, kNuvSceneGuidB), 1);
+        EXPECT_TRUE(nuv::PumpMessagesUntil([&] { return Current() == kNuvSceneGuidB; }, kArrivalMs)) << Current();
+        m_system.reset();
+    }
+}
+
 TEST_F(ApoAudioSystem, SubkeyWritesAndStaleNotificationsGiveNoEvent)
 {
     NuvAPOAudioSystem& system = Make();
@@ -651,6 +717,76 @@ TEST_F(ApoAudioSystem, SubkeyWritesAndStaleNotificationsGiveNoEvent)
     apotest::PumpFor(kQuietMs);
     EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 0u);
     EXPECT_EQ(Count(NuvAudioSystemEvent::CurrentDeviceChanged), 1u);
+}
+
+TEST_F(ApoAudioSystem, ASettingsKeyDeletedAndMadeAgainIsTakenUpAgain)
+{
+    // As a driver update re-makes an endpoint's keys: A's key saved, deleted
+    // and made again from the copy while A is current.
+    NuvAPOAudioSystem& system = Make();
+    ASSERT_EQ(Current(), kNuvSceneGuidA);
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 5)));
+    const std::wstring keyA = SettingsKey(kNuvSceneGuidA);
+    const std::wstring saved = L"Software\\Nuv Tests Saved Endpoint";
+    CreateKey(saved);
+    {
+        nuv::ScopedRegKey from;
+        nuv::ScopedRegKey to;
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyA.c_str(), 0, KEY_READ, from.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, saved.c_str(), 0, KEY_ALL_ACCESS, to.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(::RegCopyTreeW(from.Get(), nullptr, to.Get()), ERROR_SUCCESS);
+    }
+    ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, keyA.c_str()), ERROR_SUCCESS);
+    ASSERT_FALSE(apotest::KeyExists(keyA));
+    apotest::PumpFor(kQuietMs);
+    m_log.clear();
+    CreateKey(keyA);
+    {
+        nuv::ScopedRegKey from;
+        nuv::ScopedRegKey to;
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, saved.c_str(), 0, KEY_READ, from.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyA.c_str(), 0, KEY_ALL_ACCESS, to.Receive()), ERROR_SUCCESS);
+        ASSERT_EQ(::RegCopyTreeW(from.Get(), nullptr, to.Get()), ERROR_SUCCESS);
+    }
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, saved.c_str());
+    // The panels hear that the key is another: they read it again.
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+    EXPECT_GE(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+    NuvUTSControlValue gain("GPAPO-Bypass Gain", 0);
+    EXPECT_TRUE(system.GetControl(gain));
+    EXPECT_EQ(gain.m_intValue, 5);
+
+    // The watch is on the new key: another program's write is heard, and
+    // read as the panels would read it.
+    m_log.clear();
+    ASSERT_TRUE(apotest::WriteDword(keyA, kBypassGain, 41));
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+    gain.m_intValue = 0;
+    EXPECT_TRUE(system.GetControl(gain));
+    EXPECT_EQ(gain.m_intValue, 41);
+
+    // The next write lands in the new key, and is no outside news.
+    m_log.clear();
+    EXPECT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 12)));
+    EXPECT_TRUE(apotest::Read(keyA, kBypassGain).IsDword(12));
+    apotest::PumpFor(kQuietMs);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 0u);
+}
+
+TEST_F(ApoAudioSystem, AWriteToAKeyDeletedAndNotMadeAgainFails)
+{
+    NuvAPOAudioSystem& system = Make();
+    const std::wstring keyA = SettingsKey(kNuvSceneGuidA);
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 5)));
+    ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, keyA.c_str()), ERROR_SUCCESS);
+    ASSERT_FALSE(apotest::KeyExists(keyA));
+    // Not done, and nothing made where the endpoint set-up makes the keys.
+    EXPECT_FALSE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 12)));
+    NuvUTSControlValue gain("GPAPO-Bypass Gain", 77);
+    EXPECT_FALSE(system.GetControl(gain));
+    EXPECT_EQ(gain.m_intValue, 77);
+    EXPECT_FALSE(apotest::KeyExists(keyA));
 }
 
 // ---- Selection -----------------------------------------------------------------------

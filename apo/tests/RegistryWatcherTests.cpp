@@ -167,6 +167,70 @@ TEST_F(RegistryWatcher, MissingKeyNeverCallsBackNorHangs)
     EXPECT_EQ(calls.count.load(), 0);
 }
 
+TEST_F(RegistryWatcher, AKeyDeletedAndMadeAgainIsWatchedAgain)
+{
+    // As a driver update re-makes an endpoint's keys: the key goes, with its
+    // parent or without, and comes back; the watcher reads the new key.
+    const struct
+    {
+        const char* name;
+        std::wstring deleted;  // the tree that goes
+    } cases[] = {
+        {"the key", m_path},
+        {"its parent too", L"Software\\Nuv Tests Watcher"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Calls calls;
+        NuvRegistryWatcher watcher(m_path.c_str());
+        ASSERT_TRUE(watcher.SetCallback(&Count, &calls));
+        ASSERT_TRUE(Write(m_path));
+        ASSERT_TRUE(NextCall(calls, kArrivalMs));
+        ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, c.deleted.c_str()), ERROR_SUCCESS);
+        ASSERT_FALSE(apotest::KeyExists(m_path));
+        // Whatever the deletion told, the key made again is opened by its
+        // path and told as a change.
+        while (NextCall(calls, kQuietMs))
+        {
+        }
+        const int before = calls.count.load();
+        // The parent first, on its own, and then the key.
+        const std::wstring parent = m_path.substr(0, m_path.rfind(L'\\'));
+        nuv::ScopedRegKey made;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, parent.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    made.Receive(), nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_FALSE(NextCall(calls, kQuietMs));
+        nuv::ScopedRegKey key;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    key.Receive(), nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_TRUE(nuv::WaitFor([&] { return watcher.KeyOpenings() == 1 && calls.count.load() > before; },
+                                 kArrivalMs))
+            << watcher.KeyOpenings() << " openings, " << calls.count.load() - before << " calls";
+        while (NextCall(calls, kQuietMs))
+        {
+        }
+        // And its writes are heard, one call each.
+        const int heard = calls.count.load();
+        ASSERT_TRUE(Write(m_path));
+        EXPECT_TRUE(NextCall(calls, kArrivalMs));
+        EXPECT_FALSE(NextCall(calls, kQuietMs));
+        EXPECT_EQ(calls.count.load(), heard + 1);
+        // Another key coming and going below the parent is no news.
+        const std::wstring sibling = m_path + L" Sibling";
+        nuv::ScopedRegKey other;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, sibling.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                    other.Receive(), nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_FALSE(NextCall(calls, kQuietMs));
+        EXPECT_EQ(watcher.KeyOpenings(), 1u);
+        other.Reset();
+        (void)::RegDeleteTreeW(HKEY_LOCAL_MACHINE, sibling.c_str());
+    }
+}
+
 TEST_F(RegistryWatcher, DestroyingAWaitingWatcherEndsItsWorker)
 {
     Calls calls;

@@ -12,12 +12,13 @@
 //                               the agent's and the shell's) to make that
 //                               endpoint current, by copied data 949, and
 //                               prints each answer.
-//   apoback flood select {GUID} SECONDS [THREADS]
+//   apoback flood select {GUID}[,{GUID}...] SECONDS [THREADS]
 //                               another program's flood of choices: THREADS
 //                               threads (2 by default) each send copied data
-//                               949 for that endpoint to every running back
-//                               end, one after another, for the given time;
-//                               prints "flooding", then "sent N".
+//                               949 for those endpoints in turn (A,B: A, B, A,
+//                               ...; one nobody lists: an unknown id) to every
+//                               running back end, one after another, for the
+//                               given time; prints "flooding", then "sent N".
 //   apoback flood write {GUID} SECONDS
 //                               another program writing the endpoint's
 //                               settings key as fast as it can: the DWORD
@@ -211,6 +212,16 @@ int Flood(int argc, wchar_t** argv)
     if (!select && std::wcscmp(argv[0], L"write") != 0)
         return 2;
     const std::wstring id = argv[1];
+    // The choices, in turn.
+    std::vector<std::wstring> ids;
+    for (size_t start = 0;;)
+    {
+        const size_t comma = id.find(L',', start);
+        ids.push_back(id.substr(start, comma == std::wstring::npos ? std::wstring::npos : comma - start));
+        if (comma == std::wstring::npos)
+            break;
+        start = comma + 1;
+    }
     const ULONGLONG end = ::GetTickCount64() + ULONGLONG(std::wcstoul(argv[2], nullptr, 0)) * 1000;
     std::atomic<unsigned long> count{0};
     if (select)
@@ -220,10 +231,10 @@ int Flood(int argc, wchar_t** argv)
         std::printf("flooding\n");
         std::fflush(stdout);
         for (unsigned long t = 0; t < threads; ++t)
-            senders.emplace_back([&] {
-                while (::GetTickCount64() < end)
+            senders.emplace_back([&, t] {
+                for (size_t round = t; ::GetTickCount64() < end; ++round)
                 {
-                    ::EnumWindows(&SendQuietlyAt, reinterpret_cast<LPARAM>(id.c_str()));
+                    ::EnumWindows(&SendQuietlyAt, reinterpret_cast<LPARAM>(ids[round % ids.size()].c_str()));
                     ++count;
                 }
             });
@@ -307,7 +318,7 @@ int wmain(int argc, wchar_t** argv)
     if (argc >= 5 && std::wcscmp(argv[1], L"meter") == 0)
         return Meter(argc - 2, argv + 2);
     std::fprintf(stderr, "usage: apoback watch [--reapply] | apoback select {ENDPOINT-GUID} |\n"
-                         "       apoback flood select {ENDPOINT-GUID} SECONDS [THREADS] |\n"
+                         "       apoback flood select {ENDPOINT-GUID}[,{ENDPOINT-GUID}...] SECONDS [THREADS] |\n"
                          "       apoback flood write {ENDPOINT-GUID} SECONDS |\n"
                          "       apoback meter {ENDPOINT-GUID} LEFT RIGHT [SECONDS]\n");
     return 2;

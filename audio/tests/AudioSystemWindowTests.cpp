@@ -1,10 +1,12 @@
 // The back ends' hidden window over a stand-in back end: a device selection
-// from outside is carried out at once, or, when it meets a batch of control
-// values, once that batch is over.
+// from outside is answered from the last listing; it is carried out at once,
+// or, when it meets a batch of control values, once that batch is over, or,
+// right after another switch, at the window's next turn.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -20,6 +22,8 @@ namespace
 const std::wstring kIdA = L"{0A000000-0000-0000-0000-000000000001}";
 const std::wstring kIdB = L"{0B000000-0000-0000-0000-000000000002}";
 const std::wstring kUnlisted = L"{0C000000-0000-0000-0000-000000000003}";
+// Long enough for the window's turn under a loaded Wine.
+constexpr DWORD kTurnMs = 5000;
 
 struct Selection
 {
@@ -32,8 +36,9 @@ struct Selection
     }
 };
 
-// Lists A and B and records what its window makes current, and whether a
-// batch was being handled then; counts its device listings.
+// Lists A and B (and whatever arrives) and records what its window makes
+// current, and whether a batch was being handled then; counts its device
+// listings. Like the real back ends it listed once as it was made.
 class StandInBackEnd : public INuvAudioSystem, private INuvAudioSystemWindowOwner
 {
 public:
@@ -51,7 +56,8 @@ public:
     void GetDevices(std::vector<NuvAudioDeviceEntry>& list, bool) override
     {
         ++m_listings;
-        for (const std::wstring& id : {kIdA, kIdB})
+        m_known = m_present;
+        for (const std::wstring& id : m_present)
         {
             NuvAudioDeviceEntry entry;
             entry.SetId(id);
@@ -64,7 +70,11 @@ public:
 
     // Nothing current, as before the first selection.
     void Forget() { m_current.clear(); }
+    // No turn coming: the next selection is carried out at once.
+    bool Resting() const { return !m_deferred.IsSpacing() && !m_deferred.IsWaking(); }
     int m_listings = 0;
+    // The devices a listing finds now.
+    std::vector<std::wstring> m_present{kIdA, kIdB};
 
 private:
     INuvAudioSystem& WindowAudioSystem() override { return *this; }
@@ -78,11 +88,16 @@ private:
     {
         return !m_current.empty() && V_VT(&id) == VT_BSTR && m_current == V_BSTR(&id);
     }
+    bool IsListedDevice(const VARIANT& id) override
+    {
+        return V_VT(&id) == VT_BSTR && std::find(m_known.begin(), m_known.end(), V_BSTR(&id)) != m_known.end();
+    }
     NuvDeferredDeviceSelection& DeferredSelection() override { return m_deferred; }
     bool OnBackEndMessage(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
 
     std::vector<Selection>& m_selected;
     std::wstring m_current;
+    std::vector<std::wstring> m_known{kIdA, kIdB};
     NuvDeferredDeviceSelection m_deferred;
     nuv::ScopedOwnedWindow m_window;
 };
@@ -131,6 +146,15 @@ protected:
         nuv::DispatchWaitingMessages();
     }
     HWND Window() const { return m_backEnd->Window(); }
+    // Pumps until the selections made are these, within kTurnMs.
+    bool SelectedBecomes(const std::vector<Selection>& expected)
+    {
+        return nuv::PumpMessagesUntil([&] { return m_selected == expected; }, kTurnMs);
+    }
+    bool Rests()
+    {
+        return nuv::PumpMessagesUntil([&] { return m_backEnd->Resting(); }, kTurnMs);
+    }
 
     std::vector<Selection> m_selected;
     std::unique_ptr<StandInBackEnd> m_backEnd;
@@ -197,9 +221,11 @@ TEST_F(AudioSystemWindow, TheLatestSelectionWins)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Rests());
         m_selected.clear();
         m_backEnd->Forget();
         c.after(Window());
+        EXPECT_TRUE(SelectedBecomes(c.selected)) << testing::PrintToString(m_selected);
         nuv::DispatchWaitingMessages();
         EXPECT_EQ(m_selected, c.selected);
     }
@@ -241,17 +267,19 @@ TEST_F(AudioSystemWindow, TheCurrentDeviceChosenAgainChangesNothingAndListsNothi
         SCOPED_TRACE(c.name);
         c.send(Window());
         nuv::DispatchWaitingMessages();
+        EXPECT_TRUE(Rests());
         EXPECT_EQ(m_selected, (std::vector<Selection>{{kIdB, false}}));
     }
-    // A held choice of A was listed; the current device's never are.
-    EXPECT_EQ(m_backEnd->m_listings, listings + 1);
+    EXPECT_EQ(m_backEnd->m_listings, listings);
 }
 
 TEST_F(AudioSystemWindow, ChoicesBeforeThePanelsHadATurnAreCarriedOutAsOneTheLatestWinning)
 {
     // A program sending one choice after another: the first is carried out
-    // at once; those that come before the window's queue is reached again
-    // wait, and only the latest of them is carried out.
+    // at once; those that come before the window's next turn wait, and only
+    // the latest of them is carried out, after what is posted and after the
+    // quit. None of them lists the devices.
+    const int listings = m_backEnd->m_listings;
     std::wstring a = kIdA;
     std::wstring b = kIdB;
     EXPECT_EQ(SendSelection(Window(), a), 1);
@@ -261,12 +289,64 @@ TEST_F(AudioSystemWindow, ChoicesBeforeThePanelsHadATurnAreCarriedOutAsOneTheLat
         EXPECT_EQ(SendSelection(Window(), a), 1);
     }
     EXPECT_EQ(SendSelection(Window(), b), 1);
+    EXPECT_EQ(m_backEnd->m_listings, listings);
     EXPECT_EQ(m_selected, (std::vector<Selection>{{kIdA, false}}));
-    nuv::DispatchWaitingMessages();
+
+    // The panel's quit, and a message of its own, come first.
+    constexpr UINT kPanelsOwn = WM_APP + 7;
+    ::PostMessageW(Window(), kPanelsOwn, 0, 0);
+    ::PostQuitMessage(0);
+    std::vector<UINT> order;
+    MSG message;
+    const ULONGLONG end = ::GetTickCount64() + kTurnMs;
+    while (m_selected.size() < 2 && ::GetTickCount64() < end)
+    {
+        if (!::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            continue;
+        }
+        if (message.message == kPanelsOwn || message.message == WM_QUIT)
+            order.push_back(message.message);
+        if (message.message != WM_QUIT)
+            ::DispatchMessageW(&message);
+        if (m_selected.size() >= 2)
+            order.push_back(0);
+    }
+    EXPECT_EQ(order, (std::vector<UINT>{kPanelsOwn, WM_QUIT, 0}));
     EXPECT_EQ(m_selected, (std::vector<Selection>{{kIdA, false}, {kIdB, false}}));
-    // Once the panels had their turn, a choice is carried out at once again.
+    EXPECT_EQ(m_backEnd->m_listings, listings);
+
+    // Once a turn found nothing waiting, a choice is carried out at once again.
+    ASSERT_TRUE(Rests());
     EXPECT_EQ(SendSelection(Window(), a), 1);
     EXPECT_EQ(m_selected.back(), (Selection{kIdA, false}));
+}
+
+TEST_F(AudioSystemWindow, AnIdNotListedIsAnsweredZeroAndAsksForOneListingAtTheTurn)
+{
+    // C arrives after the last listing: the sender's call lists nothing, and
+    // however many tries come before the turn, the turn lists once; that
+    // listing answers the next try.
+    m_backEnd->m_present.push_back(kUnlisted);
+    const int listings = m_backEnd->m_listings;
+    for (int i = 0; i < 50; ++i)
+    {
+        std::wstring c = kUnlisted;
+        EXPECT_EQ(SendSelection(Window(), c), 0);
+    }
+    EXPECT_EQ(m_backEnd->m_listings, listings);
+    EXPECT_TRUE(m_selected.empty());
+    EXPECT_TRUE(nuv::PumpMessagesUntil([&] { return m_backEnd->m_listings > listings; }, kTurnMs));
+    ASSERT_TRUE(Rests());
+    EXPECT_EQ(m_backEnd->m_listings, listings + 1);
+    // Nothing was selected by the tries that were answered 0.
+    EXPECT_TRUE(m_selected.empty());
+
+    std::wstring c = kUnlisted;
+    EXPECT_EQ(SendSelection(Window(), c), 1);
+    EXPECT_EQ(m_selected, (std::vector<Selection>{{kUnlisted, false}}));
+    EXPECT_EQ(m_backEnd->m_listings, listings + 1);
 }
 
 TEST_F(AudioSystemWindow, AWakeUpDispatchedInsideALaterBatchWaitsForThatOne)

@@ -20,6 +20,7 @@
 #include "NuvDeviceTypeTable.h"
 #include "NuvKernelAudioSystem.h"
 #include "NuvKernelDisplayNameTable.h"
+#include "NuvMessagePump.h"
 #include "NuvUTSControlHive.h"
 #include "SimKernelActivation.h"
 
@@ -592,7 +593,8 @@ TEST_F(KernelBackEndWindow, SelectionsArrivingDuringABatchWaitForItsEnd)
         EXPECT_EQ(m_driver.ServedPath(kSound), std::wstring(kSpeaker));
         EXPECT_TRUE(listener.events.empty());
 
-        nuvtest::PumpFor(100);
+        // Once the batch is over, and after the spacing of the case before.
+        EXPECT_TRUE(nuv::PumpMessagesUntil([&] { return !listener.events.empty(); }, 5000));
         EXPECT_EQ(listener.events, (std::vector<std::pair<int, int32_t>>{{4, 1}}));
         EXPECT_FALSE(listener.duringBatch);
         EXPECT_EQ(m_driver.ServedPath(kSound), std::wstring(kUsb));

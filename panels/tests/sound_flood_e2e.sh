@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # End to end: the Sound panel of NuvPanel.exe over the real APO back end
-# while another program floods it, and the user still gets through. Two
-# floods, each against a panel of its own: apoback.exe writing endpoint A's
-# settings key as fast as it can, and two threads of apoback.exe choosing A,
-# the current device, by copied data 949 one after another. During each, a
+# while another program floods it, and the user still gets through. Floods,
+# each against a panel of its own: apoback.exe writing endpoint A's settings
+# key as fast as it can; two threads of apoback.exe choosing A, the current
+# device, by copied data 949 one after another; twice as many choosing an
+# endpoint nobody lists, or A and B in turn. During each, a
 # click on Power through the input queue (as the mouse gives it, taken after
 # every posted message) must switch processing, and the show-window
-# message's quit must end the panel, both while the flood still runs. Run by
+# message's quit must end the panel, both while the flood still runs. Last,
+# A's key is deleted and made again under a panel, which must take up an
+# outside write to the new key and write there. Then panelctl.exe posts, for
+# some seconds, the messages any program can post that ask for work (the
+# re-apply, "TaskbarCreated", the back end's settings notice): a click and
+# the quit must land within seconds after each. Run by
 # ctest (label "display", alone) inside the rig's X11 prefix with the audio
 # fixture, or by hand:
 #
@@ -52,6 +58,7 @@ cleanup() {
   stop_flood
   pc --timeout 1000 show 2 >/dev/null 2>&1
   restore_key "$key_a" "$out/endpoint-a.reg"
+  restore_key "$key_b" "$out/endpoint-b.reg"
   [ -n "${key_a_made:-}" ] && reg delete "$key_a" /f >/dev/null
   reg delete "$key_a" /v Flood /f >/dev/null 2>&1
   sound_ini_put_back "$out/saved.ini"
@@ -99,6 +106,69 @@ flood_round() {
 
 flood_round writes write "$guid_a" "$flood_seconds"
 flood_round choices select "$guid_a" "$flood_seconds" "$threads"
+
+# ---- Choices of another device, or of none ----------------------------------
+# Copied data choosing A and B in turn, or naming an endpoint nobody lists:
+# each is answered from the endpoints the panel knows, and only the latest
+# choice waits for the panel's turn, so the click and the quit come first.
+# With A and B in turn the click lands on whichever is current then: the
+# other keeps its 1.
+unknown_guid='{DDDDDDDD-0000-0000-0000-00000000000D}'
+choice_threads=$((threads * 2))
+flood_round unknown select "$unknown_guid" "$flood_seconds" "$choice_threads"
+
+save_key "$key_b" "$out/endpoint-b.reg"
+a_or_b_off() { apo_value_is "$key_a" 0 0x0 || apo_value_is "$key_b" 0 0x0; }
+echo "== alternating: the panel starts, A current and processing on, B on too"
+reg add "$key_a" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
+reg add "$key_b" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
+start_panel pc "$out/alternating-run.log" 300000 "$panel"
+check "alternating: A's Global Enable is 1" wait_apo_value "$key_a" 0 0x1 10
+echo "== alternating: the flood starts"
+"$wine" "$apoback" flood select "$guid_a,$guid_b" "$flood_seconds" "$choice_threads" </dev/null \
+  >"$out/flood-alternating.txt" 2>>"$out/apoback.stderr" &
+flood_pid=$!
+check "alternating: flooding" wait_lines -F flooding 1 30 "$out/flood-alternating.txt"
+sleep 2
+echo "== alternating: Power clicked through the input queue"
+pc click "Power Button" --skin "$skin" --input >/dev/null
+check "alternating: the click switched A or B off within 10 s" wait_for 10 a_or_b_off
+check "alternating: ... while the flood still ran" flooding
+echo "== alternating: the show-window message's quit"
+pc show 2 >/dev/null
+check "alternating: the panel ended within 10 s" wait_for 10 panel_gone
+check "alternating: ... while the flood still ran" flooding
+stop_flood
+wait "$runner"
+check "alternating: the panel ended with 0" has_line "$out/alternating-run.log" "exit 0"
+echo "--- alternating: apoback"; cat "$out/flood-alternating.txt"
+restore_key "$key_b" "$out/endpoint-b.reg"
+
+# ---- An endpoint key deleted and made again ---------------------------------
+# As a driver update re-makes an endpoint's keys: A's key exported, deleted
+# and imported again under the running panel, then A's enable written from
+# outside. The panel takes that write (its click then switches processing
+# on again), and its clicks land in the new key.
+echo "== re-made key: the panel starts, A current and processing on"
+reg add "$key_a" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
+start_panel pc "$out/remade-run.log" 300000 "$panel"
+check "re-made key: A's Global Enable is 1" wait_apo_value "$key_a" 0 0x1 10
+save_key "$key_a" "$out/endpoint-a-remade.reg"
+reg delete "$key_a" /f >/dev/null
+check "re-made key: A's key is gone" test -z "$(enable_of_a)"
+reg import "$(winpath "$out/endpoint-a-remade.reg")" >/dev/null
+check "re-made key: A's key is back, processing on" wait_apo_value "$key_a" 0 0x1 10
+reg add "$key_a" /v "$apo,0" /t REG_DWORD /d 0 /f >/dev/null
+# Taken up when the panel asks for the opposite of what was written.
+pc click "Power Button" --skin "$skin" --input >/dev/null
+check "re-made key: the click after the outside 0 switched A on within 10 s" wait_apo_value "$key_a" 0 0x1 10
+pc click "Power Button" --skin "$skin" --input >/dev/null
+check "re-made key: the next click switched A off within 10 s" wait_apo_value "$key_a" 0 0x0 10
+pc show 2 >/dev/null
+check "re-made key: the panel ended within 10 s" wait_for 10 panel_gone
+wait "$runner"
+check "re-made key: the panel ended with 0" has_line "$out/remade-run.log" "exit 0"
+
 # ---- Posted floods of the messages that ask for work --------------------------
 # Another program posts, as fast as the queue takes them for some seconds, a
 # message any program can post and that asks the panel for work: the panel's
