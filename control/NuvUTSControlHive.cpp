@@ -1,5 +1,21 @@
 #include "NuvUTSControlHive.h"
 
+#include <algorithm>
+
+namespace
+{
+// Marks the batch being handled as asks, however its handling leaves.
+struct AskingScope
+{
+    explicit AskingScope(bool& asking) : m_asking(asking), m_was(asking) { m_asking = true; }
+    ~AskingScope() { m_asking = m_was; }
+    AskingScope(const AskingScope&) = delete;
+    AskingScope& operator=(const AskingScope&) = delete;
+    bool& m_asking;
+    bool m_was;
+};
+} // namespace
+
 NuvUTSControlHive& NuvUTSControlHive::Instance()
 {
     static NuvUTSControlHive hive;
@@ -53,7 +69,10 @@ bool NuvUTSControlHive::SetControlValues(const NuvUTSControlSettings& batch, con
 {
     // A batch that meets one in progress is dropped by the base: a holder
     // must not take what never travels.
-    if (m_holds.empty() || IsBusy())
+    if (IsBusy())
+        return NuvBasicUTSControlHandler::SetControlValues(batch, source);
+    const AskingScope asking(m_asking);
+    if (m_holds.empty())
         return NuvBasicUTSControlHandler::SetControlValues(batch, source);
     // A holder may hold or release from inside: it sees the holds as they
     // were when the batch came.
@@ -75,11 +94,64 @@ bool NuvUTSControlHive::ReportControlValues(const NuvUTSControlSettings& batch, 
     return NuvBasicUTSControlHandler::SetControlValues(batch, source);
 }
 
-bool NuvUTSControlHive::OnSetValues(const NuvUTSControlSettings& batch, const void*)
+bool NuvUTSControlHive::OnSetValues(const NuvUTSControlSettings& batch, const void* source)
 {
+    if (!m_asking)
+    {
+        for (const NuvUTSControlValue& value : batch)
+            SetControl(value);
+        return true;
+    }
+    bool refused = false;
+    NuvUTSControlSettings shown;
+    shown.reserve(batch.size());
     for (const NuvUTSControlValue& value : batch)
-        SetControl(value);
-    return true;
+    {
+        if (Write(value))
+        {
+            shown.push_back(value);
+            continue;
+        }
+        // Not asked again: the device's word is what the windows show.
+        refused = true;
+        NuvUTSControlValue held;
+        held.m_name = value.m_name;
+        if (GetControl(held))
+            shown.push_back(std::move(held));
+    }
+    if (!refused)
+        return true;
+    if (!shown.empty())
+        PassOn(shown, source);
+    return false;
+}
+
+bool NuvUTSControlHive::Write(const NuvUTSControlValue& value)
+{
+    if (value.m_name.empty())
+        return true;
+    bool taken = true;
+    for (INuvUTSProcessController* controller : m_controllers)
+    {
+        if (!controller || controller->SetControl(value))
+            continue;
+        // A controller refuses the names it does not know as well: only
+        // the one that names the control speaks for it.
+        NuvStringList names;
+        controller->GetControlNames(names);
+        if (std::find(names.begin(), names.end(), value.m_name) != names.end())
+            taken = false;
+    }
+    return taken;
+}
+
+void NuvUTSControlHive::PassOn(const NuvUTSControlSettings& batch, const void* source)
+{
+    for (const auto& [child, enabled] : m_children)
+    {
+        if (enabled && child)
+            child->SetControlValues(batch, source);
+    }
 }
 
 void NuvUTSControlHive::AddController(INuvUTSProcessController* controller)

@@ -30,7 +30,10 @@ public:
     // NuvBasicUTSControlHandler: a batch of asks. While a control is held,
     // each of its values is offered to its holders first; what they leave in
     // the value travels on, to the controllers and the listeners alike, so
-    // every window shows what the device keeps.
+    // every window shows what the device keeps. A value a controller refuses
+    // for a control it names is not shown as done: the listeners get what
+    // the controllers hold of it instead, or nothing of it when none can be
+    // read (a window keeps what it showed), and the result is false.
     bool SetControlValues(const NuvUTSControlSettings& batch, const void* source) override;
     bool OnSetValues(const NuvUTSControlSettings& batch, const void* source) override;
 
@@ -61,7 +64,15 @@ public:
     void RefreshControlValues(NuvUTSControlSettings& batch);
 
 private:
+    // Gives the value to every controller; false when one that names the
+    // control refuses it.
+    bool Write(const NuvUTSControlValue& value);
+    // The batch goes to the listeners as the base would pass it on.
+    void PassOn(const NuvUTSControlSettings& batch, const void* source);
+
     std::vector<INuvUTSProcessController*> m_controllers;
+    // The batch being handled is one of asks, not of reports.
+    bool m_asking = false;
     struct Hold
     {
         const void* owner;

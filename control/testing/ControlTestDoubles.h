@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
     {
         if (m_log)
             m_log->push_back(m_tag + ":" + value.m_name);
+        if (m_refused.count(value.m_name) != 0)
+            return false;
         m_values[value.m_name] = value.m_intValue;
         return m_setResult;
     }
@@ -72,10 +75,19 @@ public:
         m_order.push_back(name);
         m_values[name] = value;
     }
+    // The controller keeps the value it holds of the name and refuses any
+    // other; unreadable, it holds none it can tell.
+    void Refuse(const std::string& name, bool readable = true)
+    {
+        m_refused.insert(name);
+        if (!readable)
+            m_values.erase(name);
+    }
 
     std::map<std::string, int> m_values;
     std::vector<std::string> m_order;
     bool m_setResult = true;
+    std::set<std::string> m_refused;
 
 private:
     std::vector<std::string>* m_log;

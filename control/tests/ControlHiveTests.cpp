@@ -271,3 +271,72 @@ TEST(ControlHive, AControllersValuesJoiningTheHiveAreNoAsk)
     EXPECT_EQ(first.m_values["c-Held"], 1) << "the joining controller's values still reach the others";
     hive.ReleaseControl(&owner);
 }
+
+TEST(ControlHive, AValueItsControllerRefusesIsShownAsTheControllerHoldsIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool readable;
+        std::vector<std::string> shown;
+        int heldValue;
+    };
+    const Case cases[] = {
+        {"read back", true, {"A-Power", "A-Other"}, 1},
+        {"unreadable: left out", false, {"A-Other"}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FakeController owner(nullptr, "owner"), other(nullptr, "other");
+        owner.Own("A-Power", 1);
+        owner.Own("A-Other", 5);
+        owner.Refuse("A-Power", c.readable);
+        // Refuses what it does not name, as every controller does.
+        other.m_refused = {"A-Power", "A-Other"};
+        NuvUTSControlHive hive;
+        hive.AddController(&owner);
+        hive.AddController(&other);
+        RecordingHandler listener;
+        hive.RegisterHandler(&listener);
+
+        NuvUTSControlSettings batch;
+        batch.emplace_back("A-Power", 0);
+        batch.emplace_back("A-Other", 7);
+        EXPECT_FALSE(hive.SetControlValues(batch, nullptr));
+        ASSERT_EQ(listener.m_batches.size(), 1u);
+        EXPECT_EQ(Names(listener.m_batches[0]), c.shown);
+        if (c.readable)
+        {
+            EXPECT_EQ(listener.m_batches[0][0].m_intValue, c.heldValue);
+        }
+        EXPECT_EQ(listener.m_batches[0].back().m_intValue, 7);
+        EXPECT_EQ(owner.m_values["A-Other"], 7);
+    }
+
+    // Nothing at all to show: the listeners get no batch.
+    FakeController owner(nullptr, "owner");
+    owner.Own("A-Power", 1);
+    owner.Refuse("A-Power", false);
+    NuvUTSControlHive hive;
+    hive.AddController(&owner);
+    RecordingHandler listener;
+    hive.RegisterHandler(&listener);
+    listener.m_batches.clear();
+    EXPECT_FALSE(hive.SetControlValues({NuvUTSControlValue("A-Power", 0)}, nullptr));
+    EXPECT_TRUE(listener.m_batches.empty());
+}
+
+TEST(ControlHive, AReportAControllerRefusesStillReachesTheListeners)
+{
+    FakeController owner(nullptr, "owner");
+    owner.Own("A-Power", 1);
+    owner.Refuse("A-Power", false);
+    NuvUTSControlHive hive;
+    hive.AddController(&owner);
+    RecordingHandler listener;
+    hive.RegisterHandler(&listener);
+    EXPECT_TRUE(hive.ReportControlValues({NuvUTSControlValue("A-Power", 0)}, nullptr));
+    ASSERT_EQ(listener.m_batches.size(), 1u);
+    EXPECT_EQ(Names(listener.m_batches[0]), std::vector<std::string>{"A-Power"});
+}

@@ -32,6 +32,7 @@
 #include "NuvUTSControlHive.h"
 #include "PanelTestSupport.h"
 #include "SoundFixtures.h"
+#include "WindowActions.h"
 
 namespace
 {
@@ -363,6 +364,34 @@ TEST_F(SoundPanelOverApo, CopiedDataDuringABatchGivesTheDeviceThePanelsSettings)
     EXPECT_EQ(listener.m_answer, 1);
 
     ExpectChosenWithItsTechnology(kNuvSceneGuidB);
+}
+
+TEST_F(SoundPanelOverApo, APowerClickTheDeviceRefusesLeavesPowerAsTheDeviceHoldsIt)
+{
+    ASSERT_TRUE(m_system->SetControl(NuvUTSControlValue("AURGLOB-Global Enable", 1)));
+    NuvAuSoundMainPanel& panel = MakePanel();
+    ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
+    auto powerOn = [&] { return (panel.FindBoundButton(kSoundPower)->GetState() & SkinStateOn) != 0; };
+    auto deviceEnable = [&] {
+        NuvUTSControlValue value("AURGLOB-Global Enable", -1);
+        return NuvUTSControlHive::Instance().GetControl(value) ? value.m_intValue : -1;
+    };
+    ASSERT_TRUE(powerOn());
+
+    // A write the device takes shows at once.
+    ASSERT_TRUE(ClickItem(panel, L"Power Button"));
+    EXPECT_FALSE(powerOn());
+    EXPECT_EQ(deviceEnable(), 0);
+
+    // A's key is deleted and not made again: the write fails, and Power
+    // still shows the 0 the device took last.
+    const std::wstring keyA = SettingsKey(kNuvSceneGuidA);
+    ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, keyA.c_str()), ERROR_SUCCESS);
+    apotest::PumpFor(300);
+    ASSERT_TRUE(ClickItem(panel, L"Power Button"));
+    apotest::PumpFor(100);
+    EXPECT_FALSE(powerOn());
+    EXPECT_FALSE(apotest::KeyExists(keyA));
 }
 
 TEST_F(SoundPanelOverApo, CurrentDeviceGoneSelectsTheOtherOne)
