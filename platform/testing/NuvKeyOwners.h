@@ -149,6 +149,34 @@ inline bool IsVolatileRegistryKey(HKEY root, const std::wstring& path)
     return status == ERROR_CHILD_MUST_BE_VOLATILE;
 }
 
+// A key's name by its counted length, as the native registry calls take it,
+// and the object attributes naming it below an open key.
+struct CountedKeyName
+{
+    struct Counted
+    {
+        USHORT length, maximumLength;
+        PWSTR buffer;
+    };
+    struct Attributes
+    {
+        ULONG length;
+        HANDLE root;
+        Counted* name;
+        ULONG attributes;
+        PVOID descriptor, qualityOfService;
+    };
+
+    explicit CountedKeyName(const std::wstring& name)
+        : counted{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                  static_cast<USHORT>(name.size() * sizeof(wchar_t)), const_cast<PWSTR>(name.data())}
+    {
+    }
+    Attributes Below(HANDLE parent, ULONG flags) { return {sizeof(Attributes), parent, &counted, flags, nullptr, nullptr}; }
+
+    Counted counted;
+};
+
 // Makes root\parent\name, name taken by its counted length, so that it may
 // hold a NUL as a user's key may (reg.exe and the Win32 calls take C strings
 // and can make no such key). Volatile or lasting.
@@ -157,21 +185,9 @@ inline bool MakeKeyWithCountedName(HKEY root, const std::wstring& parent, const 
     nuv::ScopedRegKey parentKey;
     if (::RegOpenKeyExW(root, parent.c_str(), 0, KEY_CREATE_SUB_KEY, parentKey.Receive()) != ERROR_SUCCESS)
         return false;
-    struct Counted
-    {
-        USHORT length, maximumLength;
-        PWSTR buffer;
-    } counted{static_cast<USHORT>(name.size() * sizeof(wchar_t)), static_cast<USHORT>(name.size() * sizeof(wchar_t)),
-              const_cast<PWSTR>(name.data())};
-    struct Attributes
-    {
-        ULONG length;
-        HANDLE root;
-        Counted* name;
-        ULONG attributes;
-        PVOID descriptor, qualityOfService;
-    } attributes{sizeof(Attributes), parentKey.Get(), &counted, 0x40 /* OBJ_CASE_INSENSITIVE */, nullptr, nullptr};
-    using CreateKey = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, Attributes*, ULONG, void*, ULONG, ULONG*);
+    CountedKeyName counted(name);
+    CountedKeyName::Attributes attributes = counted.Below(parentKey.Get(), 0x40 /* OBJ_CASE_INSENSITIVE */);
+    using CreateKey = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, CountedKeyName::Attributes*, ULONG, void*, ULONG, ULONG*);
     const auto createKey = reinterpret_cast<CreateKey>(
         reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtCreateKey")));
     HANDLE made = nullptr;
@@ -190,22 +206,10 @@ inline bool DeleteKeyWithCountedName(HKEY root, const std::wstring& parent, cons
     nuv::ScopedRegKey parentKey;
     if (::RegOpenKeyExW(root, parent.c_str(), 0, KEY_ENUMERATE_SUB_KEYS, parentKey.Receive()) != ERROR_SUCCESS)
         return true;
-    struct Counted
-    {
-        USHORT length, maximumLength;
-        PWSTR buffer;
-    } counted{static_cast<USHORT>(name.size() * sizeof(wchar_t)), static_cast<USHORT>(name.size() * sizeof(wchar_t)),
-              const_cast<PWSTR>(name.data())};
-    struct Attributes
-    {
-        ULONG length;
-        HANDLE root;
-        Counted* name;
-        ULONG attributes;
-        PVOID descriptor, qualityOfService;
-    } attributes{sizeof(Attributes), parentKey.Get(), &counted, 0x140 /* OBJ_CASE_INSENSITIVE | OBJ_OPENLINK */,
-                 nullptr, nullptr};
-    using OpenKey = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, Attributes*);
+    CountedKeyName counted(name);
+    CountedKeyName::Attributes attributes =
+        counted.Below(parentKey.Get(), 0x140 /* OBJ_CASE_INSENSITIVE | OBJ_OPENLINK */);
+    using OpenKey = LONG(NTAPI*)(HANDLE*, ACCESS_MASK, CountedKeyName::Attributes*);
     using DeleteKey = LONG(NTAPI*)(HANDLE);
     const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     const auto openKey = reinterpret_cast<OpenKey>(reinterpret_cast<void*>(::GetProcAddress(ntdll, "NtOpenKey")));

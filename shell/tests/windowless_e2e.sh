@@ -368,19 +368,8 @@ fresh_install
 devices="$apo_root\\Devices"
 reg delete "$devices" /f >/dev/null 2>&1
 # The archive's settings with Internal_Music_Default's bass level 40 and 3D
-# centre level 50 made 77 and 91, as device presets of the user's.
-python3 - "$(dirname "$panel")/AurelSound.zip" "$out/users-device-presets.xml" <<'EOF'
-import sys, zipfile
-source, target = sys.argv[1:]
-text = zipfile.ZipFile(source).read("AurelSound_Settings.xml").decode("utf-8")
-preset = text.index("<name>Internal_Music_Default</name>")
-for name, old, new in (("ZYRAHD-Basquo Level", 40, 77), ("ZYRAHD-Nuv 3D Center Level", 50, 91)):
-    was = '<control name="%s">%d<' % (name, old)
-    at = text.index(was, preset)
-    text = text[:at] + '<control name="%s">%d<' % (name, new) + text[at + len(was):]
-with open(target, "w", encoding="utf-8", newline="") as out:
-    out.write(text)
-EOF
+# centre level 50 made 77 and 91 (step 6's file), as device presets of the user's.
+cp "$out/users-copy.crafted" "$out/users-device-presets.xml"
 check "Devices is made volatile" fixture_run plant volatile "${devices#HKLM\\}"
 reg add "$devices" /v ROOT /t REG_SZ /d "$(winpath "$out/users-device-presets.xml")" /f >/dev/null
 check "it names the user's file for ROOT" test -n "$(value_of "$devices" ROOT)"
