@@ -257,7 +257,15 @@ TEST_F(ContractTest, AnotherProgramsFloodOfAMessageThatAsksForWorkCostsTwoOfIt)
         NuvTestMainPanel& panel = MakePanel();
         panel.SetTrayShell(&m_trayShell);
         ASSERT_TRUE(CreatePanel());
-        PumpFor(20);
+        // What the panel posted itself as it was made is taken first, however
+        // slow the machine: its own re-apply is not the flood's.
+        const HWND made = panel.GetWindow();
+        const auto ownPosted = [made] {
+            MSG message;
+            return ::PeekMessageW(&message, made, 0, WM_TIMER - 1, PM_NOREMOVE) ||
+                   ::PeekMessageW(&message, made, WM_TIMER + 1, 0xFFFF, PM_NOREMOVE);
+        };
+        ASSERT_TRUE(PumpUntil([&] { return !ownPosted(); }, 5000));
         m_trayShell.Clear();
         const size_t appliedBefore = panel.ApplySettingsCalls().size();
         const auto work = [&] {
