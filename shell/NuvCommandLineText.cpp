@@ -60,6 +60,22 @@ bool HoldsWindowlessSwitch(const std::wstring& line)
     return false;
 }
 
+bool NamesInstallerStart(const std::wstring& line, const std::wstring& codecSeries)
+{
+    std::wstring provisioning, applyEndpoint, codecOption;
+    for (const std::wstring& piece : SplitCommandLineSwitches(line))
+    {
+        const std::wstring token = TrimBlanks(piece);
+        if (SwitchBeginsWith(token, L"p="))
+            provisioning = SwitchValue(token, 2);
+        else if (SwitchBeginsWith(token, L"r="))
+            applyEndpoint = SwitchValue(token, 2);
+        else if (SwitchBeginsWith(token, L"codec_option="))
+            codecOption = SwitchValue(token, std::char_traits<wchar_t>::length(L"codec_option="));
+    }
+    return !provisioning.empty() || !applyEndpoint.empty() || codecOption == codecSeries;
+}
+
 std::wstring PathFileNamePart(const std::wstring& path)
 {
     const size_t separator = path.find_last_of(L"\\:");

@@ -32,6 +32,12 @@ bool IsHiddenSwitch(const std::wstring& token);
 // them: a key counts where a switch begins, blanks aside.
 bool HoldsWindowlessSwitch(const std::wstring& line);
 
+// Whether the line, parsed, starts one of the installer's starts: a "p=" or
+// "r=" with a value, or the codec option of that series, the last of each
+// switch counting as it does in the parse. Known before the parse shows
+// anything, so that nothing of such a start waits for a person.
+bool NamesInstallerStart(const std::wstring& line, const std::wstring& codecSeries);
+
 // The base name of an archive path: its file name without folder and
 // extension ("Z:\a b\Skin.zip" gives "Skin").
 std::wstring ArchiveBaseName(const std::wstring& path);

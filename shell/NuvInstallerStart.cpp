@@ -6,6 +6,7 @@
 #include "NuvAtomicFile.h"
 #include "NuvAurelMainWindow.h"
 #include "NuvAurelPreferences.h"
+#include "NuvEditionSelection.h"
 #include "NuvPresetFileIO.h"
 #include "NuvSettingsManager.h"
 #include "NuvStartActions.h"
@@ -23,14 +24,23 @@ enum class InstallerStart
     ApplyEndpoint
 };
 
-InstallerStart KindOf(const StartSkin& skin, const StartOptionMap& options)
+// How long a running panel's window has to answer.
+constexpr UINT kPanelAnswerTimeoutMs = 2000;
+
+InstallerStart KindOf(const StartOptionMap& options)
 {
     // The order the panel's start always took them in.
     if (options.Get(kStartOptionCodecOption) == kCodecOptionSeries)
         return InstallerStart::CodecOption;
-    if (!options.Get(kStartOptionProvisioning).empty() && !skin.kernel)
+    if (!options.Get(kStartOptionProvisioning).empty())
         return InstallerStart::Provisioning;
     return InstallerStart::ApplyEndpoint;
+}
+
+// A start whose skin did not open did no job of any kind.
+int NotDoneExitCode(InstallerStart kind)
+{
+    return kind == InstallerStart::ApplyEndpoint ? -1 : InstallerStartExitCode(false);
 }
 
 // What the start does to the user's profile, for as long as it runs: with
@@ -121,16 +131,30 @@ int ApplyUsersSettings(StartSkin& skin, const StartOptionMap& options, const Sta
 }
 } // namespace
 
-bool IsInstallerStart(const StartSkin& skin, const StartOptionMap& options)
+bool IsInstallerStart(const StartOptionMap& options)
 {
     return options.Get(kStartOptionCodecOption) == kCodecOptionSeries ||
-           (!options.Get(kStartOptionProvisioning).empty() && !skin.kernel) ||
-           !options.Get(kStartOptionApplyEndpoint).empty();
+           !options.Get(kStartOptionProvisioning).empty() || !options.Get(kStartOptionApplyEndpoint).empty();
+}
+
+bool RunningPanelAnswers(const wchar_t* windowClass)
+{
+    if (!windowClass)
+        return false;
+    for (HWND window = ::FindWindowExW(nullptr, nullptr, windowClass, nullptr); window;
+         window = ::FindWindowExW(nullptr, window, windowClass, nullptr))
+    {
+        DWORD_PTR result = 0;
+        if (::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kPanelAnswerTimeoutMs,
+                                  &result) != 0)
+            return true;
+    }
+    return false;
 }
 
 int RunInstallerStart(StartSkin& skin, const StartOptionMap& options, const NuvPanelHooks& hooks)
 {
-    const InstallerStart kind = KindOf(skin, options);
+    const InstallerStart kind = KindOf(options);
     // Ends after everything below is released: the table's last writes are
     // refused under it.
     const InstallerProfile profile(kind == InstallerStart::ApplyEndpoint);
@@ -139,7 +163,11 @@ int RunInstallerStart(StartSkin& skin, const StartOptionMap& options, const NuvP
     // The dump goes where the command line names it.
     DumpSkinStringsWhenAsked(skin, options);
     if (!skin.layoutOpened)
-        return -1;
+        return NotDoneExitCode(kind);
+    // The kernel back end keeps no preset trees: provisioning has nothing
+    // to do, and an elevated panel must not come up in the user's session.
+    if (kind == InstallerStart::Provisioning && skin.kernel)
+        return InstallerStartExitCode(true);
     Localise(skin);
     // Provisioning sets the endpoints up itself, later, overwriting.
     StartBackEnd& backEnd = owner.Keep(MakeBackEnd(skin, kind != InstallerStart::Provisioning, hooks));
@@ -150,10 +178,12 @@ int RunInstallerStart(StartSkin& skin, const StartOptionMap& options, const NuvP
     if (kind == InstallerStart::ApplyEndpoint)
     {
         // A running panel applies the user's settings itself; this start
-        // leaves the endpoints to it.
+        // leaves the endpoints to it. Whoever else holds the name (no
+        // window of the edition that answers) applies nothing: this start
+        // does, as when no panel runs.
         StartMade<nuv::ScopedHandle> appMutex = TakeSingleInstance(skin, options, hooks);
         owner.Keep(std::move(appMutex.made));
-        if (appMutex.exitCode)
+        if (appMutex.exitCode && panel.edition && RunningPanelAnswers(panel.edition->windowClass))
             return *appMutex.exitCode;
         return ApplyUsersSettings(skin, options, backEnd, panel, tuning, settings, hooks);
     }

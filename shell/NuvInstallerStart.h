@@ -16,10 +16,17 @@
 
 struct StartSkin;
 
-// Whether the options name one of the installer's starts (provisioning only
-// with the APO back end, as the kernel back end has no trees to provision).
-bool IsInstallerStart(const StartSkin& skin, const StartOptionMap& options);
+// Whether the options name one of the installer's starts, whatever the
+// back end: the installer waits for each to end, and runs it elevated.
+bool IsInstallerStart(const StartOptionMap& options);
 
-// The start, from the opened skin to its end; the exit code (-1, or 0 for
-// "r=" while a panel runs).
+// The start, from the opened skin to its end. The exit code: provisioning
+// and the codec option as InstallerStartExitCode tells (provisioning with
+// the kernel back end has nothing to provision and is done at once); "r="
+// 0 when a running panel of the edition answered, which applies the
+// endpoint itself, else -1 once this start applied it.
 int RunInstallerStart(StartSkin& skin, const StartOptionMap& options, const NuvPanelHooks& hooks);
+
+// Whether a panel window of that class answers within a bounded time: a
+// program merely holding the app mutex is no panel that will apply anything.
+bool RunningPanelAnswers(const wchar_t* windowClass);

@@ -145,7 +145,7 @@ void CopyInstallRecord(const InstallRecord& row)
 }
 } // namespace
 
-void InstallTuningToRegistry(NuvTuningTable& table, const std::wstring& basePath, const std::wstring& defaultName)
+bool InstallTuningToRegistry(NuvTuningTable& table, const std::wstring& basePath, const std::wstring& defaultName)
 {
     NuvStringList names;
     table.GetPresetNames(names);
@@ -170,11 +170,16 @@ void InstallTuningToRegistry(NuvTuningTable& table, const std::wstring& basePath
 
     // The default tree, then the root, then the rest: the root's folders
     // then already hold every value the other trees take as templates.
+    bool wroteAny = false;
     if (defaultIndex != SIZE_MAX && WritePresetTree(table, trees[defaultIndex].name, trees[defaultIndex].keyPath))
+    {
         CompleteRootFromDefault(defaultNarrow, trees[defaultIndex].keyPath);
+        wroteAny = true;
+    }
     for (size_t i = 0; i < trees.size(); ++i)
-        if (i != defaultIndex)
-            (void)WritePresetTree(table, trees[i].name, trees[i].keyPath);
+        if (i != defaultIndex && WritePresetTree(table, trees[i].name, trees[i].keyPath))
+            wroteAny = true;
+    return wroteAny;
 }
 
 NuvTemporaryController::NuvTemporaryController(INuvUTSProcessController* startController, INuvAudioSystem* temporary)

@@ -29,7 +29,9 @@ using NuvTemporaryBackEndFactory = std::function<std::unique_ptr<INuvAudioSystem
 // they lack, then the preset's controls. The default preset goes first, its
 // controls and values then complete the root, and the other presets follow in
 // the table's order, so the first run leaves the tree every later run leaves.
-void InstallTuningToRegistry(NuvTuningTable& table, const std::wstring& basePath, const std::wstring& defaultName);
+// True when a tree was written: a table without a "_Default" preset (or
+// whose trees all failed) leaves nothing written.
+bool InstallTuningToRegistry(NuvTuningTable& table, const std::wstring& basePath, const std::wstring& defaultName);
 
 // The temporary back end, while it lives, is the hive's only process
 // controller (the start's own one, startController, may be null and is put

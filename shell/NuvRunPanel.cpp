@@ -53,7 +53,7 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
         return *opened.exitCode;
     // The installer's starts run elevated over the user's profile: they go
     // their own way from here (NuvInstallerStart.h).
-    if (IsInstallerStart(skin, options))
+    if (IsInstallerStart(options))
         return RunInstallerStart(skin, options, hooks);
     if (const std::optional<int> exitCode = WaitAsAgent(skin, agent, hooks))
         return *exitCode;

@@ -21,6 +21,12 @@ ShellMessageSink& MessageSink()
     return sink;
 }
 
+bool& MessagesToDebugOutput()
+{
+    static bool toDebugOutput = false;
+    return toDebugOutput;
+}
+
 std::wstring& ProgramFolderOverride()
 {
     static std::wstring folder;
@@ -234,6 +240,11 @@ std::wstring GetUILanguageTag()
 
 int ShowShellMessage(const std::wstring& text, const std::wstring& caption, UINT flags)
 {
+    if (MessagesToDebugOutput())
+    {
+        ::OutputDebugStringW((caption + L": " + text + L"\n").c_str());
+        return IDOK;
+    }
     if (MessageSink())
         return MessageSink()(text, caption, flags);
     return ::MessageBoxW(nullptr, text.c_str(), caption.c_str(), flags);
@@ -242,6 +253,11 @@ int ShowShellMessage(const std::wstring& text, const std::wstring& caption, UINT
 void SetShellMessageSink(ShellMessageSink sink)
 {
     MessageSink() = std::move(sink);
+}
+
+void SetShellMessagesToDebugOutput(bool toDebugOutput)
+{
+    MessagesToDebugOutput() = toDebugOutput;
 }
 
 std::wstring GetShellProgramFolder()

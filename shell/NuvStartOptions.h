@@ -86,6 +86,11 @@ std::wstring GetUILanguageTag();
 using ShellMessageSink = std::function<int(const std::wstring& text, const std::wstring& caption, UINT flags)>;
 int ShowShellMessage(const std::wstring& text, const std::wstring& caption, UINT flags);
 void SetShellMessageSink(ShellMessageSink sink);
+// The installer's starts wait for nobody: while set, every message of the
+// start goes to the debug output (caption, text), no box and no sink shows
+// it, and ShowShellMessage answers IDOK. The start sets it from its command
+// line before anything else is shown.
+void SetShellMessagesToDebugOutput(bool toDebugOutput);
 
 // The folder of the program, without a trailing "\". Tests point it
 // elsewhere; an empty text restores the module's own folder.

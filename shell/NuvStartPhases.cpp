@@ -2,10 +2,12 @@
 
 #include "NuvAurelMainWindow.h"
 #include "NuvAurelPreferences.h"
+#include "NuvCommandLineText.h"
 #include "NuvDeviceSelectDlg.h"
 #include "NuvDeviceSelectIds.h"
 #include "NuvEditionSelection.h"
 #include "NuvEndpointInitialization.h"
+#include "NuvInstallerStart.h"
 #include "NuvMainWindowMessages.h"
 #include "NuvModulePath.h"
 #include "NuvPanelPersistence.h"
@@ -131,7 +133,11 @@ StartOptionMap ReadCommandLine(const wchar_t* commandLine)
     NuvShellState::Instance().HoldCaptureRelaunch();
     StartOptionMap options;
     std::wstring line = commandLine ? commandLine : L"";
+    // An installer's start shows no box from the first token on: the
+    // installer runs it with nobody to answer.
+    SetShellMessagesToDebugOutput(NamesInstallerStart(line, kCodecOptionSeries));
     (void)ReadStartOptions(line, options);
+    SetShellMessagesToDebugOutput(IsInstallerStart(options));
     NuvShellState::Instance().m_language = options.Get(kStartOptionLanguage);
     (void)GetUILanguageTag();
     return options;

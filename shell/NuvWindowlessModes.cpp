@@ -64,45 +64,56 @@ void WriteUtf8Line(FILE* file, const std::wstring& name, const char* suffix, con
 }
 } // namespace
 
-void ApplyCodecOptionToEndpoint(const std::wstring& keyPath)
+bool ApplyCodecOptionToEndpoint(const std::wstring& keyPath)
 {
     NuvPAPOParameterStore store;
     store.Open(HKEY_LOCAL_MACHINE, keyPath);
     if (!store.ControlMap())
-        return;
+        return false;
     NuvUTSControlValue speaker(kSpeakerMode, "");
     NuvUTSControlValue content(kContentType, "");
     (void)store.GetControl(kSpeakerMode, speaker);
     (void)store.GetControl(kContentType, content);
     const bool headphone = speaker.m_textValue == "GPAPO-Headphone";
     const bool game = content.m_textValue == "GPAPO-Game";
+    bool written = true;
     if (headphone && !game)
     {
         content.SetText("GPAPO-Game");
-        (void)store.SetControl(kContentType, content);
+        written = store.SetControl(kContentType, content);
     }
     const bool off = headphone || (content.m_textValue == "GPAPO-Game" && speaker.m_textValue == "GPAPO-External Stereo");
-    (void)store.SetControl(kProcessEnable, NuvUTSControlValue(kProcessEnable, off ? 0 : 1));
+    return store.SetControl(kProcessEnable, NuvUTSControlValue(kProcessEnable, off ? 0 : 1)) && written;
 }
 
 int CodecOptionMode(const NuvWindowlessStart& start)
 {
     LoadTuning(start);
+    // Not the skin it is for: nothing to do.
+    if (!start.panel.IsSoundPanel())
+        return InstallerStartExitCode(true);
     auto* backEnd = dynamic_cast<NuvAPOAudioSystem*>(start.backEnd);
-    if (!backEnd || !start.panel.IsSoundPanel() || !backEnd->SelectInitialDevice())
-        return -1;
+    if (!backEnd || !backEnd->SelectInitialDevice())
+        return InstallerStartExitCode(false);
     std::vector<NuvAudioDeviceEntry> devices;
     backEnd->GetDevices(devices, true);
+    bool found = false;
+    bool everyOne = true;
     for (const NuvAudioDeviceEntry& device : devices)
     {
         if (!device.m_carriesApo || device.m_id.vt != VT_BSTR || !device.m_id.bstrVal)
             continue;
         const std::wstring id = device.m_id.bstrVal;
-        ApplyCodecOptionToEndpoint(std::wstring(kNuvApoSettingsRoot) + L"\\" + id);
+        found = true;
+        if (!ApplyCodecOptionToEndpoint(std::wstring(kNuvApoSettingsRoot) + L"\\" + id))
+        {
+            ::OutputDebugStringW((L"codec option: endpoint " + id + L" not written\n").c_str());
+            everyOne = false;
+        }
         if (SelectDevice(*backEnd, id))
             ApplyPanelSettingsThrough(start.panel, backEnd, start.tuning);
     }
-    return -1;
+    return InstallerStartExitCode(found && everyOne);
 }
 
 int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset)
@@ -111,17 +122,21 @@ int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaul
     // these keys first would own it, and the panels would ignore it.
     CreateAdministeredApoKeys();
     LoadTuning(start);
-    if (start.tuning)
-        InstallTuningToRegistry(*start.tuning, kNuvSoundPresetBase, defaultPreset);
+    const bool treesWritten =
+        start.tuning && InstallTuningToRegistry(*start.tuning, kNuvSoundPresetBase, defaultPreset);
+    if (!treesWritten)
+        ::OutputDebugStringW((L"provisioning: no preset tree written (default " + defaultPreset + L")\n").c_str());
     // The records go into the root before the endpoints are set up from it:
     // copied after, the next provisioning would carry them into every
     // endpoint key, and the first run would not leave the final tree.
     CopyInstallInfo();
-    (void)InitializeAPOEndpoints(true, true);
+    const bool endpointsProvisioned = InitializeAPOEndpoints(true, true);
+    if (!endpointsProvisioned)
+        ::OutputDebugStringW(L"provisioning: endpoints not provisioned\n");
     if (start.panel.mainWindow && start.tuning)
         ApplyDefaultPresetToDevices(defaultPreset, *start.tuning, start.makeTemporaryBackEnd, start.controller,
                                     start.pause);
-    return -1;
+    return InstallerStartExitCode(treesWritten && endpointsProvisioned);
 }
 
 void ResetDeviceThroughPanel(const std::wstring& endpointId, const NuvWindowlessPanel& panel,

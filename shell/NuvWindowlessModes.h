@@ -37,11 +37,24 @@ struct NuvWindowlessPanel
 // The notebook series whose codec option applies.
 inline constexpr const wchar_t* kCodecOptionSeries = L"quillbook_U_series";
 
+// What provisioning and the codec option tell the installer, decided here
+// alone: -1 when the start did its job (or the skin left it none to do),
+// kInstallerStartNotDone when it did not (an endpoint left unprovisioned,
+// nothing found to write, a key refused). 1603 is the Windows Installer's
+// own "fatal error during installation".
+inline constexpr int kInstallerStartDone = -1;
+inline constexpr int kInstallerStartNotDone = 1603;
+inline constexpr int InstallerStartExitCode(bool done)
+{
+    return done ? kInstallerStartDone : kInstallerStartNotDone;
+}
+
 // The codec option's rule on one endpoint settings key (a path below HKLM):
 // a headphone endpoint plays "GPAPO-Game" content, and processing is off on
 // headphones and for games on external stereo speakers, on otherwise. A key
-// without the APO's values is left alone.
-void ApplyCodecOptionToEndpoint(const std::wstring& keyPath);
+// without the APO's values is left alone (false), as is one whose values
+// cannot be written (false); true when the rule's values were written.
+bool ApplyCodecOptionToEndpoint(const std::wstring& keyPath);
 
 // What the codec option and provisioning need of the start.
 struct NuvWindowlessStart
@@ -60,14 +73,19 @@ struct NuvWindowlessStart
 // The skin's settings loaded from the archive alone, then with the start's
 // own APO back end and a Sound panel (or one derived from it) every endpoint
 // carrying the APO gets the rule above and the panel's settings again.
-// Returns -1.
+// Done when every endpoint carrying the APO took the rule and at least one
+// did: no APO back end, no such endpoint or one refused is not done.
+// A skin the option is not for (no Sound panel) leaves it nothing to do:
+// done.
 int CodecOptionMode(const NuvWindowlessStart& start);
 
 // "Devices" and the edition keys created where missing (owned by
 // Administrators), the skin's settings loaded from the archive alone, the
 // preset trees written, the install records copied, the endpoints
 // initialised (overwriting), then with a panel the preset applied to every
-// device. Returns -1.
+// device. Done when a preset tree was written and every endpoint was
+// initialised; a default name that matches no tree leaves the root as it
+// is and is no failure.
 int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset);
 
 // A temporary back end, while it is the hive's only process controller,

@@ -650,12 +650,11 @@ TEST_F(RelaunchTest, TheCaptureApoComingWhileTheSoundStartWaitsRelaunchesItOnceT
 TEST_F(RelaunchTest, AWindowlessStartWithoutABackEndDoesNotRelaunch)
 {
     // "r=" clears the agent flag: no wait, no relaunch; the test panel-less
-    // factories end the start at the missing panel.
+    // factories end the start at the missing panel, telling nobody: an
+    // installer's start waits for no person.
     const std::wstring line = L"/f=" + m_skin + L" /r={00000000-0000-0000-0000-0000000000A1}";
     EXPECT_EQ(RunStart(line, Hooks()), -1);
     EXPECT_TRUE(m_launches.empty());
-    EXPECT_EQ(m_boxes, (std::vector<std::wstring>{
-                           L"Unable to load an appropriate resource.  Please check the path/installation.",
-                           L"The resource/skin for the application is invalid."}));
+    EXPECT_TRUE(m_boxes.empty());
 }
 } // namespace

@@ -358,8 +358,11 @@ TEST_F(StartRunTest, OnlyAPlainSecondStartAsksTheRunningPanelToShow)
         WriteSkin(L"Sound", {{L"Application", kEditionSound}, {L"ASAVExclusion", L"false"}});
     nuv::ScopedHandle running(::CreateMutexW(nullptr, TRUE, m_appMutex.c_str()));
     ASSERT_TRUE(running);
-    // The installer's modes run all the same, and end as they always do
-    // (what they write, the windowless tests check).
+    // The installer's modes run all the same, and end as they end alone
+    // (what they write, the windowless tests check): "r=" is applied here,
+    // as only a program holds the name and no panel window answers; this
+    // skin has no preset for "p=" to write; the codec option is not for the
+    // test panel.
     const struct
     {
         const wchar_t* arguments;
@@ -367,8 +370,8 @@ TEST_F(StartRunTest, OnlyAPlainSecondStartAsksTheRunningPanelToShow)
         int exitCode;
     } cases[] = {{L"", 1, 0},
                  {L" /h", 0, 0},
-                 {L" /r={00000000-0000-0000-0000-0000000000A1}", 0, 0},
-                 {L" /p=install", 0, -1},
+                 {L" /r={00000000-0000-0000-0000-0000000000A1}", 0, -1},
+                 {L" /p=install", 0, kInstallerStartNotDone},
                  {L" /codec_option=quillbook_U_series", 0, -1}};
     for (const auto& c : cases)
     {

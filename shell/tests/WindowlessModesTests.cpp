@@ -262,12 +262,15 @@ TEST_F(WindowlessStart, TheCodecOptionNeedsTheApoBackEndAndTheSoundPanel)
 
     // The Sound skin over a back end that is no APO back end (as the kernel
     // one is not), and the Voice skin, which has no Sound panel.
-    for (const wchar_t* skin : {L"AurelSound.zip", L"AurelVoice.zip"})
+    // The first did not do its job, which the installer hears; the option
+    // is not for the second.
+    for (const auto& [skin, exitCode] : {std::pair<const wchar_t*, int>{L"AurelSound.zip", kInstallerStartNotDone},
+                                         {L"AurelVoice.zip", -1}})
     {
         SCOPED_TRACE(std::string(skin, skin + wcslen(skin)));
         m_temporaryWrites.clear();
         m_temporaries = 0;
-        EXPECT_EQ(Run(L"/f=" + CopySample(skin) + L" /codec_option=quillbook_U_series"), -1);
+        EXPECT_EQ(Run(L"/f=" + CopySample(skin) + L" /codec_option=quillbook_U_series"), exitCode);
         RegistryDump after;
         DumpKey(endpoint, after);
         // Every start but a provisioning one marks the endpoints it sets up.
@@ -307,8 +310,9 @@ TEST_F(WindowlessStart, ElevatedStartsWriteNothingThroughTheLinksAUserLays)
     const apotest::PlantedLinks again(kB);
     ASSERT_EQ(::RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, again.Endpoint().c_str(), L"NuvEndpointIsInitialized"),
               ERROR_SUCCESS);
-    EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + L" /codec_option=quillbook_U_series"), -1);
-    ApplyCodecOptionToEndpoint(again.Endpoint());
+    EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + L" /codec_option=quillbook_U_series"),
+              kInstallerStartNotDone);
+    (void)ApplyCodecOptionToEndpoint(again.Endpoint());
     again.ExpectTargetsUntouched();
     for (const wchar_t* folder : {L"Spheron", L"Zyra HD"})
     {
@@ -463,11 +467,13 @@ TEST_F(WindowlessStart, TheInstallersModesTakeTheSettingsFromTheArchiveNotTheUse
 
     // Nor is anything written there: not held, the user's file stays as it
     // is, through a repair and the codec option.
-    for (const wchar_t* mode : {L" /p=Internal_Music_Default", L" /codec_option=quillbook_U_series"})
+    for (const auto& [mode, exitCode] :
+         {std::pair<const wchar_t*, int>{L" /p=Internal_Music_Default", -1},
+          {L" /codec_option=quillbook_U_series", kInstallerStartNotDone}})
     {
         SCOPED_TRACE(std::string(mode, mode + wcslen(mode)));
         ResetPanelProcessState();
-        EXPECT_EQ(Run(L"/f=" + skin + mode), -1);
+        EXPECT_EQ(Run(L"/f=" + skin + mode), exitCode);
         EXPECT_TRUE(FileBytes(copy) == crafted) << "the user's file was replaced";
     }
     EXPECT_EQ(ReadControlText(tree, "ZYRAHD-Basquo Level"), "40");
@@ -486,22 +492,101 @@ TEST_F(WindowlessStart, TheInstallersModesRunWhileAPanelHoldsTheAppMutex)
     EXPECT_EQ(m_temporaries, 1);
     EXPECT_FALSE(TemporaryWritesByDevice().empty());
 
-    // The codec option ends -1 too, as when it runs alone; a plain second
-    // start still ends at the running panel.
+    // The codec option ends as when it runs alone (over these fakes, no APO
+    // back end: not done); a plain second start still ends at the running
+    // panel. "r=" is left to a panel only when a window of the edition
+    // answers; a program merely holding the name gets it applied here.
+    const std::wstring kB2 = L"{BBBBBBBB-0000-0000-0000-000000000002}";
     const struct
     {
         const wchar_t* arguments;
+        const wchar_t* window; // a window of this class answers
         int exitCode;
-    } cases[] = {{L" /codec_option=quillbook_U_series", -1},
-                 {L" /h", 0},
-                 {L" /r={BBBBBBBB-0000-0000-0000-000000000002}", 0}};
+        bool applied;
+    } cases[] = {{L" /codec_option=quillbook_U_series", nullptr, kInstallerStartNotDone, false},
+                 {L" /h", nullptr, 0, false},
+                 {L" /r={BBBBBBBB-0000-0000-0000-000000000002}", nullptr, -1, true},
+                 {L" /r={BBBBBBBB-0000-0000-0000-000000000002}", L"NuvNotAPanelWindow", -1, true},
+                 {L" /r={BBBBBBBB-0000-0000-0000-000000000002}", L"NuvSkinAuSoundWindow", 0, false}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(std::string(c.arguments, c.arguments + wcslen(c.arguments)));
+        SCOPED_TRACE(std::string(c.arguments, c.arguments + wcslen(c.arguments)) +
+                     (c.window ? " with " + WideToUtf8(c.window) : std::string()));
         ResetPanelProcessState();
+        m_temporaryWrites.clear();
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = &::DefWindowProcW;
+        windowClass.hInstance = ::GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = c.window;
+        if (c.window)
+            (void)::RegisterClassExW(&windowClass);
+        HWND window = c.window ? ::CreateWindowExW(0, c.window, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                                   windowClass.hInstance, nullptr)
+                               : nullptr;
+        if (c.window)
+        {
+            ASSERT_TRUE(window);
+        }
         EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + c.arguments), c.exitCode);
+        EXPECT_EQ(TemporaryWritesByDevice().count(kB2) == 1, c.applied);
+        if (window)
+            ::DestroyWindow(window);
+        if (c.window)
+            ::UnregisterClassW(c.window, windowClass.hInstance);
     }
     EXPECT_TRUE(m_boxes.empty());
+}
+
+TEST_F(WindowlessStart, TheInstallersStartsShowNoBoxAndSayWhenTheyDidNotDoTheirJob)
+{
+    // A skin whose "Application" names no edition, one that is not there,
+    // one given by a relative path.
+    const std::wstring noEdition = WriteFolderFile(
+        L"NoEdition.zip", SampleSkinVariant("AurelSound", {"Application"}, {SkinProperty("Application", "Nobody")}));
+    const std::wstring sound = CopySample(L"AurelSound.zip");
+    const std::wstring noDefaults = WriteFolderFile(
+        L"NoDefaults.zip", SampleSkinVariant("AurelSound", {}, {}, [](std::string& settings) {
+            for (size_t at = settings.find("_Default<"); at != std::string::npos; at = settings.find("_Default<"))
+                settings.replace(at, 8, "_Factory");
+        }));
+    const std::wstring missing = m_folder.File(L"missing.zip");
+    constexpr int kAnyExitCode = 12345;
+    const struct
+    {
+        std::wstring line;
+        int exitCode;
+    } cases[] = {
+        {L"/f=" + missing + L" /p=Internal_Music_Default", kInstallerStartNotDone},
+        {L"/f=" + missing + L" /codec_option=quillbook_U_series", kInstallerStartNotDone},
+        // Refused before the parse knows it is an installer's start; the
+        // start goes on with the skin it finds, whatever that gives.
+        {L"/f=.\\AurelSound.zip /p=Internal_Music_Default", kAnyExitCode},
+        {L"/f=" + missing + L" /r=" + kB, -1},
+        {L"/f=" + noEdition + L" /r=" + kB, -1},
+        // Nothing found to write: no "_Default" preset at all. A name that
+        // matches none leaves the root as it is, and is no failure.
+        {L"/f=" + noDefaults + L" /p=Internal_Music_Default", kInstallerStartNotDone},
+        {L"/f=" + sound + L" /p=Nobody_Nothing_Default", -1},
+        {L"/f=" + sound + L" /p=Internal_Music_Default", -1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(WideToUtf8(c.line));
+        ResetPanelProcessState();
+        m_boxes.clear();
+        const int exitCode = Run(c.line);
+        if (c.exitCode != kAnyExitCode)
+        {
+            EXPECT_EQ(exitCode, c.exitCode);
+        }
+        EXPECT_TRUE(m_boxes.empty()) << WideToUtf8(m_boxes.empty() ? std::wstring() : m_boxes.front());
+    }
+    // A panel's start still shows its boxes.
+    ResetPanelProcessState();
+    m_boxes.clear();
+    (void)Run(L"/f=" + missing);
+    EXPECT_FALSE(m_boxes.empty());
 }
 
 TEST(WindowlessPanel, WhatThePanelIsDecidesNotItsEditionsName)
@@ -772,7 +857,11 @@ TEST_F(WindowlessStart, TheInstallersStartsLeaveTheUsersProfileAsItIs)
         Files,      // the INI and the copy second names of files outside
         PlainFiles, // the INI a file of its own, no copy
         AgentMutexHeld,
-        NoApoEndpoint
+        NoApoEndpoint,
+        // A skin naming the kernel controller, the app mutex held: a start
+        // that went on as a panel's ends at the single instance, not in a
+        // window's loop.
+        KernelSkin
     };
     const struct
     {
@@ -788,6 +877,7 @@ TEST_F(WindowlessStart, TheInstallersStartsLeaveTheUsersProfileAsItIs)
         {L" /r={BBBBBBBB-0000-0000-0000-000000000002}", Laid::PlainFiles},
         {L" /codec_option=quillbook_U_series", Laid::AgentMutexHeld},
         {L" /codec_option=quillbook_U_series", Laid::NoApoEndpoint},
+        {L" /p=Internal_Music_Default", Laid::KernelSkin},
     };
     const std::wstring profile = PanelTestEnvironment::AppDataFolder() + L"\\Nuv Labs";
     const std::wstring folder = PanelTestEnvironment::AppDataFolder() + FindEditionInfo(kEditionSound)->subFolder;
@@ -795,7 +885,11 @@ TEST_F(WindowlessStart, TheInstallersStartsLeaveTheUsersProfileAsItIs)
     const std::string outsideIni = "[GENERAL]\r\nSEL_MUSIC_INT=1\r\nSTANDBY_ENABLE_STATE=0\r\n";
     const std::string outsideSettings = CraftedSoundSettings(ArchivedSoundSettings());
     ASSERT_FALSE(outsideSettings.empty());
-    const std::wstring skin = CopySample(L"AurelSound.zip");
+    const std::wstring apoSkin = CopySample(L"AurelSound.zip");
+    (void)m_folder.Make(L"kernel");
+    const std::wstring kernelSkin = WriteFolderFile(
+        L"kernel\\AurelSound.zip",
+        SampleSkinVariant("AurelSound", {"KernelController"}, {SkinProperty("KernelController", "true")}));
     // What each start writes to the endpoints without a profile: the
     // installer's own values, which nothing of the user's may change.
     std::map<std::wstring, std::vector<std::string>> written;
@@ -808,7 +902,8 @@ TEST_F(WindowlessStart, TheInstallersStartsLeaveTheUsersProfileAsItIs)
         RemoveTree(profile);
         ASSERT_TRUE(nuv::WriteFileAtomically(outside + L"\\hosts", outsideIni));
         ASSERT_TRUE(nuv::WriteFileAtomically(outside + L"\\settings.xml", outsideSettings));
-        if (c.laid == Laid::Files || c.laid == Laid::PlainFiles)
+        const std::wstring skin = c.laid == Laid::KernelSkin ? kernelSkin : apoSkin;
+        if (c.laid == Laid::Files || c.laid == Laid::PlainFiles || c.laid == Laid::KernelSkin)
         {
             ASSERT_EQ(::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr), ERROR_SUCCESS);
             if (c.laid == Laid::PlainFiles)
@@ -827,6 +922,10 @@ TEST_F(WindowlessStart, TheInstallersStartsLeaveTheUsersProfileAsItIs)
         nuv::ScopedHandle agentMutex;
         if (c.laid == Laid::AgentMutexHeld)
             agentMutex.Reset(::CreateMutexW(nullptr, TRUE, m_agentMutex.c_str()));
+        nuv::ScopedHandle appMutex;
+        if (c.laid == Laid::KernelSkin)
+            appMutex.Reset(::CreateMutexW(nullptr, TRUE, m_appMutex.c_str()));
+        int kernelBackEnds = 0;
         if (c.laid == Laid::NoApoEndpoint)
             m_agent.SetDevices({});
         const FolderDump before = DumpOf(profile);
@@ -841,13 +940,21 @@ TEST_F(WindowlessStart, TheInstallersStartsLeaveTheUsersProfileAsItIs)
             return MakeFake(m_startWrites);
         };
         hooks.temporaryApo = [this] { return MakeFake(m_temporaryWrites); };
+        hooks.kernel = [this, &kernelBackEnds](const GUID&) -> std::unique_ptr<INuvAudioSystem> {
+            ++kernelBackEnds;
+            return MakeFake(m_startWrites);
+        };
         hooks.pause = [](DWORD) {};
         const bool applies = std::wstring(c.arguments).find(L"/r=") != std::wstring::npos;
+        const bool codec = std::wstring(c.arguments).find(L"/codec_option=") != std::wstring::npos;
         g_readPaths.clear();
         g_filterLoads = 0;
         nuv::SetReadFaultHookForTesting(&RecordRead);
         nuv::SetLibraryLoaderForTesting(&CountFilterLoads);
-        EXPECT_EQ(RunStart(L"/f=" + skin + c.arguments, hooks), -1);
+        // Over these fakes the codec option finds no APO back end.
+        EXPECT_EQ(RunStart(L"/f=" + skin + c.arguments, hooks), codec ? kInstallerStartNotDone : -1);
+        // With the kernel back end there is nothing to provision.
+        EXPECT_EQ(kernelBackEnds, 0);
         nuv::SetLibraryLoaderForTesting(nullptr);
         nuv::SetReadFaultHookForTesting(nullptr);
         // The Sound selector lists the endpoints through a back end of its own.
