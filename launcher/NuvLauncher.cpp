@@ -29,11 +29,17 @@ constexpr int kFolderNameAttempts = 8;
 // After the child's exit the system may still hold its image for a moment.
 constexpr int kDeleteAttempts = 20;
 constexpr DWORD kDeleteRetryMs = 50;
+// The private folder: what holds it after the child's end lets go within
+// seconds (see NuvPrivateFolder::Remove).
+constexpr int kFolderRemoveAttempts = 200;
 constexpr DWORD kProductValueLength = 1024;
 constexpr DWORD kVerifyChunk = 64 * 1024;
+// A result file the profile call would still edit; a larger one is refused.
+constexpr LONGLONG kResultFileMaxBytes = 16 * 1024 * 1024;
 constexpr NTSTATUS kStatusUnsuccessful = static_cast<NTSTATUS>(0xC0000001L);
 constexpr NTSTATUS kStatusObjectNameCollision = static_cast<NTSTATUS>(0xC0000035L);
 constexpr NTSTATUS kStatusObjectNameNotFound = static_cast<NTSTATUS>(0xC0000034L);
+constexpr NTSTATUS kStatusDeletePending = static_cast<NTSTATUS>(0xC0000056L);
 // What the private folder is held with: enough to list, make and open its
 // entries; no delete access, which the setup program's current folder (opened
 // by the system shared for reading and writing only) would refuse.
@@ -167,6 +173,86 @@ NTSTATUS CreateRelative(NuvFileCreator create, HANDLE folder, const std::wstring
     return result;
 }
 
+// Whether the entry of folder is on its way out: deleted while something
+// still holds it open.
+bool IsDeletePending(HANDLE folder, const std::wstring& name)
+{
+    nuv::ScopedFile entry;
+    const NTSTATUS status = CreateRelative(nullptr, folder, name, FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, FILE_OPEN,
+                                           FILE_OPEN_REPARSE_POINT, nullptr, entry);
+    if (status == kStatusDeletePending)
+        return true;
+    FILE_STANDARD_INFO information{};
+    return status >= 0 &&
+           ::GetFileInformationByHandleEx(entry.Get(), FileStandardInfo, &information, sizeof information) &&
+           information.DeletePending;
+}
+
+// Whether the folder open on handle (for listing) holds an entry other than
+// those named, which are the launcher's own on their way out (deleted, still
+// held). One that cannot be listed counts as holding one.
+bool HoldsOtherEntries(HANDLE folder, const std::vector<std::wstring>& own)
+{
+    std::vector<LONGLONG> buffer(16 * 1024);
+    const DWORD size = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
+    FILE_INFO_BY_HANDLE_CLASS kind = FileIdBothDirectoryRestartInfo;
+    for (;;)
+    {
+        if (!::GetFileInformationByHandleEx(folder, kind, buffer.data(), size))
+            return ::GetLastError() != ERROR_NO_MORE_FILES;
+        kind = FileIdBothDirectoryInfo;
+        const BYTE* at = reinterpret_cast<const BYTE*>(buffer.data());
+        for (;;)
+        {
+            const auto* entry = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+            const std::wstring name(entry->FileName, entry->FileNameLength / sizeof(wchar_t));
+            const bool ours = std::any_of(own.begin(), own.end(), [&name](const std::wstring& mine) {
+                return ::CompareStringOrdinal(mine.c_str(), static_cast<int>(mine.size()), name.c_str(),
+                                              static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+            });
+            if (name != L"." && name != L".." && (!ours || !IsDeletePending(folder, name)))
+                return true;
+            if (entry->NextEntryOffset == 0)
+                break;
+            at += entry->NextEntryOffset;
+        }
+    }
+}
+
+// The launcher's environment with TEMP and TMP naming folder, as a block
+// for CreateProcessW; empty when the launcher's cannot be read.
+std::vector<wchar_t> EnvironmentWithTemporaryFolder(const std::wstring& folder)
+{
+    std::vector<wchar_t> block;
+    LPWCH strings = ::GetEnvironmentStringsW();
+    if (!strings)
+        return block;
+    for (const wchar_t* entry = strings; *entry; entry += wcslen(entry) + 1)
+    {
+        // A name is compared up to its "=" ignoring case; entries of drives'
+        // current folders ("=C:=...") begin with "=".
+        const wchar_t* equals = wcschr(entry + 1, L'=');
+        const size_t nameLength = equals ? static_cast<size_t>(equals - entry) : wcslen(entry);
+        const auto named = [&](const wchar_t* name) {
+            return nameLength == wcslen(name) && ::CompareStringOrdinal(entry, static_cast<int>(nameLength), name,
+                                                                        -1, TRUE) == CSTR_EQUAL;
+        };
+        if (named(L"TEMP") || named(L"TMP"))
+            continue;
+        block.insert(block.end(), entry, entry + wcslen(entry) + 1);
+    }
+    ::FreeEnvironmentStringsW(strings);
+    for (const wchar_t* name : {L"TEMP=", L"TMP="})
+    {
+        const std::wstring entry = name + folder;
+        block.insert(block.end(), entry.begin(), entry.end());
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
 bool MarkForDeletion(HANDLE handle)
 {
     FILE_DISPOSITION_INFO disposition{TRUE};
@@ -297,6 +383,140 @@ private:
     nuv::ScopedFile m_readHandle;
 };
 
+// The path the system gives for what handle has open; empty when it gives none.
+std::wstring FinalPathOf(HANDLE handle)
+{
+    std::wstring path(MAX_PATH, L'\0');
+    DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    if (length >= path.size())
+    {
+        path.assign(length + 1, L'\0');
+        length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
+    }
+    path.resize(length < path.size() ? length : 0);
+    return path;
+}
+
+// Whether what handle has open is the entry named in that folder itself: no
+// reparse point (a link, junction or mount point, opened as itself) and
+// found where its name says. Wine follows a Unix link whatever the flags;
+// what it opened then lies elsewhere.
+bool IsEntryItself(HANDLE handle, const std::wstring& folderPath, const std::wstring& name, bool isFile)
+{
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(handle, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) == isFile)
+        return false;
+    // A second name may be one in a folder the user may not write.
+    if (isFile && information.nNumberOfLinks != 1)
+        return false;
+    std::wstring expected = folderPath;
+    if (expected.empty() || expected.back() != L'\\')
+        expected += L'\\';
+    expected += name;
+    const std::wstring opened = FinalPathOf(handle);
+    return !opened.empty() && ::CompareStringOrdinal(expected.c_str(), static_cast<int>(expected.size()),
+                                                     opened.c_str(), static_cast<int>(opened.size()),
+                                                     TRUE) == CSTR_EQUAL;
+}
+
+// The result file's full path: a bare name lies in the Windows folder, as
+// the profile call has it; anything else is taken from the current folder.
+// Only a path on a drive ("X:\...") is kept.
+std::wstring ResultFileFullPath(const std::wstring& path)
+{
+    std::wstring full;
+    if (path.find_first_of(L"\\/:") == std::wstring::npos)
+    {
+        wchar_t windows[MAX_PATH];
+        const UINT length = g_readWindowsFolder(windows, MAX_PATH);
+        if (length == 0 || length >= MAX_PATH)
+            return {};
+        full.assign(windows, length);
+        if (full.back() != L'\\')
+            full += L'\\';
+        full += path;
+    }
+    else
+    {
+        const DWORD length = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+        if (length == 0)
+            return {};
+        full.assign(length, L'\0');
+        const DWORD written = ::GetFullPathNameW(path.c_str(), length, full.data(), nullptr);
+        if (written == 0 || written >= length)
+            return {};
+        full.resize(written);
+    }
+    const bool onDrive = full.size() > 3 && ((full[0] >= L'A' && full[0] <= L'Z') || (full[0] >= L'a' && full[0] <= L'z')) &&
+                         full[1] == L':' && full[2] == L'\\';
+    return onDrive ? full : std::wstring();
+}
+
+// The result file opened once for reading and writing, made when missing:
+// from its drive's root down, each folder relative to the one before and
+// the file relative to the last, none of them a link, junction or mount
+// point, the file of one name. Invalid when refused.
+nuv::ScopedFile OpenResultFile(const std::wstring& path)
+{
+    const std::wstring full = ResultFileFullPath(path);
+    if (full.empty())
+        return nuv::ScopedFile();
+    constexpr ULONG shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    nuv::ScopedFile folder(::CreateFileW(full.substr(0, 3).c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                         shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder)
+        return nuv::ScopedFile();
+    std::wstring folderPath = FinalPathOf(folder.Get());
+    if (folderPath.empty())
+        return nuv::ScopedFile();
+    for (size_t begin = 3;;)
+    {
+        const size_t end = full.find(L'\\', begin);
+        const std::wstring name = full.substr(begin, end == std::wstring::npos ? std::wstring::npos : end - begin);
+        if (name.empty())
+            return nuv::ScopedFile();
+        nuv::ScopedFile next;
+        if (end == std::wstring::npos)
+        {
+            if (CreateRelative(nullptr, folder.Get(), name,
+                               FILE_READ_DATA | FILE_WRITE_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, FILE_SHARE_READ,
+                               FILE_OPEN_IF, FILE_NON_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, nullptr, next) < 0 ||
+                !IsEntryItself(next.Get(), folderPath, name, true))
+                return nuv::ScopedFile();
+            return next;
+        }
+        if (CreateRelative(nullptr, folder.Get(), name, FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, shareAll,
+                           FILE_OPEN, FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, nullptr, next) < 0 ||
+            !IsEntryItself(next.Get(), folderPath, name, false))
+            return nuv::ScopedFile();
+        folderPath = FinalPathOf(next.Get());
+        folder = std::move(next);
+        begin = end + 1;
+    }
+}
+
+// The result file's whole text, changed as the profile call would change
+// it, written back through the one handle.
+bool WriteProfileValueThrough(HANDLE file, const std::string& value)
+{
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart > kResultFileMaxBytes)
+        return false;
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!bytes.empty() &&
+        (!::ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()))
+        return false;
+    const std::string edited = WithProfileValue(bytes, "ResponseResult", "ResultCode", value);
+    LARGE_INTEGER start{};
+    DWORD written = 0;
+    return ::SetFilePointerEx(file, start, nullptr, FILE_BEGIN) &&
+           ::WriteFile(file, edited.data(), static_cast<DWORD>(edited.size()), &written, nullptr) &&
+           written == edited.size() && ::SetEndOfFile(file);
+}
+
 UINT QueryProductInstalled(NuvProductInfoQuery query)
 {
     wchar_t value[kProductValueLength] = L"";
@@ -371,6 +591,8 @@ nuv::ScopedFile NuvPrivateFolder::CreateEntry(const std::wstring& name, ACCESS_M
     {
         const NTSTATUS status = CreateRelative(g_createPayload, m_handle.Get(), name, access | SYNCHRONIZE, share,
                                                FILE_CREATE, FILE_NON_DIRECTORY_FILE, security.Descriptor(i), file);
+        if (status >= 0)
+            m_entries.push_back(name);
         if (status >= 0 || status == kStatusObjectNameCollision)
             break;
     }
@@ -402,19 +624,33 @@ void NuvPrivateFolder::Remove()
     // one let go, by one that can. Whatever the path names by then, only the
     // folder held is removed.
     constexpr ULONG shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    nuv::ScopedFile sharing, deleter;
-    if (CreateRelative(nullptr, m_handle.Get(), L"", FILE_READ_ATTRIBUTES | SYNCHRONIZE, shareAll, FILE_OPEN,
-                       FILE_DIRECTORY_FILE, nullptr, sharing) >= 0)
+    nuv::ScopedFile sharing;
+    if (CreateRelative(nullptr, m_handle.Get(), L"", FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                       shareAll, FILE_OPEN, FILE_DIRECTORY_FILE, nullptr, sharing) >= 0)
     {
         m_handle.Reset();
-        // Refused while anything is left in it, or while a program the setup
-        // left behind still runs in it.
-        if (CreateRelative(nullptr, sharing.Get(), L"", DELETE | SYNCHRONIZE, shareAll, FILE_OPEN,
-                           FILE_DIRECTORY_FILE, nullptr, deleter) >= 0)
-            MarkForDeletion(deleter.Get());
+        // For a moment after the setup program's end something may still
+        // hold the folder: a console host started for a console program
+        // keeps it as its current folder until it ends too, and the deleted
+        // payload stays in it while the system still holds the image. Each
+        // keeps the folder from going (shared access, or not empty), so the
+        // removal is tried until nothing holds it, within a bound. What the
+        // setup program left there keeps it for good; that is not ours.
+        for (int attempt = 0; attempt < kFolderRemoveAttempts; ++attempt)
+        {
+            nuv::ScopedFile deleter;
+            if (CreateRelative(nullptr, sharing.Get(), L"", DELETE | SYNCHRONIZE, shareAll, FILE_OPEN,
+                               FILE_DIRECTORY_FILE, nullptr, deleter) >= 0 &&
+                MarkForDeletion(deleter.Get()))
+                break;
+            if (HoldsOtherEntries(sharing.Get(), m_entries))
+                break;
+            ::Sleep(kDeleteRetryMs);
+        }
     }
     m_handle.Reset();
     m_path.clear();
+    m_entries.clear();
 }
 
 std::wstring MakeTempFileName(NuvPrivateFolder& folder, nuv::ScopedFile& payload)
@@ -448,7 +684,8 @@ std::wstring MakeTempFileName(NuvPrivateFolder& folder, nuv::ScopedFile& payload
 }
 
 int RunChildAndWait(const std::wstring& tempPath, const std::vector<std::wstring>& arguments,
-                    std::wstring& installerResultFile, const std::wstring& workingFolder)
+                    std::wstring& installerResultFile, const std::wstring& workingFolder,
+                    const std::wstring& temporaryFolder)
 {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -458,8 +695,17 @@ int RunChildAndWait(const std::wstring& tempPath, const std::vector<std::wstring
     std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
     writable.push_back(L'\0');
 
+    std::vector<wchar_t> environment;
+    if (!temporaryFolder.empty())
+    {
+        environment = EnvironmentWithTemporaryFolder(temporaryFolder);
+        if (environment.empty())
+            return -1;
+    }
     PROCESS_INFORMATION started{};
-    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
+    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE,
+                          environment.empty() ? 0 : CREATE_UNICODE_ENVIRONMENT,
+                          environment.empty() ? nullptr : environment.data(),
                           workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup, &started))
         return -1;
     nuv::ScopedHandle process(started.hProcess);
@@ -494,9 +740,16 @@ void SetPayloadStageHookForTesting(NuvPayloadStageHook hook)
 bool WriteResultCode(const std::wstring& installerResultFile, NuvProductInfoQuery query)
 {
     const UINT code = query ? QueryProductInstalled(query) : QueryProductInstalledFromSystem();
-    const std::wstring text = boost::lexical_cast<std::wstring>(code);
-    return ::WritePrivateProfileStringW(L"ResponseResult", L"ResultCode", text.c_str(),
-                                        installerResultFile.c_str()) != FALSE;
+    // The path is the installer's, run elevated, and the user may have laid
+    // anything along it for the whole run of the setup program: the file is
+    // written only where its name says, or not at all.
+    const nuv::ScopedFile file = OpenResultFile(installerResultFile);
+    if (!file)
+    {
+        ::OutputDebugStringW((L"NuvUIAPO: result file refused: " + installerResultFile + L"\n").c_str());
+        return false;
+    }
+    return WriteProfileValueThrough(file.Get(), boost::lexical_cast<std::string>(code));
 }
 
 int RunLauncher(const LauncherEnvironment& environment)
@@ -518,8 +771,10 @@ int RunLauncher(const LauncherEnvironment& environment)
             // launcher was started in (a download folder, as often as not),
             // where a user's DLLs would be searched: its own folder is one no
             // standard user can write.
-            exitCode = RunChildAndWait(file.Path(), environment.arguments, installerResultFile,
-                                       NuvIsElevatedProcess() ? file.Folder() : std::wstring());
+            // Nor does it extract to the user's TEMP, where a user's program
+            // could change what it then runs elevated.
+            const std::wstring own = NuvIsElevatedProcess() ? file.Folder() : std::wstring();
+            exitCode = RunChildAndWait(file.Path(), environment.arguments, installerResultFile, own, own);
         }
         if (!file.Path().empty())
             TellStage(NuvPayloadStage::Ended, file.Path());
@@ -534,8 +789,27 @@ int RunLauncher(const LauncherEnvironment& environment)
     return exitCode;
 }
 
+bool LimitDllSearchToSystem()
+{
+    // Looked up, not imported: a system without the call (Windows 7 before
+    // KB2533623) must still start the launcher, and there at least the
+    // current folder leaves the search.
+    using SetDefaultDllDirectoriesCall = BOOL(WINAPI*)(DWORD flags);
+    const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesCall>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+    if (setDefault && setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32))
+        return true;
+    (void)::SetDllDirectoryW(L"");
+    return false;
+}
+
 int LauncherMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
 {
+    // First of all: whatever the system loads by name while the launcher
+    // runs comes from System32, never from the download folder it was
+    // started from.
+    (void)LimitDllSearchToSystem();
+
     // The native architecture, not GetSystemInfo's: under WOW64 this 32-bit
     // program would otherwise see INTEL and run the 32-bit setup on x64.
     SYSTEM_INFO system{};

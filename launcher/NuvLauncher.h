@@ -66,7 +66,9 @@ public:
 
     // Lets go of the folder and removes it when it is empty: what the setup
     // program left there is not ours to delete. Only the folder that was held
-    // is removed, whatever its path names by then.
+    // is removed, whatever its path names by then. While nothing but what
+    // holds it (or our own entries on their way out) keeps it, the removal
+    // is tried again for a few seconds.
     void Remove();
 
     const std::wstring& Path() const { return m_path; }
@@ -74,6 +76,7 @@ public:
 private:
     std::wstring m_path;
     nuv::ScopedFile m_handle;
+    std::vector<std::wstring> m_entries; // made by CreateEntry
 };
 
 // Makes the private folder, and in it, through the folder's handle, the
@@ -89,15 +92,25 @@ std::wstring MakeTempFileName(NuvPrivateFolder& folder, nuv::ScopedFile& payload
 
 // Starts the program at tempPath with the launcher's arguments (less the
 // "/f2" switches, which set installerResultFile) in workingFolder (empty: the
-// launcher's own) and waits for it. Returns its exit code, -1 when it cannot
-// be started.
+// launcher's own), with the launcher's environment but TEMP and TMP naming
+// temporaryFolder when one is given, and waits for it. Returns its exit
+// code, -1 when it cannot be started.
 int RunChildAndWait(const std::wstring& tempPath, const std::vector<std::wstring>& arguments,
-                    std::wstring& installerResultFile, const std::wstring& workingFolder = {});
+                    std::wstring& installerResultFile, const std::wstring& workingFolder = {},
+                    const std::wstring& temporaryFolder = {});
+
+// Limits the DLLs the system loads by name in this process to System32; the
+// launcher's first act. False when the system refuses.
+bool LimitDllSearchToSystem();
 
 // Records the Windows Installer's answer for the product in section
-// "ResponseResult", key "ResultCode" of the result file. A null query binds
-// MsiGetProductInfoW from System32; when msi.dll cannot be loaded, the load
-// error is what gets recorded. False only when the file cannot be written.
+// "ResponseResult", key "ResultCode" of the result file, keeping the file's
+// other sections and keys. A null query binds MsiGetProductInfoW from
+// System32; when msi.dll cannot be loaded, the load error is what gets
+// recorded. The file is opened once, following no link, junction or mount
+// point anywhere in its path, and refused when it has a second name; it is
+// written through that handle. False when it is refused or cannot be
+// written (nothing is written then).
 bool WriteResultCode(const std::wstring& installerResultFile, NuvProductInfoQuery query = nullptr);
 
 // How the private folder and the payload's file are made: NtCreateFile's own

@@ -31,3 +31,13 @@ std::wstring QuoteArgument(const std::wstring& argument);
 // installerResultFile (untouched when there is none).
 std::wstring BuildChildCommandLine(const std::wstring& tempPath, const std::vector<std::wstring>& arguments,
                                    std::wstring& installerResultFile);
+
+// The result file's bytes with key=value set in [section], as the system's
+// profile call writes it: a key of that name in the section (names compared
+// ignoring ASCII case, blanks around them aside) gets the new value, else
+// the key follows the section's last line, else the section and the key are
+// added at the end. Every other byte stays as it was. A file that begins
+// with the UTF-16 little-endian mark is edited as UTF-16, any other as
+// 8-bit text (section, key and value are ASCII).
+std::string WithProfileValue(const std::string& fileBytes, const std::string& section, const std::string& key,
+                             const std::string& value);

@@ -123,7 +123,8 @@ std::optional<SetupLog> ReadSetupLog(const std::wstring& path)
         else if (!TakeField(line, L"mark=", log.mark) && !TakeField(line, L"module=", log.module) &&
                  !TakeField(line, L"commandline=", log.commandLine) &&
                  !TakeField(line, L"openforwrite=", log.openForWrite) &&
-                 !TakeField(line, L"openfordelete=", log.openForDelete))
+                 !TakeField(line, L"openfordelete=", log.openForDelete) &&
+                 !TakeField(line, L"temp=", log.temp) && !TakeField(line, L"tmp=", log.tmp))
             TakeField(line, L"cwd=", log.currentFolder);
     }
     return log;

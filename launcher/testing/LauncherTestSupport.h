@@ -66,6 +66,8 @@ struct SetupLog
     std::wstring openForWrite;
     std::wstring openForDelete;
     std::wstring currentFolder;
+    std::wstring temp; // its TEMP and TMP
+    std::wstring tmp;
 };
 std::optional<SetupLog> ReadSetupLog(const std::wstring& path);
 

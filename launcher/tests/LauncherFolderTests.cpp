@@ -218,6 +218,60 @@ TEST_F(PrivateFolderLaunch, ElevatedTheSetupProgramStartsInItsPrivateFolderNotTh
         // Not elevated the folder a user started the launcher in stays the
         // setup program's, as ever.
         EXPECT_EQ(Lower(log.currentFolder), Lower(elevated ? ParentOf(log.module) : downloads)) << log.module;
+        // What it extracts goes there too, elevated; not elevated, to the
+        // user's own temporary folder.
+        const std::wstring temp = Lower(elevated ? ParentOf(log.module) : m_user.temp);
+        EXPECT_EQ(Lower(log.temp), temp);
+        EXPECT_EQ(Lower(log.tmp), temp);
+    }
+}
+
+namespace
+{
+// What a console host does after a console setup program's end: it keeps
+// the folder as its current one (shared for reading and writing only) for
+// a moment longer, then lets go.
+std::wstring sHeldFolder;
+DWORD WINAPI LetGoLater(void* handle)
+{
+    ::Sleep(300);
+    ::CloseHandle(handle);
+    return 0;
+}
+
+void HoldTheFolderAMoment(NuvPayloadStage stage, const std::wstring& path)
+{
+    if (stage != NuvPayloadStage::Ended)
+        return;
+    sHeldFolder = ParentOf(path);
+    HANDLE held = ::CreateFileW(sHeldFolder.c_str(), FILE_LIST_DIRECTORY | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (held == INVALID_HANDLE_VALUE)
+        return;
+    HANDLE thread = ::CreateThread(nullptr, 0, &LetGoLater, held, 0, nullptr);
+    if (thread)
+        ::CloseHandle(thread);
+    else
+        ::CloseHandle(held);
+}
+} // namespace
+
+TEST_F(PrivateFolderLaunch, TheFolderGoesOnceWhatHeldItAfterTheSetupProgramLetsGo)
+{
+    ASSERT_TRUE(m_payloads);
+    ScopedWindowsFolder windows(m_user.scratch, L"windows");
+    for (const bool elevated : {true, false})
+    {
+        SCOPED_TRACE(elevated);
+        nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, elevated ? &Elevated : &NotElevated);
+        sHeldFolder.clear();
+        nuv::testing::ScopedSeam hook(&SetPayloadStageHookForTesting, &HoldTheFolderAMoment);
+        EXPECT_EQ(Launch(), 0);
+        ASSERT_FALSE(sHeldFolder.empty());
+        EXPECT_FALSE(FolderExists(sHeldFolder));
+        EXPECT_TRUE(FolderEntries(windows.Temp()).empty());
+        EXPECT_TRUE(FolderEntries(m_user.temp).empty());
     }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "LauncherTestSupport.h"
+#include "NuvAtomicFile.h"
 #include "LauncherWindowsFolder.h"
 #include "NuvLauncher.h"
 #include "NuvLauncherArguments.h"
@@ -312,6 +313,103 @@ TEST(Launcher, ResultFileInAMissingFolderIsReportedAsNotWritten)
     ScratchFolder scratch(L"nofolder");
     sAnswer = 0;
     EXPECT_FALSE(WriteResultCode(scratch.Path() + L"\\missing\\r.ini", FakeProductInfo));
+}
+
+namespace
+{
+std::string FileText(const std::wstring& path)
+{
+    std::string bytes;
+    return nuv::ReadWholeFile(path, bytes) ? bytes : std::string("<missing>");
+}
+
+bool WriteText(const std::wstring& path, const std::string& bytes)
+{
+    nuv::ScopedFile file(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file && ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+           written == bytes.size();
+}
+
+// Links the build laid in the build tree (Wine makes none from
+// CreateSymbolicLinkW): the Windows form of its Unix path.
+std::wstring BuildTreeLinks()
+{
+    std::wstring path = L"" NUV_LAUNCHER_TEST_LINKS;
+    std::replace(path.begin(), path.end(), L'/', L'\\');
+    return path;
+}
+} // namespace
+
+TEST(Launcher, ResultFileKeepsItsOtherSectionsAndIsWrittenOnlyWhereItsNameSays)
+{
+    ScratchFolder scratch(L"resultlinks");
+    const std::string installers = "[Setup]\r\nStep=3\r\n[ResponseResult]\r\nResultCode=7\r\nOther=x\r\n";
+    const std::string elsewhere = "[boot loader]\r\ntimeout=30\r\n";
+    const std::wstring plain = scratch.File(L"plain.log");
+    const std::wstring outside = scratch.File(L"win.ini");
+    const std::wstring second = scratch.File(L"second.log");
+    ASSERT_TRUE(WriteText(plain, installers));
+    ASSERT_TRUE(WriteText(outside, elsewhere));
+    ASSERT_TRUE(::CreateHardLinkW(second.c_str(), outside.c_str(), nullptr));
+    // Behind the build's links: a folder and a file of its own.
+    const std::wstring links = BuildTreeLinks();
+    const std::wstring behind = links + L"\\behind\\result.log";
+    ASSERT_TRUE(WriteText(behind, elsewhere));
+
+    sAnswer = 1605;
+    const struct
+    {
+        std::wstring path;
+        bool written;
+        std::wstring protectedFile; // what must stay as it was
+    } cases[] = {
+        {plain, true, {}},
+        {second, false, outside},                               // a second name of a file elsewhere
+        {links + L"\\file-link.log", false, behind},           // the file a link
+        {links + L"\\folder-link\\result.log", false, behind}, // a folder on the way a link
+        {L"\\\\?\\" + plain, false, plain},                   // no drive path
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::PrintToString(c.path));
+        const std::string before = c.protectedFile.empty() ? std::string() : FileText(c.protectedFile);
+        EXPECT_EQ(WriteResultCode(c.path, FakeProductInfo), c.written);
+        if (!c.protectedFile.empty())
+        {
+            EXPECT_EQ(FileText(c.protectedFile), before);
+        }
+    }
+    // The installer's other keys and sections stay, the code takes the old one's place.
+    EXPECT_EQ(FileText(plain), "[Setup]\r\nStep=3\r\n[ResponseResult]\r\nResultCode=1605\r\nOther=x\r\n");
+    // A file that is not there yet is made.
+    const std::wstring fresh = scratch.File(L"fresh.log");
+    EXPECT_TRUE(WriteResultCode(fresh, FakeProductInfo));
+    EXPECT_EQ(FileText(fresh), "[ResponseResult]\r\nResultCode=1605\r\n");
+}
+
+TEST(Launcher, DllsLoadedByNameComeOnlyFromTheSystemFolderOnceLimited)
+{
+    // A DLL in the folder the launcher was started from (the current one):
+    // found by name before, not after.
+    std::wstring payloads = L"" NUV_LAUNCHER_TEST_PAYLOADS;
+    std::replace(payloads.begin(), payloads.end(), L'/', L'\\');
+    const size_t slash = payloads.rfind(L'\\');
+    ASSERT_NE(slash, std::wstring::npos);
+    wchar_t old[MAX_PATH];
+    const DWORD length = ::GetCurrentDirectoryW(MAX_PATH, old);
+    ASSERT_TRUE(length > 0 && length < MAX_PATH);
+    ASSERT_TRUE(::SetCurrentDirectoryW(payloads.substr(0, slash).c_str()));
+    const std::wstring name = payloads.substr(slash + 1);
+    {
+        nuv::ScopedModule found(::LoadLibraryW(name.c_str()));
+        EXPECT_TRUE(found) << "the current folder is searched by default";
+    }
+    EXPECT_TRUE(LimitDllSearchToSystem());
+    nuv::ScopedModule found(::LoadLibraryW(name.c_str()));
+    EXPECT_FALSE(found);
+    ::SetCurrentDirectoryW(old);
 }
 
 TEST(Launcher, MissingPayloadRunsNothingAndWritesNoResultFile)

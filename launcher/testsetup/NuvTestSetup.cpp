@@ -5,7 +5,8 @@
 // line): "mark=", "module=" its own path, "commandline=" GetCommandLineW(),
 // each argument as "[...]", and "openforwrite=" and "openfordelete=" the
 // errors of opening its own image for writing and for deleting (0 when that
-// succeeded), and "cwd=" the folder it was started in. "sleep=MS" waits before the log
+// succeeded), "cwd=" the folder it was started in, and "temp=" and "tmp=" its
+// TEMP and TMP. "sleep=MS" waits before the log
 // is written, so a launcher that does not wait finds no log; "exit=N" is the
 // exit code (0 by default).
 #include "NuvScopedWin.h"
@@ -51,6 +52,13 @@ void WriteLog(const wchar_t* logPath)
     wchar_t current[32768];
     const DWORD currentLength = ::GetCurrentDirectoryW(32768, current);
     text += L"cwd=" + std::wstring(current, currentLength < 32768 ? currentLength : 0) + L"\n";
+    for (const wchar_t* name : {L"TEMP", L"TMP"})
+    {
+        wchar_t value[32768];
+        const DWORD valueLength = ::GetEnvironmentVariableW(name, value, 32768);
+        text += std::wstring(name == std::wstring(L"TEMP") ? L"temp=" : L"tmp=") +
+                std::wstring(value, valueLength < 32768 ? valueLength : 0) + L"\n";
+    }
 
     std::string utf8(text.size() * 3, '\0');
     const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), utf8.data(),
