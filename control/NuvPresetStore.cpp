@@ -1,5 +1,7 @@
 #include "NuvPresetStore.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "NuvPresetFileIO.h"
@@ -135,15 +137,48 @@ void NuvXMLPresetFile::SetControlFilter(const NuvStringList& names)
 
 namespace
 {
-// Reads the changes waiting beside path: the whole presets of a damaged file too.
-NuvPresetFileRead ReadWaitingChanges(const std::string& path, const NuvStringList& filter,
-                                     NuvXMLPresetFile::PresetMap& presets)
+const NuvPresetRecord* FindIn(const NuvXMLPresetFile::PresetMap& presets, const std::string& name)
 {
-    StoreLoader loader(filter);
-    NuvPresetFileRead how = NuvPresetFileRead::Read;
-    static_cast<void>(ReadPresetFile(UnsavedPresetFilePath(path), kPresetListEverything, loader, &how));
-    presets = loader.Take();
-    return how;
+    for (const auto& [number, record] : presets)
+    {
+        if (record.info.name == name)
+            return &record;
+    }
+    return nullptr;
+}
+
+NuvPresetRecord* FindIn(NuvXMLPresetFile::PresetMap& presets, const std::string& name)
+{
+    return const_cast<NuvPresetRecord*>(FindIn(std::as_const(presets), name));
+}
+
+// Under the lowest free number, as SetPreset gives it, with the record's texts.
+void AddTo(NuvXMLPresetFile::PresetMap& presets, const NuvPresetRecord& record)
+{
+    int32_t number = 0;
+    for (const auto& entry : presets)
+    {
+        if (entry.first != number)
+            break;
+        ++number;
+    }
+    NuvPresetRecord& made = presets[number];
+    made = record;
+    made.info.number = number;
+}
+
+// A later part of a series over an earlier one: a control it holds wins,
+// the earlier one's other controls and presets stay, a preset it adds is
+// added.
+void LayOver(NuvXMLPresetFile::PresetMap& under, const NuvXMLPresetFile::PresetMap& over)
+{
+    for (const auto& [number, record] : over)
+    {
+        if (NuvPresetRecord* there = FindIn(under, record.info.name))
+            there->controls.Merge(record.controls);
+        else
+            AddTo(under, record);
+    }
 }
 } // namespace
 
@@ -151,53 +186,49 @@ bool NuvXMLPresetFile::Load(const std::string& path)
 {
     m_presets.clear();
     m_path.clear();
+    m_changes = {};
+    m_series.clear();
+    m_file = {};
+    m_sides.clear();
+    m_ownSide = 0;
+    m_highestSide = 0;
+    m_lateRead = false;
     if (path.empty())
         return false;
-    m_unsavedOf.clear();
-    m_unsavedDamaged = false;
-    m_unreadUnsavedOf.clear();
-    m_unreadUnsavedOlder = false;
+    m_series = path;
     StoreLoader loader(m_controlFilter);
-    NuvPresetFileRead how = NuvPresetFileRead::Read;
-    const bool read = ReadPresetFile(path, kPresetListEverything, loader, &how);
+    const bool read = ReadPresetFile(path, kPresetListEverything, loader, &m_file.how, &m_file.base);
     // A damaged file's presets that ended before the damage are the user's
     // as they were saved; a preset cut by it has no header and is dropped
     // with the controls it had, since half a preset would be a wrong one.
-    m_presets = loader.Take();
-    if (!read && how != NuvPresetFileRead::NotThere)
-        m_unloadedPath = path;
-    // What the store holds now is the file's: saving it loses nothing.
-    else if (read && m_unloadedPath == path)
-        m_unloadedPath.clear();
-
-    // Changes an earlier run left beside the file. Written after the file's
-    // last save, they go over what it gave; written before it (a later run
-    // saved the file without them), under it. Under a file that did not
-    // load they can go only once the save has read it back.
-    const bool older = PresetFileWrittenBefore(UnsavedPresetFilePath(path), path);
-    PresetMap waiting;
-    const NuvPresetFileRead waitingRead =
-        older && !read ? NuvPresetFileRead::Unreadable : ReadWaitingChanges(path, m_controlFilter, waiting);
-    if (waitingRead == NuvPresetFileRead::Unreadable)
-    {
-        m_unreadUnsavedOf = path;
-        m_unreadUnsavedOlder = older;
-    }
-    else if (waitingRead != NuvPresetFileRead::NotThere)
-    {
-        if (older)
-            TakeBackFilePresets(std::move(waiting));
-        else
-            TakeBackFilePresets(std::exchange(m_presets, std::move(waiting)));
-        m_unsavedOf = path;
-        m_unsavedDamaged = waitingRead == NuvPresetFileRead::Damaged;
-    }
-    // Nothing is the user's change yet.
-    m_changes = {};
+    m_file.presets = loader.Take();
+    if (m_file.how == NuvPresetFileRead::NotThere)
+        m_file.base = "none";
+    for (const unsigned number : ListSidePresetFiles(path))
+        ReadSide(number);
+    m_presets = Folded();
     if (!read)
         return false;
     m_path = path;
     return true;
+}
+
+void NuvXMLPresetFile::ReadSide(unsigned number)
+{
+    m_highestSide = std::max(m_highestSide, number);
+    SeriesPart& part = m_sides[number];
+    part = {};
+    part.how = ReadSidePresetFile(m_series, number, m_controlFilter, part.presets, part.base);
+    if (part.how == NuvPresetFileRead::NotThere)
+    {
+        m_sides.erase(number);
+        return;
+    }
+    const bool ofAnotherFile = !part.base.empty() && !m_file.base.empty() && part.base != m_file.base;
+    // What a damaged one holds past its damage can still be rescued by hand,
+    // from one copy however often it is found.
+    if (part.how == NuvPresetFileRead::Damaged && !ofAnotherFile)
+        part.keptAside = KeepBrokenSidePresetFile(m_series, number);
 }
 
 bool NuvXMLPresetFile::LoadDocument(std::string_view document)
@@ -205,6 +236,11 @@ bool NuvXMLPresetFile::LoadDocument(std::string_view document)
     m_presets.clear();
     m_path.clear();
     m_changes = {};
+    m_series.clear();
+    m_file = {};
+    m_sides.clear();
+    m_ownSide = 0;
+    m_highestSide = 0;
     StoreLoader loader(m_controlFilter);
     if (!ParsePresetList(document, kPresetListEverything, loader))
         return false;
@@ -212,23 +248,230 @@ bool NuvXMLPresetFile::LoadDocument(std::string_view document)
     return true;
 }
 
+NuvXMLPresetFile::PresetMap NuvXMLPresetFile::Folded() const
+{
+    PresetMap folded;
+    if (m_file.how == NuvPresetFileRead::Read || m_file.how == NuvPresetFileRead::Damaged)
+        folded = m_file.presets;
+    for (const auto& [number, part] : m_sides)
+    {
+        if (number == m_ownSide || part.folded || part.how == NuvPresetFileRead::Unreadable)
+            continue;
+        // Laid over another version of the file: a save folded it into the
+        // file there now, and could not remove it.
+        if (!part.base.empty() && !m_file.base.empty() && part.base != m_file.base)
+            continue;
+        LayOver(folded, part.presets);
+    }
+    return folded;
+}
+
+NuvXMLPresetFile::PresetMap NuvXMLPresetFile::OwnChanges() const
+{
+    if (m_changes.cleared)
+        return m_presets;
+    PresetMap own;
+    for (const auto& [number, record] : m_presets)
+    {
+        const std::string& name = record.info.name;
+        if (m_changes.presets.count(name))
+        {
+            own[number] = record;
+            continue;
+        }
+        NuvPresetRecord changed;
+        changed.info = record.info;
+        for (const NuvUTSControlValue& value : record.controls)
+        {
+            if (m_changes.controls.count({name, value.m_name}))
+                changed.controls.push_back(value);
+        }
+        if (!changed.controls.empty())
+            own[number] = std::move(changed);
+    }
+    return own;
+}
+
+void NuvXMLPresetFile::Rebuild()
+{
+    // Everything the store holds is its own since a Clear.
+    if (m_changes.cleared)
+        return;
+    PresetMap rebuilt = Folded();
+    for (const auto& [number, change] : OwnChanges())
+    {
+        NuvPresetRecord* there = FindIn(rebuilt, change.info.name);
+        if (!there)
+            AddTo(rebuilt, change);
+        else if (m_changes.presets.count(change.info.name))
+            there->controls = change.controls;
+        else
+            there->controls.Merge(change.controls);
+    }
+    for (const std::string& name : m_changes.presets)
+    {
+        if (!FindPreset(name))
+        {
+            for (auto it = rebuilt.begin(); it != rebuilt.end(); ++it)
+            {
+                if (it->second.info.name == name)
+                {
+                    rebuilt.erase(it);
+                    break;
+                }
+            }
+        }
+    }
+    // What the store holds that no part of the series does (a control the
+    // program added with its default) stays.
+    for (const auto& [number, record] : m_presets)
+    {
+        NuvPresetRecord* there = FindIn(rebuilt, record.info.name);
+        if (!there)
+        {
+            AddTo(rebuilt, record);
+            continue;
+        }
+        for (const NuvUTSControlValue& value : record.controls)
+        {
+            if (!there->controls.Find(value.m_name))
+                there->controls.push_back(value);
+        }
+    }
+    m_presets = std::move(rebuilt);
+}
+
+bool NuvXMLPresetFile::ReadSeriesAgain()
+{
+    bool read = false;
+    if (m_file.how == NuvPresetFileRead::Unreadable)
+    {
+        StoreLoader loader(m_controlFilter);
+        static_cast<void>(ReadPresetFile(m_series, kPresetListEverything, loader, &m_file.how, &m_file.base));
+        m_file.presets = loader.Take();
+        if (m_file.how == NuvPresetFileRead::NotThere)
+            m_file.base = "none";
+        read = m_file.how != NuvPresetFileRead::Unreadable;
+    }
+    const std::vector<unsigned> listed = ListSidePresetFiles(m_series);
+    // One held at the load and gone since has nothing left to wait for.
+    for (auto it = m_sides.begin(); it != m_sides.end();)
+    {
+        const bool gone = std::find(listed.begin(), listed.end(), it->first) == listed.end();
+        it = gone && it->second.how == NuvPresetFileRead::Unreadable ? m_sides.erase(it) : std::next(it);
+    }
+    for (const unsigned number : listed)
+    {
+        if (number == m_ownSide)
+            continue;
+        const auto known = m_sides.find(number);
+        if (known != m_sides.end() && known->second.how != NuvPresetFileRead::Unreadable)
+            continue;
+        ReadSide(number);
+        const auto now = m_sides.find(number);
+        read = read || (now != m_sides.end() && now->second.how != NuvPresetFileRead::Unreadable);
+    }
+    return read;
+}
+
+bool NuvXMLPresetFile::SeriesRead() const
+{
+    if (m_file.how == NuvPresetFileRead::Unreadable)
+        return false;
+    for (const auto& [number, part] : m_sides)
+    {
+        if (number != m_ownSide && !part.folded && part.how == NuvPresetFileRead::Unreadable)
+            return false;
+    }
+    return true;
+}
+
+std::string NuvXMLPresetFile::SideBase() const
+{
+    if (!m_file.base.empty())
+        return m_file.base;
+    // The file is not read: the side files read before tell which version
+    // of it they, and so this one, were laid over.
+    for (const auto& [number, part] : m_sides)
+    {
+        if (!part.folded && part.how != NuvPresetFileRead::Unreadable && !part.base.empty())
+            return part.base;
+    }
+    return std::string();
+}
+
+bool NuvXMLPresetFile::WriteOwnSide()
+{
+    const PresetMap own = OwnChanges();
+    if (own.empty() && !m_ownSide)
+        return true;
+    const unsigned number = m_ownSide ? m_ownSide : m_highestSide + 1;
+    if (!WriteSidePresetFile(m_series, number, own, SideBase()))
+    {
+        TracePresetFileWriteFailure("NuvXMLPresetFile", SidePresetFilePath(m_series, number));
+        return false;
+    }
+    m_ownSide = number;
+    m_highestSide = std::max(m_highestSide, number);
+    return true;
+}
+
+bool NuvXMLPresetFile::FoldSeries()
+{
+    // Damaged: a copy keeps what can still be rescued by hand, and without
+    // one the file is not replaced.
+    if (m_file.how == NuvPresetFileRead::Damaged && !KeepBrokenPresetFile(m_series))
+    {
+        static_cast<void>(WriteOwnSide());
+        return false;
+    }
+    if (!WritePresetFile(*this, m_series))
+        return false;
+    const std::string written = PresetFileFingerprint(FormatPresetList(m_presets));
+    if (m_ownSide)
+        m_sides[m_ownSide] = {};
+    for (auto it = m_sides.begin(); it != m_sides.end();)
+    {
+        SeriesPart& part = it->second;
+        // A damaged one stays until a copy keeps it.
+        if (part.how == NuvPresetFileRead::Damaged && !part.keptAside)
+            part.keptAside = KeepBrokenSidePresetFile(m_series, it->first);
+        if (part.how == NuvPresetFileRead::Damaged && !part.keptAside)
+            TracePresetFileWriteFailure("NuvXMLPresetFile: no copy aside of the damaged",
+                                        SidePresetFilePath(m_series, it->first));
+        else if (RemoveSidePresetFile(m_series, it->first))
+        {
+            it = m_sides.erase(it);
+            continue;
+        }
+        // Passed over at every load from now on: it tells the file before.
+        it->second.folded = true;
+        ++it;
+    }
+    m_ownSide = 0;
+    m_file.how = NuvPresetFileRead::Read;
+    m_file.presets = m_presets;
+    m_file.base = written;
+    m_changes = {};
+    return true;
+}
+
 bool NuvXMLPresetFile::Save(const std::string& path)
 {
-    if (!m_unloadedPath.empty() && m_unloadedPath == path && !ReadBackUnloadedFile(path))
+    if (!InSeries(path))
+        return WritePresetFile(*this, path);
+    if (ReadSeriesAgain())
+    {
+        Rebuild();
+        m_lateRead = true;
+    }
+    // A new version of the file would outrank what is not read yet.
+    if (!SeriesRead())
+    {
+        static_cast<void>(WriteOwnSide());
         return false;
-    // Changes still unreadable now wait for a later save: the user's own
-    // since the load are written all the same, and once this file is
-    // written after them they are never laid over it.
-    if (m_unreadUnsavedOf == path)
-        static_cast<void>(TakeLaterReadChanges(path));
-    if (!WritePresetFile(*this, path))
-        return false;
-    // The waiting changes are in the file now; one left behind would be laid
-    // under later saves at every load. It goes at a later save when it
-    // cannot go now.
-    if (m_unsavedOf == path && KeepDamagedChangesAside(path) && RemoveUnsavedPresetFile(path))
-        m_unsavedOf.clear();
-    return true;
+    }
+    return FoldSeries();
 }
 
 NuvPresetKeep NuvXMLPresetFile::SaveOrKeepBeside(const std::string& path)
@@ -237,156 +480,28 @@ NuvPresetKeep NuvXMLPresetFile::SaveOrKeepBeside(const std::string& path)
         return NuvPresetKeep::Lost;
     if (Save(path))
         return NuvPresetKeep::Saved;
-    // Changes waiting there that this store does not hold (they could not
-    // be read at the load, or were written there since) are taken first:
-    // the file written holds them too. Only ones that cannot be read keep
-    // it from being written, since it would replace them. Ones older than
-    // a file the store could not read go aside instead.
-    if (m_unsavedOf != path && !SetAsideOlderChanges(path) && !TakeLaterReadChanges(path))
-    {
-        NoteUnkeptPresetFile(path);
-        return NuvPresetKeep::Lost;
-    }
-    const std::string unsaved = UnsavedPresetFilePath(path);
-    // A damaged one is copied aside before it is replaced; when no copy can
-    // be made, the store, which holds its whole presets, replaces it all the
-    // same: the changes of this run matter more than a damaged tail.
-    if (m_unsavedOf == path && !KeepDamagedChangesAside(path))
-        TracePresetFileWriteFailure("NuvXMLPresetFile: no copy aside of the damaged", unsaved);
-    if (!WritePresetFile(*this, unsaved))
-    {
-        TracePresetFileWriteFailure("NuvXMLPresetFile", unsaved);
-        NoteUnkeptPresetFile(path);
-        return NuvPresetKeep::Lost;
-    }
-    m_unsavedOf = path;
-    m_unsavedDamaged = false;
-    return NuvPresetKeep::KeptBeside;
+    if (InSeries(path) && WriteOwnSide())
+        return NuvPresetKeep::KeptBeside;
+    NoteUnkeptPresetFile(path);
+    return NuvPresetKeep::Lost;
 }
 
-bool NuvXMLPresetFile::TakeLaterReadChanges(const std::string& path)
+void NuvXMLPresetFile::SetPresetValue(const std::string& preset, const NuvUTSControlValue& value, bool change)
 {
-    PresetMap waiting;
-    const NuvPresetFileRead how = ReadWaitingChanges(path, m_controlFilter, waiting);
-    if (how == NuvPresetFileRead::Unreadable)
-        return false;
-    // Remembered at the load, or written there by another run since: only
-    // the first are newer than the file the store was loaded from.
-    const bool newer = m_unreadUnsavedOf == path && !m_unreadUnsavedOlder;
-    m_unreadUnsavedOf.clear();
-    m_unreadUnsavedOlder = false;
-    if (how == NuvPresetFileRead::NotThere)
-        return true;
-    if (newer)
-        LayOverUnchanged(waiting);
+    NuvPresetRecord* record = FindPreset(preset);
+    if (!record)
+    {
+        NuvPresetRecord made;
+        made.info.name = preset;
+        AddTo(m_presets, made);
+        record = FindPreset(preset);
+    }
+    if (NuvUTSControlValue* there = record->controls.Find(value.m_name))
+        *there = value;
     else
-        TakeBackFilePresets(std::move(waiting));
-    m_unsavedOf = path;
-    m_unsavedDamaged = how == NuvPresetFileRead::Damaged;
-    return true;
-}
-
-bool NuvXMLPresetFile::SetAsideOlderChanges(const std::string& path)
-{
-    if (m_unreadUnsavedOf != path || !m_unreadUnsavedOlder || m_unloadedPath != path)
-        return false;
-    if (!KeepBrokenUnsavedPresetFile(path))
-    {
-        // No copy can be made: ones that can be read are replaced all the
-        // same, since what the user changed in this run matters more than
-        // changes a later save of the file already went past.
-        PresetMap unused;
-        if (ReadWaitingChanges(path, m_controlFilter, unused) == NuvPresetFileRead::Unreadable)
-            return false;
-        TracePresetFileWriteFailure("NuvXMLPresetFile: no copy aside of the older", UnsavedPresetFilePath(path));
-    }
-    m_unreadUnsavedOf.clear();
-    m_unreadUnsavedOlder = false;
-    return true;
-}
-
-bool NuvXMLPresetFile::KeepDamagedChangesAside(const std::string& path)
-{
-    if (!m_unsavedDamaged)
-        return true;
-    if (!KeepBrokenUnsavedPresetFile(path))
-        return false;
-    m_unsavedDamaged = false;
-    return true;
-}
-
-bool NuvXMLPresetFile::ReadBackUnloadedFile(const std::string& path)
-{
-    StoreLoader loader(m_controlFilter);
-    NuvPresetFileRead how = NuvPresetFileRead::Read;
-    const bool read = ReadPresetFile(path, kPresetListEverything, loader, &how);
-    // Still kept from this program: whatever it holds stays as it is until
-    // a later save can read it.
-    if (!read && how == NuvPresetFileRead::Unreadable)
-        return false;
-    // Damaged: a copy keeps what can still be rescued by hand.
-    if (!read && how == NuvPresetFileRead::Damaged && !KeepBrokenPresetFile(path))
-        return false;
-    // Its presets, the whole ones of a damaged file too, go under the store's.
-    if (how != NuvPresetFileRead::NotThere)
-        TakeBackFilePresets(loader.Take());
-    m_unloadedPath.clear();
-    return true;
-}
-
-void NuvXMLPresetFile::TakeBackFilePresets(PresetMap filePresets)
-{
-    // Everything the store holds came after the load that failed, so it is
-    // laid over the file's presets: a control set since wins, the file's
-    // other controls stay, a preset made since is added.
-    const PresetMap changes = std::exchange(m_presets, std::move(filePresets));
-    for (const auto& [number, change] : changes)
-    {
-        if (NuvPresetRecord* there = FindPreset(change.info.name))
-            there->controls.Merge(change.controls);
-        else
-            AddPresetAs(change);
-    }
-}
-
-void NuvXMLPresetFile::LayOverUnchanged(const PresetMap& earlier)
-{
-    if (m_changes.cleared)
-        return;
-    for (const auto& [number, record] : earlier)
-    {
-        const std::string& name = record.info.name;
-        if (m_changes.presets.count(name))
-            continue;
-        NuvPresetRecord* there = FindPreset(name);
-        if (!there)
-        {
-            AddPresetAs(record);
-            continue;
-        }
-        NuvUTSControlSettings unchanged;
-        for (const NuvUTSControlValue& value : record.controls)
-        {
-            if (!m_changes.controls.count({name, value.m_name}))
-                unchanged.push_back(value);
-        }
-        there->controls.Merge(unchanged);
-    }
-}
-
-void NuvXMLPresetFile::AddPresetAs(const NuvPresetRecord& record)
-{
-    // The lowest free number, as SetPreset gives it, with the record's texts.
-    int32_t number = 0;
-    for (const auto& entry : m_presets)
-    {
-        if (entry.first != number)
-            break;
-        ++number;
-    }
-    NuvPresetRecord& made = m_presets[number];
-    made = record;
-    made.info.number = number;
+        record->controls.push_back(value);
+    if (change)
+        m_changes.controls.emplace(preset, value.m_name);
 }
 
 void NuvXMLPresetFile::NoteControlChanged(const std::string& preset, const std::string& control)
@@ -414,11 +529,12 @@ void NuvXMLPresetFile::CopyFrom(const NuvXMLPresetFile& other)
     }
     m_path = other.m_path;
     m_controlFilter = other.m_controlFilter;
-    m_unloadedPath = other.m_unloadedPath;
-    m_unsavedOf = other.m_unsavedOf;
-    m_unsavedDamaged = other.m_unsavedDamaged;
-    m_unreadUnsavedOf = other.m_unreadUnsavedOf;
-    m_unreadUnsavedOlder = other.m_unreadUnsavedOlder;
+    m_series = other.m_series;
+    m_file = other.m_file;
+    m_sides = other.m_sides;
+    m_ownSide = other.m_ownSide;
+    m_highestSide = other.m_highestSide;
+    m_lateRead = other.m_lateRead;
     m_changes = other.m_changes;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "NuvUTSControl.h"
 
@@ -70,6 +71,17 @@ enum class NuvPresetKeep
     Lost        // neither: noted for the way out to tell the user
 };
 
+// How a read of a preset file went.
+enum class NuvPresetFileRead
+{
+    Read,
+    NotThere,   // the file or its folder is not there: nothing to lose
+    Unreadable, // there but kept from this program (held open without sharing
+                // by a scanner or a backup, closed to this user): it may hold
+                // every preset the user saved
+    Damaged     // read, but it does not parse
+};
+
 // Paths are UTF-8 throughout: the file layer widens them for Windows.
 class NuvXMLPresetFile : public INuvUTSPresetFile
 {
@@ -96,44 +108,41 @@ public:
     // read or does not parse; a damaged one still gives the presets whose end
     // tag comes before its first error, whole, and none of the rest.
     //
-    // Changes a run left beside the file ("<path>.unsaved", SaveOrKeepBeside)
-    // are laid over what the file gave, whatever the file's state, until a
-    // save to path has written them into it; a damaged one gives its whole
-    // presets, as the file does, and is copied aside before it goes. They are
-    // never laid over a file written after them (a later run saved it
-    // without them): that file's presets are laid over them instead. When
-    // they cannot be read now, the store remembers them and takes them at
-    // the first save that can read them, under every change made since this
-    // load: what the user changed last always wins.
+    // A load reads the file's series: the file, then the side files a run
+    // could not write into it ("<path>.unsaved", "<path>.unsaved2", ...), each
+    // laid over what came before in its number's order. A side file laid over
+    // another version of the file than the one there now (its changes are in
+    // the file already) is passed over. A damaged side file gives its whole
+    // presets and is copied aside once. What cannot be read now (the file or
+    // a side file held by another program) is read at a later save, in its
+    // place in the series and under every change the store made since.
     [[nodiscard]] bool Load(const std::string& path) override;
     // The same parse over a document already in memory (a skin's entry read
     // straight from its archive): the store holds what Load would have made
     // of a file of these bytes, and no path is remembered.
     [[nodiscard]] bool LoadDocument(std::string_view document);
-    // Writes the store atomically; the path is not remembered. Over a file
-    // that was there but did not load, the file is read again first: when it
-    // reads now, the store's presets are laid over the file's (a control set
-    // since the load wins, the file's other controls and presets stay) and
-    // that is written; when it is damaged, it is kept aside (as
-    // "<path>.bad", or a numbered copy beside an earlier one) and the store
-    // laid over its whole presets replaces it, and when no copy can be made
-    // nothing is written; when it still cannot be read (held open by another
-    // program, closed to this user), nothing is written and false is
-    // returned, the store kept as it is for the next save. Changes waiting
-    // beside the file that the load could not read are then taken (see
-    // Load); while they still cannot be, the file is written without them
-    // and they wait for a later save. A save that writes the changes waiting
-    // beside the file removes them (a damaged one once it is copied aside).
+    // Writes the store atomically; the path is not remembered. Saving to the
+    // path of the last load folds its series: what of it could not be read
+    // before is read now, and only when all of it is read is the file
+    // written (a damaged file kept aside first) and the side files removed.
+    // While a part cannot be read, nothing is written over it: what the
+    // store changed since its load goes to a side file of its own, numbered
+    // one more than any there, and false is returned, as for a failed write.
     [[nodiscard]] bool Save(const std::string& path) override;
     void GetFileName(std::string& path) const override;
     // The way out, when nothing later will try again: Save(path), and when
-    // that fails, the store is written beside the file instead. Changes
-    // waiting there that the store does not hold yet are taken first (under
-    // the store's own), and a damaged one is copied aside; ones the load
-    // found older than a file the store could not read are copied aside and
-    // not taken (the next load would lay them over that file). Only changes
-    // there that cannot be read keep the store from being written over them.
+    // that fails, what the store changed since its load is written to its
+    // side file. Lost (and noted for the way out to tell) only when that
+    // cannot be written either.
     [[nodiscard]] NuvPresetKeep SaveOrKeepBeside(const std::string& path);
+    // True once after a save read a part of the series the load could not:
+    // what it brought is in the store, and its owner shows it.
+    bool TakeLateRead() { return std::exchange(m_lateRead, false); }
+
+    // Sets one control of a preset (made when missing, without texts); with
+    // change, it is the user's from now on, over every part of the series
+    // read later; without, it only fills a gap the series leaves.
+    void SetPresetValue(const std::string& preset, const NuvUTSControlValue& value, bool change);
 
     // Makes this store a copy of other, renumbered 0, 1, 2 in other's order.
     void CopyFrom(const NuvXMLPresetFile& other);
@@ -149,61 +158,57 @@ protected:
     void NoteControlChanged(const std::string& preset, const std::string& control);
 
 private:
-    // What this store changed since its load: where changes an earlier run
-    // left beside the file are read only later, these win over them.
+    // What this store changed since its load: the top of the series, over
+    // every part of it read later.
     struct ChangesSinceLoad
     {
         bool cleared = false;
         std::set<std::string> presets; // set whole or deleted
         std::set<std::pair<std::string, std::string>> controls; // set, or given to a preset made
     };
+    // One part of the series: the file (number 0) or a side file.
+    struct SeriesPart
+    {
+        NuvPresetFileRead how = NuvPresetFileRead::NotThere;
+        PresetMap presets;
+        // The file's fingerprint, or for a side file the one of the file it
+        // was laid over ("none": there was none; empty: not known).
+        std::string base;
+        // Its changes are in the file already (a save folded it, but it
+        // could not be removed).
+        bool folded = false;
+        // Damaged, and a copy of it is aside.
+        bool keptAside = false;
+    };
 
-    // Before a save over the file of a load that failed: true when the save
-    // may go on.
-    bool ReadBackUnloadedFile(const std::string& path);
-    // Lays the store over filePresets: the store's presets win.
-    void TakeBackFilePresets(PresetMap filePresets);
-    // Lays earlier presets over the store, except what it changed since the
-    // load.
-    void LayOverUnchanged(const PresetMap& earlier);
-    void AddPresetAs(const NuvPresetRecord& record);
-    // Reads the changes waiting beside path that the load could not read, or
-    // that were written beside it since, and takes them: under the store's
-    // changes when they are newer than the file the store was loaded from,
-    // under the whole store otherwise. False when a file is there that
-    // still cannot be read.
-    bool TakeLaterReadChanges(const std::string& path);
-    // Changes the load found waiting beside path, older than the file, that
-    // the store has not taken since the file could not be read: carried into
-    // the changes the way out leaves there, they would be laid over the file
-    // at the next load and undo what it was saved with after them. Copied
-    // aside instead ("<path>.bad", ...); true when they are out of the way
-    // (also when no copy can be made but they can be read: the way out then
-    // writes over them), false when they are not such changes or still
-    // cannot be read.
-    bool SetAsideOlderChanges(const std::string& path);
-    // A damaged file of waiting changes that the store took goes aside
-    // before it is removed or written over; true when that is done.
-    bool KeepDamagedChangesAside(const std::string& path);
+    bool InSeries(const std::string& path) const { return !m_series.empty() && path == m_series; }
+    // Reads again what of the series could not be read, and side files
+    // written since; true when something was read.
+    bool ReadSeriesAgain();
+    bool SeriesRead() const;
+    // The file with every side file laid over it, in order.
+    PresetMap Folded() const;
+    // The store's changes since the load, alone.
+    PresetMap OwnChanges() const;
+    // The series folded again, the store's changes over it.
+    void Rebuild();
+    // The fingerprint the store's side file tells.
+    std::string SideBase() const;
+    void ReadSide(unsigned number);
+    bool WriteOwnSide();
+    bool FoldSeries();
 
     NuvStringList m_controlFilter;
     PresetMap m_presets;
     std::string m_path;
-    // The path of a file that was there but did not load, until a save has
-    // read it back or kept it aside, or a later load has read it: a user
-    // file that could not be read for a moment must never be replaced by the
-    // store's presets alone. Only "not found" leaves nothing to keep.
-    std::string m_unloadedPath;
-    // The path whose waiting changes the store holds: the file beside it
-    // goes once a save has written them into the file.
-    std::string m_unsavedOf;
-    // ... and that file was damaged: it is copied aside before it goes.
-    bool m_unsavedDamaged = false;
-    // The path whose waiting changes were there but not taken at the load
-    // (they could not be read, or they are older than a file that did not
-    // load), until a save takes them.
-    std::string m_unreadUnsavedOf;
-    // ... and they were written before the file beside them.
-    bool m_unreadUnsavedOlder = false;
+    // The path of the last load, whose series the store holds.
+    std::string m_series;
+    SeriesPart m_file;
+    std::map<unsigned, SeriesPart> m_sides;
+    // This run's own side file, once written; 0 before.
+    unsigned m_ownSide = 0;
+    // The highest side file number seen there, held ones included.
+    unsigned m_highestSide = 0;
+    bool m_lateRead = false;
     ChangesSinceLoad m_changes;
 };

@@ -22,6 +22,7 @@ void NuvUTSApplicationControls::ResetForTesting()
     controls.m_names.clear();
     controls.m_values.clear();
     controls.m_unsaved = false;
+    controls.m_setNames.clear();
 }
 
 void NuvUTSApplicationControls::GetName(std::wstring& name)
@@ -35,6 +36,7 @@ bool NuvUTSApplicationControls::SetControl(const NuvUTSControlValue& value)
     if (!stored)
         return false;
     *stored = value;
+    m_setNames.insert(value.m_name);
     // The panels only look at whether the control exists; a lost write is
     // still worth a trace.
     if (m_autoSave && !Save(std::wstring()))
@@ -63,6 +65,7 @@ bool NuvUTSApplicationControls::GetControlNames(NuvStringList& names)
 bool NuvUTSApplicationControls::Load(const std::wstring& path)
 {
     m_values.clear();
+    m_setNames.clear();
     RebuildNames();
     m_loadedPath = WideToUtf8(path);
     // Every control of the file, whatever filter a caller set before.
@@ -79,15 +82,12 @@ bool NuvUTSApplicationControls::Load(const std::wstring& path)
 
 bool NuvUTSApplicationControls::Save(const std::wstring& path)
 {
-    m_store.SetPreset(kAppControlsPreset, &m_values, true);
-    if (!m_store.Save(SaveTarget(path)))
+    PutValuesInStore();
+    const bool saved = m_store.Save(SaveTarget(path));
+    TakeValuesFromStore();
+    if (!saved)
         return false;
     m_unsaved = false;
-    // A file that did not load at Load is read back by the store's save,
-    // which lays these values over the file's own: from now on they are all
-    // the panel's, so the next save keeps them too.
-    if (m_store.GetPreset(kAppControlsPreset, m_values))
-        RebuildNames();
     return true;
 }
 
@@ -95,11 +95,34 @@ bool NuvUTSApplicationControls::SaveIfUnsaved()
 {
     if (!m_unsaved)
         return true;
-    m_store.SetPreset(kAppControlsPreset, &m_values, true);
+    PutValuesInStore();
     if (m_store.SaveOrKeepBeside(SaveTarget(std::wstring())) == NuvPresetKeep::Lost)
         return false;
     m_unsaved = false;
     return true;
+}
+
+void NuvUTSApplicationControls::PutValuesInStore()
+{
+    // Whole, the preset would take every value back from a side file read
+    // later, the ones this run never touched too.
+    const NuvPresetRecord* preset = m_store.FindPreset(kAppControlsPreset);
+    for (const NuvUTSControlValue& value : m_values)
+    {
+        const bool set = m_setNames.count(value.m_name) != 0;
+        if (set || !preset || !preset->controls.Find(value.m_name))
+            m_store.SetPresetValue(kAppControlsPreset, value, set);
+        preset = m_store.FindPreset(kAppControlsPreset);
+    }
+}
+
+void NuvUTSApplicationControls::TakeValuesFromStore()
+{
+    // A file, or changes beside it, that the load could not read are read
+    // by the store's save, with these values laid over them: from now on
+    // they are all the panel's, so the next save keeps them too.
+    if (m_store.GetPreset(kAppControlsPreset, m_values))
+        RebuildNames();
 }
 
 std::string NuvUTSApplicationControls::SaveTarget(const std::wstring& path) const

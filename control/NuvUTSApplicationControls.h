@@ -5,6 +5,7 @@
 // the per-user folder. A process controller, but not one of the hive's: its
 // users call it directly. GUI thread only.
 
+#include <set>
 #include <string>
 
 #include "NuvPresetStore.h"
@@ -56,6 +57,11 @@ public:
 
 private:
     std::string SaveTarget(const std::wstring& path) const;
+    // The values into the store's preset: those set since the load as the
+    // user's changes, the others only where the file's series lacks them.
+    void PutValuesInStore();
+    // After a save: the store may have read what the load could not.
+    void TakeValuesFromStore();
 
     NuvXMLPresetFile m_store;
     std::string m_loadedPath;
@@ -64,4 +70,6 @@ private:
     NuvUTSControlSettings m_values;
     // An auto-save failed since the last save that worked.
     bool m_unsaved = false;
+    // The names set since the load.
+    std::set<std::string> m_setNames;
 };

@@ -97,6 +97,8 @@ void NuvTuningTable::SetUserFileName(const std::wstring& pattern)
 NuvTuningTable::~NuvTuningTable()
 {
     NuvCancelAfterControlBatch(this);
+    // The panel that asked to be told may be gone already.
+    m_lateReadHandler = nullptr;
     // The last chance for what a failed write kept; a throw out of a
     // destructor would end the program instead.
     try
@@ -118,6 +120,8 @@ void NuvTuningTable::Load()
     KeepPendingUserFiles();
     m_current = nullptr;
     m_devices.clear();
+    // Every user file's side files from one look at their folder.
+    const NuvSidePresetFileLook look;
 
     NuvDevicePresetSet& defaults = m_devices[NuvGuidText(GUID_NULL)];
     LoadFactoryPresets(defaults.Store(NuvTuningStoreKey::Factory));
@@ -335,6 +339,7 @@ void NuvTuningTable::KeepPendingUserFiles()
             // A change neither saved nor kept is noted by the store for the
             // way out to tell.
             static_cast<void>(user.SaveOrKeepBeside());
+            ShowLateRead(*entry);
         }
         catch (...)
         {
@@ -353,13 +358,45 @@ bool NuvTuningTable::SaveUserFile(const NuvGuidText& device)
     try
     {
         // A false write is traced by the store and leaves the old file.
-        return user.Save();
+        const bool saved = user.Save();
+        ShowLateRead(*entry);
+        return saved;
     }
     catch (...)
     {
         TraceTuning(L"writing the user preset file of " + device.GetText() + L" failed");
         return false;
     }
+}
+
+void NuvTuningTable::ShowLateRead(Device& device)
+{
+    NuvSettingsManager& user = device.second.Store(NuvTuningStoreKey::User);
+    if (!user.TakeLateRead())
+        return;
+    // The user's presets now hold what the load could not read, under this
+    // run's own changes: the effective presets take them as a load would.
+    NuvSettingsManager& effective = device.second.Store(NuvTuningStoreKey::Effective);
+    NuvStringList names;
+    user.GetPresetNames(names);
+    for (const std::string& name : names)
+    {
+        NuvUTSControlSettings values;
+        user.GetPreset(name, values);
+        for (const NuvUTSControlValue& value : values)
+        {
+            if (PassesControlFilter(value.m_name) && !effective.SetPresetControl(name, value))
+                break;
+        }
+    }
+    // ... and the panel and the device, as when the settings change outside.
+    if (&device == m_current && m_lateReadHandler)
+        m_lateReadHandler();
+}
+
+void NuvTuningTable::SetLateReadHandler(std::function<void()> handler)
+{
+    m_lateReadHandler = std::move(handler);
 }
 
 bool NuvTuningTable::PublishPropertyPageOptions()

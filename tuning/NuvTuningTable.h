@@ -12,6 +12,7 @@
 // GUI thread only; no lock. User files are read and written synchronously.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -104,6 +105,11 @@ public:
     // key or a failed write.
     virtual bool PublishPropertyPageOptions();
 
+    // Called when a save of the current device's user file read what its
+    // load could not (a file or a side file held by another program then):
+    // the effective presets hold it now, and the panel applies them again.
+    void SetLateReadHandler(std::function<void()> handler);
+
     // By the GUID's bytes; null when the device has no entry.
     const NuvDevicePresetSet* FindDevice(const NuvGuidText& device) const;
     size_t GetDeviceCount() const { return m_devices.size(); }
@@ -125,6 +131,9 @@ private:
     // The last try for every pending file before its device goes: saved,
     // or kept beside the file (NuvXMLPresetFile::SaveOrKeepBeside).
     void KeepPendingUserFiles();
+    // What a save of the device's user file read late, into its effective
+    // presets and, for the current device, to the late-read handler.
+    void ShowLateRead(Device& device);
     // True when written, or when the device has no entry to write.
     bool SaveUserFile(const NuvGuidText& device);
 
@@ -134,4 +143,5 @@ private:
     NuvSettingsManager m_baseSettings;
     std::string m_userFilePattern;
     std::vector<NuvGuidText> m_pendingUserFiles;
+    std::function<void()> m_lateReadHandler;
 };

@@ -7,9 +7,11 @@
 // be read is read again before it is saved over, and never replaced while it
 // cannot be; a damaged one is kept aside, each time under a name of its own,
 // and the presets it holds whole stay; what the way out cannot write waits
-// beside the file for the next load, and nothing is lost on the way. What
-// waits there is held to the same rule (held open at the load, damaged), and
-// never wins over what the user changed after it.
+// beside the file, in side files numbered in the order they were written,
+// for the next load, and nothing is lost on the way. What waits there is held
+// to the same rule (held open at the load, damaged), comes in the order of
+// its numbers, whatever the file times tell, and never wins over what the
+// user changed after it.
 
 #include <gtest/gtest.h>
 
@@ -50,6 +52,9 @@ public:
     virtual Change ChangeOf(int n) const = 0;
     // A change number n in a control that no ChangeOf touches.
     virtual Change UnrelatedChangeOf(int n) const = 0;
+    // A change number n in one of two controls the earlier file holds
+    // (which: 0 or 1), none of them UnrelatedChangeOf's.
+    virtual Change HeldChangeOf(int n, int which) const = 0;
     virtual std::wstring Path() const = 0;
     // Loads the store from the file, ignoring the result as the program does.
     virtual void Load() = 0;
@@ -84,6 +89,16 @@ enum class Damage
     InItsEndTag       // cut inside its last end tag: every preset whole
 };
 
+// What the file's last-write time says before a start, against the clock
+// and the changes waiting beside it: none of it may count.
+enum class FileTime
+{
+    AsWritten,
+    AheadOfTheClock,       // a day ahead: a clock corrected back
+    BehindTheWaiting,      // a day before the changes waiting beside it
+    SameAsTheWaiting       // the same tick (FAT's two seconds)
+};
+
 // One start: a load, one change by the user, the way out.
 struct Start
 {
@@ -103,6 +118,12 @@ struct Start
     // before the change is saved: the save finds it damaged.
     Damage damageAfterLoad = Damage::None;
     bool unrelatedChange = false; // the change is UnrelatedChangeOf
+    int heldControl = -1;         // the change is HeldChangeOf(n, heldControl)
+    // The changes waiting beside the file stay held until just after the
+    // change is saved (with waitingHeldAtLoad).
+    bool waitingHeldAtSave = false;
+    bool waitingReadOnly = false; // made read-only before the start (after waitingDamage)
+    FileTime fileTime = FileTime::AsWritten; // set before the start
 };
 
 struct Case
@@ -122,7 +143,10 @@ struct Case
     // "waiting after N" for the changes waiting beside it as start N left
     // them; no further copy is there.
     std::vector<const char*> kept;
-    // What "<file>.unsaved", the changes the way out could not write, holds.
+    // What the side files ("<file>.unsaved", "<file>.unsaved2", ...), the
+    // changes that could not be written into the file, hold together, laid
+    // over each other in their numbers' order ("damaged N" when only one is
+    // there and it is as start N damaged it).
     const char* waiting = "nothing";
 };
 
@@ -160,7 +184,7 @@ inline const Case kCases[] = {
      {"damaged 1", "damaged 2"}},
     // Never replaced while no copy keeps it: the change waits beside it.
     {"damaged, and no copy aside can be made", Before::Earlier,
-     {{AtLoad::Readable, false, Damage::Halved, false, true}}, "damaged 1", {}, "whole and changes"},
+     {{AtLoad::Readable, false, Damage::Halved, false, true}}, "damaged 1", {}, "changes"},
     {"damaged, and no copy aside can be made until the next start", Before::Earlier,
      {{AtLoad::Readable, false, Damage::Halved, false, true}, {}}, "whole and changes", {"damaged 1"}},
     // Read back at the save: its whole presets stay.
@@ -179,39 +203,103 @@ inline const Case kCases[] = {
       {.waitingHeldAtLoad = true, .waitingHeldAtExit = true},
       {.unrelatedChange = true}},
      "earlier and changes", {}},
-    // Damaged changes give their whole presets and are kept aside, and
-    // never keep the changes of a later way out from waiting there.
-    // ... and one older than the file, beside a file that can be read
-    // neither at the load nor at the way out, goes aside rather than into
-    // the changes that then wait there, which the next load lays over the
-    // file.
-    {"changes waiting beside it older than the file, the file then held open until after the way out",
+    // Two holds in a row: the file at the first way out, the changes it
+    // left at the next load; each start changes a control of its own that
+    // the file holds, and both stay.
+    {"the file held at the way out, then the changes waiting beside it held at the load and the save",
      Before::Earlier,
-     {{.heldAtSave = true, .heldAtExit = true, .unrelatedChange = true},
-      {.waitingHeldAtLoad = true, .waitingHeldAtExit = true, .unrelatedChange = true},
-      kHeldUntilAfterExit,
-      {}},
-     "earlier and changes", {"waiting after 1"}},
-    // When no copy can be made, the changes of the later way out still win.
-    {"changes waiting beside it older than the file, the file then held open until after the way out, and no copy "
-     "aside can be made",
-     Before::Earlier,
-     {{.heldAtSave = true, .heldAtExit = true, .unrelatedChange = true},
-      {.waitingHeldAtLoad = true, .waitingHeldAtExit = true, .unrelatedChange = true},
-      {.atLoad = AtLoad::HeldOpen, .heldAtSave = true, .heldAtExit = true, .copyAsideRefused = true},
-      {}},
+     {{.heldAtSave = true, .heldAtExit = true, .heldControl = 0},
+      {.waitingHeldAtLoad = true, .heldControl = 1, .waitingHeldAtSave = true},
+      {.unrelatedChange = true}},
      "earlier and changes", {}},
+    {"the file held at the way out, then the changes waiting beside it held until after the way out",
+     Before::Earlier,
+     {{.heldAtSave = true, .heldAtExit = true, .heldControl = 0},
+      {.waitingHeldAtLoad = true, .waitingHeldAtExit = true, .heldControl = 1},
+      {.unrelatedChange = true}},
+     "earlier and changes", {}},
+    // File times tell nothing of the order.
+    {"the file's time ahead of the clock", Before::Earlier,
+     {{.heldAtSave = true, .heldAtExit = true, .heldControl = 0},
+      {.unrelatedChange = true, .fileTime = FileTime::AheadOfTheClock}},
+     "earlier and changes", {}},
+    {"the file saved after the changes waiting beside it, its time behind theirs", Before::Earlier,
+     {{.heldAtSave = true, .heldAtExit = true, .heldControl = 0},
+      {.waitingHeldAtLoad = true, .waitingHeldAtExit = true, .heldControl = 0},
+      {.unrelatedChange = true, .fileTime = FileTime::BehindTheWaiting}},
+     "earlier and changes", {}},
+    {"the file saved after the changes waiting beside it, at the same time", Before::Earlier,
+     {{.heldAtSave = true, .heldAtExit = true, .heldControl = 0},
+      {.waitingHeldAtLoad = true, .waitingHeldAtExit = true, .heldControl = 0},
+      {.unrelatedChange = true, .fileTime = FileTime::SameAsTheWaiting}},
+     "earlier and changes", {}},
+    {"held open through three starts, its time ahead of the clock", Before::Earlier,
+     {{.atLoad = AtLoad::HeldOpen, .heldAtSave = true, .heldAtExit = true, .heldControl = 0,
+       .fileTime = FileTime::AheadOfTheClock},
+      {.atLoad = AtLoad::HeldOpen, .heldAtSave = true, .heldAtExit = true, .heldControl = 0,
+       .fileTime = FileTime::AheadOfTheClock},
+      {.atLoad = AtLoad::HeldOpen, .heldAtSave = true, .heldAtExit = true, .heldControl = 0,
+       .fileTime = FileTime::AheadOfTheClock},
+      {.unrelatedChange = true}},
+     "earlier and changes", {}},
+    // Damaged changes give their whole presets and are kept aside, once
+    // however often they are found, and never keep the changes of a later
+    // way out from waiting there; once in the file, one that cannot be
+    // removed never comes back over a later change.
+    {"changes waiting beside it damaged and read-only, over three starts", Before::Earlier,
+     {{.heldAtSave = true, .heldAtExit = true, .heldControl = 0},
+      {.waitingDamage = Damage::InItsEndTag, .unrelatedChange = true, .waitingReadOnly = true},
+      {.heldControl = 0},
+      {.unrelatedChange = true}},
+     "earlier and changes", {"damaged 2"}, "damaged 2"},
     {"changes waiting beside it damaged", Before::Earlier,
      {kHeldFromTheChangeUntilAfterExit, {.waitingDamage = Damage::InItsEndTag}}, "earlier and changes", {"damaged 2"}},
     {"changes waiting beside it damaged, and the file held open after the way out", Before::Earlier,
      {kHeldFromTheChangeUntilAfterExit,
       {.atLoad = AtLoad::HeldOpen, .heldAtSave = true, .heldAtExit = true, .waitingDamage = Damage::InItsEndTag}},
-     "earlier", {"damaged 2"}, "earlier and changes"},
+     "earlier", {"damaged 2"}, "whole and changes"},
 };
 
-inline std::wstring WaitingChanges(const std::wstring& path)
+inline std::wstring WaitingChanges(const std::wstring& path, unsigned number = 1)
 {
-    return path + L".unsaved";
+    return path + L".unsaved" + (number == 1 ? std::wstring() : std::to_wstring(number));
+}
+
+// The side files there are beside path, in their numbers' order.
+inline std::vector<std::wstring> SideFiles(const std::wstring& path)
+{
+    std::vector<std::wstring> sides;
+    for (unsigned number = 1; number <= 20; ++number)
+    {
+        if (nuv::testing::FileExists(WaitingChanges(path, number)))
+            sides.push_back(WaitingChanges(path, number));
+    }
+    return sides;
+}
+
+inline void SetWriteTime(const std::wstring& path, const FILETIME& time)
+{
+    const HANDLE file = ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(::SetFileTime(file, nullptr, nullptr, &time));
+    ::CloseHandle(file);
+}
+
+inline FILETIME WriteTimeOf(const std::wstring& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    EXPECT_TRUE(::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data));
+    return data.ftLastWriteTime;
+}
+
+inline FILETIME DaysFrom(FILETIME time, int days)
+{
+    ULARGE_INTEGER value{};
+    value.LowPart = time.dwLowDateTime;
+    value.HighPart = time.dwHighDateTime;
+    value.QuadPart += static_cast<ULONGLONG>(static_cast<LONGLONG>(days) * 24 * 3600 * 10000000LL);
+    return {value.LowPart, value.HighPart};
 }
 
 // The file as damage leaves it.
@@ -295,12 +383,10 @@ inline Holdings WholeBeforeDamage(const std::string& damaged)
 
 // "nothing", "earlier", "damaged N", "earlier and changes", "changes",
 // "whole and changes", or the file's holdings.
-inline std::string Describe(const std::wstring& path, const std::string& earlier,
-                            const std::vector<std::string>& damaged, const std::vector<RewrittenFile::Change>& changes)
+inline std::string DescribeBytes(const std::string& bytes, const std::string& earlier,
+                                 const std::vector<std::string>& damaged,
+                                 const std::vector<RewrittenFile::Change>& changes)
 {
-    if (!nuv::testing::FileExists(path))
-        return "nothing";
-    const std::string bytes = ReadBytes(path);
     if (bytes == earlier)
         return "earlier";
     for (size_t i = 0; i < damaged.size(); ++i)
@@ -308,10 +394,8 @@ inline std::string Describe(const std::wstring& path, const std::string& earlier
         if (bytes == damaged[i])
             return "damaged " + std::to_string(i + 1);
     }
-    // Read as the next start reads it.
-    NuvXMLPresetFile next;
     const std::optional<Holdings> holdings = HoldingsOf(bytes);
-    if (!next.Load(WideToUtf8(path)) || !holdings)
+    if (!holdings)
         return "does not load";
     // Each change as it was last set.
     Holdings changed;
@@ -357,6 +441,54 @@ inline std::string Describe(const std::wstring& path, const std::string& earlier
     for (const auto& [key, value] : *holdings)
         listed += key + "=" + value + ";";
     return listed;
+}
+
+inline std::string Describe(const std::wstring& path, const std::string& earlier,
+                            const std::vector<std::string>& damaged, const std::vector<RewrittenFile::Change>& changes)
+{
+    if (!nuv::testing::FileExists(path))
+        return "nothing";
+    return DescribeBytes(ReadBytes(path), earlier, damaged, changes);
+}
+
+// The side files beside path, laid over each other in order, as a load lays
+// them over the file.
+inline std::string DescribeSideFiles(const std::wstring& path, const std::string& earlier,
+                                     const std::vector<std::string>& damaged,
+                                     const std::vector<RewrittenFile::Change>& changes)
+{
+    const std::vector<std::wstring> sides = SideFiles(path);
+    if (sides.empty())
+        return "nothing";
+    if (sides.size() == 1)
+        return Describe(sides[0], earlier, damaged, changes);
+    NuvXMLPresetFile::PresetMap folded;
+    for (const std::wstring& side : sides)
+    {
+        // A damaged one gives its whole presets.
+        std::string bytes = ReadBytes(side);
+        NuvXMLPresetFile part;
+        if (!part.LoadDocument(bytes))
+        {
+            const size_t end = bytes.rfind("</preset>");
+            bytes = end == std::string::npos ? std::string() : bytes.substr(0, end + 9) + "</presetlist>";
+            static_cast<void>(part.LoadDocument(bytes));
+        }
+        for (const auto& [number, record] : part.Presets())
+        {
+            const auto there = std::find_if(folded.begin(), folded.end(),
+                                            [&](const auto& entry) { return entry.second.info.name == record.info.name; });
+            if (there != folded.end())
+                there->second.controls.Merge(record.controls);
+            else
+            {
+                const int32_t next = folded.empty() ? 0 : folded.rbegin()->first + 1;
+                folded[next] = record;
+                folded[next].info.number = next;
+            }
+        }
+    }
+    return DescribeBytes(FormatPresetList(folded), earlier, damaged, changes);
 }
 } // namespace loadfailure
 
@@ -408,6 +540,19 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
             {
                 damaged.push_back("<not damaged>");
             }
+            if (start.waitingReadOnly)
+            {
+                ASSERT_TRUE(::SetFileAttributesW(waiting.c_str(), FILE_ATTRIBUTE_READONLY));
+            }
+            if (start.fileTime != FileTime::AsWritten)
+            {
+                FILETIME now{};
+                ::GetSystemTimeAsFileTime(&now);
+                const FILETIME time = start.fileTime == FileTime::AheadOfTheClock  ? DaysFrom(now, 1)
+                                      : start.fileTime == FileTime::BehindTheWaiting ? DaysFrom(WriteTimeOf(waiting), -1)
+                                                                                     : WriteTimeOf(waiting);
+                SetWriteTime(path, time);
+            }
             const std::string before = ReadBytes(path);
             std::optional<nuv::testing::ScopedSeam<KeepBrokenFaultHook>> refused;
             if (start.copyAsideRefused)
@@ -440,7 +585,7 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
                 held = nuv::testing::HoldWithoutSharing(path);
                 ASSERT_TRUE(held);
             }
-            if (!start.waitingHeldAtExit)
+            if (!start.waitingHeldAtExit && !start.waitingHeldAtSave)
                 waitingHeld.Reset();
             if (start.damageAfterLoad != Damage::None)
             {
@@ -453,10 +598,17 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
             {
                 ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
             }
-            const RewrittenFile::Change change = start.unrelatedChange ? file->UnrelatedChangeOf(static_cast<int>(n))
-                                                                       : file->ChangeOf(static_cast<int>(n));
+            const int number = static_cast<int>(n);
+            const RewrittenFile::Change change = start.heldControl >= 0 ? file->HeldChangeOf(number, start.heldControl)
+                                                 : start.unrelatedChange ? file->UnrelatedChangeOf(number)
+                                                                         : file->ChangeOf(number);
             file->ChangeAndSave(change);
             changes.push_back(change);
+            if (start.waitingHeldAtSave && !start.waitingHeldAtExit)
+            {
+                waitingHeld.Reset();
+                EXPECT_EQ(ReadBytes(waiting), waitingBefore) << "changes waiting replaced while they could not be read";
+            }
             if (start.heldAtSave && !start.heldAtExit)
             {
                 held.Reset();
@@ -480,9 +632,13 @@ inline void WalkLoadFailures(const RewrittenFileMaker& make)
 
         EXPECT_EQ(Describe(path, earlier, damaged, changes), c.file);
         std::vector<std::wstring> entries{path.substr(folder.size() + 1)};
-        EXPECT_EQ(Describe(WaitingChanges(path), earlier, damaged, changes), c.waiting) << "waiting beside it";
-        if (nuv::testing::FileExists(WaitingChanges(path)))
-            entries.push_back(WaitingChanges(path).substr(folder.size() + 1));
+        EXPECT_EQ(DescribeSideFiles(path, earlier, damaged, changes), c.waiting) << "waiting beside it";
+        for (const std::wstring& side : SideFiles(path))
+        {
+            entries.push_back(side.substr(folder.size() + 1));
+            // So that the scratch folder goes.
+            ::SetFileAttributesW(side.c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
         for (size_t i = 0; i < c.kept.size(); ++i)
         {
             std::string kept = Describe(KeptCopy(path, i), earlier, damaged, changes);

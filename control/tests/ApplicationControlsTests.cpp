@@ -144,7 +144,13 @@ public:
     }
     Change UnrelatedChangeOf(int n) const override
     {
-        return {"AppControlsPreset", NuvUTSControlValue("NUVCUSTOM-User Settings", 20 + n)};
+        return {"AppControlsPreset", NuvUTSControlValue("NUVCUSTOM-Meter Style", 20 + n)};
+    }
+    Change HeldChangeOf(int n, int which) const override
+    {
+        if (which)
+            return {"AppControlsPreset", NuvUTSControlValue("NUVCUSTOM-User Settings", 30 + n)};
+        return {"AppControlsPreset", NuvUTSControlValue(kOverride, n % 2 ? "AURGLOB-External" : "AURGLOB-Internal")};
     }
     std::wstring Path() const override { return m_path; }
     void Load() override { static_cast<void>(m_controls.Load(m_path)); }

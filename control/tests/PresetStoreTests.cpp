@@ -302,14 +302,14 @@ TEST(PresetStore, DamagedWaitingChangesGiveTheirWholePresetsAndAreKeptAside)
     ASSERT_TRUE(nuv::WriteFileAtomically(waiting, damaged));
 
     NuvXMLPresetFile store;
-    ASSERT_TRUE(store.Load(Utf8(path)));
-    EXPECT_EQ(Listing(store), (Lines{"0:P"}));
-    EXPECT_EQ(DescribeBatch(store.Presets().at(0).controls), (Lines{"X=i:0"}));
     {
         const nuv::testing::ScopedSeam<KeepBrokenFaultHook> refused(&SetKeepBrokenFaultHookForTesting,
                                                                    [](const std::wstring&) -> unsigned long {
                                                                        return ERROR_DISK_FULL;
                                                                    });
+        ASSERT_TRUE(store.Load(Utf8(path)));
+        EXPECT_EQ(Listing(store), (Lines{"0:P"}));
+        EXPECT_EQ(DescribeBatch(store.Presets().at(0).controls), (Lines{"X=i:0"}));
         ASSERT_TRUE(store.Save(Utf8(path)));
         EXPECT_EQ(ReadBytes(waiting), damaged);
     }
@@ -390,10 +390,9 @@ bool FailEveryWrite(nuv::AtomicWriteStep)
 } // namespace
 
 // The way out's last save over a file held open by another program: what
-// cannot go to the file waits beside it, unless that cannot be written
-// either, or a file waiting there cannot be read (it would be replaced by
-// what this store holds): then nothing beside the file changes and the file
-// is noted for the user.
+// cannot go to the file waits beside it, in a side file numbered after any
+// there (one that cannot be read too), unless that cannot be written either:
+// then nothing beside the file changes and the file is noted for the user.
 TEST(PresetStore, TheWayOutKeepsBesideTheFileWhatItCannotSave)
 {
     const struct
@@ -405,7 +404,7 @@ TEST(PresetStore, TheWayOutKeepsBesideTheFileWhatItCannotSave)
     } cases[] = {
         {"the file held", false, false, NuvPresetKeep::KeptBeside},
         {"nothing can be written", true, false, NuvPresetKeep::Lost},
-        {"earlier changes wait there, unreadable", false, true, NuvPresetKeep::Lost},
+        {"earlier changes wait there, unreadable", false, true, NuvPresetKeep::KeptBeside},
     };
     for (const auto& c : cases)
     {
@@ -445,14 +444,21 @@ TEST(PresetStore, TheWayOutKeepsBesideTheFileWhatItCannotSave)
             continue;
         }
         EXPECT_TRUE(unkept.empty());
-        // Read at the next load over the file, and gone once a save has
+        // Only what this run changed, read at the next load over the file
+        // (and over what waits there before it), and gone once a save has
         // written it there.
-        EXPECT_EQ(ParseToLines(ReadBytes(waiting)),
+        const std::wstring side = c.waitingUnreadable ? path + L".unsaved2" : waiting;
+        EXPECT_EQ(ParseToLines(ReadBytes(side)),
                   (Lines{"C 0 AURGLOB-Global Enable=i:0", "H 0 Internal_Music_Default|||"}));
+        if (c.waitingUnreadable)
+        {
+            EXPECT_EQ(ReadBytes(waiting), earlierWaiting);
+        }
         NuvXMLPresetFile next;
         ASSERT_TRUE(next.Load(Utf8(path)));
         EXPECT_EQ(DescribeBatch(next.Presets().at(0).controls),
                   (Lines{"AURGLOB-Global Enable=i:0", "AURGLOB-Speaker Type=t:AURGLOB-Internal"}));
+        EXPECT_EQ(next.FindPreset("Earlier") != nullptr, c.waitingUnreadable);
         ASSERT_TRUE(next.Save(Utf8(path)));
         EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"user.xml"});
     }

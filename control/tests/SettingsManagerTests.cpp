@@ -202,6 +202,11 @@ public:
     {
         return {"Internal_Movie_Default", NuvUTSControlValue("AMHD-Speechlift Level", 20 + n)};
     }
+    Change HeldChangeOf(int n, int which) const override
+    {
+        return {which ? "External_Game_Default" : "Internal_Music_Default",
+                NuvUTSControlValue("AMHD-Speechlift Level", 30 + n)};
+    }
     std::wstring Path() const override { return m_path; }
     void Load() override
     {
@@ -241,10 +246,12 @@ void WriteStore(const std::wstring& path, std::initializer_list<std::pair<const 
 } // namespace
 
 // Changes an earlier run left beside the file, held open by another program
-// while the file loads and through two saves, are taken at the first save
-// that can read them: under every control set since the load, even one set
-// back to the value the file held, over the rest of the file; a preset made
-// since gets the other controls they hold for it.
+// while the file loads and through two saves: those saves write no new file
+// (it would outrank them), and what the store changed goes to a side file of
+// its own after them. The first save that can read them folds them all into
+// the file: under every control set since the load, even one set back to the
+// value the file held, over the rest of the file; a preset made since gets
+// the other controls they hold for it.
 TEST(SettingsManager, ChangesWaitingUnreadAtTheLoadGoUnderEveryControlSetSince)
 {
     ScratchFolder folder(L"manager-waiting");
@@ -253,6 +260,7 @@ TEST(SettingsManager, ChangesWaitingUnreadAtTheLoadGoUnderEveryControlSetSince)
     WriteStore(path, {{"P", {{"X", 1}, {"Y", 1}}}, {"Q", {{"Z", 1}}}});
     WriteStore(waiting,
                {{"P", {{"X", 0}, {"Y", 0}}}, {"Q", {{"Z", 1}}}, {"R", {{"W", 5}}}, {"S", {{"T", 0}, {"U", 3}}}});
+    const std::string file = ReadBytes(path);
 
     NuvSettingsManager manager;
     manager.SetFileName(WideToUtf8(path));
@@ -262,19 +270,20 @@ TEST(SettingsManager, ChangesWaitingUnreadAtTheLoadGoUnderEveryControlSetSince)
     EXPECT_EQ(Preset(manager, "P"), (Lines{"X=i:1", "Y=i:1"}));
     // Both saves land while the waiting changes cannot be read.
     ASSERT_TRUE(manager.SetPresetControl("P", NuvUTSControlValue("X", 0)));
-    ASSERT_TRUE(manager.Save());
+    EXPECT_FALSE(manager.Save());
     ASSERT_TRUE(manager.SetPresetControl("P", NuvUTSControlValue("X", 1)));
     const NuvUTSControlSettings made{{"T", 1}};
     ASSERT_TRUE(manager.SetPreset("S", &made, true));
-    ASSERT_TRUE(manager.Save());
-    EXPECT_EQ(ParseToLines(ReadBytes(path)),
-              (Lines{"C 0 X=i:1", "C 0 Y=i:1", "H 0 P|||", "C 1 Z=i:1", "H 1 Q|||", "C 2 T=i:1", "H 2 S|||"}));
+    EXPECT_FALSE(manager.Save());
+    EXPECT_EQ(ReadBytes(path), file);
+    EXPECT_EQ(ParseToLines(ReadBytes(path + L".unsaved2")), (Lines{"C 0 X=i:1", "H 0 P|||", "C 1 T=i:1", "H 1 S|||"}));
     held.Reset();
 
     ASSERT_TRUE(manager.SetPresetControl("Q", NuvUTSControlValue("Z", 2)));
     ASSERT_TRUE(manager.Save());
     EXPECT_EQ(ParseToLines(ReadBytes(path)),
-              (Lines{"C 0 X=i:1", "C 0 Y=i:0", "H 0 P|||", "C 1 Z=i:2", "H 1 Q|||", "C 2 T=i:1", "C 2 U=i:3",
-                     "H 2 S|||", "C 3 W=i:5", "H 3 R|||"}));
+              (Lines{"C 0 X=i:1", "C 0 Y=i:0", "H 0 P|||", "C 1 Z=i:2", "H 1 Q|||", "C 2 W=i:5", "H 2 R|||",
+                     "C 3 T=i:1", "C 3 U=i:3", "H 3 S|||"}));
+    EXPECT_EQ(Preset(manager, "S"), (Lines{"T=i:1", "U=i:3"}));
     EXPECT_EQ(folder.Entries(), std::vector<std::wstring>{L"user.xml"});
 }

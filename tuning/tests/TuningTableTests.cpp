@@ -475,6 +475,10 @@ public:
     {
         return {"Internal_Movie_User", NuvUTSControlValue("AMHD-Speechlift Level", 20 + n)};
     }
+    Change HeldChangeOf(int n, int which) const override
+    {
+        return {"Internal_Music_User", NuvUTSControlValue(which ? "AMHD-Basquo Level" : "AMHD-Speechlift Level", 30 + n)};
+    }
     std::wstring Path() const override { return m_path; }
     void Load() override { m_table.Load(); }
     void ChangeAndSave(const Change& change) override
