@@ -78,15 +78,42 @@ bool NuvUTSControlHive::SetControlValues(const NuvUTSControlSettings& batch, con
     // were when the batch came.
     const std::vector<Hold> holds = m_holds;
     NuvUTSControlSettings passed = batch;
-    for (NuvUTSControlValue& value : passed)
+    Owed owed;
+    owed.batch = &passed;
+    owed.answers.resize(passed.size());
+    for (size_t i = 0; i < passed.size(); ++i)
     {
+        NuvUTSControlValue& value = passed[i];
         // By the name it was asked by: a holder may rename the value.
         const std::string asked = value.m_name;
         for (const Hold& hold : holds)
             if (asked == hold.name)
+            {
                 hold.holder(value, source);
+                if (hold.answer)
+                    owed.answers[i] = hold.answer;
+            }
     }
-    return NuvBasicUTSControlHandler::SetControlValues(passed, source);
+    Owed* const outer = m_owed;
+    m_owed = &owed;
+    const bool result = NuvBasicUTSControlHandler::SetControlValues(passed, source);
+    m_owed = outer;
+    return result;
+}
+
+bool NuvUTSControlHive::KeepControlValues(const NuvUTSControlSettings& batch, const void* source)
+{
+    // Dropped by the base: nothing reached the device.
+    if (IsBusy())
+        return false;
+    const AskingScope asking(m_asking);
+    return NuvBasicUTSControlHandler::SetControlValues(batch, source);
+}
+
+void NuvUTSControlHive::ShowControlValues(const NuvUTSControlSettings& batch, const void* source)
+{
+    if (!batch.empty())
+        PassOn(batch, source);
 }
 
 bool NuvUTSControlHive::ReportControlValues(const NuvUTSControlSettings& batch, const void* source)
@@ -105,9 +132,18 @@ bool NuvUTSControlHive::OnSetValues(const NuvUTSControlSettings& batch, const vo
     bool refused = false;
     NuvUTSControlSettings shown;
     shown.reserve(batch.size());
-    for (const NuvUTSControlValue& value : batch)
+    // Taken over: an answer may send a batch of its own, which meets this one.
+    Owed owed;
+    if (m_owed && m_owed->batch == &batch)
+        owed = std::move(*m_owed);
+    m_owed = nullptr;
+    for (size_t i = 0; i < batch.size(); ++i)
     {
-        if (Write(value))
+        const NuvUTSControlValue& value = batch[i];
+        const bool taken = Write(value);
+        if (i < owed.answers.size() && owed.answers[i])
+            owed.answers[i](value, taken);
+        if (taken)
         {
             shown.push_back(value);
             continue;
@@ -183,11 +219,11 @@ void NuvUTSControlHive::RemoveController(INuvUTSProcessController* controller)
     }
 }
 
-void NuvUTSControlHive::HoldControl(const void* owner, const std::string& name, Holder holder)
+void NuvUTSControlHive::HoldControl(const void* owner, const std::string& name, Holder holder, Answer answer)
 {
     std::erase_if(m_holds, [&](const Hold& hold) { return hold.owner == owner && hold.name == name; });
     if (owner && holder)
-        m_holds.push_back({owner, name, std::move(holder)});
+        m_holds.push_back({owner, name, std::move(holder), std::move(answer)});
 }
 
 void NuvUTSControlHive::ReleaseControl(const void* owner)

@@ -38,20 +38,34 @@ public:
     bool OnSetValues(const NuvUTSControlSettings& batch, const void* source) override;
 
     // Values nobody asks for: what a controller holds (a back end handing its
-    // values round, a controller joining) and what a holder tells the device
-    // to keep. They travel as any batch does, but past every holder: taken
-    // for asks, a device's own "off" would become what the user wanted.
+    // values round, a controller joining). They travel as any batch does,
+    // but past every holder: taken for asks, a device's own "off" would
+    // become what the user wanted.
     bool ReportControlValues(const NuvUTSControlSettings& batch, const void* source);
+    // What a holder tells the device to keep: past every holder, as a
+    // report, but the controllers answer for it as they do for an ask (a
+    // value one refuses is not shown as done; the listeners get what the
+    // controllers hold of it, or nothing). False when a controller that
+    // names a control refused it, or the batch met one in progress and did
+    // not travel.
+    bool KeepControlValues(const NuvUTSControlSettings& batch, const void* source);
+    // Hands the batch to the listeners alone: what the windows must show of
+    // a control no controller can be read for, with nothing written.
+    void ShowControlValues(const NuvUTSControlSettings& batch, const void* source);
 
     // Sees an asked value of the held control (the batch's source given) and
     // may rewrite it in place.
     using Holder = std::function<void(NuvUTSControlValue& value, const void* source)>;
+    // Hears what the controllers made of the value the holder left (taken:
+    // no controller that names the control refused it), before any
+    // listener sees the batch.
+    using Answer = std::function<void(const NuvUTSControlValue& value, bool taken)>;
     // Holds the named control for the owner; a second call of the same owner
     // for the same name replaces that hold, while its holds of other names
     // (one value may go by two names) and other owners' holds stay. The hive
     // is the one door every sender's batch passes (panels, presets, the
     // shell, the drawers), so a holder sees every ask, whoever made it.
-    void HoldControl(const void* owner, const std::string& name, Holder holder);
+    void HoldControl(const void* owner, const std::string& name, Holder holder, Answer answer = nullptr);
     // Ends every hold of the owner; another owner's stay.
     void ReleaseControl(const void* owner);
 
@@ -78,6 +92,14 @@ private:
         const void* owner;
         std::string name;
         Holder holder;
+        Answer answer;
     };
     std::vector<Hold> m_holds;
+    // The answers owed for the batch being written, by its values' places.
+    struct Owed
+    {
+        const NuvUTSControlSettings* batch = nullptr;
+        std::vector<Answer> answers;
+    };
+    Owed* m_owed = nullptr;
 };

@@ -610,9 +610,13 @@ void NuvAuVoiceProMainPanel::ApplyCaptureContent(bool present)
     NuvUTSControlValue override(kVxlOverride, 0);
     if (!NuvUTSControlHive::Instance().GetControl(override))
         override.m_intValue = 0;
-    // Neither the technology nor the preset of the new pair: those follow at
-    // the next ApplySettings.
+    const int32_t before = GetContentIndex();
     NuvSendControlValue(NuvUTSControlValue(kContentType, override.m_intValue == 1 && present ? kVoice : kMusic), nullptr);
+    // A call's start or end is a new pair: its technology and preset follow
+    // at once, so the drawer shows the call's controls (or the music's) as
+    // the indicator does, not from the next apply on.
+    if (GetContentIndex() != before)
+        ApplySettings(false);
 }
 
 // ---- Meters.

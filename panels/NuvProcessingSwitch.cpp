@@ -35,14 +35,16 @@ NuvProcessingSwitch::NuvProcessingSwitch()
                     m_leftHeld.insert(endpoint);
     }
     for (const char* name : {kGlobalEnable, kProcessEnable})
-        NuvUTSControlHive::Instance().HoldControl(this, name,
-                                                  [this](NuvUTSControlValue& value, const void*) { OnAsked(value); });
+        NuvUTSControlHive::Instance().HoldControl(
+            this, name, [this](NuvUTSControlValue& value, const void*) { OnAsked(value); },
+            [this](const NuvUTSControlValue& value, bool taken) { OnAnswered(value, taken); });
 }
 
 NuvProcessingSwitch::~NuvProcessingSwitch()
 {
     NuvUTSControlHive::Instance().ReleaseControl(this);
     NuvCancelAfterControlBatch(this);
+    NuvCancelAfterControlBatch(&m_told);
 }
 
 std::map<std::wstring, bool> NuvProcessingSwitch::ParseHeldEndpoints(const std::wstring& text)
@@ -197,14 +199,27 @@ bool NuvProcessingSwitch::LeftHeld(std::optional<bool> holds, bool taken)
 
 void NuvProcessingSwitch::OnAsked(NuvUTSControlValue& value)
 {
+    m_asked.reset();
     if (!value.IsInteger())
         return;
     // The same value travels on by the product's name, the one the panels
     // show Power by (and the kernel back end knows).
     value.m_name = kGlobalEnable;
-    TakeAsk(value.m_intValue != 0);
-    if (m_holds != 0)
+    m_asked = value.m_intValue != 0;
+    // Every ask ends the pair rule's hold, once the device has taken it.
+    if ((m_holds & ~static_cast<uint32_t>(NuvProcessingHold::PairRule)) != 0)
         value.m_intValue = 0;
+}
+
+void NuvProcessingSwitch::OnAnswered(const NuvUTSControlValue& value, bool taken)
+{
+    const std::optional<bool> asked = m_asked;
+    m_asked.reset();
+    // A value the device refused is no one's wish: the switch stays as it
+    // was, and the windows show what the device holds.
+    if (!asked || !taken || !value.IsInteger())
+        return;
+    TakeAsk(*asked);
     m_told = value.m_intValue != 0;
     Told();
 }
@@ -274,8 +289,11 @@ void NuvProcessingSwitch::Look(bool arriving)
     if (!holds)
     {
         // Nothing to read: a hold still tells it 0, and one that left it at
-        // 0 gives it back its enable; otherwise it keeps its own.
+        // 0 gives it back its enable; otherwise it keeps its own. The windows
+        // show it as a start shows a value it cannot read, whatever they
+        // showed of it before: Power off.
         m_told.reset();
+        ShowUnreadable();
         if (m_holds != 0 || held)
             Update();
         return;
@@ -289,6 +307,23 @@ void NuvProcessingSwitch::Look(bool arriving)
     if ((m_holds == 0 || arriving) && m_known && !m_restoring && !held)
         Remember(*m_told);
     Update();
+}
+
+void NuvProcessingSwitch::ShowUnreadable()
+{
+    // After the batch in progress, if any, and only if the device still
+    // holds nothing readable then (a send may have written it since).
+    NuvAfterControlBatch(&m_told,
+                         []
+                         {
+                             NuvUTSControlValue enable(kGlobalEnable, 0);
+                             if (NuvUTSControlHive::Instance().GetControl(enable) && enable.IsInteger())
+                                 return true;
+                             NuvUTSControlSettings shown;
+                             shown.emplace_back(kGlobalEnable, 0);
+                             NuvUTSControlHive::Instance().ShowControlValues(shown, nullptr);
+                             return true;
+                         });
 }
 
 void NuvProcessingSwitch::Remember(bool wanted)
@@ -309,12 +344,13 @@ void NuvProcessingSwitch::Update()
     // keeps its own.
     if (!m_known && m_holds == 0)
         return;
-    const bool target = DeviceEnable();
-    // Held or sent, the device is told now.
-    Told();
-    if (m_told && *m_told == target)
+    // The device holds it already: it is told. Otherwise it is told once
+    // it has taken the send.
+    if (m_told && *m_told == DeviceEnable())
+    {
+        Told();
         return;
-    m_told = target;
+    }
     Send();
 }
 
@@ -328,9 +364,22 @@ void NuvProcessingSwitch::Send()
                          [this]
                          {
                              m_sendPending = false;
+                             const bool enable = DeviceEnable();
+                             if (m_told && *m_told == enable)
+                             {
+                                 Told();
+                                 return true;
+                             }
                              NuvUTSControlSettings batch;
-                             batch.emplace_back(kGlobalEnable, DeviceEnable() ? 1 : 0);
-                             (void)NuvUTSControlHive::Instance().ReportControlValues(batch, nullptr);
+                             batch.emplace_back(kGlobalEnable, enable ? 1 : 0);
+                             // Refused (the endpoint's values are gone): the
+                             // record, the told mark and the wish stay as they
+                             // were, and the endpoint's return (its values
+                             // written again, or it made current) sends again.
+                             if (!NuvUTSControlHive::Instance().KeepControlValues(batch, nullptr))
+                                 return true;
+                             m_told = enable;
+                             Told();
                              return true;
                          });
 }

@@ -24,8 +24,12 @@
 // carrying the control. The owner holds the control in the hive, so an ask
 // made while a reason holds reaches the device as the held 0 and is kept
 // for when the last reason ends. The DAV rule asks directly (Ask), at a
-// speaker or content change only. What the owner sends, and what the back
-// end reports of the device, pass the hive as reports: neither is an ask.
+// speaker or content change only. What the back end reports of the device
+// passes the hive as a report, and what the owner sends past the holders:
+// neither is an ask. Only what the device took counts: an ask the device
+// refuses is no wish, and a send it refuses leaves the record, the told
+// mark and the wish as they were, to be sent again when the endpoint's
+// values come back (an outside write) or it is made current again.
 //
 // The current endpoint's wanted enable is kept in "STANDBY_ENABLE_STATE",
 // with the endpoint it is kept for, when standby begins and, while a
@@ -61,13 +65,15 @@
 //   ENDPOINT"                               that endpoint only    watchdog drives standby; never
 //                                                                 cleared: only a trusted start
 //                                                                 reads it
-//   "STANDBY_HELD_      the endpoints a     at construction;      an entry as a hold tells an
-//   ENDPOINTS"          hold holds at 0     as an endpoint        endpoint 0 while it wants 1; gone
-//                       against a wish      becomes current, as   when the endpoint is told its
+//   "STANDBY_HELD_      the endpoints a     at construction;      an entry as an endpoint takes a
+//   ENDPOINTS"          hold holds at 0     as an endpoint        hold's 0 while it wants 1; gone
+//                       against a wish      becomes current, as   when the endpoint takes its
 //                       of 1                a hold begins         wish, when its wish becomes 0 in
 //                                                                 the hold, and when it is found
 //                                                                 holding 1: written since, it is
-//                                                                 taken at what it holds
+//                                                                 taken at what it holds; an
+//                                                                 entry goes from the stored value
+//                                                                 as it goes
 //
 // GUI thread only.
 
@@ -144,8 +150,11 @@ public:
     static std::wstring FormatHeldEndpoints(const std::map<std::wstring, bool>& held);
 
 private:
-    // The hive's holder: an ask for the control.
+    // The hive's holder: an ask for the control, rewritten to what the
+    // device must hold; it is the wish only once the device has taken it
+    // (OnAnswered).
     void OnAsked(NuvUTSControlValue& value);
+    void OnAnswered(const NuvUTSControlValue& value, bool taken);
     // What every ask does: it is the wanted enable, and it ends the pair
     // rule's hold.
     void TakeAsk(bool enable);
@@ -173,6 +182,9 @@ private:
     // the wanted enable; no trusted start's restore is pending any more.
     void Told();
     void Send();
+    // The current endpoint holds no enable that can be read: the windows
+    // show Power as a start does, off.
+    void ShowUnreadable();
 
     bool m_wanted = true;
     bool m_known = false;
@@ -201,4 +213,6 @@ private:
     // the watchdog would take away again.
     bool m_settled = false;
     bool m_sendPending = false;
+    // The enable asked by the value the hive is writing now.
+    std::optional<bool> m_asked;
 };

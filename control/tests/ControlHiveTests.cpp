@@ -340,3 +340,67 @@ TEST(ControlHive, AReportAControllerRefusesStillReachesTheListeners)
     ASSERT_EQ(listener.m_batches.size(), 1u);
     EXPECT_EQ(Names(listener.m_batches[0]), std::vector<std::string>{"A-Power"});
 }
+
+TEST(ControlHive, AHolderHearsWhatTheControllersMadeOfItsValueBeforeAnyListener)
+{
+    for (const bool refused : {false, true})
+    {
+        SCOPED_TRACE(refused ? "refused" : "taken");
+        FakeController owner(nullptr, "owner");
+        owner.Own("A-Power", 1);
+        if (refused)
+            owner.Refuse("A-Power");
+        NuvUTSControlHive hive;
+        hive.AddController(&owner);
+        RecordingHandler listener;
+        hive.RegisterHandler(&listener);
+        listener.m_batches.clear();
+        int holder = 0;
+        std::vector<std::pair<int, bool>> answers;
+        size_t batchesAtAnswer = 99;
+        hive.HoldControl(
+            &holder, "A-Power", [](NuvUTSControlValue& value, const void*) { value.m_intValue = 0; },
+            [&](const NuvUTSControlValue& value, bool taken)
+            {
+                answers.emplace_back(value.m_intValue, taken);
+                batchesAtAnswer = listener.m_batches.size();
+            });
+
+        NuvUTSControlSettings batch;
+        batch.emplace_back("A-Other", 3);
+        batch.emplace_back("A-Power", 1);
+        EXPECT_EQ(hive.SetControlValues(batch, nullptr), !refused);
+        EXPECT_EQ(answers, (std::vector<std::pair<int, bool>>{{0, !refused}}));
+        EXPECT_EQ(batchesAtAnswer, 0u);
+        EXPECT_EQ(owner.m_values["A-Power"], refused ? 1 : 0);
+        hive.ReleaseControl(&holder);
+    }
+}
+
+TEST(ControlHive, WhatAHolderTellsTheDeviceToKeepPassesTheHoldersAndCountsItsAnswer)
+{
+    for (const bool refused : {false, true})
+    {
+        SCOPED_TRACE(refused ? "refused" : "taken");
+        FakeController owner(nullptr, "owner");
+        owner.Own("A-Power", 1);
+        if (refused)
+            owner.Refuse("A-Power");
+        NuvUTSControlHive hive;
+        hive.AddController(&owner);
+        RecordingHandler listener;
+        hive.RegisterHandler(&listener);
+        listener.m_batches.clear();
+        int holder = 0;
+        int held = 0;
+        hive.HoldControl(&holder, "A-Power", [&](NuvUTSControlValue&, const void*) { ++held; });
+
+        EXPECT_EQ(hive.KeepControlValues({NuvUTSControlValue("A-Power", 0)}, nullptr), !refused);
+        EXPECT_EQ(held, 0);
+        ASSERT_EQ(listener.m_batches.size(), 1u);
+        ASSERT_EQ(Names(listener.m_batches[0]), std::vector<std::string>{"A-Power"});
+        // The windows show what the device holds.
+        EXPECT_EQ(listener.m_batches[0][0].m_intValue, refused ? 1 : 0);
+        hive.ReleaseControl(&holder);
+    }
+}

@@ -143,6 +143,15 @@ void FakeAudioSystem::WriteFromOutside(const std::wstring& device, const std::st
     write.outside = true;
     m_writes.push_back(write);
     Put(Values(device), NuvUTSControlValue(name, value));
+    m_lostValues[device].erase(name);
+}
+
+void FakeAudioSystem::RefuseDeviceWrites(const std::wstring& device, const std::string& name, bool keepValue)
+{
+    std::vector<NuvUTSControlValue>& values = Values(device);
+    if (const auto found = Find(values, name); found != values.end() && !keepValue)
+        values.erase(found);
+    m_lostValues[device].insert(name);
 }
 
 void FakeAudioSystem::SetMeterLevels(uint64_t first, uint64_t second)
@@ -279,6 +288,12 @@ bool FakeAudioSystem::SetControl(const NuvUTSControlValue& value)
 {
     m_writes.push_back(
         {value.m_name, value.m_kind, value.m_intValue, value.m_textValue, ::GetCurrentThreadId(), CurrentId()});
+    if (const auto lost = m_lostValues.find(CurrentId());
+        lost != m_lostValues.end() && lost->second.count(value.m_name) != 0)
+    {
+        m_writes.back().refused = true;
+        return false;
+    }
     if (value.m_kind == NuvUTSControlValue::kInteger)
         SetValue(value.m_name, value.m_intValue);
     else if (value.m_kind == NuvUTSControlValue::kText)
@@ -303,5 +318,9 @@ bool FakeAudioSystem::GetControlNames(NuvStringList& names)
 {
     for (const NuvUTSControlValue& value : Values())
         names.push_back(value.m_name);
+    if (const auto lost = m_lostValues.find(CurrentId()); lost != m_lostValues.end())
+        for (const std::string& name : lost->second)
+            if (Find(Values(), name) == Values().end())
+                names.push_back(name);
     return true;
 }

@@ -33,6 +33,8 @@ public:
         std::wstring device;
         // Another program's write (WriteFromOutside), not the panel's.
         bool outside = false;
+        // Refused by the device (LoseDeviceValue): nothing changed.
+        bool refused = false;
     };
     struct PropertySet
     {
@@ -67,6 +69,11 @@ public:
     // Another program writes the device's value: recorded among the writes
     // (outside), and no event follows (Fire it when the device is current).
     void WriteFromOutside(const std::wstring& device, const std::string& name, int32_t value);
+    // The device refuses writes of the control (recorded as refused) until
+    // another program writes it again, and still names it: its value kept,
+    // as an endpoint's key made read-only, or gone, as one whose key was
+    // deleted.
+    void RefuseDeviceWrites(const std::wstring& device, const std::string& name, bool keepValue);
     void SetMeterLevels(uint64_t first, uint64_t second);
     void FailProperty(NuvAudioProperty property) { m_failed.insert(property); }
     void SetDeviceTestFailed(bool failed) { m_deviceTestFailed = failed; }
@@ -123,6 +130,7 @@ private:
     // Name order is table order for GetControlNames.
     std::vector<NuvUTSControlValue> m_values;
     std::map<std::wstring, std::vector<NuvUTSControlValue>> m_deviceValues;
+    std::map<std::wstring, std::set<std::string>> m_lostValues;
 
     std::vector<Write> m_writes;
     std::vector<PropertySet> m_propertySets;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cwchar>
 #include <functional>
 #include <map>
@@ -355,6 +356,18 @@ public:
         Settle();
     }
 
+    // The endpoint's key is deleted (its enable gone, writes of it refused)
+    // or made read-only (its enable kept); the back end's watcher reports
+    // it when the endpoint is current. Another program's write brings it
+    // back.
+    void RefuseWrites(size_t endpoint, bool keepValue)
+    {
+        m_audio.RefuseDeviceWrites(kEndpoints[endpoint].id, kGlobalEnable, keepValue);
+        if (CurrentEndpoint() == kEndpoints[endpoint].id)
+            m_audio.Fire(NuvAudioSystemEvent::DeviceSettingsChanged, 0);
+        Settle();
+    }
+
     // Windows ends the session: the panel hears WM_ENDSESSION, then its
     // process ends, nothing of the panel running again (no Destroy).
     void EndSession()
@@ -408,21 +421,28 @@ public:
     }
 
     // Each endpoint's enable, with each change since the last look
-    // ("1 -> 0"), the current one marked.
+    // ("1 -> 0"; "none" while it holds none), the current one marked.
     std::string Look()
     {
         std::string text;
         for (const Endpoint& endpoint : kEndpoints)
         {
             int32_t& last = m_lastEnable[endpoint.id];
-            std::string shown = std::to_string(last);
+            const auto named = [](int32_t value) { return value == kNone ? std::string("none") : std::to_string(value); };
+            std::string shown = named(last);
             for (const auto& write : m_audio.Writes())
                 if ((write.name == kGlobalEnable || write.name == kProcessEnable) && write.device == endpoint.id &&
-                    write.intValue != last)
+                    !write.refused && write.intValue != last)
                 {
                     last = write.intValue;
                     shown += " -> " + std::to_string(write.intValue);
                 }
+            NuvUTSControlValue held(kGlobalEnable, 0);
+            if (!m_audio.GetDeviceValue(endpoint.id, held) && last != kNone)
+            {
+                last = kNone;
+                shown += " -> none";
+            }
             text += std::string(endpoint.name) + (CurrentEndpoint() == endpoint.id ? "* " : " ") + shown + ", ";
         }
         m_audio.ClearRecords();
@@ -435,6 +455,8 @@ public:
     }
 
 private:
+    static constexpr int32_t kNone = INT32_MIN;
+
     HWND Window() { return m_panel ? m_panel->Window().GetWindow() : nullptr; }
 
     std::wstring CurrentEndpoint()
@@ -926,6 +948,69 @@ std::vector<Sequence> Sequences()
               {{"*", "A* 1, B 1, saved 1, Power on"}, {"DAV", "A* 0, B 1, saved 0, Power off"}}},
              {"external speakers, music", [](SwitchRig& rig) { rig.Pair("AURGLOB-External", "AURGLOB-Music"); },
               {{"*", "A* 1, B 1, saved 1, Power on"}, {"DAV", "A* 0 -> 1, B 1, saved 1, Power on"}}},
+         }},
+        // Only what the device took counts: the standby's end sent to an
+        // endpoint whose key is gone is refused, and neither the record nor
+        // the wish goes with it; the key's return gives A its 1 back.
+        {"a standby's end the device refuses, then its key imported back",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"the companion goes", watchdog(false),
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
+             {"A's key is deleted", [](SwitchRig& rig) { rig.RefuseWrites(0, false); },
+              {{"*", "A* 0 -> none, B 1, saved 1, Power off"}, {"Voice", "A* 0 -> none, B 1, saved 1, Power on"}}},
+             {"the companion comes back", watchdog(true),
+              {{"*", "A* none, B 1, saved 1, Power off"}, {"Voice", "A* none, B 1, saved 1, Power on"}}},
+             {"A's key imported back with its 0", [](SwitchRig& rig) { rig.WriteFromOutside(0, 0); },
+              {{"*", "A* none -> 0 -> 1, B 1, saved 1, Power on"}}},
+             {"the next start", restart(true),
+              {{"*", "A* 1 -> 0 -> 1, B 1, saved 1, Power on"}, {"Voice", "A* 1, B 1, saved 1, Power on"}}},
+         }},
+        {"a Power click the device refuses",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"A's key made read-only", [](SwitchRig& rig) { rig.RefuseWrites(0, true); },
+              {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"Power off, refused", click, {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"the companion goes and comes back", [](SwitchRig& rig)
+              {
+                  rig.Watchdog(false);
+                  rig.Watchdog(true);
+              },
+              {{"*", "A* 1, B 1, saved 1, Power on"}}},
+             {"A's key writable again, Power off", [](SwitchRig& rig)
+              {
+                  rig.WriteFromOutside(0, 1);
+                  rig.ClickPower();
+              },
+              {{"*", "A* 1 -> 0, B 1, saved 0, Power off"}}},
+         }},
+        // An endpoint found holding 1 leaves the record at once, in the
+        // stored one too: the user's later 0 stands at the next start.
+        {"an endpoint off the record stays off it after a restart",
+         {
+             {"start", restart(true), {{"*", "A* 1, B 1, saved -, Power on"}}},
+             {"the companion goes", watchdog(false),
+              {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}, {"Voice", "A* 1 -> 0, B 1, saved 1, Power on"}}},
+             {"the session ends", [](SwitchRig& rig) { rig.EndSession(); }, {{"*", "A* 0, B 1, saved 1, Power -"}}},
+             {"another program writes A's 1", [](SwitchRig& rig) { rig.WriteFromOutside(0, 1); },
+              {{"*", "A* 0 -> 1, B 1, saved 1, Power -"}}},
+             {"a start without a watchdog",
+              [](SwitchRig& rig)
+              {
+                  rig.Build();
+                  rig.Create();
+              },
+              {{"*", "A* 1, B 1, saved 1, Power on"}}},
+             {"Power off", click, {{"*", "A* 1 -> 0, B 1, saved 1, Power off"}}},
+             {"the session ends", [](SwitchRig& rig) { rig.EndSession(); }, {{"*", "A* 0, B 1, saved 1, Power -"}}},
+             {"the next start without a watchdog",
+              [](SwitchRig& rig)
+              {
+                  rig.Build();
+                  rig.Create();
+              },
+              {{"*", "A* 0, B 1, saved 1, Power off"}}},
          }},
     };
 }

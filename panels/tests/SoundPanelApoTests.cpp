@@ -394,6 +394,50 @@ TEST_F(SoundPanelOverApo, APowerClickTheDeviceRefusesLeavesPowerAsTheDeviceHolds
     EXPECT_FALSE(apotest::KeyExists(keyA));
 }
 
+TEST_F(SoundPanelOverApo, AnOddPowerValueShowsAlikeWhetherItWasThereAtTheStartOrCameLater)
+{
+    const std::wstring kProcessEnableValue = L"{66E88EA2-A239-4E1F-82FF-2F45359AEC94},0";
+    const std::wstring keyA = SettingsKey(kNuvSceneGuidA);
+    const struct
+    {
+        const char* name;
+        DWORD type;
+        BYTE bytes[4];
+    } values[] = {
+        {"REG_BINARY 01000000", REG_BINARY, {1, 0, 0, 0}},
+        {"REG_DWORD 7", REG_DWORD, {7, 0, 0, 0}},
+    };
+    auto powerOn = [&] { return (m_panel->FindBoundButton(kSoundPower)->GetState() & SkinStateOn) != 0; };
+    auto drop = [&]
+    {
+        NuvUTSControlHive::Instance().UnregisterHandler(m_panel->HiveFace());
+        m_panel.reset();
+        apotest::PumpFor(20);
+    };
+    for (const auto& value : values)
+    {
+        SCOPED_TRACE(value.name);
+        // There before the start.
+        ASSERT_TRUE(apotest::Write(keyA, kProcessEnableValue, value.type, value.bytes, sizeof value.bytes));
+        MakePanel();
+        ASSERT_EQ(CurrentId(), kNuvSceneGuidA);
+        const bool atStart = powerOn();
+        drop();
+
+        // Written by another program while the panel shows Power on.
+        ASSERT_TRUE(apotest::WriteDword(keyA, kProcessEnableValue, 1));
+        MakePanel();
+        ASSERT_TRUE(powerOn());
+        ASSERT_TRUE(apotest::Write(keyA, kProcessEnableValue, value.type, value.bytes, sizeof value.bytes));
+        PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+        ASSERT_EQ(m_counter.Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+        (void)nuv::PumpMessagesUntil([&] { return powerOn() == atStart; }, kArrivalMs,
+                                     [] { apotest::PumpFor(10); });
+        EXPECT_EQ(powerOn(), atStart);
+        drop();
+    }
+}
+
 TEST_F(SoundPanelOverApo, CurrentDeviceGoneSelectsTheOtherOne)
 {
     NuvAuSoundMainPanel& panel = MakePanel();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -679,12 +680,58 @@ TEST_F(VoiceProPanelTest, CaptureWatcherSwitchesTheContentOnTheGuiThread)
     CaptureApoStandIn again;
     EXPECT_TRUE(PumpUntil([&] { return !ContentsFromNoOne().empty(); }, 3000));
     EXPECT_EQ(ContentsFromNoOne(), std::vector<std::string>{"AURGLOB-Music"});
-    // Only the content: neither technology nor preset follow from here.
+    // The content stays Music: neither technology nor preset follow.
     for (const auto& batch : m_listener.m_batches)
         EXPECT_EQ(batch.values.Find(kTechnologyType), nullptr);
     ASSERT_FALSE(m_audio.Writes().empty());
     for (const auto& write : m_audio.Writes())
         EXPECT_EQ(write.threadId, ::GetCurrentThreadId()) << write.name;
+}
+
+TEST_F(VoiceProPanelTest, TheDrawerShowsTheCallsControlsAsTheVoiceIndicatorLightsAndTheMusicsAfterIt)
+{
+    m_audio.SetValue("GPAPO-VXL+ Override", 1);
+    VoiceProFixtureTable fixture;
+    NuvAuVoiceProMainPanel& panel = MakePanel();
+    panel.SetUsbDevice(false);
+    panel.SetTuningTable(&fixture.Table());
+    ASSERT_TRUE(CreatePanel());
+    Settle();
+    panel.RefreshAll();
+    Settle();
+    ASSERT_TRUE(IsOn(panel, kVoiceProMultimedia));
+    ASSERT_EQ(panel.Advanced().CurrentTechnology(), "AURGLOB-ZYRAHD");
+
+    // The voice technology's own slider ("AURVOICE-VXL Level").
+    constexpr int32_t kClarity = 22;
+    const struct
+    {
+        const char* name;
+        bool call;
+        int32_t indicator;
+        const char* technology;
+    } steps[] = {
+        {"a call starts", true, kVoiceProVoice, "AURGLOB-AURVOICE"},
+        {"the call ends", false, kVoiceProMultimedia, "AURGLOB-ZYRAHD"},
+    };
+    std::optional<CaptureApoStandIn> capture;
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        if (step.call)
+            capture.emplace();
+        else
+            capture.reset();
+        // Checked as soon as the indicator shows, before anything else the
+        // change posted is handled.
+        ASSERT_TRUE(PumpUntil([&] { return IsOn(panel, step.indicator); }, 4000));
+        EXPECT_EQ(panel.Advanced().CurrentTechnology(), step.technology);
+        NuvAurSoundUTSSlider* clarity = panel.Advanced().FindSlider(kClarity);
+        ASSERT_NE(clarity, nullptr);
+        EXPECT_EQ((clarity->GetState() & SkinStateHidden) != 0, !step.call);
+        Settle();
+        EXPECT_EQ(panel.Advanced().CurrentTechnology(), step.technology) << "after the change's own posts";
+    }
 }
 
 TEST_F(VoiceProPanelTest, CaptureReportTheQueueRefusesComesAgainAtALaterReading)
