@@ -24,6 +24,8 @@ struct ControlGroup
     const TechnologyDescriptor* technology;
     int key; // a NuvApoTechnologyKeyRow, or kBaseKey
     std::span<const ControlRow> rows;
+    // The catalogue rows of a technology given by rows (RC3D, HL): their ranges.
+    std::span<const TechControlDescriptor> (*catalogueRows)() = nullptr;
 };
 
 constexpr ControlRow kGpapo[] = {
@@ -285,8 +287,8 @@ const ControlGroup kGroups[] = {
     {&NuvTech::LVW, kApoKeyLevelWise, kLvw},
     {&NuvTech::HPF, kApoKeyHpf, kHpf},
     {&NuvTech::PEQ51, kApoKeyPeq51, kPeq51},
-    {nullptr, kApoKeyRc3d, kRc3d},
-    {nullptr, kApoKeyHl, kHl},
+    {nullptr, kApoKeyRc3d, kRc3d, NuvTech::RC3DRows},
+    {nullptr, kApoKeyHl, kHl, NuvTech::HLRows},
 };
 
 // The catalogue index of a control, or -1.
@@ -302,6 +304,26 @@ int32_t CatalogueIndex(const TechnologyDescriptor* technology, const std::string
             return i;
     }
     return -1;
+}
+
+// The catalogue's bounds of a control, when it has any.
+bool CatalogueRange(const ControlGroup& group, int32_t catalogueIndex, const std::string& name, int32_t& min,
+                    int32_t& max)
+{
+    if (group.technology)
+        return catalogueIndex >= 0 && group.technology->range && group.technology->range(catalogueIndex, min, max);
+    if (!group.catalogueRows)
+        return false;
+    for (const TechControlDescriptor& row : group.catalogueRows())
+    {
+        if (row.name && name == row.name)
+        {
+            min = row.min;
+            max = row.max;
+            return true;
+        }
+    }
+    return false;
 }
 
 const GUID& KeyTechnology(int key)
@@ -333,9 +355,15 @@ public:
             catalogueIndex <= 49)
             half = catalogueIndex <= 32 ? NuvPAPOUTSControlValue::kHighHalf : NuvPAPOUTSControlValue::kLowHalf;
 
-        m_bindings[name].Bind(NuvPropertyKeyText(PROPERTYKEY{technology, pid}), enumConverter, blobConverter,
-                              catalogueNames && group.technology ? group.technology->valueNames : nullptr,
-                              catalogueNames ? catalogueIndex : -1, half);
+        NuvPAPOUTSControlValue& binding = m_bindings[name];
+        binding.Bind(NuvPropertyKeyText(PROPERTYKEY{technology, pid}), enumConverter, blobConverter,
+                     catalogueNames && group.technology ? group.technology->valueNames : nullptr,
+                     catalogueNames ? catalogueIndex : -1, half);
+        // An enumerated control is held to its value names instead.
+        int32_t min = 0;
+        int32_t max = 0;
+        if (!enumConverter && CatalogueRange(group, catalogueIndex, name, min, max))
+            binding.SetRange(min, max);
     }
 
 private:

@@ -29,7 +29,10 @@ public:
 
     // False for a name without a binding (names match exactly, case
     // included), a technology key that is not open, a text that names no
-    // value of an enumerated control, or a refused write. Nothing is clamped.
+    // value of an enumerated control, a value a number control cannot hold
+    // (no number, outside the catalogue's range, a record it would leave
+    // malformed), or a refused write. Nothing is clamped: a refused value
+    // writes nothing.
     [[nodiscard]] bool SetControl(const std::string& name, const NuvUTSControlValue& value);
     // False, with inout unchanged, when the value cannot be read or converted.
     bool GetControl(const std::string& name, NuvUTSControlValue& inout);

@@ -12,6 +12,49 @@ void NuvPAPOUTSControlValue::Bind(const NuvPropertyKeyText& key, NuvApoEnumConve
     m_half = half;
 }
 
+void NuvPAPOUTSControlValue::SetRange(int32_t min, int32_t max)
+{
+    m_hasRange = true;
+    m_min = min;
+    m_max = max;
+}
+
+bool NuvPAPOUTSControlValue::GetRange(int32_t& min, int32_t& max) const
+{
+    if (!m_hasRange)
+        return false;
+    min = m_min;
+    max = m_max;
+    return true;
+}
+
+bool NuvPAPOUTSControlValue::HoldableNumber(int32_t& number) const
+{
+    // An unset value or a text without digits names no number; writing 0 for
+    // it would turn a gain to its loudest end.
+    if (!ReadControlNumber(m_value, number))
+        return false;
+    if (m_hasRange && (number < m_min || number > m_max))
+        return false;
+    // A half reads back widened with its sign.
+    if (m_half != kWholeDword && (number < INT16_MIN || number > INT16_MAX))
+        return false;
+    return true;
+}
+
+bool NuvPAPOUTSControlValue::MergeField(const NuvApoBlob& stored, int32_t number, NuvApoBlob& merged) const
+{
+    NuvUTSControlValue field(m_value.m_name, number);
+    if (!m_blobConverter.Convert(kNuvApoBlobMerge, merged, field, stored))
+        return false;
+    // A record the APO finds malformed switches the whole filter to its
+    // defaults, and the delay line's float cannot hold every integer.
+    NuvUTSControlValue readBack;
+    NuvApoBlob unused;
+    return m_blobConverter.Convert(kNuvApoBlobValidate, merged, readBack, unused) &&
+           m_blobConverter.Convert(kNuvApoBlobRead, merged, readBack, unused) && readBack.m_intValue == number;
+}
+
 NuvApoBlob NuvPAPOUTSControlValue::DefaultBlob() const
 {
     NuvApoBlob blob;
@@ -106,6 +149,9 @@ bool NuvPAPOUTSControlValue::Store(NuvPAPOUTSRegPath& path)
 
     if (IsBlob())
     {
+        int32_t number = 0;
+        if (!(m_state & kRawValid) && !HoldableNumber(number))
+            return false;
         // The blob is read, merged and written back whole, so the other
         // controls of the same record keep what the registry held.
         NuvApoBlob stored;
@@ -113,7 +159,10 @@ bool NuvPAPOUTSControlValue::Store(NuvPAPOUTSRegPath& path)
             return false;
         if (!(m_state & kRawValid))
         {
-            (void)m_blobConverter.Convert(kNuvApoBlobMerge, m_blob, m_value, stored);
+            NuvApoBlob merged;
+            if (!MergeField(stored, number, merged))
+                return false;
+            m_blob = std::move(merged);
             if (!m_blob.empty())
                 m_state |= kRawValid;
         }
@@ -131,7 +180,10 @@ bool NuvPAPOUTSControlValue::Store(NuvPAPOUTSRegPath& path)
         }
         else
         {
-            m_raw = m_value.m_intValue;
+            int32_t number = 0;
+            if (!HoldableNumber(number))
+                return false;
+            m_raw = number;
         }
         m_state |= kRawValid;
     }

@@ -153,14 +153,16 @@ bool NuvPAPOUTSRegPath::GetDword(const NuvPropertyKeyText& key, DWORD& out) cons
 {
     DWORD value = 0;
     DWORD type = REG_NONE;
+    DWORD size = 0;
     const LSTATUS status = OnKey(key.GetFormatId(), [&](const Entry& entry) {
-        // A REG_DWORD written shorter than four bytes leaves the rest zero.
         value = 0;
-        DWORD size = sizeof value;
+        size = sizeof value;
         return ::RegQueryValueExW(entry.key.Get(), key.GetText().c_str(), nullptr, &type,
                                   reinterpret_cast<BYTE*>(&value), &size);
     });
-    if (status != ERROR_SUCCESS || type != REG_DWORD)
+    // A REG_DWORD of fewer than four bytes holds no number the APO reads:
+    // "FA FF" is neither 65530 nor -6 to it.
+    if (status != ERROR_SUCCESS || type != REG_DWORD || size != sizeof value)
         return false;
     out = value;
     return true;

@@ -95,7 +95,7 @@ public:
     [[nodiscard]] bool SetDword(const NuvPropertyKeyText& key, DWORD value);
     // An empty blob is not written.
     [[nodiscard]] bool SetBinary(const NuvPropertyKeyText& key, const NuvApoBlob& data);
-    // True only for a REG_DWORD value.
+    // True only for a REG_DWORD value of four bytes.
     bool GetDword(const NuvPropertyKeyText& key, DWORD& out) const;
     bool GetBinary(const NuvPropertyKeyText& key, NuvApoBlob& out) const;
 

@@ -1,5 +1,8 @@
 #include "NuvUTSControl.h"
 
+#include <cctype>
+#include <charconv>
+#include <limits>
 #include <utility>
 #include <unordered_map>
 
@@ -191,4 +194,34 @@ std::wstring Utf8ToWide(const std::string& text)
     std::wstring out;
     Utf8ToWide(text.c_str(), out);
     return out;
+}
+
+bool ReadLeadingInteger(const std::string& text, int32_t& value)
+{
+    const char* at = text.c_str();
+    const char* end = at + text.size();
+    while (at != end && std::isspace(static_cast<unsigned char>(*at)))
+        ++at;
+    bool negative = false;
+    if (at != end && (*at == '+' || *at == '-'))
+        negative = *at++ == '-';
+    if (at == end || !std::isdigit(static_cast<unsigned char>(*at)))
+        return false;
+    // from_chars reads the magnitude; a negative one is read with its sign so
+    // that INT32_MIN itself is reachable.
+    int32_t number = 0;
+    if (std::from_chars(negative ? at - 1 : at, end, number).ec == std::errc::result_out_of_range)
+        number = negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+    value = number;
+    return true;
+}
+
+bool ReadControlNumber(const NuvUTSControlValue& value, int32_t& number)
+{
+    if (value.IsInteger())
+    {
+        number = value.m_intValue;
+        return true;
+    }
+    return value.IsText() && ReadLeadingInteger(value.m_textValue, number);
 }

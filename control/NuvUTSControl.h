@@ -76,6 +76,15 @@ public:
     bool Contains(const std::string& name) const;
 };
 
+// The number of a number control's text, read the same way by both back ends:
+// white space, a sign and at least one digit; whatever follows the digits is
+// ignored ("-12dB" is -12) and the number saturates at the 32-bit limits, as
+// the preset reader's does. value is written only when the text has a number.
+bool ReadLeadingInteger(const std::string& text, int32_t& value);
+// The number a value carries for a number control: an integer's own, a text's
+// leading number; an unset value, or a text without a number, has none.
+bool ReadControlNumber(const NuvUTSControlValue& value, int32_t& number);
+
 // UTF-16 <-> UTF-8, for where narrow control and preset names meet wide
 // Windows text. A text that is not valid in its encoding converts to an empty
 // string.

@@ -1,8 +1,5 @@
 #include "NuvKernelControlMap.h"
 
-#include <cctype>
-#include <charconv>
-#include <limits>
 #include <map>
 
 #include "NuvKernelEnumTable.h"
@@ -288,29 +285,6 @@ bool Transfer(HANDLE device, bool set, const std::string& name, const KernelCont
     return false;
 }
 } // namespace
-
-// White space, a sign and at least one digit; the number saturates at the
-// 32-bit limits, as the preset reader's does. Whatever follows the digits is
-// ignored ("-12dB").
-bool ReadLeadingInteger(const std::string& text, int32_t& value)
-{
-    const char* at = text.c_str();
-    const char* end = at + text.size();
-    while (at != end && std::isspace(static_cast<unsigned char>(*at)))
-        ++at;
-    bool negative = false;
-    if (at != end && (*at == '+' || *at == '-'))
-        negative = *at++ == '-';
-    if (at == end || !std::isdigit(static_cast<unsigned char>(*at)))
-        return false;
-    // from_chars reads the magnitude; a negative one is read with its sign so
-    // that INT32_MIN itself is reachable.
-    int32_t number = 0;
-    if (std::from_chars(negative ? at - 1 : at, end, number).ec == std::errc::result_out_of_range)
-        number = negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
-    value = number;
-    return true;
-}
 
 void AddKernelControls(NuvStringControlDriverMap& map, std::span<const KernelControlEntry> entries,
                        void (*init)(TechnologyInfo& info))

@@ -45,14 +45,11 @@ KernelRequestForm GetKernelRequestForm(const std::string& name, const KernelCont
 // enumerated table may refuse a value, which is then not sent.
 [[nodiscard]] bool SetKernelControlInt(const NuvStringControlDriverMap& map, HANDLE device, const std::string& name,
                                        int32_t value);
-// A value name of the control gives its index; else white space, a sign and
-// at least one digit give that number, saturated at the 32-bit limits
-// ("-12dB" is -12). Any other text is refused and nothing is sent.
+// A value name of the control gives its index; else the text's leading
+// number (ReadLeadingInteger, the rule the APO back end reads a text by too).
+// Any other text is refused and nothing is sent.
 [[nodiscard]] bool SetKernelControlText(const NuvStringControlDriverMap& map, HANDLE device,
                                         const std::string& name, const std::string& text);
-// The number rule of SetKernelControlText: value is written only when text has
-// white space, a sign and at least one digit.
-bool ReadLeadingInteger(const std::string& text, int32_t& value);
 // True when the driver answered and the answer has a control value; value is
 // written only then.
 [[nodiscard]] bool GetKernelControlInt(const NuvStringControlDriverMap& map, HANDLE device, const std::string& name,

@@ -64,7 +64,8 @@ bool SameGuid(const uint8_t* bytes, const GUID& guid)
 }
 
 // A parameter request: the 4-byte value travels in the output buffer both
-// ways, on a set as well as on a get.
+// ways, on a set as well as on a get. A get the driver completes with fewer
+// bytes than the value has not answered it.
 template <size_t N>
 bool SendParameter(HANDLE device, const Request<N>& request, bool set, int32_t& value)
 {
@@ -74,7 +75,11 @@ bool SendParameter(HANDLE device, const Request<N>& request, bool set, int32_t& 
                               sizeof(buffer), &returned))
         return false;
     if (!set)
+    {
+        if (returned < sizeof(buffer))
+            return false;
         value = buffer;
+    }
     return true;
 }
 

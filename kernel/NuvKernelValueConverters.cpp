@@ -64,7 +64,12 @@ bool NodeGeometry(HANDLE device, bool set, int32_t& geometry)
                               &returned))
         return false;
     if (!set)
+    {
+        // A shorter answer leaves the geometry unread.
+        if (returned < sizeof(buffer))
+            return false;
         geometry = buffer;
+    }
     return true;
 }
 

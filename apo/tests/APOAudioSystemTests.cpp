@@ -26,6 +26,7 @@
 #include "NuvFakePolicyConfig.h"
 #include "NuvMessagePump.h"
 #include "NuvPolicyConfig.h"
+#include "NuvPresetStore.h"
 #include "NuvUTSControlHive.h"
 #include "NuvUTSControllerEnumeratorPAPO.h"
 #include "NuvWaitFor.h"
@@ -449,8 +450,8 @@ TEST_F(ApoAudioSystem, OwnWriteOfChangedDataGivesNoEvent)
     NuvRegistryWatcher witness(SettingsKey(kNuvSceneGuidA).c_str());
     ASSERT_TRUE(witness.SetCallback(&CountingCallback, &reported));
 
-    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 5)));
-    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(5));
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", -5)));
+    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(static_cast<DWORD>(-5)));
     const ULONGLONG end = ::GetTickCount64() + kArrivalMs;
     while (reported.load() == 0 && ::GetTickCount64() < end)
         apotest::PumpFor(20);
@@ -462,11 +463,11 @@ TEST_F(ApoAudioSystem, OwnWriteOfChangedDataGivesNoEvent)
 TEST_F(ApoAudioSystem, OwnWriteOfUnchangedDataGivesNoEvent)
 {
     NuvAPOAudioSystem& system = Make();
-    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 6)));
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", -6)));
     apotest::PumpFor(kQuietMs);
     // Windows reports the second, unchanged write too; Wine does not, so the
     // test posts what Windows would.
-    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 6)));
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", -6)));
     ASSERT_TRUE(::PostMessageW(system.Window(), kNuvMsgSettingsChanged, 5, 0));
     apotest::PumpFor(kQuietMs);
     EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 0u);
@@ -475,12 +476,12 @@ TEST_F(ApoAudioSystem, OwnWriteOfUnchangedDataGivesNoEvent)
 TEST_F(ApoAudioSystem, OutsideRewriteOfTheSameDataCountsByTime)
 {
     NuvAPOAudioSystem& system = Make();
-    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 7)));
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", -7)));
     apotest::PumpFor(kQuietMs);
     // Written and put back before this thread looks: the values are what the
     // program wrote, only the key's time tells.
     ASSERT_EQ(apotest::RunChild({L"write", OutsidePath(kNuvSceneGuidA), kBypassGain, L"70", L"restore"}, false), 0);
-    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(7));
+    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(static_cast<DWORD>(-7)));
     PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
     EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
 }
@@ -496,7 +497,7 @@ TEST_F(ApoAudioSystem, ReapplyingListenerCausesNoStorm)
         if (event != NuvAudioSystemEvent::DeviceSettingsChanged)
             return;
         ++reapplied;
-        const NuvUTSControlSettings batch{{"GPAPO-Bypass Gain", 100 + reapplied}, {"GPAPO-Process Enable", 1}};
+        const NuvUTSControlSettings batch{{"GPAPO-Bypass Gain", -100 - reapplied}, {"GPAPO-Process Enable", 1}};
         NuvUTSControlHive::Instance().SetControlValues(batch, nullptr);
     };
     ASSERT_EQ(apotest::RunChild({L"write", OutsidePath(kNuvSceneGuidA), L"T", L"1"}, false), 0);
@@ -504,7 +505,7 @@ TEST_F(ApoAudioSystem, ReapplyingListenerCausesNoStorm)
     apotest::PumpFor(kQuietMs);
     EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
     EXPECT_EQ(reapplied, 1);
-    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(101));
+    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(static_cast<DWORD>(-101)));
 }
 
 TEST_F(ApoAudioSystem, ABurstOfOutsideWritesQueuesOneNoticeAndCostsOneReadPerSpacing)
@@ -725,7 +726,7 @@ TEST_F(ApoAudioSystem, ASettingsKeyDeletedAndMadeAgainIsTakenUpAgain)
     // and made again from the copy while A is current.
     NuvAPOAudioSystem& system = Make();
     ASSERT_EQ(Current(), kNuvSceneGuidA);
-    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 5)));
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", -5)));
     const std::wstring keyA = SettingsKey(kNuvSceneGuidA);
     const std::wstring saved = L"Software\\Nuv Tests Saved Endpoint";
     CreateKey(saved);
@@ -754,7 +755,7 @@ TEST_F(ApoAudioSystem, ASettingsKeyDeletedAndMadeAgainIsTakenUpAgain)
     EXPECT_GE(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
     NuvUTSControlValue gain("GPAPO-Bypass Gain", 0);
     EXPECT_TRUE(system.GetControl(gain));
-    EXPECT_EQ(gain.m_intValue, 5);
+    EXPECT_EQ(gain.m_intValue, -5);
 
     // The watch is on the new key: another program's write is heard, and
     // read as the panels would read it.
@@ -768,8 +769,8 @@ TEST_F(ApoAudioSystem, ASettingsKeyDeletedAndMadeAgainIsTakenUpAgain)
 
     // The next write lands in the new key, and is no outside news.
     m_log.clear();
-    EXPECT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 12)));
-    EXPECT_TRUE(apotest::Read(keyA, kBypassGain).IsDword(12));
+    EXPECT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", -12)));
+    EXPECT_TRUE(apotest::Read(keyA, kBypassGain).IsDword(static_cast<DWORD>(-12)));
     apotest::PumpFor(kQuietMs);
     EXPECT_EQ(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 0u);
 }
@@ -778,11 +779,11 @@ TEST_F(ApoAudioSystem, AWriteToAKeyDeletedAndNotMadeAgainFails)
 {
     NuvAPOAudioSystem& system = Make();
     const std::wstring keyA = SettingsKey(kNuvSceneGuidA);
-    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 5)));
+    ASSERT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", -5)));
     ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, keyA.c_str()), ERROR_SUCCESS);
     ASSERT_FALSE(apotest::KeyExists(keyA));
     // Not done, and nothing made where the endpoint set-up makes the keys.
-    EXPECT_FALSE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 12)));
+    EXPECT_FALSE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", -12)));
     NuvUTSControlValue gain("GPAPO-Bypass Gain", 77);
     EXPECT_FALSE(system.GetControl(gain));
     EXPECT_EQ(gain.m_intValue, 77);
@@ -825,7 +826,7 @@ TEST_F(ApoAudioSystem, WithoutApoEndpointsNothingIsCurrent)
     std::wstring name = L"stale";
     system.GetName(name);
     EXPECT_EQ(name, L"");
-    EXPECT_FALSE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 1)));
+    EXPECT_FALSE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", -1)));
     ASSERT_TRUE(system.GetProperty(NuvAudioProperty::MeterLevels, value.v));
     EXPECT_EQ(V_VT(&value.v), VT_UI8);
     EXPECT_EQ(V_UI8(&value.v), 0u);
@@ -868,8 +869,8 @@ TEST_F(ApoAudioSystem, SelectingANewEndpointInitialisesItsSettingsKey)
     std::wstring name;
     system.GetName(name);
     EXPECT_FALSE(name.empty());
-    EXPECT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", 12)));
-    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidB), kBypassGain).IsDword(12));
+    EXPECT_TRUE(system.SetControl(NuvUTSControlValue("GPAPO-Bypass Gain", -12)));
+    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidB), kBypassGain).IsDword(static_cast<DWORD>(-12)));
 }
 
 TEST_F(ApoAudioSystem, GfxOnlyEndpointHasAControllerButIsNeverListed)
@@ -1019,11 +1020,11 @@ TEST_F(ApoAudioSystem, MeterPairsFromTheApoBlock)
 TEST_F(ApoAudioSystem, BatchesReachTheControllerUnlessTheyComeFromItself)
 {
     NuvAPOAudioSystem& system = Make();
-    const NuvUTSControlSettings batch{{"GPAPO-Bypass Gain", 9}};
+    const NuvUTSControlSettings batch{{"GPAPO-Bypass Gain", -9}};
     EXPECT_TRUE(system.SetControlValues(batch, &system));
     EXPECT_EQ(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).type, REG_NONE);
     EXPECT_TRUE(system.SetControlValues(batch, nullptr));
-    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(9));
+    EXPECT_TRUE(apotest::Read(SettingsKey(kNuvSceneGuidA), kBypassGain).IsDword(static_cast<DWORD>(-9)));
 
     // What RefreshControls hands the hive: known names only, from the back end.
     RecordingHandler panel;
@@ -1033,11 +1034,48 @@ TEST_F(ApoAudioSystem, BatchesReachTheControllerUnlessTheyComeFromItself)
     ASSERT_EQ(panel.m_batches.size(), 1u);
     ASSERT_EQ(panel.m_batches[0].size(), 1u);
     EXPECT_EQ(panel.m_batches[0][0].m_name, "GPAPO-Bypass Gain");
-    EXPECT_EQ(panel.m_batches[0][0].m_intValue, 9);
+    EXPECT_EQ(panel.m_batches[0][0].m_intValue, -9);
     EXPECT_EQ(panel.m_sources[0], static_cast<const void*>(&system));
     std::wstring name;
     system.GetName(name);
     EXPECT_FALSE(name.empty());
+}
+
+// A user preset as the preset reader gives it: a value with a leading blank
+// is a text, and so is an empty one. Through the hive the back end writes the
+// text's number and leaves a value without one as the registry held it.
+TEST_F(ApoAudioSystem, PresetTextsAreWrittenAsTheirNumbersOrNotAtAll)
+{
+    const std::wstring rdhp = SettingsKey(kNuvSceneGuidA) + L"\\RDHP and Spheron";
+    CreateKey(rdhp);
+    const std::wstring level = L"{8713EEBC-12EE-4CCC-9357-FB195FEA8161},4";
+    const std::wstring definition = L"{8713EEBC-12EE-4CCC-9357-FB195FEA8161},6";
+    ASSERT_TRUE(apotest::WriteDword(rdhp, definition, 35));
+    NuvXMLPresetFile presets;
+    ASSERT_TRUE(presets.LoadDocument("<presetlist><preset><name>Mine</name><controls>"
+                                     "<control name=\"RDHP-Basquo Level\"> 80</control>"
+                                     "<control name=\"RDHP-Definition Level\"></control>"
+                                     "</controls></preset></presetlist>"));
+    NuvUTSControlSettings batch;
+    ASSERT_TRUE(presets.GetPreset("Mine", batch));
+    ASSERT_EQ(batch.size(), 2u);
+    EXPECT_TRUE(batch[0].IsText());
+    EXPECT_TRUE(batch[1].IsText());
+
+    Make();
+    UseHive();
+    RecordingHandler panel;
+    NuvUTSControlHive::Instance().RegisterHandler(&panel);
+    EXPECT_FALSE(NuvUTSControlHive::Instance().SetControlValues(batch, nullptr));
+    NuvUTSControlHive::Instance().UnregisterHandler(&panel);
+    EXPECT_TRUE(apotest::Read(rdhp, level).IsDword(80));
+    EXPECT_TRUE(apotest::Read(rdhp, definition).IsDword(35));
+    // The panels are shown what the registry holds of the refused value.
+    ASSERT_EQ(panel.m_batches.size(), 1u);
+    ASSERT_EQ(panel.m_batches[0].size(), 2u);
+    EXPECT_EQ(panel.m_batches[0][1].m_name, "RDHP-Definition Level");
+    EXPECT_TRUE(panel.m_batches[0][1].IsInteger());
+    EXPECT_EQ(panel.m_batches[0][1].m_intValue, 35);
 }
 
 // ---- Events ------------------------------------------------------------------------------

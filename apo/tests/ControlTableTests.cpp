@@ -304,10 +304,54 @@ TEST_F(ControlMapTest, FirstHpfFieldWritesTheDefaultRecord)
     EXPECT_EQ(stored.bytes, Fields({0, 150, 2}));
     ASSERT_TRUE(m_map.SetControl("HPF-Front Order", NuvUTSControlValue("HPF-Front Order", 4)));
     EXPECT_EQ(apotest::Read(Key(kApoKeyHpf), kHpf + L",5").bytes, Fields({0, 150, 4}));
-    // Out of range is written as it comes, and then reads as the default record.
-    ASSERT_TRUE(m_map.SetControl("HPF-Front Order", NuvUTSControlValue("HPF-Front Order", 9)));
-    EXPECT_EQ(apotest::Read(Key(kApoKeyHpf), kHpf + L",5").bytes, Fields({0, 150, 9}));
-    EXPECT_EQ(Get("HPF-Front Frequency").m_intValue, 1000);
+    // An order the record cannot hold would make the APO take the default
+    // record: it is refused, and the record stays as it was.
+    EXPECT_FALSE(m_map.SetControl("HPF-Front Order", NuvUTSControlValue("HPF-Front Order", 9)));
+    EXPECT_EQ(apotest::Read(Key(kApoKeyHpf), kHpf + L",5").bytes, Fields({0, 150, 4}));
+    EXPECT_EQ(Get("HPF-Front Frequency").m_intValue, 150);
+}
+
+// Number controls are held to the catalogue's range; enumerations to their
+// value names; a technology without ranges to nothing.
+TEST(ControlTable, NumberControlsCarryTheCatalogueRange)
+{
+    NuvPAPOUTSControlMap map;
+    struct RangeCase
+    {
+        const char* name;
+        bool ranged;
+        int32_t min = 0;
+        int32_t max = 0;
+    };
+    const RangeCase cases[] = {
+        {"AMHD-Input Gain", true, -180, 0},
+        {"PEAKRA-PEQ Left Band 1 Q", true, 25, 1600},
+        {"PEAKRA-PEQ Right Band 4 Gain", true, -20, 12},
+        {"HPF-Front Frequency", true, 20, 20000},
+        {"HPF-Surround Order", true, 1, 6},
+        {"PEQ51-RS B4 Q", true, 100, 1600},
+        {"RC3D-Delay Line Aperture", true, 0, 100},
+        {"HL-Boost Gain", true, -60, 48},
+        {"AURGLOB-Global Enable", true, 0, 1},
+        {"LVW-Reference Level", true, 1, 100},
+        {"VXLPLUS-VXL Level", false},
+        {"GPAPO-Speaker Mode", false},
+        {"RC3D-Rendering Mode", false},
+    };
+    for (const RangeCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const NuvPAPOUTSControlValue* binding = map.FindBinding(c.name);
+        ASSERT_NE(binding, nullptr);
+        int32_t min = 7;
+        int32_t max = 7;
+        EXPECT_EQ(binding->GetRange(min, max), c.ranged);
+        if (c.ranged)
+        {
+            EXPECT_EQ(min, c.min);
+            EXPECT_EQ(max, c.max);
+        }
+    }
 }
 
 TEST_F(ControlMapTest, SharedAndSeparateValues)
@@ -341,12 +385,15 @@ TEST_F(ControlMapTest, EnumeratedTextsAndTheirCase)
     // The integer of an enumerated value is not what is written.
     EXPECT_FALSE(m_map.SetControl("GPAPO-Content Type", NuvUTSControlValue("GPAPO-Content Type", 3)));
     EXPECT_TRUE(apotest::Read(m_base, kGlobal + L",2").IsDword(2));
-    // A plain control takes the integer of a text value.
-    NuvUTSControlValue text("GPAPO-Bypass Gain", "ignored");
-    text.m_intValue = -6;
-    ASSERT_TRUE(m_map.SetControl("GPAPO-Bypass Gain", text));
+    // A plain control takes a text's leading number, never the integer
+    // beside a text that has none.
+    ASSERT_TRUE(m_map.SetControl("GPAPO-Bypass Gain", NuvUTSControlValue("GPAPO-Bypass Gain", " -6")));
     EXPECT_EQ(Get("GPAPO-Bypass Gain").m_intValue, -6);
     EXPECT_EQ(Get("GPAPO-Bypass Gain").m_kind, NuvUTSControlValue::kInteger);
+    NuvUTSControlValue text("GPAPO-Bypass Gain", "ignored");
+    text.m_intValue = -9;
+    EXPECT_FALSE(m_map.SetControl("GPAPO-Bypass Gain", text));
+    EXPECT_EQ(Get("GPAPO-Bypass Gain").m_intValue, -6);
 }
 
 TEST_F(ControlMapTest, UnreadableRawValues)
@@ -443,6 +490,11 @@ bool ValidValueFor(const std::string& name, const NuvPAPOUTSControlValue& bindin
         value = 5;
     else if (field == NuvApoBlobConverter::Field::Rc3dDelayLine)
         value = 37;
+    // And a number control holds only its catalogue range.
+    int32_t min = 0;
+    int32_t max = 0;
+    if (binding.GetRange(min, max) && (value < min || value > max))
+        value = max != 0 ? max : min;
     written = NuvUTSControlValue(name, value);
     return map.SetControl(name, written);
 }

@@ -95,7 +95,7 @@ private:
             if (!m_system.GetControl(value))
                 continue;
             if (name == "GPAPO-Bypass Gain")
-                value.m_intValue = (value.m_intValue + 1) % 100;
+                value.m_intValue = value.m_intValue == 0 ? -1 : 0;
             batch.push_back(std::move(value));
         }
         NuvUTSControlHive::Instance().SetControlValues(batch, nullptr);

@@ -220,6 +220,11 @@ void SimKsDriver::FailNext(size_t device, const SimKsKey& key, int times)
     At(device).failNext[key] = times;
 }
 
+void SimKsDriver::AnswerShort(size_t device, const SimKsKey& key, DWORD bytes)
+{
+    At(device).shortAnswers[key] = std::min<DWORD>(bytes, 3);
+}
+
 void SimKsDriver::SetPeakLevels(size_t device, uint32_t node, std::vector<int32_t> levels)
 {
     At(device).peaks[node] = std::move(levels);
@@ -656,6 +661,15 @@ void SimKsDriver::Parameter(Call& call, const SimKsKey& key, const std::string& 
     const auto stored = state.values.find(key);
     if (TakeFailure(state, key) || stored == state.values.end())
         return call.Answer(false, "get " + what);
+    const auto shortAnswer = state.shortAnswers.find(key);
+    if (shortAnswer != state.shortAnswers.end())
+    {
+        const uint32_t bytes = static_cast<uint32_t>(stored->second);
+        std::memcpy(call.out, &bytes, shortAnswer->second);
+        call.written = shortAnswer->second;
+        return call.Answer(true, "get " + what,
+                           Format(" -> %lu bytes", static_cast<unsigned long>(shortAnswer->second)));
+    }
     PutU32(call.out, 0, static_cast<uint32_t>(stored->second));
     call.written = 4;
     call.request.value = stored->second;

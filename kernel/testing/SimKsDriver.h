@@ -153,6 +153,10 @@ public:
     std::optional<int32_t> Value(size_t device, const SimKsKey& key) const;
     void Refuse(size_t device, const SimKsKey& key);
     void FailNext(size_t device, const SimKsKey& key, int times);
+    // A get of the key succeeds with only the first bytes of its value
+    // returned (0 to 3), the rest of the caller's buffer untouched; a set is
+    // taken as usual.
+    void AnswerShort(size_t device, const SimKsKey& key, DWORD bytes);
 
     // Peak meters: channels 0 to n-1 of the node answer.
     void SetPeakLevels(size_t device, uint32_t node, std::vector<int32_t> levels);
@@ -214,6 +218,7 @@ private:
         std::map<SimKsKey, int32_t> values;
         std::set<SimKsKey> refused;
         std::map<SimKsKey, int> failNext;
+        std::map<SimKsKey, DWORD> shortAnswers;
         std::map<uint32_t, std::vector<int32_t>> peaks;
         std::map<uint32_t, int> methodCounts;
         std::map<uint32_t, int> methodFailures;

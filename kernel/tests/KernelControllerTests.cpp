@@ -295,6 +295,44 @@ TEST_F(KernelController, UnsetValueIsRefusedUnsent)
     EXPECT_EQ(Take(), Lines());
 }
 
+// A read the driver completes with fewer bytes than the value has answered
+// nothing: the control reads as missing, not as 0, and is not offered.
+TEST_F(KernelController, ShortAnswerReadsAsMissing)
+{
+    Load(kSoundDevice);
+    const GUID type = kAurelSoundDeviceType;
+    ASSERT_TRUE(m_controller.Initialize(&type, nullptr));
+    const SimKsKey inputGain = SimKsKey::Plain(3, 1);
+    const SimKsKey geometry = SimKsKey::Node(34, 4);
+    m_driver.Seed(0, inputGain, -6);
+    m_driver.Seed(0, SimKsKey::Plain(0, 7), 3);
+    m_driver.Seed(0, geometry, 10);
+    NuvUTSControlValue gain("AMHD-Input Gain", 77);
+    ASSERT_TRUE(m_controller.GetControl(gain));
+    EXPECT_EQ(gain.m_intValue, -6);
+
+    for (DWORD bytes : {0u, 2u, 3u})
+    {
+        SCOPED_TRACE(bytes);
+        m_driver.AnswerShort(0, inputGain, bytes);
+        NuvUTSControlValue read("AMHD-Input Gain", 77);
+        EXPECT_FALSE(m_controller.GetControl(read));
+        EXPECT_EQ(read.m_intValue, 77);
+    }
+    // The speaker type reads its geometry from a node.
+    m_driver.AnswerShort(0, geometry, 0);
+    NuvUTSControlValue speaker("AURGLOB-Speaker Type", 77);
+    EXPECT_FALSE(m_controller.GetControl(speaker));
+    EXPECT_EQ(speaker.m_intValue, 77);
+
+    NuvStringList names;
+    EXPECT_TRUE(m_controller.GetControlNames(names));
+    EXPECT_FALSE(names.Contains("AMHD-Input Gain"));
+    EXPECT_FALSE(names.Contains("AURGLOB-Speaker Type"));
+    EXPECT_TRUE(names.Contains("GKERN-Current Speaker Mask"));
+    EXPECT_EQ(m_driver.Faults(), Lines());
+}
+
 // --- Enumerator ---------------------------------------------------------------
 
 class KernelEnumerator : public KernelController
