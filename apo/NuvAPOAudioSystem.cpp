@@ -359,7 +359,10 @@ bool NuvAPOAudioSystem::SelectDevice(const VARIANT& value)
     (void)utilities.GetRegistryPath(m_settingsKeyPath);
 
     m_settingsWatcher.reset();
-    m_settingsWatcher = std::make_unique<NuvRegistryWatcher>(m_settingsKeyPath.c_str());
+    // The key may be in the gap of its making again (a driver update): then
+    // it is waited for.
+    m_settingsWatcher = std::make_unique<NuvRegistryWatcher>(m_settingsKeyPath.c_str(),
+                                                             NuvRegistryWatcher::MissingKey::WaitedFor);
     m_settingsKeyOpenings = 0;
     (void)m_settingsWatcher->SetCallback(&NuvAPOAudioSystem::SettingsCallback, this);
     // Read after the watch is armed: a write from here on either is in the
