@@ -58,6 +58,17 @@ bool SameKeyPath(const std::wstring& a, const std::wstring& b)
     return lengthA > 0 && ::CompareStringOrdinal(a.c_str(), lengthA, b.c_str(), lengthB, TRUE) == CSTR_EQUAL;
 }
 
+// A render endpoint's id: the endpoint GUID text after this.
+constexpr wchar_t kRenderEndpointIdPrefix[] = L"{0.0.0.00000000}.";
+
+// The endpoints the device list holds: the APO flag set, or the APO as the
+// local effect.
+bool IsListedEndpoint(const NuvEndpointInfo& endpoint)
+{
+    const NuvGuidText apo(kNuvDazediApoClsid);
+    return endpoint.m_apoFlag == 1 || (endpoint.m_lfxClsid.IsSet() && endpoint.m_lfxClsid == apo);
+}
+
 // 0 to 255, linear in dB from -30 dB to +6 dB over the APO's full scale.
 uint32_t MeterByte(uint32_t level)
 {
@@ -348,7 +359,10 @@ bool NuvAPOAudioSystem::SelectDevice(const VARIANT& value)
     (void)utilities.GetRegistryPath(m_settingsKeyPath);
 
     m_settingsWatcher.reset();
-    m_settingsWatcher = std::make_unique<NuvRegistryWatcher>(m_settingsKeyPath.c_str());
+    // The key may be in the gap of its making again (a driver update): then
+    // it is waited for.
+    m_settingsWatcher = std::make_unique<NuvRegistryWatcher>(m_settingsKeyPath.c_str(),
+                                                             NuvRegistryWatcher::MissingKey::WaitedFor);
     m_settingsKeyOpenings = 0;
     (void)m_settingsWatcher->SetCallback(&NuvAPOAudioSystem::SettingsCallback, this);
     // Read after the watch is armed: a write from here on either is in the
@@ -392,14 +406,13 @@ void NuvAPOAudioSystem::GetDevices(std::vector<NuvAudioDeviceEntry>& list, bool 
     SelectedApoClsid = NuvGuidText();
     std::vector<NuvEndpointInfo> endpoints;
     (void)EnumerateRenderEndpoints(endpoints, includeInactive, NuvGuidText());
-    const NuvGuidText apo(kNuvDazediApoClsid);
 
     nuv::ScopedLock device(m_deviceLock);
     list.clear();
     m_devices.clear();
     for (const NuvEndpointInfo& endpoint : endpoints)
     {
-        if (endpoint.m_apoFlag != 1 && !(endpoint.m_lfxClsid.IsSet() && endpoint.m_lfxClsid == apo))
+        if (!IsListedEndpoint(endpoint))
             continue;
         NuvAPODeviceRecord record;
         record.entry.SetId(endpoint.m_endpointGuid.GetText());
@@ -645,7 +658,7 @@ int NuvAPOAudioSystem::SettingsCallback(HKEY*, void* userData)
                : 0;
 }
 
-void NuvAPOAudioSystem::OnSettingsChanged(WPARAM event)
+void NuvAPOAudioSystem::OnSettingsChanged()
 {
     nuv::ScopedLock device(m_deviceLock);
     if (!m_current.device)
@@ -667,7 +680,7 @@ void NuvAPOAudioSystem::OnSettingsChanged(WPARAM event)
     const bool changed = m_settingsSnapshot.Differs(now) || remade;
     m_settingsSnapshot = std::move(now);
     if (changed)
-        FireEvent(static_cast<NuvAudioSystemEvent>(event), 0);
+        FireEvent(NuvAudioSystemEvent::DeviceSettingsChanged, 0);
 }
 
 // --- Hidden window ------------------------------------------------------------
@@ -697,7 +710,14 @@ void NuvAPOAudioSystem::DiscardQueuedMessages(HWND window)
 
 LRESULT NuvAPOAudioSystem::SelectListedDevice(const VARIANT& id)
 {
-    return SelectDevice(id) ? 1 : 0;
+    // Listed again first: an endpoint whose APO was taken away since the
+    // last listing (a driver change sends no device notice) is refused, and
+    // the panels keep what they show.
+    if (V_VT(&id) != VT_BSTR)
+        return 0;
+    std::vector<NuvAudioDeviceEntry> listed;
+    GetDevices(listed, false);
+    return NuvFindDeviceEntry(listed, id) >= 0 && SelectDevice(id) ? 1 : 0;
 }
 
 bool NuvAPOAudioSystem::IsCurrentDevice(const VARIANT& id)
@@ -706,11 +726,23 @@ bool NuvAPOAudioSystem::IsCurrentDevice(const VARIANT& id)
     return m_current.device && NuvDeviceIdsEqual(m_current.entry.m_id, id);
 }
 
-bool NuvAPOAudioSystem::IsListedDevice(const VARIANT& id)
+bool NuvAPOAudioSystem::IsDeviceThere(const VARIANT& id)
 {
-    nuv::ScopedLock device(m_deviceLock);
-    return std::any_of(m_devices.begin(), m_devices.end(),
-                       [&](const NuvAPODeviceRecord& record) { return NuvDeviceIdsEqual(record.entry.m_id, id); });
+    // That one endpoint opened by its id, as the listing would find it: the
+    // sender waits for this, and another program may send in a loop.
+    const std::wstring text = TextOf(id);
+    const NuvGuidText guid(text.c_str());
+    if (!guid.IsSet() || guid.GetText() != text)
+        return false;
+    ComPtr<IMMDeviceEnumerator> enumerator;
+    ComPtr<IMMDevice> endpoint;
+    DWORD state = 0;
+    if (FAILED(::CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, IID_PPV_ARGS(&enumerator))) ||
+        FAILED(enumerator->GetDevice((kRenderEndpointIdPrefix + text).c_str(), &endpoint)) || !endpoint ||
+        FAILED(endpoint->GetState(&state)) || state != DEVICE_STATE_ACTIVE)
+        return false;
+    NuvEndpointInfo info;
+    return info.ReadFromDevice(endpoint.Get()) && info.m_endpointGuid.GetText() == text && IsListedEndpoint(info);
 }
 
 bool NuvAPOAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)
@@ -728,15 +760,18 @@ bool NuvAPOAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM, LR
         return true;
     case kNuvMsgSettingsChanged:
         // Before the read: a write from here on is seen by the timer, and so
-        // is another program's flood of this message.
+        // is another program's flood of this message. Whatever wParam another
+        // program put in, this is news of the settings key: an event of
+        // another number (a device choice) would make the panels take a
+        // device the back end does not serve.
         if (m_settingsNotice.Taken(m_hiddenWindow.Get()))
-            OnSettingsChanged(wParam);
+            OnSettingsChanged();
         return true;
     case WM_TIMER:
         if (wParam == m_settingsNotice.Timer())
         {
             if (m_settingsNotice.Due(m_hiddenWindow.Get()))
-                OnSettingsChanged(static_cast<WPARAM>(NuvAudioSystemEvent::DeviceSettingsChanged));
+                OnSettingsChanged();
             return true;
         }
         if (wParam == m_noticeWake.Timer())

@@ -76,9 +76,9 @@ enum : UINT
     kNuvMsgVolumeChanged = 1046,
     // An endpoint's state changed.
     kNuvMsgDeviceStateChanged = 1047,
-    // wParam: 5 (DeviceSettingsChanged). Posted by the settings watcher at
-    // the first write; the writes that follow it closely are read by the
-    // timer below.
+    // wParam: 5 (DeviceSettingsChanged), and never read: the message always
+    // gives the panels event 5. Posted by the settings watcher at the first
+    // write; the writes that follow it closely are read by the timer below.
     kNuvMsgSettingsChanged = 1048,
 };
 
@@ -183,13 +183,12 @@ public:
 private:
     // INuvAudioSystemWindowOwner: the hidden window's selection from outside
     // and the notices' wake-ups.
-    INuvAudioSystem& WindowAudioSystem() override { return *this; }
     LRESULT SelectListedDevice(const VARIANT& id) override;
     bool IsCurrentDevice(const VARIANT& id) override;
-    bool IsListedDevice(const VARIANT& id) override;
+    bool IsDeviceThere(const VARIANT& id) override;
     NuvDeferredDeviceSelection& DeferredSelection() override { return m_deferredSelection; }
     bool OnBackEndMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-    void OnSettingsChanged(WPARAM event);
+    void OnSettingsChanged();
     static int SettingsCallback(HKEY* key, void* userData);
     bool CreateHiddenWindow();
     static void DiscardQueuedMessages(HWND window);

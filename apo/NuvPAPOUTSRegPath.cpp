@@ -124,6 +124,12 @@ template <class Request> LSTATUS NuvPAPOUTSRegPath::OnKey(const GUID& technology
             return status;
         status = ERROR_KEY_DELETED;
     }
+    else
+    {
+        // Opened while the base key was missing (between its deletion and
+        // its making again): it may be there now.
+        status = ERROR_KEY_DELETED;
+    }
     if (status != ERROR_KEY_DELETED)
         return status;
     // Made again or not, the keys are the base path's as they are now.

@@ -78,7 +78,8 @@ private:
 // update re-makes an endpoint's keys): a request that finds its key deleted
 // opens the keys of the base path again, through the settings tree's door,
 // and is made once more on the new keys; it fails only when they are not
-// there.
+// there. Keys opened while the base key was missing are looked for again by
+// each request, so however the gap fell the store finds the key made again.
 class NuvPAPOUTSRegPath
 {
 public:

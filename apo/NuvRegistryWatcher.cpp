@@ -20,8 +20,9 @@ bool IsDeletedKey(HKEY key)
 }
 } // namespace
 
-NuvRegistryWatcher::NuvRegistryWatcher(const wchar_t* keyPath)
+NuvRegistryWatcher::NuvRegistryWatcher(const wchar_t* keyPath, MissingKey missing)
     : m_keyPath(keyPath ? keyPath : kDefaultKeyPath),
+      m_missing(missing),
       m_changeEvent(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_nameEvent(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_stopEvent(::CreateEventW(nullptr, FALSE, FALSE, nullptr))
@@ -80,7 +81,12 @@ bool NuvRegistryWatcher::Arm()
         else if (NuvOpenApoKey(m_keyPath, kWatchRights, false, m_key.Receive()) == ERROR_SUCCESS)
             m_wasOpen = true;
         else
+        {
             m_key.Reset();
+            // In the gap of a key being made again: looked for as a deleted
+            // one, from its nearest parent.
+            m_wasOpen = m_missing == MissingKey::WaitedFor;
+        }
     }
     bool armed = false;
     if (m_key && m_changeEvent)

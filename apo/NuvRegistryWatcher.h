@@ -16,7 +16,9 @@
 // below the key's parent, and a key found deleted (its renewal refused, or a
 // name change there) is opened again by its path once it exists; the callback
 // then runs as for a write, and KeyOpenings counts up, so the receiver reads
-// the new key afresh. A key that could never be opened is not waited for.
+// the new key afresh. A key that cannot be opened when watching starts is
+// waited for the same way only when the watcher is told it is one in that
+// gap (MissingKey::WaitedFor).
 
 #include <windows.h>
 
@@ -38,9 +40,20 @@ public:
     // How long stopping waits for the worker before it is terminated.
     static constexpr DWORD kStopWaitMs = 4000;
 
+    // What a key that cannot be opened when watching starts is taken for.
+    enum class MissingKey
+    {
+        // One that never was: not waited for.
+        NotWaitedFor,
+        // One in the gap between its deletion and its making again (an
+        // endpoint's settings key, which a driver update re-makes): waited
+        // for as a deleted one is, and opened once it exists.
+        WaitedFor,
+    };
+
     // keyPath below HKEY_LOCAL_MACHINE (at most 259 characters are kept);
     // null watches the APO settings root "SOFTWARE\Nuv Labs\APO\".
-    explicit NuvRegistryWatcher(const wchar_t* keyPath = nullptr);
+    explicit NuvRegistryWatcher(const wchar_t* keyPath = nullptr, MissingKey missing = MissingKey::NotWaitedFor);
     ~NuvRegistryWatcher();
     NuvRegistryWatcher(const NuvRegistryWatcher&) = delete;
     NuvRegistryWatcher& operator=(const NuvRegistryWatcher&) = delete;
@@ -76,6 +89,7 @@ private:
     nuv::ScopedRegKey m_parent;
     bool m_wasOpen = false;
     bool m_parentArmed = false;
+    const MissingKey m_missing;
     std::atomic<unsigned> m_reopenings{0};
     nuv::ScopedHandle m_changeEvent;
     nuv::ScopedHandle m_nameEvent;

@@ -1,8 +1,10 @@
 #include "NuvAudioSystemWindow.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "NuvOwnedWindow.h"
+#include "NuvSpacedNotice.h"
 #include "NuvUTSControlHandler.h"
 
 namespace
@@ -22,39 +24,45 @@ LRESULT SelectDeferredDevice(HWND window, INuvAudioSystemWindowOwner& owner)
 }
 
 // The window's turn for the selections from outside: what waited is carried
-// out, the latest, and a listing that was asked for is made; then the next
-// turn is a spacing away, or, when nothing waited, the next selection is
-// carried out at once again.
+// out, the latest; then the next turn is a spacing away, or, when nothing
+// waited, the next selection is carried out at once again.
 void TakeOutsideChoiceTurn(HWND window, INuvAudioSystemWindowOwner& owner)
 {
+    NuvDeferredDeviceSelection& deferred = owner.DeferredSelection();
+    // Another program's WM_TIMER of this id, or one before the spacing has
+    // passed: the turn has not come, and nothing is carried out or freed.
+    if (!deferred.IsTurnDue())
+        return;
     // A modal loop inside a batch dispatched the timer: the new device's
     // event would meet a busy hive. The next turn comes after the batch.
     if (NuvControlBatchInProgress())
         return;
-    NuvDeferredDeviceSelection& deferred = owner.DeferredSelection();
-    bool listed = false;
     bool switched = false;
-    if (deferred.TakeListingWanted())
-    {
-        std::vector<NuvAudioDeviceEntry> entries;
-        owner.WindowAudioSystem().GetDevices(entries, false);
-        listed = true;
-    }
     std::wstring text;
     if (deferred.Take(text))
     {
-        // Looked up again: the listing may have changed meanwhile.
+        // The switch lists again and refuses a device that has gone meanwhile.
         NuvVariant id;
-        if (NuvSetVariantText(id.v, text) && !owner.IsCurrentDevice(id.v) && owner.IsListedDevice(id.v))
-        {
-            (void)owner.SelectListedDevice(id.v);
+        if (NuvSetVariantText(id.v, text) && !owner.IsCurrentDevice(id.v) && owner.SelectListedDevice(id.v) == 1)
             switched = true;
-        }
     }
-    if (switched || listed)
-        deferred.Space(window, switched);
+    if (switched)
+        deferred.Space(window);
     else
         deferred.Rest(window);
+}
+
+// Whether the device of that id is there now: looked up once per spacing
+// for an id, later selections of it answered from that look-up.
+bool IsChosenDeviceThere(INuvAudioSystemWindowOwner& owner, const std::wstring& text, const VARIANT& id)
+{
+    NuvRecentDeviceLookups& lookups = owner.DeferredSelection().Lookups();
+    const ULONGLONG now = ::GetTickCount64();
+    if (const std::optional<bool> found = lookups.Find(text, now))
+        return *found;
+    const bool there = owner.IsDeviceThere(id);
+    lookups.Keep(text, there, now);
+    return there;
 }
 
 LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -132,21 +140,17 @@ LRESULT NuvSelectDeviceFromOutside(HWND window, INuvAudioSystemWindowOwner& owne
     if (!NuvSetVariantText(id.v, text))
         return 0;
     NuvDeferredDeviceSelection& deferred = owner.DeferredSelection();
-    // The sender's call costs a comparison or two, never a listing: a
-    // program that sends in a loop would otherwise keep the thread inside
-    // sent messages, which Windows dispatches before anything else.
+    // The sender's call costs one device's look-up per spacing at most,
+    // never a listing: a program that sends in a loop would otherwise keep
+    // the thread inside sent messages, which Windows dispatches before
+    // anything else.
+    if (!IsChosenDeviceThere(owner, text, id.v))
+        return 0;
     if (owner.IsCurrentDevice(id.v))
     {
         // Nothing to switch. A selection still held is older than this one.
         deferred.Drop();
         return 1;
-    }
-    if (!owner.IsListedDevice(id.v))
-    {
-        // Not among the devices known now; the window's turn lists them
-        // again, and that listing answers the next try.
-        deferred.WantListing(window);
-        return 0;
     }
     if (NuvControlBatchInProgress())
     {
@@ -166,8 +170,31 @@ LRESULT NuvSelectDeviceFromOutside(HWND window, INuvAudioSystemWindowOwner& owne
     // This choice is later than one still held.
     deferred.Drop();
     const LRESULT selected = owner.SelectListedDevice(id.v);
-    deferred.Space(window, true);
+    if (selected == 1)
+        deferred.Space(window);
     return selected;
+}
+
+std::optional<bool> NuvRecentDeviceLookups::Find(const std::wstring& id, ULONGLONG now) const
+{
+    for (const Found& found : m_found)
+    {
+        if (found.id == id && now - found.at < kNuvOutsideChoiceSpacingMs)
+            return found.there;
+    }
+    return std::nullopt;
+}
+
+void NuvRecentDeviceLookups::Keep(const std::wstring& id, bool there, ULONGLONG now)
+{
+    m_found.erase(std::remove_if(m_found.begin(), m_found.end(),
+                                 [&](const Found& found) {
+                                     return found.id == id || now - found.at >= kNuvOutsideChoiceSpacingMs;
+                                 }),
+                  m_found.end());
+    if (m_found.size() >= kKept)
+        m_found.erase(m_found.begin());
+    m_found.push_back({id, there, now});
 }
 
 NuvDeferredDeviceSelection::~NuvDeferredDeviceSelection()
@@ -191,12 +218,18 @@ void NuvDeferredDeviceSelection::Hold(HWND window, const std::wstring& id)
     });
 }
 
-void NuvDeferredDeviceSelection::Space(HWND window, bool switched)
+void NuvDeferredDeviceSelection::Space(HWND window)
 {
-    // Without the timer a later selection is carried out at once, as before
-    // any switch, and a wanted listing waits for the next try.
+    // Set once a switch: no selection re-arms it, so a sender faster than
+    // the spacing never postpones the turn. Without the timer a later
+    // selection is carried out at once, as before any switch.
+    m_turnSet = nuv::SpacingClockMs();
     m_turnComing = window && ::SetTimer(window, kNuvOutsideChoiceTimer, kNuvOutsideChoiceSpacingMs, nullptr) != 0;
-    m_switched = switched && m_turnComing;
+}
+
+bool NuvDeferredDeviceSelection::IsTurnDue() const
+{
+    return m_turnComing && nuv::SpacingHasPassed(m_turnSet, kNuvOutsideChoiceSpacingMs);
 }
 
 void NuvDeferredDeviceSelection::Rest(HWND window)
@@ -204,23 +237,6 @@ void NuvDeferredDeviceSelection::Rest(HWND window)
     if (window)
         ::KillTimer(window, kNuvOutsideChoiceTimer);
     m_turnComing = false;
-    m_switched = false;
-}
-
-void NuvDeferredDeviceSelection::WantListing(HWND window)
-{
-    m_listingWanted = true;
-    // A turn already coming lists; otherwise the first turn is a spacing
-    // away, so a flood of unknown ids never lists more often.
-    if (!m_turnComing)
-        Space(window, false);
-}
-
-bool NuvDeferredDeviceSelection::TakeListingWanted()
-{
-    const bool wanted = m_listingWanted;
-    m_listingWanted = false;
-    return wanted;
 }
 
 bool NuvDeferredDeviceSelection::Take(std::wstring& id)

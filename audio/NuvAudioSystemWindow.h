@@ -12,22 +12,25 @@
 // batch to end and is then carried out from the window's queue.
 //
 // Another program can also send selections in a loop, as fast as the panel
-// answers them. A selection is answered from the devices the back end knows
-// (its last listing, which its own listings and the device notices keep
-// fresh), so the sender's call lists nothing: the current device changes
-// nothing, an id that is not listed is answered 0, and a listed one is made
-// current at once when the panel is at rest. After a switch the window spaces
-// the next: the selections that come meanwhile wait, the latest winning, for
-// a timer of the window, which Windows makes only when no posted message and
-// no input waits, so a click and a quit always come first. An id that is not
-// listed asks for one listing at that timer, so a device that has just
-// arrived is found by the sender's next try, and a flood of unknown ids costs
-// one listing per spacing.
+// answers them. A selection is answered from what is there now: the named
+// device alone is looked up in the sender's call (one device, not the whole
+// list), at most once per spacing for an id, and later selections of that id
+// within the spacing are answered from that look-up. So a device that has
+// just arrived is answered 1 at the first try, one that has left is answered
+// 0, and a flood of one id costs one look-up per spacing. A switch lists the
+// devices again before it is made and refuses a device that has left. After
+// a switch the window spaces the next: the selections that come meanwhile
+// wait, the latest winning, for a timer of the window, which Windows makes
+// only when no posted message and no input waits, so a click and a quit
+// always come first. A WM_TIMER is an ordinary posted message, so the turn
+// keeps the time it was set and a timer message that comes before it does
+// nothing.
 
 #include <windows.h>
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "NuvAudioSystem.h"
 #include "NuvOwnedWindow.h"
@@ -42,6 +45,29 @@ constexpr UINT kNuvMsgSelectDeferredDevice = 1049;
 // copied data's own, apart from the back ends' own timers (small numbers).
 constexpr UINT_PTR kNuvOutsideChoiceTimer = 949;
 constexpr UINT kNuvOutsideChoiceSpacingMs = 250;
+
+// What the look-ups of the ids chosen from outside found, each answer kept
+// for a spacing. GUI thread only.
+class NuvRecentDeviceLookups
+{
+public:
+    // Whether id was found there, when it was looked up less than a
+    // spacing before now.
+    std::optional<bool> Find(const std::wstring& id, ULONGLONG now) const;
+    // Keeps what a look-up of id found at now. Only a few ids are kept: a
+    // sender of ever new ids costs a look-up each, as a first try does.
+    void Keep(const std::wstring& id, bool there, ULONGLONG now);
+
+private:
+    struct Found
+    {
+        std::wstring id;
+        bool there = false;
+        ULONGLONG at = 0;
+    };
+    static constexpr size_t kKept = 8;
+    std::vector<Found> m_found;
+};
 
 // The selection from outside a back end holds back while a batch is being
 // handled, or until the panels answered the one before. GUI thread only, as
@@ -58,18 +84,19 @@ public:
     // answered) until the batch in progress ends, then posts
     // kNuvMsgSelectDeferredDevice to window. The latest selection wins.
     void Hold(HWND window, const std::wstring& id);
-    // The window's next turn is a spacing from now. After a switch
-    // (switched), later selections wait for it (IsSpacing, Replace); after a
-    // listing only, they are carried out at once.
-    void Space(HWND window, bool switched);
-    bool IsSpacing() const { return m_switched; }
+    // After a switch: the window's next turn is a spacing from now, and
+    // later selections wait for it (IsSpacing, Replace).
+    void Space(HWND window);
+    bool IsSpacing() const { return m_turnComing; }
+    // A timer message of the turn's id: whether the turn has really come
+    // (one is coming and its spacing has passed); another program's early
+    // one does nothing.
+    bool IsTurnDue() const;
     // Nothing waited at the turn: no turn is coming, and the next selection
     // is carried out at once.
     void Rest(HWND window);
-    // An id that is not listed came: the next turn lists the devices again.
-    void WantListing(HWND window);
-    // Whether a listing is wanted, no longer wanted.
-    bool TakeListingWanted();
+    // What the look-ups of the ids chosen from outside found.
+    NuvRecentDeviceLookups& Lookups() { return m_lookups; }
     // A wake-up is queued: a selection now waits for it.
     bool IsWaking() const { return m_waking; }
     // The held id becomes this one (the latest wins), for the queued wake-up
@@ -86,23 +113,23 @@ public:
 private:
     std::optional<std::wstring> m_id;
     bool m_waking = false;
-    bool m_turnComing = false;  // the window's timer is set
-    bool m_switched = false;    // ... after a switch
-    bool m_listingWanted = false;
+    bool m_turnComing = false;  // the window's timer is set, after a switch
+    ULONGLONG m_turnSet = 0;    // when it was set
+    NuvRecentDeviceLookups m_lookups;
 };
 
 class INuvAudioSystemWindowOwner
 {
 public:
     virtual ~INuvAudioSystemWindowOwner() = default;
-    // The back end whose devices the window's turn lists again.
-    virtual INuvAudioSystem& WindowAudioSystem() = 0;
-    // Makes the listed device of that id current: 1 when it is, else 0.
+    // Lists the devices again and makes the one of that id current: 1 when
+    // it is, 0 when it is no longer there (nothing changes).
     virtual LRESULT SelectListedDevice(const VARIANT& id) = 0;
     // Whether the device of that id is the current one already.
     virtual bool IsCurrentDevice(const VARIANT& id) = 0;
-    // Whether the last listing holds a device of that id; lists nothing.
-    virtual bool IsListedDevice(const VARIANT& id) = 0;
+    // Whether a device of that id is there now and could be made current:
+    // that one device looked up, the rest not listed.
+    virtual bool IsDeviceThere(const VARIANT& id) = 0;
     // Where a selection from outside waits for the end of a batch.
     virtual NuvDeferredDeviceSelection& DeferredSelection() = 0;
     // A message of the back end's own: true when handled, with its result.
@@ -115,9 +142,9 @@ public:
                                                                 INuvAudioSystemWindowOwner* owner);
 
 // Another process's selection of a device by its id text, at the owner's
-// window, answered from the owner's last listing: the current device stays
-// as it is; a listed device is made current at once, or waits for the end of
-// the batch in progress, the queued wake-up or the window's next turn; an id
-// that is not listed asks for a listing at that turn. 1 when the device is
-// current, or is listed and is made current or waits to be, else 0.
+// window, answered from what is there now (a look-up of that device, kept
+// for a spacing): the current device stays as it is; a device that is there
+// is made current at once, or waits for the end of the batch in progress, the
+// queued wake-up or the window's next turn. 1 when the device is there and
+// current, made current or waiting to be, else 0.
 LRESULT NuvSelectDeviceFromOutside(HWND window, INuvAudioSystemWindowOwner& owner, const std::wstring& id);

@@ -306,7 +306,11 @@ bool NuvKernelAudioSystem::CreateHiddenWindow()
 
 LRESULT NuvKernelAudioSystem::SelectListedDevice(const VARIANT& id)
 {
-    return SetProperty(NuvAudioProperty::CurrentDevice, id) ? 1 : 0;
+    // Listed again first: a device that went since the last listing is
+    // refused.
+    std::vector<NuvAudioDeviceEntry> listed;
+    GetDevices(listed, false);
+    return NuvFindDeviceEntry(listed, id) >= 0 && SetProperty(NuvAudioProperty::CurrentDevice, id) ? 1 : 0;
 }
 
 bool NuvKernelAudioSystem::IsCurrentDevice(const VARIANT& id)
@@ -315,10 +319,17 @@ bool NuvKernelAudioSystem::IsCurrentDevice(const VARIANT& id)
     return V_VT(&m_currentDevice.m_id) != VT_EMPTY && NuvDeviceIdsEqual(m_currentDevice.m_id, id);
 }
 
-bool NuvKernelAudioSystem::IsListedDevice(const VARIANT& id)
+bool NuvKernelAudioSystem::IsDeviceThere(const VARIANT& id)
 {
+    // The driver's paths as it reports them now; the list is left as it is.
     nuv::ScopedLock device(m_deviceLock);
-    return NuvFindDeviceEntry(m_devices, id) >= 0;
+    if (!m_currentController || V_VT(&id) != VT_BSTR)
+        return false;
+    std::vector<std::wstring> paths;
+    int32_t served = -1;
+    m_currentController->GetDevicePaths(paths, served);
+    const std::wstring text = TextOf(id);
+    return std::find(paths.begin(), paths.end(), text) != paths.end();
 }
 
 bool NuvKernelAudioSystem::OnBackEndMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result)

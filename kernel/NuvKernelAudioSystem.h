@@ -86,10 +86,9 @@ public:
 private:
     // INuvAudioSystemWindowOwner: the hidden window's selection from outside
     // and the index message.
-    INuvAudioSystem& WindowAudioSystem() override { return *this; }
     LRESULT SelectListedDevice(const VARIANT& id) override;
     bool IsCurrentDevice(const VARIANT& id) override;
-    bool IsListedDevice(const VARIANT& id) override;
+    bool IsDeviceThere(const VARIANT& id) override;
     NuvDeferredDeviceSelection& DeferredSelection() override { return m_deferredSelection; }
     bool OnBackEndMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     bool CreateHiddenWindow();

@@ -28,6 +28,12 @@
 //
 // The handler answers for however many changes came, so it must read the
 // current state rather than trust a count or what the message carries.
+//
+// A WM_TIMER is an ordinary posted message too: any program can post one
+// with the notice's id. The notice keeps the time its spacing began, and a
+// timer message that comes before that spacing has passed does nothing: it
+// neither answers nor lets the notice go, so a flood of forged timers costs
+// no more than the spacing allows.
 
 #include <windows.h>
 
@@ -37,6 +43,28 @@
 
 namespace nuv
 {
+// Milliseconds of the performance counter: the system tick count can lag a
+// timer by more than its own tick (Wine updates it coarsely), which would
+// make the window's own timer look early.
+inline ULONGLONG SpacingClockMs()
+{
+    LARGE_INTEGER frequency{};
+    LARGE_INTEGER counter{};
+    if (!::QueryPerformanceFrequency(&frequency) || frequency.QuadPart <= 0 || !::QueryPerformanceCounter(&counter))
+        return ::GetTickCount64();
+    return static_cast<ULONGLONG>(counter.QuadPart / frequency.QuadPart * 1000 +
+                                  counter.QuadPart % frequency.QuadPart * 1000 / frequency.QuadPart);
+}
+
+// Whether a spacing of spacingMs that began at began (SpacingClockMs) has
+// passed: Windows' own timer may come up to a tick of the system clock
+// early.
+inline bool SpacingHasPassed(ULONGLONG began, UINT spacingMs)
+{
+    constexpr ULONGLONG kClockTickMs = 16;
+    return SpacingClockMs() - began + kClockTickMs >= spacingMs;
+}
+
 class SpacedNotice
 {
 public:
@@ -85,13 +113,22 @@ public:
         return true;
     }
 
-    // GUI thread, on WM_TIMER of Timer(): true when something changed since
-    // the last read; the caller reads now and the timer goes on. False when
-    // nothing did: the timer stops and the next change posts at once.
+    // GUI thread, on WM_TIMER of Timer(): true when the spacing has passed
+    // and something changed since the last read; the caller reads now and
+    // the timer goes on. False when nothing did (the timer stops and the next
+    // change posts at once), and when the spacing has not passed yet (a timer
+    // message posted by another program: nothing changes).
     bool Due(HWND window)
     {
+        if (!m_held.load() || !SpacingHasPassed(m_spacingBegan, m_spacingMs))
+            return false;
         if (m_changed.exchange(false))
+        {
+            // The next turn is a spacing from this read: set again, as the
+            // timer's own period began before the read.
+            Hold(window);
             return true;
+        }
         if (m_beforeRelease)
             m_beforeRelease();
         ::KillTimer(window, m_timer);
@@ -124,6 +161,7 @@ public:
 private:
     void Hold(HWND window)
     {
+        m_spacingBegan = SpacingClockMs();
         if (!window || !::SetTimer(window, m_timer, m_spacingMs, nullptr))
             m_held.store(false);
     }
@@ -135,6 +173,8 @@ private:
     // Notify's post is queued and not yet taken.
     std::atomic<bool> m_posted{false};
     std::atomic<bool> m_changed{false};
+    // GUI thread: when the spacing the timer ends began (SpacingClockMs).
+    ULONGLONG m_spacingBegan = 0;
     std::function<void()> m_beforeRelease;
 };
 } // namespace nuv

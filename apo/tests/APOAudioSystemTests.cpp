@@ -702,6 +702,54 @@ TEST_F(ApoAudioSystem, AQuitPassesAFloodOfChoicesOfOtherDevicesOrOfNone)
     }
 }
 
+TEST_F(ApoAudioSystem, AChoiceByCopiedDataIsAnsweredFromWhatIsThereNow)
+{
+    // What a driver change does under the running back end, after its last
+    // listing and with no device notice.
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+        const wchar_t* chosen;
+        LRESULT answer;
+        const wchar_t* current;
+    } cases[] = {
+        {"C given the APO: answered 1 at the first try",
+         [&] { SetDword(Properties(kNuvSceneGuidC), kValueApoFlag, 1); }, kNuvSceneGuidC, 1, kNuvSceneGuidC},
+        {"B's APO taken away: answered 0, A kept",
+         [&] { SetDword(Properties(kNuvSceneGuidB), kValueApoFlag, 0); }, kNuvSceneGuidB, 0, kNuvSceneGuidA},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NuvAPOAudioSystem& system = Make();
+        ASSERT_EQ(Current(), kNuvSceneGuidA);
+        c.change();
+        EXPECT_EQ(SendChoice(system.Window(), c.chosen), c.answer);
+        EXPECT_TRUE(nuv::PumpMessagesUntil([&] { return Current() == c.current; }, kArrivalMs)) << Current();
+        apotest::PumpFor(kQuietMs);
+        EXPECT_EQ(Current(), c.current);
+        EXPECT_EQ(Count(NuvAudioSystemEvent::CurrentDeviceChanged), c.answer == 1 ? 1u : 0u);
+        m_system.reset();
+    }
+}
+
+TEST_F(ApoAudioSystem, ASettingsNoticeCarryingAnotherEventGivesTheSettingsEvent)
+{
+    // Another program's notice with wParam 4 (a device choice) while B is
+    // current: the panels hear of B's settings, not of a device.
+    NuvAPOAudioSystem& system = Make();
+    ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, NuvVariant(kNuvSceneGuidB).v));
+    apotest::PumpFor(kQuietMs);
+    m_log.clear();
+    ASSERT_TRUE(::PostMessageW(system.Window(), kNuvMsgSettingsChanged, 4, 0));
+    ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidB), L"T", 4));
+    PumpUntil(NuvAudioSystemEvent::DeviceSettingsChanged, 1);
+    EXPECT_GE(Count(NuvAudioSystemEvent::DeviceSettingsChanged), 1u);
+    EXPECT_EQ(Count(NuvAudioSystemEvent::CurrentDeviceChanged), 0u);
+    EXPECT_EQ(Current(), kNuvSceneGuidB);
+}
+
 TEST_F(ApoAudioSystem, SubkeyWritesAndStaleNotificationsGiveNoEvent)
 {
     NuvAPOAudioSystem& system = Make();

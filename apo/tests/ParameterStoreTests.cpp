@@ -40,6 +40,32 @@ TEST(ParameterStore, MissingPathCreatesNothing)
     EXPECT_FALSE(apotest::KeyExists(L"Software\\Nuv Tests\\store-missing"));
 }
 
+TEST(ParameterStore, OpenedInTheGapFindsTheKeyMadeAgain)
+{
+    // A driver update deletes an endpoint's keys and makes them again; the
+    // store was opened in between, and the gap may come again and again.
+    const std::wstring base = apotest::MakeTree(L"store-gap");
+    ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, base.c_str()), ERROR_SUCCESS);
+    NuvPAPOParameterStore store;
+    store.Open(HKEY_LOCAL_MACHINE, base);
+    EXPECT_FALSE(store.SetControl("GPAPO-Process Enable", NuvUTSControlValue("GPAPO-Process Enable", 1)));
+    EXPECT_FALSE(apotest::KeyExists(base));
+    for (DWORD gap = 1; gap <= 3; ++gap)
+    {
+        SCOPED_TRACE(gap);
+        (void)apotest::MakeTree(L"store-gap");
+        ASSERT_TRUE(store.SetControl("GPAPO-Process Enable", NuvUTSControlValue("GPAPO-Process Enable", 1)));
+        EXPECT_TRUE(apotest::Read(base, kGlobal + L",0").IsDword(1));
+        NuvUTSControlValue value("GPAPO-Process Enable", 7);
+        EXPECT_TRUE(store.GetControl("GPAPO-Process Enable", value));
+        EXPECT_EQ(value.m_intValue, 1);
+        // The next gap: nothing lands, nothing is made.
+        ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, base.c_str()), ERROR_SUCCESS);
+        EXPECT_FALSE(store.SetControl("GPAPO-Process Enable", NuvUTSControlValue("GPAPO-Process Enable", 1)));
+        EXPECT_FALSE(apotest::KeyExists(base));
+    }
+}
+
 TEST(ParameterStore, RootIsAlwaysTheMachine)
 {
     const std::wstring base = apotest::MakeTree(L"store-root");

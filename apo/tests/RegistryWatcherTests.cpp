@@ -231,6 +231,53 @@ TEST_F(RegistryWatcher, AKeyDeletedAndMadeAgainIsWatchedAgain)
     }
 }
 
+TEST_F(RegistryWatcher, AKeyInTheGapOfItsMakingAgainIsWaitedFor)
+{
+    // The watch starts while a driver update has the key deleted (with its
+    // parent or without), and the gap comes again and again.
+    const struct
+    {
+        const char* name;
+        std::wstring deleted;
+    } cases[] = {
+        {"the key", m_path},
+        {"its parent too", L"Software\\Nuv Tests Watcher"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, c.deleted.c_str()), ERROR_SUCCESS);
+        Calls calls;
+        NuvRegistryWatcher watcher(m_path.c_str(), NuvRegistryWatcher::MissingKey::WaitedFor);
+        ASSERT_TRUE(watcher.SetCallback(&Count, &calls));
+        for (unsigned gap = 1; gap <= 3; ++gap)
+        {
+            SCOPED_TRACE(gap);
+            while (NextCall(calls, kQuietMs / 5))
+            {
+            }
+            const int before = calls.count.load();
+            nuv::ScopedRegKey key;
+            ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, m_path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                        key.Receive(), nullptr),
+                      ERROR_SUCCESS);
+            EXPECT_TRUE(nuv::WaitFor([&] { return watcher.KeyOpenings() == gap && calls.count.load() > before; },
+                                     kArrivalMs))
+                << watcher.KeyOpenings() << " openings, " << calls.count.load() - before << " calls";
+            while (NextCall(calls, kQuietMs))
+            {
+            }
+            // Its writes are heard.
+            const int heard = calls.count.load();
+            ASSERT_TRUE(Write(m_path));
+            EXPECT_TRUE(NextCall(calls, kArrivalMs));
+            EXPECT_GT(calls.count.load(), heard);
+            key.Reset();
+            ASSERT_EQ(::RegDeleteTreeW(HKEY_LOCAL_MACHINE, c.deleted.c_str()), ERROR_SUCCESS);
+        }
+    }
+}
+
 TEST_F(RegistryWatcher, DestroyingAWaitingWatcherEndsItsWorker)
 {
     Calls calls;

@@ -1,5 +1,5 @@
 // The back ends' hidden window over a stand-in back end: a device selection
-// from outside is answered from the last listing; it is carried out at once,
+// from outside is answered from what is there now; it is carried out at once,
 // or, when it meets a batch of control values, once that batch is over, or,
 // right after another switch, at the window's next turn.
 #include <windows.h>
@@ -15,6 +15,7 @@
 
 #include "NuvAudioSystemWindow.h"
 #include "NuvMessagePump.h"
+#include "NuvSpacedNotice.h"
 #include "NuvUTSControlHandler.h"
 
 namespace
@@ -38,7 +39,7 @@ struct Selection
 
 // Lists A and B (and whatever arrives) and records what its window makes
 // current, and whether a batch was being handled then; counts its device
-// listings. Like the real back ends it listed once as it was made.
+// listings and its look-ups of one device.
 class StandInBackEnd : public INuvAudioSystem, private INuvAudioSystemWindowOwner
 {
 public:
@@ -56,7 +57,6 @@ public:
     void GetDevices(std::vector<NuvAudioDeviceEntry>& list, bool) override
     {
         ++m_listings;
-        m_known = m_present;
         for (const std::wstring& id : m_present)
         {
             NuvAudioDeviceEntry entry;
@@ -73,13 +73,16 @@ public:
     // No turn coming: the next selection is carried out at once.
     bool Resting() const { return !m_deferred.IsSpacing() && !m_deferred.IsWaking(); }
     int m_listings = 0;
-    // The devices a listing finds now.
+    int m_lookups = 0;
+    // The devices there now.
     std::vector<std::wstring> m_present{kIdA, kIdB};
 
 private:
-    INuvAudioSystem& WindowAudioSystem() override { return *this; }
     LRESULT SelectListedDevice(const VARIANT& id) override
     {
+        // As the real ones do, a device that has gone is refused.
+        if (!IsPresent(id))
+            return 0;
         m_selected.push_back({V_BSTR(&id), NuvControlBatchInProgress()});
         m_current = V_BSTR(&id);
         return 1;
@@ -88,16 +91,20 @@ private:
     {
         return !m_current.empty() && V_VT(&id) == VT_BSTR && m_current == V_BSTR(&id);
     }
-    bool IsListedDevice(const VARIANT& id) override
+    bool IsDeviceThere(const VARIANT& id) override
     {
-        return V_VT(&id) == VT_BSTR && std::find(m_known.begin(), m_known.end(), V_BSTR(&id)) != m_known.end();
+        ++m_lookups;
+        return IsPresent(id);
+    }
+    bool IsPresent(const VARIANT& id) const
+    {
+        return V_VT(&id) == VT_BSTR && std::find(m_present.begin(), m_present.end(), V_BSTR(&id)) != m_present.end();
     }
     NuvDeferredDeviceSelection& DeferredSelection() override { return m_deferred; }
     bool OnBackEndMessage(UINT, WPARAM, LPARAM, LRESULT&) override { return false; }
 
     std::vector<Selection>& m_selected;
     std::wstring m_current;
-    std::vector<std::wstring> m_known{kIdA, kIdB};
     NuvDeferredDeviceSelection m_deferred;
     nuv::ScopedOwnedWindow m_window;
 };
@@ -323,30 +330,99 @@ TEST_F(AudioSystemWindow, ChoicesBeforeThePanelsHadATurnAreCarriedOutAsOneTheLat
     EXPECT_EQ(m_selected.back(), (Selection{kIdA, false}));
 }
 
-TEST_F(AudioSystemWindow, AnIdNotListedIsAnsweredZeroAndAsksForOneListingAtTheTurn)
+TEST_F(AudioSystemWindow, AChoiceIsAnsweredFromWhatIsThereNow)
 {
-    // C arrives after the last listing: the sender's call lists nothing, and
-    // however many tries come before the turn, the turn lists once; that
-    // listing answers the next try.
-    m_backEnd->m_present.push_back(kUnlisted);
-    const int listings = m_backEnd->m_listings;
-    for (int i = 0; i < 50; ++i)
+    const struct
     {
-        std::wstring c = kUnlisted;
-        EXPECT_EQ(SendSelection(Window(), c), 0);
+        const char* name;
+        // What changes after the back end last listed, before the choice.
+        std::function<void(std::vector<std::wstring>& present)> change;
+        std::wstring chosen;
+        LRESULT answer;
+        std::vector<Selection> selected;
+    } cases[] = {
+        {"a device that has just arrived, at the first try",
+         [](std::vector<std::wstring>& present) { present.push_back(kUnlisted); }, kUnlisted, 1, {{kUnlisted, false}}},
+        {"a device that has left",
+         [](std::vector<std::wstring>& present) { present.erase(present.begin() + 1); }, kIdB, 0, {}},
+        {"an id that was never there", [](std::vector<std::wstring>&) {}, kUnlisted, 0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_backEnd = std::make_unique<StandInBackEnd>(m_selected);
+        m_selected.clear();
+        std::vector<NuvAudioDeviceEntry> listed;
+        m_backEnd->GetDevices(listed, false);
+        c.change(m_backEnd->m_present);
+        std::wstring id = c.chosen;
+        EXPECT_EQ(SendSelection(Window(), id), c.answer);
+        EXPECT_EQ(m_selected, c.selected);
+        // One device looked up, none listed.
+        EXPECT_EQ(m_backEnd->m_lookups, 1);
+        EXPECT_EQ(m_backEnd->m_listings, 1);
+        ASSERT_TRUE(Rests());
+        EXPECT_EQ(m_selected, c.selected);
     }
-    EXPECT_EQ(m_backEnd->m_listings, listings);
-    EXPECT_TRUE(m_selected.empty());
-    EXPECT_TRUE(nuv::PumpMessagesUntil([&] { return m_backEnd->m_listings > listings; }, kTurnMs));
-    ASSERT_TRUE(Rests());
-    EXPECT_EQ(m_backEnd->m_listings, listings + 1);
-    // Nothing was selected by the tries that were answered 0.
-    EXPECT_TRUE(m_selected.empty());
+}
 
-    std::wstring c = kUnlisted;
-    EXPECT_EQ(SendSelection(Window(), c), 1);
+TEST_F(AudioSystemWindow, ADeviceThatLeavesWhileItsChoiceWaitsIsNotSwitchedTo)
+{
+    std::wstring a = kIdA;
+    std::wstring b = kIdB;
+    ASSERT_EQ(SendSelection(Window(), a), 1);
+    // B waits for the turn after A's switch, and leaves meanwhile.
+    ASSERT_EQ(SendSelection(Window(), b), 1);
+    m_backEnd->m_present = {kIdA};
+    ASSERT_TRUE(Rests());
+    EXPECT_EQ(m_selected, (std::vector<Selection>{{kIdA, false}}));
+}
+
+TEST_F(AudioSystemWindow, AFloodOfAnUnknownIdCostsOneLookUpPerSpacing)
+{
+    // Every 100 ms for a second, from a sender that never gives up; C comes
+    // half-way, and the next look-up finds it.
+    const ULONGLONG started = ::GetTickCount64();
+    LRESULT last = 0;
+    int tries = 0;
+    while (::GetTickCount64() - started < 1000)
+    {
+        if (tries == 5)
+            m_backEnd->m_present.push_back(kUnlisted);
+        std::wstring c = kUnlisted;
+        last = SendSelection(Window(), c);
+        ++tries;
+        if (last == 1)
+            break;
+        nuv::PumpMessagesFor(100);
+    }
+    const ULONGLONG spacings = (::GetTickCount64() - started) / kNuvOutsideChoiceSpacingMs;
+    EXPECT_EQ(last, 1) << "the device that came was never found";
+    EXPECT_GE(m_backEnd->m_lookups, 2);
+    EXPECT_LE(static_cast<ULONGLONG>(m_backEnd->m_lookups), spacings + 1);
+    EXPECT_LT(m_backEnd->m_lookups, tries);
     EXPECT_EQ(m_selected, (std::vector<Selection>{{kUnlisted, false}}));
-    EXPECT_EQ(m_backEnd->m_listings, listings + 1);
+}
+
+TEST_F(AudioSystemWindow, ATimerPostedBeforeTheSpacingCarriesOutNothing)
+{
+    std::wstring a = kIdA;
+    std::wstring b = kIdB;
+    const ULONGLONG switched = nuv::SpacingClockMs();
+    ASSERT_EQ(SendSelection(Window(), a), 1);
+    ASSERT_EQ(SendSelection(Window(), b), 1);
+    // Another program's timer messages of the turn's id, well before it.
+    for (int i = 0; i < 20; ++i)
+    {
+        ASSERT_TRUE(::PostMessageW(Window(), WM_TIMER, kNuvOutsideChoiceTimer, 0));
+        nuv::DispatchWaitingMessages();
+        if (nuv::SpacingClockMs() - switched + 20 >= kNuvOutsideChoiceSpacingMs)
+            break; // a very slow machine: the rest would not be early
+        EXPECT_EQ(m_selected, (std::vector<Selection>{{kIdA, false}})) << "forged timer " << i;
+    }
+    // The real turn carries out B, a spacing after A.
+    ASSERT_TRUE(SelectedBecomes({{kIdA, false}, {kIdB, false}}));
+    EXPECT_GE(nuv::SpacingClockMs() - switched + 20, kNuvOutsideChoiceSpacingMs);
 }
 
 TEST_F(AudioSystemWindow, AWakeUpDispatchedInsideALaterBatchWaitsForThatOne)

@@ -12,7 +12,8 @@
 # outside write to the new key and write there. Then panelctl.exe posts, for
 # some seconds, the messages any program can post that ask for work (the
 # re-apply, "TaskbarCreated", the back end's settings notice): a click and
-# the quit must land within seconds after each. Run by
+# the quit must land within seconds after each; and after a second of pairs
+# of the re-apply and a forged timer of its spacing, a click within two. Run by
 # ctest (label "display", alone) inside the rig's X11 prefix with the audio
 # fixture, or by hand:
 #
@@ -206,6 +207,24 @@ post_round() {
 }
 
 post_round re-apply "$class" 1125
+
+# A WM_TIMER is an ordinary posted message: pairs of the re-apply and a timer
+# of the panel's spaced re-apply (3002), for one second, must not stand in
+# for the spacing, and a click after them lands within two seconds.
+echo "== posted re-apply and timer pairs: the panel starts, A current and processing on"
+reg add "$key_a" /v "$apo,0" /t REG_DWORD /d 1 /f >/dev/null
+start_panel pc "$out/posted-pairs-run.log" 300000 "$panel"
+check "posted pairs: A's Global Enable is 1" wait_apo_value "$key_a" 0 0x1 10
+e2e_run "$out/panelctl.stderr" "$ctl" --class "$class" post 1125 --pair 275 3002 --for 1 \
+  >"$out/flood-posted-pairs.txt"
+check "posted pairs: the flood was posted" grep -q '^posted [1-9]' "$out/flood-posted-pairs.txt"
+pc click "Power Button" --skin "$skin" --input >/dev/null
+check "posted pairs: the click switched processing off within 2 s" wait_apo_value "$key_a" 0 0x0 2
+pc show 2 >/dev/null
+check "posted pairs: the panel ended within 10 s" wait_for 10 panel_gone
+wait "$runner"
+check "posted pairs: the panel ended with 0" has_line "$out/posted-pairs-run.log" "exit 0"
+echo "--- posted pairs: panelctl"; cat "$out/flood-posted-pairs.txt"
 post_round TaskbarCreated "$class" TaskbarCreated
 post_round settings-notice NuvAPOAudioSystemClass 1048 5
 

@@ -71,6 +71,20 @@ protected:
         return false;
     }
 
+    // The notice's own timer message, once Windows made it.
+    bool TakeOwnTimer(const nuv::SpacedNotice& notice)
+    {
+        const ULONGLONG end = ::GetTickCount64() + kBoundMs;
+        while (::GetTickCount64() < end)
+        {
+            MSG message;
+            if (::PeekMessageW(&message, Window(), WM_TIMER, WM_TIMER, PM_REMOVE) && message.wParam == notice.Timer())
+                return true;
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        return false;
+    }
+
     nuv::ScopedOwnedWindow m_window;
 };
 
@@ -80,6 +94,7 @@ TEST_F(SpacedNoticeTest, AChangeBetweenTheLookAndTheReleaseIsAnswered)
     ASSERT_TRUE(notice.Notify(Window(), kNoticeMessage));
     ASSERT_TRUE(TakeQueuedNotice());
     ASSERT_TRUE(notice.Taken(Window()));
+    ASSERT_TRUE(TakeOwnTimer(notice));
 
     // The timer's turn finds nothing changed since the read; the source, on
     // its own thread, fires after that look and before the hold is let go,
@@ -139,6 +154,49 @@ TEST_F(SpacedNoticeTest, AnotherProgramsFloodCostsTwoAnswers)
         ASSERT_TRUE(TakeQueuedNotice());
         EXPECT_TRUE(notice.Taken(Window()));
         ASSERT_TRUE(AnswerUntilFree(notice, answers));
+    }
+}
+
+TEST_F(SpacedNoticeTest, ATimerPostedBeforeTheSpacingHasPassedChangesNothing)
+{
+    // Long enough that the forged timers below all come well before it ends.
+    constexpr UINT kLongSpacingMs = 400;
+    const struct
+    {
+        const char* name;
+        bool changedMeanwhile; // the source fired after the answer
+    } cases[] = {{"nothing changed since the answer", false}, {"a change waits for the spacing", true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        nuv::SpacedNotice notice(kTimer, kLongSpacingMs);
+        ASSERT_TRUE(notice.Notify(Window(), kNoticeMessage));
+        ASSERT_TRUE(TakeQueuedNotice());
+        ASSERT_TRUE(notice.Taken(Window()));
+        const ULONGLONG answered = nuv::SpacingClockMs();
+        if (c.changedMeanwhile)
+        {
+            ASSERT_TRUE(notice.Notify(Window(), kNoticeMessage));
+        }
+        // Another program's timer messages of the notice's id: none answers,
+        // and none lets the notice go.
+        for (int i = 0; i < 50; ++i)
+        {
+            ASSERT_TRUE(::PostMessageW(Window(), WM_TIMER, kTimer, 0));
+            MSG message;
+            ASSERT_TRUE(::PeekMessageW(&message, Window(), WM_TIMER, WM_TIMER, PM_REMOVE));
+            if (nuv::SpacingClockMs() - answered + 20 >= kLongSpacingMs)
+                break; // a very slow machine: the rest would not be early
+            EXPECT_FALSE(notice.Due(Window())) << "forged timer " << i << " answered";
+        }
+        // Still held: the source's next change posts nothing and waits for
+        // the spacing.
+        ASSERT_TRUE(notice.Notify(Window(), kNoticeMessage));
+        EXPECT_FALSE(TakeQueuedNotice()) << "a forged timer let the notice go";
+        int answers = 0;
+        ASSERT_TRUE(AnswerUntilFree(notice, answers));
+        EXPECT_EQ(answers, 1);
+        EXPECT_GE(nuv::SpacingClockMs() - answered + 20, kLongSpacingMs);
     }
 }
 

@@ -600,17 +600,25 @@ int HoldMutex(const std::vector<std::wstring>& args)
     return kDone;
 }
 
-// A flood's size: a count of posts to each window, or a time.
+// A flood's size: a count of posts to each window, or a time; and the
+// message posted after each of the flood's own, when there is one (a forged
+// timer after each re-apply).
 struct FloodSize
 {
     unsigned long long times = 0;
     unsigned long long seconds = 0;
+    UINT pairedMessage = 0;
+    WPARAM pairedWParam = 0;
 };
 
 int Flood(const std::vector<HWND>& windows, UINT message, WPARAM wParam, LPARAM lParam, const FloodSize& size)
 {
     unsigned long long posted = 0, refused = 0;
-    const auto post = [&](HWND window) { ++(::PostMessageW(window, message, wParam, lParam) ? posted : refused); };
+    const auto post = [&](HWND window) {
+        ++(::PostMessageW(window, message, wParam, lParam) ? posted : refused);
+        if (size.pairedMessage)
+            ++(::PostMessageW(window, size.pairedMessage, size.pairedWParam, 0) ? posted : refused);
+    };
     if (size.times)
     {
         for (HWND window : windows)
@@ -682,6 +690,15 @@ int WithWindow(const Options& options, HWND window)
                     return kBadCommandLine;
                 (args[i] == L"--times" ? size.times : size.seconds) = static_cast<unsigned long long>(number);
                 ++i;
+            }
+            else if (command == L"post" && args[i] == L"--pair" && i + 2 < args.size())
+            {
+                long long number = 0;
+                if (!MessageNumber(args[i + 1], size.pairedMessage) || !ParseNumber(args[i + 2], number) ||
+                    number < 0)
+                    return kBadCommandLine;
+                size.pairedWParam = static_cast<WPARAM>(number);
+                i += 2;
             }
             else
                 rest.push_back(args[i]);
