@@ -164,9 +164,10 @@ int RunInstallerStart(StartSkin& skin, const StartOptionMap& options, const NuvP
     DumpSkinStringsWhenAsked(skin, options);
     if (!skin.layoutOpened)
         return NotDoneExitCode(kind);
-    // The kernel back end keeps no preset trees: provisioning has nothing
-    // to do, and an elevated panel must not come up in the user's session.
-    if (kind == InstallerStart::Provisioning && skin.kernel)
+    // The kernel back end keeps no preset trees and no endpoint keys:
+    // provisioning and the codec option have nothing to do, and an elevated
+    // panel must not come up in the user's session.
+    if (kind != InstallerStart::ApplyEndpoint && skin.kernel)
         return InstallerStartExitCode(true);
     Localise(skin);
     // Provisioning sets the endpoints up itself, later, overwriting.

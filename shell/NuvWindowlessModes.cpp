@@ -64,12 +64,17 @@ void WriteUtf8Line(FILE* file, const std::wstring& name, const char* suffix, con
 }
 } // namespace
 
-bool ApplyCodecOptionToEndpoint(const std::wstring& keyPath)
+NuvCodecOptionResult ApplyCodecOptionToEndpoint(const std::wstring& keyPath)
 {
+    {
+        nuv::ScopedRegKey key;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) == ERROR_FILE_NOT_FOUND)
+            return NuvCodecOptionResult::NoApoValues;
+    }
     NuvPAPOParameterStore store;
     store.Open(HKEY_LOCAL_MACHINE, keyPath);
     if (!store.ControlMap())
-        return false;
+        return NuvCodecOptionResult::NoApoValues;
     NuvUTSControlValue speaker(kSpeakerMode, "");
     NuvUTSControlValue content(kContentType, "");
     (void)store.GetControl(kSpeakerMode, speaker);
@@ -83,7 +88,8 @@ bool ApplyCodecOptionToEndpoint(const std::wstring& keyPath)
         written = store.SetControl(kContentType, content);
     }
     const bool off = headphone || (content.m_textValue == "GPAPO-Game" && speaker.m_textValue == "GPAPO-External Stereo");
-    return store.SetControl(kProcessEnable, NuvUTSControlValue(kProcessEnable, off ? 0 : 1)) && written;
+    written = store.SetControl(kProcessEnable, NuvUTSControlValue(kProcessEnable, off ? 0 : 1)) && written;
+    return written ? NuvCodecOptionResult::Written : NuvCodecOptionResult::Refused;
 }
 
 int CodecOptionMode(const NuvWindowlessStart& start)
@@ -97,23 +103,24 @@ int CodecOptionMode(const NuvWindowlessStart& start)
         return InstallerStartExitCode(false);
     std::vector<NuvAudioDeviceEntry> devices;
     backEnd->GetDevices(devices, true);
-    bool found = false;
-    bool everyOne = true;
+    bool written = false;
+    bool refused = false;
     for (const NuvAudioDeviceEntry& device : devices)
     {
         if (!device.m_carriesApo || device.m_id.vt != VT_BSTR || !device.m_id.bstrVal)
             continue;
         const std::wstring id = device.m_id.bstrVal;
-        found = true;
-        if (!ApplyCodecOptionToEndpoint(std::wstring(kNuvApoSettingsRoot) + L"\\" + id))
+        const NuvCodecOptionResult result = ApplyCodecOptionToEndpoint(std::wstring(kNuvApoSettingsRoot) + L"\\" + id);
+        written = written || result == NuvCodecOptionResult::Written;
+        if (result == NuvCodecOptionResult::Refused)
         {
-            ::OutputDebugStringW((L"codec option: endpoint " + id + L" not written\n").c_str());
-            everyOne = false;
+            ::OutputDebugStringW((L"codec option: endpoint " + id + L" refused\n").c_str());
+            refused = true;
         }
         if (SelectDevice(*backEnd, id))
             ApplyPanelSettingsThrough(start.panel, backEnd, start.tuning);
     }
-    return InstallerStartExitCode(found && everyOne);
+    return InstallerStartExitCode(written && !refused);
 }
 
 int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset)

@@ -52,9 +52,14 @@ inline constexpr int InstallerStartExitCode(bool done)
 // The codec option's rule on one endpoint settings key (a path below HKLM):
 // a headphone endpoint plays "GPAPO-Game" content, and processing is off on
 // headphones and for games on external stereo speakers, on otherwise. A key
-// without the APO's values is left alone (false), as is one whose values
-// cannot be written (false); true when the rule's values were written.
-bool ApplyCodecOptionToEndpoint(const std::wstring& keyPath);
+// without the APO's values is left alone.
+enum class NuvCodecOptionResult
+{
+    Written,
+    NoApoValues, // left alone
+    Refused,     // a value could not be written
+};
+NuvCodecOptionResult ApplyCodecOptionToEndpoint(const std::wstring& keyPath);
 
 // What the codec option and provisioning need of the start.
 struct NuvWindowlessStart
@@ -73,10 +78,10 @@ struct NuvWindowlessStart
 // The skin's settings loaded from the archive alone, then with the start's
 // own APO back end and a Sound panel (or one derived from it) every endpoint
 // carrying the APO gets the rule above and the panel's settings again.
-// Done when every endpoint carrying the APO took the rule and at least one
-// did: no APO back end, no such endpoint or one refused is not done.
-// A skin the option is not for (no Sound panel) leaves it nothing to do:
-// done.
+// Done when an endpoint carrying the APO took the rule and none refused it:
+// no APO back end, nothing written or a refused key is not done.
+// A skin the option is not for (no Sound panel; the kernel back end, which
+// the installer start ends before) leaves it nothing to do: done.
 int CodecOptionMode(const NuvWindowlessStart& start);
 
 // "Devices" and the edition keys created where missing (owned by

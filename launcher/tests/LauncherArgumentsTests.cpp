@@ -87,3 +87,40 @@ TEST(LauncherArguments, WithoutTheSwitchTheResultFileStaysAsItWas)
     EXPECT_EQ(BuildChildCommandLine(kTemp, {L"x"}, resultFile), L"\"" + kTemp + L"\" x");
     EXPECT_EQ(resultFile, L"earlier");
 }
+
+TEST(LauncherArguments, TheResultCodeIsSetAsTheProfileCallSetsItKeepingEverythingElse)
+{
+    const struct
+    {
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"", "[ResponseResult]\r\nResultCode=1605\r\n"},
+        {"[Setup]\r\nStep=3", "[Setup]\r\nStep=3\r\n[ResponseResult]\r\nResultCode=1605\r\n"},
+        // The key's old value goes, every other line stays, names ignoring case and blanks.
+        {"[a]\r\nx=1\r\n [responseresult] \r\nOther=y\r\n resultcode = 0\r\n[b]\r\nz=2\r\n",
+         "[a]\r\nx=1\r\n [responseresult] \r\nOther=y\r\nResultCode=1605\r\n[b]\r\nz=2\r\n"},
+        // A key the section lacks follows its last line, before its blank lines.
+        {"[ResponseResult]\nOther=y\n\n[b]\nz=2\n", "[ResponseResult]\nOther=y\nResultCode=1605\r\n\n[b]\nz=2\n"},
+        {"[ResponseResult]", "[ResponseResult]\r\nResultCode=1605\r\n"},
+        // The same key in another section is not this one.
+        {"[b]\r\nResultCode=7\r\n", "[b]\r\nResultCode=7\r\n[ResponseResult]\r\nResultCode=1605\r\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.before);
+        EXPECT_EQ(WithProfileValue(c.before, "ResponseResult", "ResultCode", "1605"), c.after);
+    }
+    // UTF-16 with its mark stays UTF-16.
+    const auto utf16 = [](const std::string& ascii) {
+        std::string bytes = "\xFF\xFE";
+        for (char c : ascii)
+        {
+            bytes.push_back(c);
+            bytes.push_back('\0');
+        }
+        return bytes;
+    };
+    EXPECT_EQ(WithProfileValue(utf16("[ResponseResult]\r\nResultCode=0\r\n"), "ResponseResult", "ResultCode", "1605"),
+              utf16("[ResponseResult]\r\nResultCode=1605\r\n"));
+}

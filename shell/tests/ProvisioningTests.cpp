@@ -350,11 +350,11 @@ TEST_F(Provisioning, CodecOptionRule)
         store.Open(HKEY_LOCAL_MACHINE, endpoint);
         ASSERT_TRUE(store.SetControl("GPAPO-Speaker Mode", NuvUTSControlValue("GPAPO-Speaker Mode", c.speaker)));
         ASSERT_TRUE(store.SetControl("GPAPO-Content Type", NuvUTSControlValue("GPAPO-Content Type", c.content)));
-        ApplyCodecOptionToEndpoint(endpoint);
+        EXPECT_EQ(ApplyCodecOptionToEndpoint(endpoint), NuvCodecOptionResult::Written);
         EXPECT_EQ(ReadControlText(endpoint, "GPAPO-Content Type"), c.contentAfter) << c.speaker << " " << c.content;
         EXPECT_EQ(ReadControlText(endpoint, "GPAPO-Process Enable"), c.enable) << c.speaker << " " << c.content;
     }
     const std::wstring none = kRoot + L"\\{DDDDDDDD-0000-0000-0000-000000000004}";
-    ApplyCodecOptionToEndpoint(none);
+    EXPECT_EQ(ApplyCodecOptionToEndpoint(none), NuvCodecOptionResult::NoApoValues);
     EXPECT_TRUE(SnapshotOf(none).empty());
 }

@@ -878,6 +878,7 @@ TEST_F(WindowlessStart, TheInstallersStartsLeaveTheUsersProfileAsItIs)
         {L" /codec_option=quillbook_U_series", Laid::AgentMutexHeld},
         {L" /codec_option=quillbook_U_series", Laid::NoApoEndpoint},
         {L" /p=Internal_Music_Default", Laid::KernelSkin},
+        {L" /codec_option=quillbook_U_series", Laid::KernelSkin},
     };
     const std::wstring profile = PanelTestEnvironment::AppDataFolder() + L"\\Nuv Labs";
     const std::wstring folder = PanelTestEnvironment::AppDataFolder() + FindEditionInfo(kEditionSound)->subFolder;
@@ -951,9 +952,11 @@ TEST_F(WindowlessStart, TheInstallersStartsLeaveTheUsersProfileAsItIs)
         g_filterLoads = 0;
         nuv::SetReadFaultHookForTesting(&RecordRead);
         nuv::SetLibraryLoaderForTesting(&CountFilterLoads);
-        // Over these fakes the codec option finds no APO back end.
-        EXPECT_EQ(RunStart(L"/f=" + skin + c.arguments, hooks), codec ? kInstallerStartNotDone : -1);
-        // With the kernel back end there is nothing to provision.
+        // Over these fakes the codec option finds no APO back end; with the
+        // kernel one it has nothing to do.
+        EXPECT_EQ(RunStart(L"/f=" + skin + c.arguments, hooks),
+                  codec && c.laid != Laid::KernelSkin ? kInstallerStartNotDone : -1);
+        // With the kernel back end there is nothing to provision or rewrite.
         EXPECT_EQ(kernelBackEnds, 0);
         nuv::SetLibraryLoaderForTesting(nullptr);
         nuv::SetReadFaultHookForTesting(nullptr);

@@ -449,6 +449,21 @@ for laid in none links; do
       cmp -s "$out/outside/settings.before" "$outside_settings"
   done
 done
+# A skin naming the kernel controller: "p=" is the installer's all the same,
+# with nothing to provision it ends at once, makes nothing in the profile and
+# opens no window (a panel's start would wait in its window's loop).
+mkdir -p "$out/kernel"
+skin_with_properties "$out/kernel/AurelSound.zip" "$(dirname "$panel")/AurelSound.zip" KernelController=true
+lay_profile
+snapshot >"$out/profile-before-kernel.txt"
+run_panel "$out/kernel-provision.log" "/f=$(winpath "$out/kernel/AurelSound.zip")" /p=Internal_Music_Default
+check "p= with the kernel skin ends with -1" has_line "$out/kernel-provision.log" "exit -1"
+snapshot >"$out/profile-after-kernel.txt"
+check "p= with the kernel skin makes and changes nothing in the profile" \
+  cmp -s "$out/profile-before-kernel.txt" "$out/profile-after-kernel.txt"
+check "p= with the kernel skin leaves the file behind the INI's link as it was" \
+  cmp -s "$out/outside/hosts.before" "$outside_ini"
+echo "--- panelctl run (kernel-provision)"; cat "$out/kernel-provision.log"
 # What "r=" takes of such a profile: a file of its own, never a link's
 # target, a second name or a file in a linked folder (Wine follows a Unix
 # link to a file and reports no reparse point for it).
