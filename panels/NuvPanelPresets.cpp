@@ -64,6 +64,12 @@ NuvPanelPresetBook::NuvPanelPresetBook(NuvSelectionNames selectionNames, int32_t
 {
 }
 
+NuvPanelPresetBook::~NuvPanelPresetBook()
+{
+    if (m_table)
+        m_table->SetLateReadHandler(nullptr);
+}
+
 void NuvPanelPresetBook::SetTuningTable(NuvTuningTable* table, INuvSkinningSource* skin,
                                         const NuvStringList& advancedControls, INuvAudioSystem* audio,
                                         const std::function<void(NuvStringList&)>& fillControlNames)
@@ -75,9 +81,12 @@ void NuvPanelPresetBook::SetTuningTable(NuvTuningTable* table, INuvSkinningSourc
 
     if (table)
         m_lists.clear();
+    if (m_table && m_table != table)
+        m_table->SetLateReadHandler(nullptr);
     m_table = table;
     if (!table)
         return;
+    table->SetLateReadHandler(m_onLateRead);
 
     table->SetControlFilter(advancedControls);
     table->Load();

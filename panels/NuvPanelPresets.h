@@ -67,6 +67,15 @@ class NuvPanelPresetBook
 {
 public:
     explicit NuvPanelPresetBook(NuvSelectionNames selectionNames, int32_t onlyContent = kNuvAnyContent);
+    // The table is told to forget the panel's late-read call.
+    ~NuvPanelPresetBook();
+    NuvPanelPresetBook(const NuvPanelPresetBook&) = delete;
+    NuvPanelPresetBook& operator=(const NuvPanelPresetBook&) = delete;
+
+    // What the panel does when a save of the table read what the load could
+    // not (NuvTuningTable::SetLateReadHandler): given to every table set
+    // after it.
+    void OnLateRead(std::function<void()> call) { m_onLateRead = std::move(call); }
 
     // SetTuningTable's steps: "UserPresets" read from the skin ("true" only);
     // with a table the lists are cleared, its control filter becomes the
@@ -140,6 +149,7 @@ private:
     NuvStringList m_controlNames;
     NuvTuningTable* m_table = nullptr;
     bool m_userPresets = false;
+    std::function<void()> m_onLateRead;
 };
 
 // The key a preset command was posted for travels as lParam = key + 1: 0,
