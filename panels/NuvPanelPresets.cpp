@@ -64,12 +64,6 @@ NuvPanelPresetBook::NuvPanelPresetBook(NuvSelectionNames selectionNames, int32_t
 {
 }
 
-NuvPanelPresetBook::~NuvPanelPresetBook()
-{
-    if (m_table)
-        m_table->SetLateReadHandler(nullptr);
-}
-
 void NuvPanelPresetBook::SetTuningTable(NuvTuningTable* table, INuvSkinningSource* skin,
                                         const NuvStringList& advancedControls, INuvAudioSystem* audio,
                                         const std::function<void(NuvStringList&)>& fillControlNames)
@@ -81,12 +75,14 @@ void NuvPanelPresetBook::SetTuningTable(NuvTuningTable* table, INuvSkinningSourc
 
     if (table)
         m_lists.clear();
-    if (m_table && m_table != table)
-        m_table->SetLateReadHandler(nullptr);
     m_table = table;
     if (!table)
         return;
-    table->SetLateReadHandler(m_onLateRead);
+    if (m_onLateRead)
+        table->SetLateReadHandler([alive = std::weak_ptr<int>(m_alive), call = m_onLateRead] {
+            if (!alive.expired())
+                call();
+        });
 
     table->SetControlFilter(advancedControls);
     table->Load();
