@@ -631,6 +631,9 @@ void NuvAuVoiceProMainPanel::RefreshMeters()
 
 void NuvAuVoiceProMainPanel::SetTuningTable(NuvTuningTable* table)
 {
+    // What a save read late reaches the device and the drawer as a re-apply
+    // asked from outside does.
+    m_presetBook.OnLateRead([this] { m_messages.PostReapplySettings(m_window); });
     m_presetBook.SetTuningTable(table, m_source, AdvancedControlNames(), m_audioSystem,
                                 &NuvAppendControlNames<NuvTechStringsWrapper_PEAKRA, NuvTechStringsWrapper_ZYRAHD,
                                                        NuvTechStringsWrapper_AMHD, NuvTechStringsWrapper_RDHP,

@@ -78,6 +78,11 @@ void NuvPanelPresetBook::SetTuningTable(NuvTuningTable* table, INuvSkinningSourc
     m_table = table;
     if (!table)
         return;
+    if (m_onLateRead)
+        table->SetLateReadHandler([alive = std::weak_ptr<int>(m_alive), call = m_onLateRead] {
+            if (!alive.expired())
+                call();
+        });
 
     table->SetControlFilter(advancedControls);
     table->Load();

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <map>
 #include <optional>
 #include <string>
@@ -67,6 +68,10 @@ class NuvPanelPresetBook
 {
 public:
     explicit NuvPanelPresetBook(NuvSelectionNames selectionNames, int32_t onlyContent = kNuvAnyContent);
+    // What the panel does when a save of the table read what the load could
+    // not (NuvTuningTable::SetLateReadHandler): given to every table set
+    // after it, and a no-op once the book is gone (a table may outlive it).
+    void OnLateRead(std::function<void()> call) { m_onLateRead = std::move(call); }
 
     // SetTuningTable's steps: "UserPresets" read from the skin ("true" only);
     // with a table the lists are cleared, its control filter becomes the
@@ -140,6 +145,9 @@ private:
     NuvStringList m_controlNames;
     NuvTuningTable* m_table = nullptr;
     bool m_userPresets = false;
+    std::function<void()> m_onLateRead;
+    // Expires with the book: the call given to a table checks it.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 // The key a preset command was posted for travels as lParam = key + 1: 0,

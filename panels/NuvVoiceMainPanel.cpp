@@ -65,6 +65,9 @@ void NuvVoiceMainPanel::SetAudioSystem(INuvAudioSystem* audioSystem)
 
 void NuvVoiceMainPanel::SetTuningTable(NuvTuningTable* table)
 {
+    // What a save read late reaches the device and the drawer as a re-apply
+    // asked from outside does.
+    m_presetBook.OnLateRead([this] { m_messages.PostReapplySettings(m_window); });
     NuvStringList drawerControls;
     m_advanced.GetControlNames(drawerControls, true);
     m_presetBook.SetTuningTable(table, m_source, drawerControls, m_audioSystem,

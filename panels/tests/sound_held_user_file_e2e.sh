@@ -2,13 +2,20 @@
 # End to end: the Sound panel of NuvPanel.exe over the real APO back end, its
 # user presets file of endpoint A held open without sharing by another
 # program (panelctl.exe's "hold", as a scanner or a backup program holds a
-# file), over three starts; what the user chose last always wins:
+# file), over six starts; what the user chose last always wins:
 #   1. the file held from a Steadvol click to the way out: the change waits
 #      beside it (".unsaved", Steadvol 0) and the file keeps its 1;
 #   2. the waiting changes held while the panel starts: the user clicks
-#      Steadvol twice (0, then 1) and both saves land, the file holds 1;
+#      Steadvol twice (0, then 1); no new version of the file outranks them,
+#      the clicks wait in the next side file (".unsaved2"), and the way out,
+#      the hold over, folds them all into the file, which holds 1;
 #   3. a plain start and one unrelated click (a slider): the file still holds
-#      Steadvol 1, with the slider's value, and nothing waits beside it.
+#      Steadvol 1, with the slider's value, and nothing waits beside it;
+#   4.-6. two holds in a row, a control of its own changed in each: a Steadvol
+#      click saved, then the file held and Definition set to 50 (it waits
+#      beside the file); the waiting changes held at the next load, one
+#      Steadvol click (it waits in ".unsaved2"), the hold ended before the way
+#      out; after a third, plain start the file holds both.
 # Run by ctest (label "display", alone) inside the rig's X11 prefix with the
 # audio fixture, or by hand:
 #
@@ -71,11 +78,17 @@ open_drawer() {
   check "the drawer opens" shot_until pc 20 "$opened" shots_differ "$closed" "$opened" "$sx" "$sy" "$dw" "$dh"
   settled_shot pc 10 "$opened"
 }
-# What the two files hold, for the log.
+# What the file and its side files hold, for the log.
 show_files() {
-  echo "the file: Steadvol $(control_values "$user_file" "LVW-Process Enable"); waiting beside it:" \
-    "$( [ -e "$unsaved" ] && echo "Steadvol $(control_values "$unsaved" "LVW-Process Enable")" || echo nothing)"
+  local side
+  echo "the file: Steadvol $(control_values "$user_file" "LVW-Process Enable")," \
+    "Definition $(control_values "$user_file" "ZYRAHD-Definition Level")"
+  for side in "$user_file".unsaved*; do
+    [ -e "$side" ] && echo "beside it, $(basename "$side"): Steadvol $(control_values "$side" "LVW-Process Enable")," \
+      "Definition $(control_values "$side" "ZYRAHD-Definition Level")"
+  done
 }
+no_side_files() { ! ls "$user_file".unsaved* >/dev/null 2>&1; }
 drawer_click() { check "click \"$1\"" pc click --advanced "$1" --skin "$(winpath "$skin")"; }
 # first_click ITEM WHAT COMMAND...: the first click on an item of a drawer
 # just opened, until the command tells its save landed (10 s each, three
@@ -107,7 +120,7 @@ save_key "$key_a" "$out/endpoint-a.reg"
 # saved/, and none there for this run.
 folder=$(prefs_folder)
 if [ -n "$folder" ]; then
-  for file in "$folder/$user_name" "$folder/$user_name.unsaved"; do
+  for file in "$folder/$user_name" "$folder/$user_name".unsaved*; do
     [ -e "$file" ] && mv -f "$file" "$out/saved/"
   done
 fi
@@ -118,7 +131,7 @@ cleanup() {
   [ -n "${key_a_made:-}" ] && reg delete "$key_a" /f >/dev/null
   folder=$(prefs_folder)
   if [ -n "$folder" ]; then
-    rm -f "$folder/$user_name" "$folder/$user_name.unsaved"
+    rm -f "$folder/$user_name" "$folder/$user_name".unsaved*
     for file in "$out/saved"/*; do
       [ -e "$file" ] && cp -f "$file" "$folder/"
     done
@@ -139,6 +152,7 @@ open_drawer
 check "the panel's folder of preferences is there" wait_for 10 prefs_made
 user_file=$(prefs_folder)/$user_name
 unsaved=$user_file.unsaved
+unsaved2=$user_file.unsaved2
 first_click "Steadvol Button" "A's user file is written with Steadvol 1" steadvol_is "$user_file" 1
 
 echo "== 1b. the file held: Steadvol off, and the way out"
@@ -154,9 +168,10 @@ echo "== 2. the waiting changes held while the panel starts; Steadvol off, then 
 hold_start "$unsaved"
 start_panel pc "$out/run2.log" 120000 "$panel"
 open_drawer
-first_click "Steadvol Button" "the file is saved with Steadvol 0" steadvol_is "$user_file" 0
+first_click "Steadvol Button" "Steadvol 0 waits in the next side file" steadvol_is "$unsaved2" 0
 drawer_click "Steadvol Button"
-check "the file is saved with Steadvol 1" wait_for 10 steadvol_is "$user_file" 1
+check "Steadvol 1 waits in the next side file" wait_for 10 steadvol_is "$unsaved2" 1
+check "the file is not saved over what it cannot read" steadvol_is "$user_file" 1
 hold_stop "$unsaved"
 end_panel pc "$out/run2.log" show 2
 show_files
@@ -170,9 +185,44 @@ open_drawer
 first_click "ZYRAHD Definition Level Slider" "the file is saved with Definition 50" definition_is "$user_file" 50
 show_files
 check "the file still holds the user's last Steadvol, 1" steadvol_is "$user_file" 1
-check "nothing waits beside the file" wait_for 10 test ! -e "$unsaved"
+check "nothing waits beside the file" wait_for 10 no_side_files
 end_panel pc "$out/run3.log" show 2
 show_files
 check "the file holds Steadvol 1 after the way out" steadvol_is "$user_file" 1
-check "and nothing waits beside it" test ! -e "$unsaved"
+check "and nothing waits beside it" no_side_files
+
+echo "== 4. Steadvol off is saved; the file held: Definition 50, and the way out"
+# As an earlier run left the file: Definition 60, so that the slider's 50 is
+# a change.
+sed -i 's|<control name="ZYRAHD-Definition Level">50</control>|<control name="ZYRAHD-Definition Level">60</control>|' \
+  "$user_file"
+check "the file holds Definition 60" definition_is "$user_file" 60
+start_panel pc "$out/run4.log" 120000 "$panel"
+open_drawer
+first_click "Steadvol Button" "the file is saved with Steadvol 0" steadvol_is "$user_file" 0
+hold_start "$user_file"
+drawer_click "ZYRAHD Definition Level Slider"
+end_panel pc "$out/run4.log" show 2
+show_files
+check "Definition 50 waits beside the file" definition_is "$unsaved" 50
+check "the file keeps Definition 60 and Steadvol 0" eval 'definition_is "$user_file" 60 && steadvol_is "$user_file" 0'
+hold_stop "$user_file"
+
+echo "== 5. the waiting changes held at the load: Steadvol on; the hold ends; the way out"
+hold_start "$unsaved"
+start_panel pc "$out/run5.log" 120000 "$panel"
+open_drawer
+first_click "Steadvol Button" "Steadvol 1 waits in the next side file" steadvol_is "$unsaved2" 1
+hold_stop "$unsaved"
+end_panel pc "$out/run5.log" show 2
+show_files
+
+echo "== 6. a plain start"
+start_panel pc "$out/run6.log" 120000 "$panel"
+open_drawer
+end_panel pc "$out/run6.log" show 2
+show_files
+check "the file holds Definition 50 from the first hold" definition_is "$user_file" 50
+check "and Steadvol 1 from the second" steadvol_is "$user_file" 1
+check "and nothing waits beside it" no_side_files
 finish_checks sound_held_user_file_e2e "output in $out"

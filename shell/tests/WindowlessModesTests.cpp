@@ -917,8 +917,11 @@ TEST_F(WindowlessStart, TheInstallersStartsLeaveTheUsersProfileAsItIs)
                                               (outside + L"\\settings.xml").c_str(), nullptr));
             }
             ASSERT_TRUE(nuv::WriteFileAtomically(folder + L"\\AurelSound_App.xml", AppControlsFile("Headphone")));
+            // The changes two runs left beside it: the later one wins.
             ASSERT_TRUE(
-                nuv::WriteFileAtomically(folder + L"\\AurelSound_App.xml.unsaved", AppControlsFile("External")));
+                nuv::WriteFileAtomically(folder + L"\\AurelSound_App.xml.unsaved", AppControlsFile("Internal")));
+            ASSERT_TRUE(
+                nuv::WriteFileAtomically(folder + L"\\AurelSound_App.xml.unsaved2", AppControlsFile("External")));
         }
         nuv::ScopedHandle agentMutex;
         if (c.laid == Laid::AgentMutexHeld)

@@ -841,3 +841,37 @@ TEST_F(TuningTable, AChangeNeitherSavedNorKeptBesideItsFileIsNotedForTheUserAtTh
     EXPECT_EQ(TakeUnkeptPresetFiles(), std::vector<std::string>{WideToUtf8(m_folder.File(UserFile()))});
     EXPECT_EQ(m_folder.Entries(), (std::vector<std::wstring>{L"Skin_Settings.xml", L"presets_Qx7.xml"}));
 }
+
+// Changes an earlier run left beside the user file, held by another program
+// at the load, are read by the first save after the hold: they show in the
+// effective presets from then on, under the change that save wrote, and the
+// panel is asked to apply the settings again, as when they change outside.
+TEST_F(TuningTable, ChangesReadLateReachTheEffectivePresetsAndThePanel)
+{
+    const std::wstring path = m_folder.File(UserFile());
+    const std::wstring waiting = path + L".unsaved";
+    NuvXMLPresetFile earlierRun;
+    const NuvUTSControlSettings earlier{{"AMHD-Basquo Level", 11}, {"AMHD-Speechlift Level", 12}};
+    ASSERT_TRUE(earlierRun.SetPreset("Internal_Music_User", &earlier, true));
+    ASSERT_TRUE(WritePresetFile(earlierRun, WideToUtf8(waiting)));
+    int told = 0;
+    m_table.SetLateReadHandler([&told] { ++told; });
+    nuv::ScopedFile held = nuv::testing::HoldWithoutSharing(waiting);
+    ASSERT_TRUE(held);
+    m_table.Load();
+    EXPECT_EQ(Preset(m_table, "Internal_Music_User"), kMusicDefault);
+
+    // Saved beside them while they are held: nothing is read yet.
+    EXPECT_TRUE(m_table.SetPresetControl("Internal_Music_User", NuvUTSControlValue("AMHD-Speechlift Level", 5)));
+    EXPECT_EQ(told, 0);
+    EXPECT_TRUE(nuv::testing::FileExists(path + L".unsaved2"));
+    held.Reset();
+
+    EXPECT_TRUE(m_table.SetPresetControl("Internal_Movie_User", NuvUTSControlValue("AMHD-Speechlift Level", 6)));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(Preset(m_table, "Internal_Music_User"),
+              (Lines{"AURGLOB-Global Enable=i:1", "AMHD-Speechlift Level=i:5", "AMHD-Basquo Level=i:11",
+                     "AMHD-Definition Front Level=i:55"}));
+    EXPECT_EQ(m_folder.Entries(), (std::vector<std::wstring>{L"Skin_Settings.xml", UserFile(), L"presets_Qx7.xml"}));
+    m_table.SetLateReadHandler(nullptr);
+}
