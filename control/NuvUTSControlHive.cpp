@@ -81,6 +81,7 @@ bool NuvUTSControlHive::SetControlValues(const NuvUTSControlSettings& batch, con
     Owed owed;
     owed.batch = &passed;
     owed.answers.resize(passed.size());
+    owed.asked = batch;
     for (size_t i = 0; i < passed.size(); ++i)
     {
         NuvUTSControlValue& value = passed[i];
@@ -142,7 +143,7 @@ bool NuvUTSControlHive::OnSetValues(const NuvUTSControlSettings& batch, const vo
         const NuvUTSControlValue& value = batch[i];
         const bool taken = Write(value);
         if (i < owed.answers.size() && owed.answers[i])
-            owed.answers[i](value, taken);
+            owed.answers[i](owed.asked[i], value, taken);
         if (taken)
         {
             shown.push_back(value);

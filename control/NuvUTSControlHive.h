@@ -57,9 +57,10 @@ public:
     // may rewrite it in place.
     using Holder = std::function<void(NuvUTSControlValue& value, const void* source)>;
     // Hears what the controllers made of the value the holder left (taken:
-    // no controller that names the control refused it), before any
-    // listener sees the batch.
-    using Answer = std::function<void(const NuvUTSControlValue& value, bool taken)>;
+    // no controller that names the control refused it), with the value as
+    // it was asked, before any listener sees the batch.
+    using Answer =
+        std::function<void(const NuvUTSControlValue& asked, const NuvUTSControlValue& written, bool taken)>;
     // Holds the named control for the owner; a second call of the same owner
     // for the same name replaces that hold, while its holds of other names
     // (one value may go by two names) and other owners' holds stay. The hive
@@ -100,6 +101,7 @@ private:
     {
         const NuvUTSControlSettings* batch = nullptr;
         std::vector<Answer> answers;
+        NuvUTSControlSettings asked;
     };
     Owed* m_owed = nullptr;
 };

@@ -37,7 +37,8 @@ NuvProcessingSwitch::NuvProcessingSwitch()
     for (const char* name : {kGlobalEnable, kProcessEnable})
         NuvUTSControlHive::Instance().HoldControl(
             this, name, [this](NuvUTSControlValue& value, const void*) { OnAsked(value); },
-            [this](const NuvUTSControlValue& value, bool taken) { OnAnswered(value, taken); });
+            [this](const NuvUTSControlValue& asked, const NuvUTSControlValue& written, bool taken)
+            { OnAnswered(asked, written, taken); });
 }
 
 NuvProcessingSwitch::~NuvProcessingSwitch()
@@ -199,28 +200,24 @@ bool NuvProcessingSwitch::LeftHeld(std::optional<bool> holds, bool taken)
 
 void NuvProcessingSwitch::OnAsked(NuvUTSControlValue& value)
 {
-    m_asked.reset();
     if (!value.IsInteger())
         return;
     // The same value travels on by the product's name, the one the panels
     // show Power by (and the kernel back end knows).
     value.m_name = kGlobalEnable;
-    m_asked = value.m_intValue != 0;
     // Every ask ends the pair rule's hold, once the device has taken it.
     if ((m_holds & ~static_cast<uint32_t>(NuvProcessingHold::PairRule)) != 0)
         value.m_intValue = 0;
 }
 
-void NuvProcessingSwitch::OnAnswered(const NuvUTSControlValue& value, bool taken)
+void NuvProcessingSwitch::OnAnswered(const NuvUTSControlValue& asked, const NuvUTSControlValue& written, bool taken)
 {
-    const std::optional<bool> asked = m_asked;
-    m_asked.reset();
     // A value the device refused is no one's wish: the switch stays as it
     // was, and the windows show what the device holds.
-    if (!asked || !taken || !value.IsInteger())
+    if (!taken || !asked.IsInteger() || !written.IsInteger())
         return;
-    TakeAsk(*asked);
-    m_told = value.m_intValue != 0;
+    TakeAsk(asked.m_intValue != 0);
+    m_told = written.m_intValue != 0;
     Told();
 }
 

@@ -154,7 +154,7 @@ private:
     // device must hold; it is the wish only once the device has taken it
     // (OnAnswered).
     void OnAsked(NuvUTSControlValue& value);
-    void OnAnswered(const NuvUTSControlValue& value, bool taken);
+    void OnAnswered(const NuvUTSControlValue& asked, const NuvUTSControlValue& written, bool taken);
     // What every ask does: it is the wanted enable, and it ends the pair
     // rule's hold.
     void TakeAsk(bool enable);
@@ -213,6 +213,4 @@ private:
     // the watchdog would take away again.
     bool m_settled = false;
     bool m_sendPending = false;
-    // The enable asked by the value the hive is writing now.
-    std::optional<bool> m_asked;
 };

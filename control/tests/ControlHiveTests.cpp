@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "ControlTestDoubles.h"
 #include "NuvUTSControlHive.h"
 
@@ -356,13 +360,13 @@ TEST(ControlHive, AHolderHearsWhatTheControllersMadeOfItsValueBeforeAnyListener)
         hive.RegisterHandler(&listener);
         listener.m_batches.clear();
         int holder = 0;
-        std::vector<std::pair<int, bool>> answers;
+        std::vector<std::tuple<int, int, bool>> answers;
         size_t batchesAtAnswer = 99;
         hive.HoldControl(
             &holder, "A-Power", [](NuvUTSControlValue& value, const void*) { value.m_intValue = 0; },
-            [&](const NuvUTSControlValue& value, bool taken)
+            [&](const NuvUTSControlValue& asked, const NuvUTSControlValue& written, bool taken)
             {
-                answers.emplace_back(value.m_intValue, taken);
+                answers.emplace_back(asked.m_intValue, written.m_intValue, taken);
                 batchesAtAnswer = listener.m_batches.size();
             });
 
@@ -370,7 +374,7 @@ TEST(ControlHive, AHolderHearsWhatTheControllersMadeOfItsValueBeforeAnyListener)
         batch.emplace_back("A-Other", 3);
         batch.emplace_back("A-Power", 1);
         EXPECT_EQ(hive.SetControlValues(batch, nullptr), !refused);
-        EXPECT_EQ(answers, (std::vector<std::pair<int, bool>>{{0, !refused}}));
+        EXPECT_EQ(answers, (std::vector<std::tuple<int, int, bool>>{{1, 0, !refused}}));
         EXPECT_EQ(batchesAtAnswer, 0u);
         EXPECT_EQ(owner.m_values["A-Power"], refused ? 1 : 0);
         hive.ReleaseControl(&holder);
