@@ -15,6 +15,7 @@
 #include "NuvAuSoundMainPanel.h"
 #include "NuvAuVoiceProMainPanel.h"
 #include "NuvAurelPreferences.h"
+#include "NuvMainWindowMessages.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelStandby.h"
 #include "NuvScopedSeam.h"
@@ -246,10 +247,16 @@ TEST_F(ContractTest, AnotherProgramsFloodOfAMessageThatAsksForWorkCostsTwoOfIt)
         UINT message;
         WPARAM wParam;
         bool tray;
+        // Posted after each message of the flood: a WM_TIMER of this id,
+        // which stands in for the spacing no more than the message does.
+        UINT_PTR pairedTimer = 0;
     } cases[] = {
         {"the re-apply message", NUVPM_REAPPLYSETTINGS, 0, false},
         {"a console connect", WM_WTSSESSION_CHANGE, WTS_CONSOLE_CONNECT, false},
         {"TaskbarCreated", NuvTaskbarCreatedMessage(), 0, true},
+        {"the re-apply, each with its spacing's timer", NUVPM_REAPPLYSETTINGS, 0, false, kNuvOutsideReapplyTimerId},
+        {"TaskbarCreated, each with its spacing's timer", NuvTaskbarCreatedMessage(), 0, true,
+         kNuvTaskbarCreatedTimerId},
     };
     for (const auto& c : cases)
     {
@@ -279,15 +286,36 @@ TEST_F(ContractTest, AnotherProgramsFloodOfAMessageThatAsksForWorkCostsTwoOfIt)
         const HWND window = panel.GetWindow();
         std::thread sender([&] {
             for (int i = 0; i < kFlood; ++i)
+            {
                 ASSERT_TRUE(::PostMessageW(window, c.message, c.wParam, 0));
+                if (c.pairedTimer)
+                {
+                    ASSERT_TRUE(::PostMessageW(window, WM_TIMER, c.pairedTimer, 0));
+                }
+            }
         });
         sender.join();
         const auto flooded = [&] {
             MSG message;
             return ::PeekMessageW(&message, window, c.message, c.message, PM_NOREMOVE) != FALSE;
         };
+        const ULONGLONG started = nuv::SpacingClockMs();
         EXPECT_TRUE(PumpUntil([&] { return work() >= 2 && !flooded(); }, 5000));
-        EXPECT_EQ(work(), 2u);
+        if (!c.pairedTimer)
+        {
+            EXPECT_EQ(work(), 2u);
+        }
+        else
+        {
+            // A forged timer that comes once a spacing has passed is as good
+            // as the panel's own: one answer per spacing while the flood is
+            // taken, at most.
+            ASSERT_TRUE(PumpUntil([&] { return !flooded(); }, 5000));
+            PumpFor(2 * kNuvOutsideMessageSpacingMs);
+            const size_t spacings = (nuv::SpacingClockMs() - started) / kNuvOutsideMessageSpacingMs;
+            EXPECT_GE(work(), 2u);
+            EXPECT_LE(work(), 2 + spacings);
+        }
         DestroyPanel();
         m_trayShell.Clear();
     }
