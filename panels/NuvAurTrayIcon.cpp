@@ -1,5 +1,6 @@
 #include "NuvAurTrayIcon.h"
 
+#include "NuvMainWindowMessages.h"
 #include "NuvPanelMessages.h"
 #include "NuvPanelResources.h"
 #include "NuvStringHandler.h"
@@ -41,8 +42,7 @@ void NuvAurTrayIcon::Quit()
 
 void NuvAurTrayIcon::RestorePanel()
 {
-    ::ShowWindow(m_panelWindow, SW_SHOW);
-    ::SetForegroundWindow(m_panelWindow);
+    NuvRestoreMainPanel(m_panelWindow);
     ::PostMessageW(m_panelWindow, WM_NULL, 0, 0);
 }
 
@@ -180,7 +180,8 @@ LRESULT NuvAurTrayIcon::OnTrayMessage(WPARAM, LPARAM lParam)
         if (!::GetMenuItemInfoW(popup, row.command, FALSE, &info))
             continue;
         UINT flags = MF_BYCOMMAND | MF_STRING;
-        if (row.command == IDM_NUV_TRAY_RESTORE && ::IsWindowVisible(m_panelWindow))
+        // A minimised window counts as visible, yet is one to bring back.
+        if (row.command == IDM_NUV_TRAY_RESTORE && ::IsWindowVisible(m_panelWindow) && !::IsIconic(m_panelWindow))
             flags |= MF_GRAYED;
         ::ModifyMenuW(popup, row.command, flags, row.command, strings.GetString(row.key));
     }

@@ -42,7 +42,8 @@ public:
     virtual void ToggleProcessing() = 0;
     // Posts the quit message (exit code 0).
     virtual void Quit();
-    // Shows the window, brings it to the foreground and posts WM_NULL to it.
+    // Shows the window (restored when minimised), brings it to the foreground
+    // and posts WM_NULL to it.
     virtual void RestorePanel();
 
     // Loads the icons once, keeps the window, the state source (the back end's
@@ -72,6 +73,9 @@ public:
     // Null restores Shell_NotifyIconW.
     void SetTrayShell(INuvTrayShell* shell) { m_shell = shell; }
     HWND GetTrayWindow() const { return m_panelWindow; }
+    // Add ran and Remove has not since: the icon is in the tray, or comes
+    // with the taskbar ("TaskbarCreated").
+    bool IconAdded() const { return m_added; }
     INuvUTSControlHandler* GetStateSource() const { return m_stateSource; }
 
 protected:

@@ -139,10 +139,11 @@ struct NuvPanelMessageParts
 };
 
 // The message cases before the base: the shared messages (NuvMainWindowMessages),
-// WM_HELP, WM_COMMAND (a preset command, else the tray menu's), WM_SYSCOMMAND
-// (Help, About, the tray's hiding, else a device of the devices popup: every
-// listed device has its command, also at index 50 and beyond, above the
-// 2100-2149 range, or a menu item would be a device the user cannot choose),
+// WM_HELP, WM_COMMAND (a preset command, else the tray menu's, else a device
+// of the devices popup), WM_SYSCOMMAND (Help, About, the tray's hiding, else a
+// device of the devices popup: every listed device has its command, also at
+// index 50 and beyond, above the 2100-2149 range, or a menu item would be a
+// device the user cannot choose),
 // the standby messages (a device listed again after none was makes the
 // current device one that is listed) and NUVPM_DEVICESCHANGED. True when the procedure
 // returns result without its base.
@@ -158,15 +159,19 @@ bool NuvPanelMessagesBeforeBase(Panel& panel, const NuvPanelMessageParts& parts,
         panel.ShowHelp();
         break;
     case WM_COMMAND:
-        if (!NuvHandlePresetCommand(panel, parts.presets, panel.GetWindow(), wParam, lParam))
-            panel.OnMenuCommand(LOWORD(wParam));
+        // Wine delivers a pick in a popup of the system menu (the devices)
+        // as WM_COMMAND where Windows sends WM_SYSCOMMAND: a menu's command
+        // that is neither a preset's nor the tray's is a device's.
+        if (!NuvHandlePresetCommand(panel, parts.presets, panel.GetWindow(), wParam, lParam) &&
+            !panel.OnMenuCommand(LOWORD(wParam)) && HIWORD(wParam) == 0 && lParam == 0)
+            (void)parts.devices.SelectCommand(parts.audio, LOWORD(wParam));
         break;
     case WM_SYSCOMMAND:
         if (wParam == parts.helpCommand)
             panel.ShowHelp();
         else if (wParam == parts.aboutCommand)
             panel.ShowAbout();
-        else if (const NuvTrayCommand tray = NuvTraySystemCommand(panel, wParam, parts.minimizeHides);
+        else if (const NuvTrayCommand tray = NuvTraySystemCommand(panel, panel, wParam, parts.minimizeHides);
                  tray == NuvTrayCommand::Hidden)
         {
             result = 0;

@@ -119,6 +119,7 @@ void NuvQuitMainPanel(NuvAurTrayIcon& tray, NuvAurelMainWindow& mainWindow, bool
 
 void NuvRestoreMainPanel(HWND window)
 {
-    ::ShowWindow(window, SW_SHOW);
+    // SW_SHOW leaves a minimised window minimised.
+    ::ShowWindow(window, ::IsIconic(window) ? SW_RESTORE : SW_SHOW);
     ::SetForegroundWindow(window);
 }

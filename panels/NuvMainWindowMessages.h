@@ -115,5 +115,6 @@ private:
 // The panels' tray Quit: the icon goes, with setQuitReason the quit reason
 // becomes 2 unless one was set, and the message loop ends with 0.
 void NuvQuitMainPanel(NuvAurTrayIcon& tray, NuvAurelMainWindow& mainWindow, bool setQuitReason = true);
-// The panels' RestorePanel: shown and brought to the foreground.
+// The panels' RestorePanel: shown, restored when minimised, and brought to
+// the foreground.
 void NuvRestoreMainPanel(HWND window);

@@ -10,6 +10,7 @@
 // edition has for an empty list.
 //   BuildDevicesMenu      -> devices.Build(window, audio, [this] { OnCurrentDeviceChecked(); })
 //   WM_SYSCOMMAND 2100+   -> devices.SelectCommand(audio, command)
+//   WM_COMMAND 2100+      -> the same (Wine sends it for a pick in the popup)
 //   NUVPM_DEVICESCHANGED  -> devices.ReselectIfGone(audio), then BuildDevicesMenu
 //   event 4               -> if (devices.TakeCurrent(audio, index, table)) { OnCurrentDeviceChecked(); ... }
 //   OnCurrentDeviceChecked-> if (!devices.CheckCurrent()) return; then devices.CurrentEndpointIsUsb()

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "NuvAurTrayIcon.h"
 #include "NuvShellState.h"
 #include "NuvSkinnableWindow.h"
 
@@ -29,17 +30,18 @@ bool DeviceEntryEquals(const NuvAudioDeviceEntry& a, const NuvAudioDeviceEntry& 
            a.m_carriesApo == b.m_carriesApo;
 }
 
-NuvTrayCommand NuvTraySystemCommand(NuvSkinnableWindow& panel, WPARAM command, bool minimizeHides)
+NuvTrayCommand NuvTraySystemCommand(NuvSkinnableWindow& panel, const NuvAurTrayIcon& tray, WPARAM command,
+                                    bool minimizeHides)
 {
     const WPARAM system = command & 0xFFF0;
     if ((system != SC_MINIMIZE && system != SC_CLOSE) || !NuvShellState::Instance().m_trayIcon)
         return NuvTrayCommand::NotTaken;
-    if (system == SC_MINIMIZE && !minimizeHides)
-    {
-        NuvCloseOwnDialog(panel.GetWindow());
-        return NuvTrayCommand::DialogClosed;
-    }
-    panel.Show(false, 0);
     NuvCloseOwnDialog(panel.GetWindow());
+    if (system == SC_MINIMIZE && (!minimizeHides || !tray.IconAdded()))
+        return NuvTrayCommand::DialogClosed;
+    if (!tray.IconAdded())
+        ::ShowWindow(panel.GetWindow(), SW_MINIMIZE);
+    else
+        panel.Show(false, 0);
     return NuvTrayCommand::Hidden;
 }

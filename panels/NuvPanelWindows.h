@@ -14,23 +14,28 @@
 HWND NuvCloseOwnDialog(HWND panel);
 
 class NuvSkinnableWindow;
+class NuvAurTrayIcon;
 
 // What the tray icon made of a system command.
 enum class NuvTrayCommand
 {
     NotTaken,
-    // The panel hid; the procedure returns 0 without its base.
+    // The panel hid, or was minimised in place of the hide; the procedure
+    // returns 0 without its base.
     Hidden,
     // Only the panel's own dialog was closed; the base minimises the window.
     DialogClosed,
 };
 // A main panel's SC_MINIMIZE and SC_CLOSE, the low four bits (Windows' own)
-// masked off, with the tray icon: SC_CLOSE hides the panel, never iconic, and
-// closes its own dialog; SC_MINIMIZE does the same with minimizeHides (the
-// Voice Pro and Voice panels' way), and without it (the Sound panel's) only
-// closes the dialog. Without the tray icon, or for any other command,
-// NotTaken and nothing done.
-NuvTrayCommand NuvTraySystemCommand(NuvSkinnableWindow& panel, WPARAM command, bool minimizeHides);
+// masked off, with the shell's tray flag: SC_CLOSE hides the panel, never
+// iconic, and closes its own dialog; SC_MINIMIZE does the same with
+// minimizeHides (the Voice Pro and Voice panels' way), and without it (the
+// Sound panel's) only closes the dialog. A hidden panel comes back only by
+// its icon: while the tray holds none (no state source for it), the hide is
+// a minimise. Without the tray flag, or for any other command, NotTaken and
+// nothing done.
+NuvTrayCommand NuvTraySystemCommand(NuvSkinnableWindow& panel, const NuvAurTrayIcon& tray, WPARAM command,
+                                    bool minimizeHides);
 
 // The ids equal (NuvDeviceIdsEqual), the names and both flags equal.
 bool DeviceEntryEquals(const NuvAudioDeviceEntry& a, const NuvAudioDeviceEntry& b);

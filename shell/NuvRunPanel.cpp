@@ -30,6 +30,15 @@ void TellUnkeptChanges()
     (void)ShowShellMessage(text, NuvShellState::Instance().m_applicationTitle, MB_OK | MB_ICONWARNING);
 }
 
+namespace
+{
+bool IsArchiveFile(const std::wstring& path)
+{
+    const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+} // namespace
+
 int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHooks& hooks)
 {
     // The report, before anything else is created.
@@ -55,6 +64,11 @@ int RunNuvPanel(HINSTANCE instance, const wchar_t* commandLine, const NuvPanelHo
     // their own way from here (NuvInstallerStart.h).
     if (IsInstallerStart(options))
         return RunInstallerStart(skin, options, hooks);
+    // A damaged archive says so as a missing one does (OpenSkin): a
+    // double-click on a broken skin must not end without a word. Without any
+    // archive the path is the program's folder, which ends without one.
+    if (!skin.layoutOpened && IsArchiveFile(options.Get(kStartOptionArchivePath)))
+        (void)ShowShellMessage(kInvalidResourceFileMessage, NuvShellState::Instance().m_applicationTitle, MB_OK);
     if (const std::optional<int> exitCode = WaitAsAgent(skin, agent, hooks))
         return *exitCode;
     DumpSkinStringsWhenAsked(skin, options);

@@ -168,7 +168,7 @@ StartMade<std::unique_ptr<StartSkin>> OpenSkin(const StartOptionMap& options)
     }
     else
     {
-        (void)ShowShellMessage(L"The specified resource file is invalid.\n", state.m_applicationTitle, MB_OK);
+        (void)ShowShellMessage(kInvalidResourceFileMessage, state.m_applicationTitle, MB_OK);
     }
     skin.kernel = state.m_kernelController;
     return opened;

@@ -152,6 +152,9 @@ private:
 // The options of the given or stored command line, and the language. From
 // here on a capture-APO change is held until the panel's window exists.
 StartOptionMap ReadCommandLine(const wchar_t* commandLine);
+// The box of a skin archive that is not there; a panel start tells one
+// that will not open the same way.
+inline constexpr const wchar_t* kInvalidResourceFileMessage = L"The specified resource file is invalid.\n";
 // Both sources opened over the archive, the edition's name and the back
 // end's kind read; a missing archive is told and the start goes on.
 StartMade<std::unique_ptr<StartSkin>> OpenSkin(const StartOptionMap& options);

@@ -1,6 +1,8 @@
 #include "WindowActions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "INuvSkinningItem.h"
 #include "INuvSkinningSource.h"
@@ -26,7 +28,110 @@ void PostMouse(NuvSkinnableWindow& window, UINT message, WPARAM keys, int32_t x,
     ::PostMessageW(window.GetWindow(), message, keys, MAKELPARAM(x - offset.x, y - offset.y));
     PumpFor(40);
 }
+// The popup of menu that holds command, with their positions.
+bool FindPopupItem(HMENU menu, UINT command, HMENU& popup, int& popupPosition, int& itemPosition)
+{
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+    {
+        HMENU sub = ::GetSubMenu(menu, i);
+        for (int j = 0; sub && j < ::GetMenuItemCount(sub); ++j)
+            if (::GetMenuItemID(sub, j) == command)
+            {
+                popup = sub;
+                popupPosition = i;
+                itemPosition = j;
+                return true;
+            }
+    }
+    return false;
+}
+
+void SendKey(WORD key, bool release)
+{
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.dwFlags = release ? KEYEVENTF_KEYUP : 0;
+    ::SendInput(1, &input, sizeof input);
+}
+
+// The item's screen rectangle once its menu is shown (a menu window is up:
+// a menu's rectangles outlive its last showing).
+bool WaitForShownItem(HMENU menu, int position, RECT& rect, DWORD milliseconds)
+{
+    for (DWORD waited = 0; waited < milliseconds; waited += 20)
+    {
+        const HWND shown = ::FindWindowW(L"#32768", nullptr);
+        if (shown && ::IsWindowVisible(shown) && ::GetMenuItemRect(nullptr, menu, UINT(position), &rect) &&
+            !::IsRectEmpty(&rect))
+            return true;
+        ::Sleep(20);
+    }
+    return false;
+}
+
+void InputClickAt(const RECT& rect)
+{
+    ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    ::Sleep(50);
+    INPUT presses[2] = {};
+    presses[0].type = presses[1].type = INPUT_MOUSE;
+    presses[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    presses[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(2, presses, sizeof(INPUT));
+}
 } // namespace
+
+bool PickSystemMenuItemByInput(HWND window, UINT command)
+{
+    HMENU system = ::GetSystemMenu(window, FALSE);
+    HMENU popup = nullptr;
+    int popupPosition = 0;
+    int itemPosition = 0;
+    if (!system || !FindPopupItem(system, command, popup, popupPosition, itemPosition))
+        return false;
+    ::SetForegroundWindow(window);
+    PumpFor(50);
+    std::atomic<bool> done{false};
+    bool picked = false;
+    std::thread input(
+        [&]
+        {
+            // A busy X server may drop a key or a click: each step is tried
+            // again until its menu shows.
+            RECT rect{};
+            bool open = false;
+            for (int attempt = 0; attempt < 3 && !open; ++attempt)
+            {
+                SendKey(VK_MENU, false);
+                SendKey(VK_SPACE, false);
+                SendKey(VK_SPACE, true);
+                SendKey(VK_MENU, true);
+                open = WaitForShownItem(system, popupPosition, rect, 5000);
+            }
+            for (int attempt = 0; attempt < 3 && open && !picked; ++attempt)
+            {
+                InputClickAt(rect);
+                RECT item{};
+                if (WaitForShownItem(popup, itemPosition, item, 5000))
+                {
+                    InputClickAt(item);
+                    picked = true;
+                }
+            }
+            if (!picked)
+                for (int i = 0; i < 3; ++i)
+                {
+                    SendKey(VK_ESCAPE, false);
+                    SendKey(VK_ESCAPE, true);
+                }
+            done = true;
+        });
+    (void)PumpUntil([&] { return done.load(); }, 60000);
+    input.join();
+    PumpFor(50);
+    return picked;
+}
 
 bool ItemCentre(NuvSkinnableWindow& window, const std::wstring& itemName, NuvSkinPoint& centre)
 {

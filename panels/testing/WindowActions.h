@@ -28,6 +28,14 @@ void ClickAt(NuvSkinnableWindow& window, int32_t x, int32_t y);
 // process's): window coordinates are taken as client coordinates.
 void ClickAtWindow(HWND window, int32_t x, int32_t y);
 
+// As a user picks a menu item: Alt+Space opens the window's system menu,
+// then the pointer clicks the popup that holds command and the item itself,
+// all through the input queue. The input comes from a thread of its own
+// while this thread runs the menu's loop, pumping until the pick went in.
+// False, the menu ended, when the window's menu holds no such item in a
+// popup or a menu was not shown within seconds.
+bool PickSystemMenuItemByInput(HWND window, UINT command);
+
 // What the screen shows of the window: opaque 32-bpp pixels, top-down.
 struct CapturedPixels
 {

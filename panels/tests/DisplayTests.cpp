@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "NuvPanelResources.h"
 #include "PanelFixture.h"
 #include "UiRecorders.h"
 #include "WindowActions.h"
@@ -41,6 +42,50 @@ TEST_F(PanelDisplayTest, TestPanelInWinesTray)
     PumpFor(200);
     EXPECT_EQ(WineTrayIconCount(), before + 1);
 
+    panel.Quit();
+    EXPECT_TRUE(PumpUntil([&] { return WineTrayIconCount() == before; }));
+}
+
+// Both of the icon's ways back restore a minimised panel: the menu's
+// restore item (offered, as a minimised window is one to bring back) and a
+// double click.
+TEST_F(PanelDisplayTest, AMinimisedPanelComesBackByWinesTray)
+{
+    NuvShellState::Instance().m_trayIcon = true;
+    const int before = WineTrayIconCount();
+    NuvTestMainPanel& panel = MakePanel();
+    ASSERT_TRUE(CreatePanel());
+    ASSERT_TRUE(PumpUntil([&] { return WineTrayIconCount() == before + 1; }));
+    const HWND window = panel.GetWindow();
+    const auto restored = [&] { return ::IsWindowVisible(window) && !::IsIconic(window); };
+    for (const bool byMenu : {true, false})
+    {
+        SCOPED_TRACE(byMenu ? "the menu's restore item" : "a double click");
+        panel.Show(true, 0);
+        ASSERT_TRUE(PumpUntil(restored, 5000));
+        ::ShowWindow(window, SW_MINIMIZE);
+        ASSERT_TRUE(PumpUntil([&] { return ::IsIconic(window) != FALSE; }, 5000));
+        if (byMenu)
+        {
+            MenuRecorder menus;
+            menus.Choose(IDM_NUV_TRAY_RESTORE);
+            ASSERT_TRUE(ClickWineTrayIcon(before, WM_RBUTTONDOWN));
+            ASSERT_TRUE(PumpUntil([&] { return !menus.Menus().empty(); }));
+            bool offered = false;
+            for (const auto& item : menus.Menus()[0].items)
+                offered = offered || (item.id == IDM_NUV_TRAY_RESTORE && !item.grayed);
+            EXPECT_TRUE(offered);
+            EXPECT_TRUE(PumpUntil(restored, 5000));
+        }
+        else
+        {
+            ASSERT_TRUE(ClickWineTrayIcon(before, WM_LBUTTONDBLCLK));
+            EXPECT_TRUE(PumpUntil(restored, 5000));
+        }
+        RECT rect{};
+        ::GetWindowRect(window, &rect);
+        EXPECT_NE(rect.left, -32000);
+    }
     panel.Quit();
     EXPECT_TRUE(PumpUntil([&] { return WineTrayIconCount() == before; }));
 }

@@ -46,6 +46,7 @@
 #include "SkinLayouts.h"
 #include "SoundFixtures.h"
 #include "UiRecorders.h"
+#include "WindowActions.h"
 
 namespace
 {
@@ -105,6 +106,11 @@ public:
     std::function<void(Rig&)> beforeCreate;
     // The back end's two devices listed as not usable.
     bool noUsableDevice = false;
+    // No back end given to the panel, as a kernel start without a device
+    // runs: no state source, so no tray icon.
+    bool noBackEnd = false;
+    // Menus left to the row's input, not ended by the rig.
+    bool menusByInput = false;
 
     explicit Rig(const PanelColumn& column) : m_column(column) {}
 
@@ -168,7 +174,10 @@ public:
         NuvUTSControlHive::Instance().RegisterHandler(m_panel->HiveFace());
         if (!m_panel->Window().Initialize(&m_layout, L"Application Window"))
             return false;
-        m_panel->MainWindow().SetAudioSystem(&m_audio);
+        if (!noBackEnd)
+            m_panel->MainWindow().SetAudioSystem(&m_audio);
+        if (!menusByInput)
+            m_menus.emplace();
         if (table)
             m_panel->MainWindow().SetTuningTable(table);
         if (watchdogStartHidden)
@@ -192,6 +201,8 @@ public:
     HWND Window() { return m_panel->Window().GetWindow(); }
     FakeAudioSystem& Audio() { return m_audio; }
     RecordingTrayShell& TrayShell() { return m_trayShell; }
+    // The rig's menu recorder; none with menusByInput.
+    MenuRecorder& Menus() { return *m_menus; }
     const std::vector<std::wstring>& HelpPaths() const { return m_helpPaths; }
     NuvSkinningXMLSource& Layout() { return m_layout; }
 
@@ -227,7 +238,7 @@ private:
     RecordingHiveListener m_listener;
     RecordingTrayShell m_trayShell;
     // Menus and boxes the rows open end by themselves.
-    MenuRecorder m_menus;
+    std::optional<MenuRecorder> m_menus;
     std::vector<std::wstring> m_helpPaths;
     std::unique_ptr<PanelUnderTest> m_panel;
 };
@@ -376,6 +387,50 @@ std::string HivePair()
     };
     hive.GetControl(enable);
     return bare(speaker) + ", " + bare(content) + ", processing " + (enable.m_intValue == 1 ? "on" : "off");
+}
+
+// The devices popup of the system menu: "2 devices, 2100 checked".
+std::string DevicesPopup(Rig& rig)
+{
+    HMENU menu = ::GetSystemMenu(rig.Window(), FALSE);
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+        if (HMENU devices = ::GetSubMenu(menu, i))
+        {
+            std::string text = std::to_string(::GetMenuItemCount(devices)) + " devices";
+            for (int j = 0; j < ::GetMenuItemCount(devices); ++j)
+                if (::GetMenuState(devices, UINT(j), MF_BYPOSITION) & MF_CHECKED)
+                    text += ", " + std::to_string(::GetMenuItemID(devices, j)) + " checked";
+            return text;
+        }
+    return std::string("no devices popup");
+}
+
+// Shown, and seen shown: the X server shows a window in its own time.
+bool ShowAndWait(Rig& rig)
+{
+    rig.Panel().Window().Show(true, 0);
+    return PumpUntil([&] { return ::IsWindowVisible(rig.Window()) && !::IsIconic(rig.Window()); }, 5000);
+}
+
+// Minimised as the Minimize button does it, and seen minimised.
+bool MinimiseAndWait(Rig& rig)
+{
+    if (!ShowAndWait(rig))
+        return false;
+    ::ShowWindow(rig.Window(), SW_MINIMIZE);
+    return PumpUntil([&] { return ::IsIconic(rig.Window()) != FALSE; }, 5000);
+}
+
+// What a way back made of a minimised panel: "shown", "iconic", ...; with
+// the window in front ("shown, in front") when it came back.
+std::string BackFromMinimised(Rig& rig, const std::function<void()>& wayBack)
+{
+    if (!MinimiseAndWait(rig))
+        return "not minimised";
+    wayBack();
+    (void)PumpUntil([&] { return !::IsIconic(rig.Window()); }, 5000);
+    const std::string state = WindowState(rig.Window());
+    return state == "shown" && ::GetForegroundWindow() == rig.Window() ? state + ", in front" : state;
 }
 
 // ---- The rows.
@@ -700,21 +755,7 @@ std::vector<DifferenceRow> Rows()
                     {{"Sound", "quits"}, {"Voice Pro", "quits"}, {"Voice", "stays"}}});
 
     // Shared rows: the devices.
-    rows.push_back({"devices popup", {},
-                    [](Rig& rig)
-                    {
-                        HMENU menu = ::GetSystemMenu(rig.Window(), FALSE);
-                        for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
-                            if (HMENU devices = ::GetSubMenu(menu, i))
-                            {
-                                std::string text = std::to_string(::GetMenuItemCount(devices)) + " devices";
-                                for (int j = 0; j < ::GetMenuItemCount(devices); ++j)
-                                    if (::GetMenuState(devices, UINT(j), MF_BYPOSITION) & MF_CHECKED)
-                                        text += ", " + std::to_string(::GetMenuItemID(devices, j)) + " checked";
-                                return text;
-                            }
-                        return std::string("no devices popup");
-                    },
+    rows.push_back({"devices popup", {}, DevicesPopup,
                     {{"Sound", "2 devices, 2100 checked"},
                      {"Voice Pro", "2 devices, 2100 checked"},
                      {"Voice", "2 devices, 2100 checked"}}});
@@ -853,10 +894,97 @@ std::vector<DifferenceRow> Rows()
     return rows;
 }
 
-TEST(PanelDifferences, EachEditionShowsItsColumn)
+// The rows a user's path makes: windows shown, minimised and brought back,
+// the window menu picked through the input queue. Wine's X11 driver takes
+// seconds to tear each of these panels down, so they have a test of their own.
+std::vector<DifferenceRow> UserPathRows()
+{
+    std::vector<DifferenceRow> rows = {
+        // A kernel skin with no device: no state source, so no icon to come
+        // back by. Minimize, and SC_CLOSE (the Close button's with
+        // MinimizeOnClose), only minimise.
+        {"Minimize click with TrayIcon, no icon", [](Rig& rig) { rig.noBackEnd = true; },
+         [](Rig& rig)
+         {
+             if (!ShowAndWait(rig))
+                 return std::string("not shown");
+             NuvSkinnableButton* minimize = rig.Button(L"Minimize Button");
+             if (!minimize)
+                 return std::string("no button");
+             rig.Panel().ButtonHandler().OnButtonClicked(minimize);
+             PumpFor(50);
+             return IconsAdded(rig) + " added, " + WindowState(rig.Window());
+         },
+         {{"Sound", "0 added, iconic"}, {"Voice Pro", "0 added, iconic"}, {"Voice", "0 added, iconic"}}},
+        {"SC_CLOSE with TrayIcon, no icon", [](Rig& rig) { rig.noBackEnd = true; },
+         [](Rig& rig)
+         {
+             if (!ShowAndWait(rig))
+                 return std::string("not shown");
+             ::SendMessageW(rig.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
+             PumpFor(50);
+             return WindowState(rig.Window());
+         },
+         {{"Sound", "iconic"}, {"Voice Pro", "iconic"}, {"Voice", "iconic"}}},
+    };
+    // Every way back restores a minimised panel. The tray's messages are
+    // those its icon sends; its menu is read as it opens.
+    rows.push_back({"minimised, NuvOASShowWindow 1", {},
+                    [](Rig& rig)
+                    {
+                        return BackFromMinimised(
+                            rig, [&] { ::SendMessageW(rig.Window(), NuvShowWindowMessage(), kNuvShowWindowShow, 0); });
+                    },
+                    {{"Sound", "shown, in front"}, {"Voice Pro", "shown, in front"}, {"Voice", "shown, in front"}}});
+    rows.push_back({"minimised, the tray icon double-clicked", {},
+                    [](Rig& rig)
+                    {
+                        return BackFromMinimised(
+                            rig, [&] { ::SendMessageW(rig.Window(), NUVPM_TRAYNOTIFY, 0, WM_LBUTTONDBLCLK); });
+                    },
+                    {{"Sound", "shown, in front"}, {"Voice Pro", "shown, in front"}, {"Voice", "shown, in front"}}});
+    rows.push_back({"minimised, the tray menu's restore item", {},
+                    [](Rig& rig)
+                    {
+                        bool grayed = true;
+                        const std::string state = BackFromMinimised(
+                            rig,
+                            [&]
+                            {
+                                rig.Menus().Choose(IDM_NUV_TRAY_RESTORE);
+                                ::SendMessageW(rig.Window(), NUVPM_TRAYNOTIFY, 0, WM_RBUTTONDOWN);
+                                for (const auto& menu : rig.Menus().Menus())
+                                    for (const auto& item : menu.items)
+                                        if (item.id == IDM_NUV_TRAY_RESTORE)
+                                            grayed = item.grayed;
+                            });
+                        return std::string(grayed ? "grayed, " : "enabled, ") + state;
+                    },
+                    {{"Sound", "enabled, shown, in front"},
+                     {"Voice Pro", "enabled, shown, in front"},
+                     {"Voice", "enabled, shown, in front"}}});
+    // As the user chooses: the window menu opened and the item clicked
+    // through the input queue (Wine sends the pick as WM_COMMAND).
+    rows.push_back({"Speakers B picked in the devices popup through the input queue",
+                    [](Rig& rig) { rig.menusByInput = true; },
+                    [](Rig& rig)
+                    {
+                        if (!ShowAndWait(rig))
+                            return std::string("not shown");
+                        if (!PickSystemMenuItemByInput(rig.Window(), kNuvDeviceCommandFirst + 1))
+                            return std::string("not picked");
+                        return DevicesPopup(rig) + ", current " + std::to_string(rig.Audio().GetCurrent());
+                    },
+                    {{"Sound", "2 devices, 2101 checked, current 1"},
+                     {"Voice Pro", "2 devices, 2101 checked, current 1"},
+                     {"Voice", "2 devices, 2101 checked, current 1"}}});
+    return rows;
+}
+
+void ExpectEachColumn(const std::vector<DifferenceRow>& rows)
 {
     for (const PanelColumn& column : Columns())
-        for (const DifferenceRow& row : Rows())
+        for (const DifferenceRow& row : rows)
         {
             SCOPED_TRACE(column.name + ": " + row.name);
             const auto expected = row.expected.find(column.name);
@@ -871,5 +999,15 @@ TEST(PanelDifferences, EachEditionShowsItsColumn)
             ASSERT_TRUE(rig.Start());
             EXPECT_EQ(row.observe(rig), expected->second);
         }
+}
+
+TEST(PanelDifferences, EachEditionShowsItsColumn)
+{
+    ExpectEachColumn(Rows());
+}
+
+TEST(PanelDifferences, EachEditionShowsItsColumnOnTheUsersPaths)
+{
+    ExpectEachColumn(UserPathRows());
 }
 } // namespace

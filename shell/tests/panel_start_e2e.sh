@@ -135,6 +135,37 @@ run_windowless() {
   check "only that box" test "$(boxes_of "$out/gone.log")" = 1
   check "exit -1" has_line "$out/gone.log" "exit -1"
 
+  echo "== 2b. a damaged archive with /f=: the missing archive's box, exit -1; an installer start (/r=): none"
+  mkdir -p "$out/damaged"
+  local size damaged
+  size=$(stat -c %s "$skin")
+  head -c $((size / 2)) "$skin" > "$out/damaged/Truncated.zip"
+  # One byte of every entry's data flipped: the archive's table is whole,
+  # what it holds is not.
+  python3 - "$skin" "$out/damaged/Flipped.zip" <<'EOF'
+import struct, sys, zipfile
+data = bytearray(open(sys.argv[1], "rb").read())
+with zipfile.ZipFile(sys.argv[1]) as archive:
+    for info in archive.infolist():
+        name_length, extra_length = struct.unpack("<HH", data[info.header_offset + 26:info.header_offset + 30])
+        start = info.header_offset + 30 + name_length + extra_length
+        if info.compress_size:
+            data[start + info.compress_size // 2] ^= 0x10
+open(sys.argv[2], "wb").write(data)
+EOF
+  for damaged in Truncated Flipped; do
+    pc run --timeout 60000 -- "$panel" "/f=$(winpath "$out/damaged/$damaged.zip")" > "$out/damaged/$damaged.log"
+    show_file "$out/damaged/$damaged.log"
+    check "$damaged: the box" has_line "$out/damaged/$damaged.log" \
+      'box "Nuv Labs" "The specified resource file is invalid.\n"'
+    check "$damaged: only that box" test "$(boxes_of "$out/damaged/$damaged.log")" = 1
+    check "$damaged: exit -1" has_line "$out/damaged/$damaged.log" "exit -1"
+    pc run --timeout 60000 -- "$panel" "/f=$(winpath "$out/damaged/$damaged.zip")" \
+      '/r={0.0.0.00000000}.{00000000-0000-0000-0000-0000000000a1}' > "$out/damaged/$damaged.installer.log"
+    show_file "$out/damaged/$damaged.installer.log"
+    check "$damaged, an installer start (/r=): no box" lacks_match "$out/damaged/$damaged.installer.log" '^box '
+  done
+
   echo "== 3. a copy of the program alone, no arguments: no box, exit -1"
   pc run --timeout 60000 -- "$alone/NuvPanel.exe" > "$out/alone.log"
   show_file "$out/alone.log"
@@ -205,10 +236,17 @@ run_display() {
   pc --class "$class" find > "$out/first.find"
   show_file "$out/first.find"
   check "and shows" grep -q ' visible 1 ' "$out/first.find"
+  # Minimised first (WM_SYSCOMMAND SC_MINIMIZE): the second start brings it
+  # back, restored, not only shown.
+  minimised() { pc --class "$class" find | grep -q ' rect -32000 '; }
+  restored() { pc --class "$class" find | grep ' visible 1 ' | grep -vq ' rect -32000 '; }
+  pc --class "$class" post 0x0112 0xF020 >/dev/null
+  check "the first panel is minimised" wait_for 15 minimised
   NUV_TEST_PANEL_LOG=$(winpath "$out/second.panel.log") pc run --timeout 60000 -- "$rig" > "$out/second.log"
   show_file "$out/second.log"
   check "the second start exits 0" has_line "$out/second.log" "exit 0"
   check "the first panel was asked to show: show 1 0" wait_for 30 has_line "$first_log" "show 1 0"
+  check "and is restored" wait_for 15 restored
   local shows
   shows=$(grep -c '^show ' "$first_log")
   NUV_TEST_PANEL_LOG=$(winpath "$out/hidden.panel.log") pc run --timeout 60000 -- "$rig" /h > "$out/hidden.log"
