@@ -7,6 +7,7 @@
 #include "NuvEditionSelection.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvMainWindowMessages.h"
+#include "NuvPanelMessages.h"
 #include "NuvModulePath.h"
 #include "NuvPanelPersistence.h"
 #include "NuvPanelResources.h"
@@ -333,9 +334,9 @@ void ExcludeOtherEdition(const StartSkinFlags& flags, const NuvPanelHooks& hooks
         return;
     const std::wstring name = NuvShellState::Instance().GetEditionName();
     if (name == kEditionSound)
-        CloseOtherEditionWindow(L"NuvSkinVoiceWindow", hooks.appMutexName);
+        CloseOtherEditionWindow(kNuvVoiceWindowClass, hooks.appMutexName);
     else if (name == kEditionVoice)
-        CloseOtherEditionWindow(L"NuvSkinAuSoundWindow", hooks.appMutexName);
+        CloseOtherEditionWindow(kNuvSoundWindowClass, hooks.appMutexName);
 }
 
 StartMade<nuv::ScopedHandle> TakeSingleInstance(const StartSkin& skin, const StartOptionMap& options,
