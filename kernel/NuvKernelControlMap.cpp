@@ -1,5 +1,6 @@
 #include "NuvKernelControlMap.h"
 
+#include <algorithm>
 #include <map>
 
 #include "NuvKernelEnumTable.h"
@@ -9,221 +10,222 @@
 
 namespace
 {
-// The entries of each add step: {control index, kernel technology id,
-// property id, argument, converter}. The indices are those of the
-// technology's own control-name table; the comments name the controls.
-constexpr KernelControlEntry kAmhdEntries[] = {
-    {0, 3, 0},   // Process Enable
-    {1, 3, 1},   // Input Gain
-    {2, 3, 2},   // Output Gain
-    {3, 3, 3},   // Bypass Gain
-    {4, 3, 4},   // Input Mode
-    {5, 3, 5},   // Output Mode
-    {6, 3, 6},   // Surround Level
-    {7, 3, 7},   // Basquo Enable
-    {8, 3, 9},   // Basquo Speaker Size
-    {9, 3, 8},   // Basquo Level
-    {10, 3, 10}, // Basquo Sub Enable
-    {11, 3, 12}, // Basquo Sub Speaker Size
-    {12, 3, 11}, // Basquo Sub Level
-    {13, 3, 13}, // Sub Crossover Frequency
-    {14, 3, 14}, // Definition Front Enable
-    {15, 3, 15}, // Definition Front Level
-    {16, 3, 16}, // Definition Center Enable
-    {17, 3, 17}, // Definition Center Level
-    {18, 3, 18}, // Speechlift Enable
-    {19, 3, 19}, // Speechlift Level
+// The rows of each add step: {control name, kernel technology id, property
+// id, argument, converter}. Each row is stored under its name; the control's
+// index in its technology's own name table is looked up from the name, so a
+// control added to the catalogue moves no other row.
+constexpr KernelControlRow kAmhdEntries[] = {
+    {"AMHD-Process Enable", 3, 0},
+    {"AMHD-Input Gain", 3, 1},
+    {"AMHD-Output Gain", 3, 2},
+    {"AMHD-Bypass Gain", 3, 3},
+    {"AMHD-Input Mode", 3, 4},
+    {"AMHD-Output Mode", 3, 5},
+    {"AMHD-Surround Level", 3, 6},
+    {"AMHD-Basquo Enable", 3, 7},
+    {"AMHD-Basquo Speaker Size", 3, 9},
+    {"AMHD-Basquo Level", 3, 8},
+    {"AMHD-Basquo Sub Enable", 3, 10},
+    {"AMHD-Basquo Sub Speaker Size", 3, 12},
+    {"AMHD-Basquo Sub Level", 3, 11},
+    {"AMHD-Sub Crossover Frequency", 3, 13},
+    {"AMHD-Definition Front Enable", 3, 14},
+    {"AMHD-Definition Front Level", 3, 15},
+    {"AMHD-Definition Center Enable", 3, 16},
+    {"AMHD-Definition Center Level", 3, 17},
+    {"AMHD-Speechlift Enable", 3, 18},
+    {"AMHD-Speechlift Level", 3, 19},
     // AMHD's 3D stage, RIVOV and limiter are the driver's ZYRAHD ones.
-    {21, 2, 15}, // Nuv 3D Mode
-    {22, 2, 2},  // Nuv 3D Space Level
-    {23, 2, 14}, // Nuv 3D Center Level
-    {26, 2, 6},  // RIVOV Level
-    {27, 2, 11}, // Limiter Enable
-    {28, 2, 12}, // Limiter Level
+    {"AMHD-Nuv 3D Mode", 2, 15},
+    {"AMHD-Nuv 3D Space Level", 2, 2},
+    {"AMHD-Nuv 3D Center Level", 2, 14},
+    {"AMHD-RIVOV Level", 2, 6},
+    {"AMHD-Limiter Enable", 2, 11},
+    {"AMHD-Limiter Level", 2, 12},
 };
 
-constexpr KernelControlEntry kZyrahdEntries[] = {
-    {0, 2, 0},   // Process Enable
-    {1, 2, 9},   // Input Gain
-    {2, 2, 10},  // Output Gain
-    {3, 2, 16},  // Bypass Gain
-    {5, 2, 4},   // Basquo Speaker Size
-    {6, 2, 3},   // Basquo Level
-    {8, 2, 1},   // Nuv 3D Headphone Enable
-    {9, 2, 15},  // Nuv 3D Mode
-    {10, 2, 14}, // Nuv 3D Center Level
-    {11, 2, 2},  // Nuv 3D Space Level
-    {14, 2, 6},  // RIVOV Level
-    {16, 2, 8},  // Definition Level
-    {17, 2, 11}, // Limiter Enable
-    {18, 2, 12}, // Limiter Level
+constexpr KernelControlRow kZyrahdEntries[] = {
+    {"ZYRAHD-Process Enable", 2, 0},
+    {"ZYRAHD-Input Gain", 2, 9},
+    {"ZYRAHD-Output Gain", 2, 10},
+    {"ZYRAHD-Bypass Gain", 2, 16},
+    {"ZYRAHD-Basquo Speaker Size", 2, 4},
+    {"ZYRAHD-Basquo Level", 2, 3},
+    {"ZYRAHD-Nuv 3D Headphone Enable", 2, 1},
+    {"ZYRAHD-Nuv 3D Mode", 2, 15},
+    {"ZYRAHD-Nuv 3D Center Level", 2, 14},
+    {"ZYRAHD-Nuv 3D Space Level", 2, 2},
+    {"ZYRAHD-RIVOV Level", 2, 6},
+    {"ZYRAHD-Definition Level", 2, 8},
+    {"ZYRAHD-Limiter Enable", 2, 11},
+    {"ZYRAHD-Limiter Level", 2, 12},
 };
 
-constexpr KernelControlEntry kRdhpEntries[] = {
-    {0, 5, 0},   // Process Enable
-    {1, 5, 1},   // Input Gain
-    {2, 5, 2},   // Output Gain
-    {3, 5, 3},   // Bypass Gain
-    {4, 5, 11},  // Rondel Surround Mode
-    {5, 5, 4},   // Basquo Enable
-    {6, 5, 6},   // Basquo Speaker Size
-    {7, 5, 5},   // Basquo Level
-    {8, 5, 7},   // Definition Enable
-    {9, 5, 8},   // Definition Level
-    {10, 5, 9},  // Speechlift Enable
-    {11, 5, 10}, // Speechlift Level
+constexpr KernelControlRow kRdhpEntries[] = {
+    {"RDHP-Process Enable", 5, 0},
+    {"RDHP-Input Gain", 5, 1},
+    {"RDHP-Output Gain", 5, 2},
+    {"RDHP-Bypass Gain", 5, 3},
+    {"RDHP-Rondel Surround Mode", 5, 11},
+    {"RDHP-Basquo Enable", 5, 4},
+    {"RDHP-Basquo Speaker Size", 5, 6},
+    {"RDHP-Basquo Level", 5, 5},
+    {"RDHP-Definition Enable", 5, 7},
+    {"RDHP-Definition Level", 5, 8},
+    {"RDHP-Speechlift Enable", 5, 9},
+    {"RDHP-Speechlift Level", 5, 10},
 };
 
-constexpr KernelControlEntry kPeakraEntries[] = {
-    {0, 9, 0},   // Process Enable
-    {1, 9, 1},   // Input Gain
-    {2, 9, 2},   // Output Gain
-    {3, 9, 3},   // Bypass Gain
-    {5, 9, 4},   // Volume Control Enable
-    {6, 9, 5},   // Volume Control Reference Level
-    {7, 9, 19},  // Volume Control Mode
-    {8, 9, 6},   // Low Cut Enable
-    {9, 9, 7},   // Low Cut Frequency
-    {10, 9, 8},  // Low Cut Filter Order
-    {11, 9, 9},  // High Cut Enable
-    {12, 9, 10}, // High Cut Frequency
-    {13, 9, 11}, // High Cut Filter Order
-    {14, 9, 12}, // Anti-Clip Enable
-    {15, 9, 18}, // Anti-Clip Level
+constexpr KernelControlRow kPeakraEntries[] = {
+    {"PEAKRA-Process Enable", 9, 0},
+    {"PEAKRA-Input Gain", 9, 1},
+    {"PEAKRA-Output Gain", 9, 2},
+    {"PEAKRA-Bypass Gain", 9, 3},
+    {"PEAKRA-Volume Control Enable", 9, 4},
+    {"PEAKRA-Volume Control Reference Level", 9, 5},
+    {"PEAKRA-Volume Control Mode", 9, 19},
+    {"PEAKRA-Low Cut Enable", 9, 6},
+    {"PEAKRA-Low Cut Frequency", 9, 7},
+    {"PEAKRA-Low Cut Filter Order", 9, 8},
+    {"PEAKRA-High Cut Enable", 9, 9},
+    {"PEAKRA-High Cut Frequency", 9, 10},
+    {"PEAKRA-High Cut Filter Order", 9, 11},
+    {"PEAKRA-Anti-Clip Enable", 9, 12},
+    {"PEAKRA-Anti-Clip Level", 9, 18},
     // The parametric equaliser: argument is the channel (0 left, 1 right);
     // the band follows from the control index.
-    {16, 9, 13, 0}, // PEQ Left Enable
-    {17, 9, 14, 0}, // PEQ Left Band 1 Enable
-    {18, 9, 15, 0}, // PEQ Left Band 1 Gain
-    {19, 9, 16, 0}, // PEQ Left Band 1 Frequency
-    {20, 9, 17, 0}, // PEQ Left Band 1 Q
-    {21, 9, 14, 0}, // PEQ Left Band 2 Enable
-    {22, 9, 15, 0}, // PEQ Left Band 2 Gain
-    {23, 9, 16, 0}, // PEQ Left Band 2 Frequency
-    {24, 9, 17, 0}, // PEQ Left Band 2 Q
-    {25, 9, 14, 0}, // PEQ Left Band 3 Enable
-    {26, 9, 15, 0}, // PEQ Left Band 3 Gain
-    {27, 9, 16, 0}, // PEQ Left Band 3 Frequency
-    {28, 9, 17, 0}, // PEQ Left Band 3 Q
-    {29, 9, 14, 0}, // PEQ Left Band 4 Enable
-    {30, 9, 15, 0}, // PEQ Left Band 4 Gain
-    {31, 9, 16, 0}, // PEQ Left Band 4 Frequency
-    {32, 9, 17, 0}, // PEQ Left Band 4 Q
-    {33, 9, 13, 1}, // PEQ Right Enable
-    {34, 9, 14, 1}, // PEQ Right Band 1 Enable
-    {35, 9, 15, 1}, // PEQ Right Band 1 Gain
-    {36, 9, 16, 1}, // PEQ Right Band 1 Frequency
-    {37, 9, 17, 1}, // PEQ Right Band 1 Q
-    {38, 9, 14, 1}, // PEQ Right Band 2 Enable
-    {39, 9, 15, 1}, // PEQ Right Band 2 Gain
-    {40, 9, 16, 1}, // PEQ Right Band 2 Frequency
-    {41, 9, 17, 1}, // PEQ Right Band 2 Q
-    {42, 9, 14, 1}, // PEQ Right Band 3 Enable
-    {43, 9, 15, 1}, // PEQ Right Band 3 Gain
-    {44, 9, 16, 1}, // PEQ Right Band 3 Frequency
-    {45, 9, 17, 1}, // PEQ Right Band 3 Q
-    {46, 9, 14, 1}, // PEQ Right Band 4 Enable
-    {47, 9, 15, 1}, // PEQ Right Band 4 Gain
-    {48, 9, 16, 1}, // PEQ Right Band 4 Frequency
-    {49, 9, 17, 1}, // PEQ Right Band 4 Q
+    {"PEAKRA-PEQ Left Enable", 9, 13, 0},
+    {"PEAKRA-PEQ Left Band 1 Enable", 9, 14, 0},
+    {"PEAKRA-PEQ Left Band 1 Gain", 9, 15, 0},
+    {"PEAKRA-PEQ Left Band 1 Frequency", 9, 16, 0},
+    {"PEAKRA-PEQ Left Band 1 Q", 9, 17, 0},
+    {"PEAKRA-PEQ Left Band 2 Enable", 9, 14, 0},
+    {"PEAKRA-PEQ Left Band 2 Gain", 9, 15, 0},
+    {"PEAKRA-PEQ Left Band 2 Frequency", 9, 16, 0},
+    {"PEAKRA-PEQ Left Band 2 Q", 9, 17, 0},
+    {"PEAKRA-PEQ Left Band 3 Enable", 9, 14, 0},
+    {"PEAKRA-PEQ Left Band 3 Gain", 9, 15, 0},
+    {"PEAKRA-PEQ Left Band 3 Frequency", 9, 16, 0},
+    {"PEAKRA-PEQ Left Band 3 Q", 9, 17, 0},
+    {"PEAKRA-PEQ Left Band 4 Enable", 9, 14, 0},
+    {"PEAKRA-PEQ Left Band 4 Gain", 9, 15, 0},
+    {"PEAKRA-PEQ Left Band 4 Frequency", 9, 16, 0},
+    {"PEAKRA-PEQ Left Band 4 Q", 9, 17, 0},
+    {"PEAKRA-PEQ Right Enable", 9, 13, 1},
+    {"PEAKRA-PEQ Right Band 1 Enable", 9, 14, 1},
+    {"PEAKRA-PEQ Right Band 1 Gain", 9, 15, 1},
+    {"PEAKRA-PEQ Right Band 1 Frequency", 9, 16, 1},
+    {"PEAKRA-PEQ Right Band 1 Q", 9, 17, 1},
+    {"PEAKRA-PEQ Right Band 2 Enable", 9, 14, 1},
+    {"PEAKRA-PEQ Right Band 2 Gain", 9, 15, 1},
+    {"PEAKRA-PEQ Right Band 2 Frequency", 9, 16, 1},
+    {"PEAKRA-PEQ Right Band 2 Q", 9, 17, 1},
+    {"PEAKRA-PEQ Right Band 3 Enable", 9, 14, 1},
+    {"PEAKRA-PEQ Right Band 3 Gain", 9, 15, 1},
+    {"PEAKRA-PEQ Right Band 3 Frequency", 9, 16, 1},
+    {"PEAKRA-PEQ Right Band 3 Q", 9, 17, 1},
+    {"PEAKRA-PEQ Right Band 4 Enable", 9, 14, 1},
+    {"PEAKRA-PEQ Right Band 4 Gain", 9, 15, 1},
+    {"PEAKRA-PEQ Right Band 4 Frequency", 9, 16, 1},
+    {"PEAKRA-PEQ Right Band 4 Q", 9, 17, 1},
 };
 
-constexpr KernelControlEntry kSphrEntries[] = {
-    {0, 8, 0},  // Process Enable
-    {1, 8, 2},  // Input Gain
-    {2, 8, 3},  // Output Gain
-    {6, 8, 1},  // Headphone Process Enable
-    {12, 8, 8}, // Basquo Enable
-    {13, 8, 10}, // Basquo Speaker Size
-    {14, 8, 9}, // Basquo Level
-    {15, 8, 6}, // Speechlift Enable
-    {16, 8, 7}, // Speechlift Level
-    {17, 8, 4}, // Definition Enable
-    {18, 8, 5}, // Definition Level
+constexpr KernelControlRow kSphrEntries[] = {
+    {"SPHR-Process Enable", 8, 0},
+    {"SPHR-Input Gain", 8, 2},
+    {"SPHR-Output Gain", 8, 3},
+    {"SPHR-Headphone Process Enable", 8, 1},
+    {"SPHR-Basquo Enable", 8, 8},
+    {"SPHR-Basquo Speaker Size", 8, 10},
+    {"SPHR-Basquo Level", 8, 9},
+    {"SPHR-Speechlift Enable", 8, 6},
+    {"SPHR-Speechlift Level", 8, 7},
+    {"SPHR-Definition Enable", 8, 4},
+    {"SPHR-Definition Level", 8, 5},
 };
 
-constexpr KernelControlEntry kLvwEntries[] = {
-    {0, 10, 0},                             // Process Enable
-    {1, 10, 1},                             // Input Gain
-    {2, 10, 2},                             // Output Gain
-    {3, 10, 3},                             // Bypass Gain
-    {4, 10, 4, -1, ConvertReferenceLevel}, // Reference Level
-    {5, 10, 5},                             // Mode
-    {7, 10, 6},                             // Speaker Size
+constexpr KernelControlRow kLvwEntries[] = {
+    {"LVW-Process Enable", 10, 0},
+    {"LVW-Input Gain", 10, 1},
+    {"LVW-Output Gain", 10, 2},
+    {"LVW-Bypass Gain", 10, 3},
+    {"LVW-Reference Level", 10, 4, -1, ConvertReferenceLevel},
+    {"LVW-Mode", 10, 5},
+    {"LVW-Speaker Size", 10, 6},
 };
 
-constexpr KernelControlEntry kRdiiEntries[] = {
-    {0, 4, 0},      // Process Enable
-    {1, 4, 8},      // Input Gain
-    {2, 4, 1},      // Decoder Mode
-    {4, 4, 9},      // Phantom Center Enable
-    {5, 4, 10},     // Rear Center Enable
-    {6, 4, 11},     // Fullband Center Enable
-    {7, 4, 12},     // Fullband Rear Center Enable
-    {8, 4, 4},      // Basquo Front Enable
-    {9, 4, 5},      // Basquo Sub Enable
-    {10, 4, 6},     // Basquo Level
-    {11, 4, 7},     // Basquo Speaker Size
-    {12, 4, 2},     // Speechlift Enable
-    {13, 4, 3},     // Speechlift Level
+constexpr KernelControlRow kRdiiEntries[] = {
+    {"RDII-Process Enable", 4, 0},
+    {"RDII-Input Gain", 4, 8},
+    {"RDII-Decoder Mode", 4, 1},
+    {"RDII-Phantom Center Enable", 4, 9},
+    {"RDII-Rear Center Enable", 4, 10},
+    {"RDII-Fullband Center Enable", 4, 11},
+    {"RDII-Fullband Rear Center Enable", 4, 12},
+    {"RDII-Basquo Front Enable", 4, 4},
+    {"RDII-Basquo Sub Enable", 4, 5},
+    {"RDII-Basquo Level", 4, 6},
+    {"RDII-Basquo Speaker Size", 4, 7},
+    {"RDII-Speechlift Enable", 4, 2},
+    {"RDII-Speechlift Level", 4, 3},
     // One property for the seven output gains; the word is the channel.
-    {14, 4, 16, 0}, // Output Gain Left
-    {15, 4, 16, 1}, // Output Gain Right
-    {16, 4, 16, 2}, // Output Gain Center
-    {17, 4, 16, 3}, // Output Gain Sub
-    {18, 4, 16, 4}, // Output Gain Left Surround
-    {19, 4, 16, 5}, // Output Gain Right Surround
-    {20, 4, 16, 6}, // Output Gain Center Surround
+    {"RDII-Output Gain Left", 4, 16, 0},
+    {"RDII-Output Gain Right", 4, 16, 1},
+    {"RDII-Output Gain Center", 4, 16, 2},
+    {"RDII-Output Gain Sub", 4, 16, 3},
+    {"RDII-Output Gain Left Surround", 4, 16, 4},
+    {"RDII-Output Gain Right Surround", 4, 16, 5},
+    {"RDII-Output Gain Center Surround", 4, 16, 6},
 };
 
-constexpr KernelControlEntry kGkernEntries[] = {
-    {0, 0, 9},  // Bypass
-    {1, 0, 1},  // Current Channel Mask
-    {2, 0, 3},  // Preferred Stereo Tech
-    {3, 0, 6},  // Preferred Multichannel Tech
-    {4, 0, 7},  // Current Speaker Mask
-    {5, 0, 8},  // Current Technology
-    {6, 0, 10}, // Supported Hardware Channel Count
-    {7, 0, 11}, // Enable Auto Technology
-    {8, 0, 12}, // Source Mode
-    {9, 0, 16}, // Invert Right Channel Phase
+constexpr KernelControlRow kGkernEntries[] = {
+    {"GKERN-Bypass", 0, 9},
+    {"GKERN-Current Channel Mask", 0, 1},
+    {"GKERN-Preferred Stereo Tech", 0, 3},
+    {"GKERN-Preferred Multichannel Tech", 0, 6},
+    {"GKERN-Current Speaker Mask", 0, 7},
+    {"GKERN-Current Technology", 0, 8},
+    {"GKERN-Supported Hardware Channel Count", 0, 10},
+    {"GKERN-Enable Auto Technology", 0, 11},
+    {"GKERN-Source Mode", 0, 12},
+    {"GKERN-Invert Right Channel Phase", 0, 16},
 };
 
 // The band gains all use property 4; KernelGeqBand picks the band.
-constexpr KernelControlEntry kGeqEntries[] = {
-    {0, 7, 0},  // Process Enable
-    {1, 7, 1},  // Input Gain
-    {2, 7, 2},  // Output Gain
-    {3, 7, 3},  // Bypass Gain
-    {4, 7, 4},  // 31Hz Gain
-    {5, 7, 4},  // 62Hz Gain
-    {6, 7, 4},  // 100Hz Gain
-    {7, 7, 4},  // 125Hz Gain
-    {8, 7, 4},  // 200Hz Gain
-    {9, 7, 4},  // 250Hz Gain
-    {10, 7, 4}, // 300Hz Gain
-    {11, 7, 4}, // 500Hz Gain
-    {12, 7, 4}, // 710Hz Gain
-    {13, 7, 4}, // 1000Hz Gain
-    {14, 7, 4}, // 1400Hz Gain
-    {15, 7, 4}, // 2000Hz Gain
-    {16, 7, 4}, // 2800Hz Gain
-    {17, 7, 4}, // 3000Hz Gain
-    {18, 7, 4}, // 4000Hz Gain
-    {19, 7, 4}, // 5600Hz Gain
-    {20, 7, 4}, // 8000Hz Gain
-    {21, 7, 4}, // 10000Hz Gain
-    {22, 7, 4}, // 16000Hz Gain
+constexpr KernelControlRow kGeqEntries[] = {
+    {"GEQ-Process Enable", 7, 0},
+    {"GEQ-Input Gain", 7, 1},
+    {"GEQ-Output Gain", 7, 2},
+    {"GEQ-Bypass Gain", 7, 3},
+    {"GEQ-31Hz Gain", 7, 4},
+    {"GEQ-62Hz Gain", 7, 4},
+    {"GEQ-100Hz Gain", 7, 4},
+    {"GEQ-125Hz Gain", 7, 4},
+    {"GEQ-200Hz Gain", 7, 4},
+    {"GEQ-250Hz Gain", 7, 4},
+    {"GEQ-300Hz Gain", 7, 4},
+    {"GEQ-500Hz Gain", 7, 4},
+    {"GEQ-710Hz Gain", 7, 4},
+    {"GEQ-1000Hz Gain", 7, 4},
+    {"GEQ-1400Hz Gain", 7, 4},
+    {"GEQ-2000Hz Gain", 7, 4},
+    {"GEQ-2800Hz Gain", 7, 4},
+    {"GEQ-3000Hz Gain", 7, 4},
+    {"GEQ-4000Hz Gain", 7, 4},
+    {"GEQ-5600Hz Gain", 7, 4},
+    {"GEQ-8000Hz Gain", 7, 4},
+    {"GEQ-10000Hz Gain", 7, 4},
+    {"GEQ-16000Hz Gain", 7, 4},
 };
 
-constexpr KernelControlEntry kAurvoiceEntries[] = {
-    {0, 12, 0}, // Process Enable
-    {1, 12, 4}, // Input Gain
-    {2, 12, 5}, // Output Gain
-    {3, 12, 6}, // Bypass Gain
-    {5, 12, 1}, // VXL Level
-    {7, 12, 2}, // Fullband Enable
-    {8, 12, 3}, // Anti-Clip Enable
+constexpr KernelControlRow kAurvoiceEntries[] = {
+    {"AURVOICE-Process Enable", 12, 0},
+    {"AURVOICE-Input Gain", 12, 4},
+    {"AURVOICE-Output Gain", 12, 5},
+    {"AURVOICE-Bypass Gain", 12, 6},
+    {"AURVOICE-VXL Level", 12, 1},
+    {"AURVOICE-Fullband Enable", 12, 2},
+    {"AURVOICE-Anti-Clip Enable", 12, 3},
 };
 
 constexpr const char* kSpeakerTypeName = "AURGLOB-Speaker Type";
@@ -286,7 +288,7 @@ bool Transfer(HANDLE device, bool set, const std::string& name, const KernelCont
 }
 } // namespace
 
-void AddKernelControls(NuvStringControlDriverMap& map, std::span<const KernelControlEntry> entries,
+void AddKernelControls(NuvStringControlDriverMap& map, std::span<const KernelControlRow> rows,
                        void (*init)(TechnologyInfo& info))
 {
     const std::map<int32_t, NuvStringList>& byId = NamesByKernelTechnologyId();
@@ -297,19 +299,21 @@ void AddKernelControls(NuvStringControlDriverMap& map, std::span<const KernelCon
         init(info);
         own.Assign(static_cast<size_t>(info.controlCount), info.controlNames);
     }
-    for (const KernelControlEntry& entry : entries)
+    for (const KernelControlRow& row : rows)
     {
         const NuvStringList* names = &own;
         if (!init)
         {
-            const auto found = byId.find(entry.kernelTechnologyId);
+            const auto found = byId.find(row.kernelTechnologyId);
             if (found == byId.end())
                 continue;
             names = &found->second;
         }
-        if (entry.controlIndex < 0 || static_cast<size_t>(entry.controlIndex) >= names->size())
+        const auto at = std::find(names->begin(), names->end(), row.name);
+        if (at == names->end())
             continue;
-        map.m_controlMap[(*names)[static_cast<size_t>(entry.controlIndex)]] = entry;
+        map.m_controlMap[row.name] = {static_cast<int32_t>(at - names->begin()), row.kernelTechnologyId,
+                                      row.propertyId, row.argument, row.converter};
     }
 }
 

@@ -16,10 +16,20 @@
 #include "NuvTechCatalogue.h"
 #include "NuvUTSControl.h"
 
-// Stores each entry under the name its control index has: in init's own
-// control-name table when init is given, else in the names of the entry's
-// kernel technology id. An index beyond the names is skipped.
-void AddKernelControls(NuvStringControlDriverMap& map, std::span<const KernelControlEntry> entries,
+// One control of the map as it is written: its catalogue name and how it
+// reaches the driver.
+struct KernelControlRow
+{
+    const char* name = nullptr;
+    int32_t kernelTechnologyId = 0;
+    int32_t propertyId = 0;
+    int32_t argument = -1;
+    KernelValueConverter converter = nullptr;
+};
+// Stores each row under its name, with the name's index in init's own
+// control-name table when init is given, else in the names of the row's
+// kernel technology id. A name that is not there is skipped.
+void AddKernelControls(NuvStringControlDriverMap& map, std::span<const KernelControlRow> rows,
                        void (*init)(TechnologyInfo& info));
 
 // How an entry reaches the driver, decided the same way for set and get.

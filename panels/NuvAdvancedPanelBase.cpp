@@ -206,6 +206,8 @@ LRESULT NuvAdvancedPanelBase::WindowProc(UINT message, WPARAM wParam, LPARAM lPa
     case NUVPM_DRAWERSTOPPED:
         RefreshToolTips(nullptr);
         return 0;
+    case NUVPM_DRAWERPLACE:
+        return DrawerPlace(wParam);
     case WM_CLOSE:
         // Alt+F4 on the drawer closes the panel, not the drawer alone: the
         // owner's close rules (hide to the tray, or end) decide.
@@ -261,6 +263,23 @@ void NuvAdvancedPanelBase::ToggleDrawer()
         CloseDrawer();
     if (!m_tables.jumpInOpenClose && IsLowFrameRate())
         JumpToTarget();
+}
+
+LRESULT NuvAdvancedPanelBase::DrawerPlace(WPARAM ask) const
+{
+    // What is drawn, which trails the motion by a frame.
+    INuvSkinningPlacement* placement = nullptr;
+    const int32_t drawnY =
+        m_windowItem && m_windowItem->GetPlacement(placement) && placement ? placement->GetRect().y : 0;
+    if (ask == kNuvDrawerAskContentY)
+        return drawnY;
+    NuvSkinPoint point;
+    m_drawer.GetPoint(point);
+    if (m_drawer.IsMoving() || m_drawer.IsBlending() || point.y != drawnY)
+        return kNuvDrawerMoving;
+    if (point.x == m_openPoint.x && point.y == m_openPoint.y)
+        return kNuvDrawerOpen;
+    return point.x == m_closedPoint.x && point.y == m_closedPoint.y ? kNuvDrawerClosed : kNuvDrawerMoving;
 }
 
 void NuvAdvancedPanelBase::AdjustRegion(int32_t dy)

@@ -120,6 +120,8 @@ public:
     virtual void SelectSettingsButton(int32_t which);
     // Shapes an opaque window to its content moved by dy more.
     virtual void AdjustRegion(int32_t dy);
+    // The answer to NUVPM_DRAWERPLACE.
+    LRESULT DrawerPlace(WPARAM ask) const;
 
     // The one identity of the panel towards the hive: entered in the hive's
     // child map, the sender of its batches, and what the owner compares.

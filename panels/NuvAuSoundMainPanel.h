@@ -80,7 +80,7 @@ class NuvAuSoundMainPanel : public NuvSkinnableWindow,
                             public INuvMainPanelActions
 {
 public:
-    explicit NuvAuSoundMainPanel(const wchar_t* className = L"NuvSkinAuSoundWindow");
+    explicit NuvAuSoundMainPanel(const wchar_t* className = kNuvSoundWindowClass);
     ~NuvAuSoundMainPanel() override;
 
     // INuvAurelMainWindow / NuvAurelMainWindow

@@ -284,5 +284,5 @@ std::unique_ptr<NuvAuSoundMainPanel> CreateAuSoundPanel(const std::vector<NuvAud
         SaveContentPreference(selection);
         return panel;
     }
-    return std::make_unique<NuvAuSoundMainPanel>(L"NuvSkinAuSoundWindow");
+    return std::make_unique<NuvAuSoundMainPanel>(kNuvSoundWindowClass);
 }

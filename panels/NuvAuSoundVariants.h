@@ -45,14 +45,14 @@ void SetEndpointPropertyReader(NuvEndpointPropertyReader reader);
 class NuvCalvixAuSoundPanel : public NuvAuSoundMainPanel
 {
 public:
-    NuvCalvixAuSoundPanel() : NuvAuSoundMainPanel(L"NuvSkinAuSoundWindow") {}
+    NuvCalvixAuSoundPanel() : NuvAuSoundMainPanel(kNuvSoundWindowClass) {}
     bool Create(HINSTANCE instance, HWND parent, DWORD style, DWORD exStyle, UINT iconId) override;
 };
 
 class NuvCustomZYRAHDPanel : public NuvAuSoundMainPanel
 {
 public:
-    NuvCustomZYRAHDPanel() : NuvAuSoundMainPanel(L"NuvSkinZYRAHDWindow") {}
+    NuvCustomZYRAHDPanel() : NuvAuSoundMainPanel(kNuvZyraHdWindowClass) {}
     // Zyra HD whatever the speaker and content.
     void SelectTechnology() override;
 };
@@ -60,7 +60,7 @@ public:
 class NuvAuSoundMainDAVPanel : public NuvAuSoundMainPanel
 {
 public:
-    NuvAuSoundMainDAVPanel() : NuvAuSoundMainPanel(L"NuvSkinAuSoundWindow") {}
+    NuvAuSoundMainDAVPanel() : NuvAuSoundMainPanel(kNuvSoundWindowClass) {}
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     bool OnContentChanged(NuvPanelSelection& selection) override;

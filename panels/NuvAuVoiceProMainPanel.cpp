@@ -76,7 +76,7 @@ const NuvAuVoiceProMainPanel::ButtonRow NuvAuVoiceProMainPanel::kVoiceProButtonT
 };
 
 NuvAuVoiceProMainPanel::NuvAuVoiceProMainPanel()
-    : NuvSkinnableWindow(L"NuvSkinAuVoiceProWindow"),
+    : NuvSkinnableWindow(kNuvVoiceProWindowClass),
       // No session notification in this edition; "TaskbarCreated" brings
       // the tray icon back, a hidden panel's one way back.
       m_messages(*this, *this, *this, m_standby,

@@ -17,10 +17,28 @@ constexpr UINT NUVPM_LOCKINTERNALSPEAKERS = 1128;
 constexpr UINT NUVPM_DEVICESCHANGED = 1129;
 constexpr UINT NUVPM_LOCKEXTERNALSPEAKERS = 1130;
 constexpr UINT NUVPM_LOCKGAMECONTENT = 1131;
+// Sent to a drawer window from outside (the test rig's panelctl): with
+// kNuvDrawerAskContentY it answers the y its content is drawn at now (the
+// skin places it open); with kNuvDrawerAskState, one of kNuvDrawerOpen,
+// kNuvDrawerClosed and kNuvDrawerMoving.
+constexpr UINT NUVPM_DRAWERPLACE = 1133;
+constexpr WPARAM kNuvDrawerAskContentY = 0;
+constexpr WPARAM kNuvDrawerAskState = 1;
+constexpr LRESULT kNuvDrawerOpen = 0;
+constexpr LRESULT kNuvDrawerClosed = 1;
+constexpr LRESULT kNuvDrawerMoving = 2;
 // wParam: the wanted "AURGLOB-Global Enable".
 constexpr UINT NUVPM_SETGLOBALENABLE = 1175;
 // The tray icon's callback: wParam the icon identifier, lParam the mouse message.
 constexpr UINT NUVPM_TRAYNOTIFY = 2103;
+
+// The main panels' window classes, one an edition (the Sound edition's
+// variants share Sound's): the shell's editions table, a second start and
+// other programs find a panel by them.
+inline constexpr const wchar_t* kNuvSoundWindowClass = L"NuvSkinAuSoundWindow";
+inline constexpr const wchar_t* kNuvZyraHdWindowClass = L"NuvSkinZYRAHDWindow";
+inline constexpr const wchar_t* kNuvVoiceProWindowClass = L"NuvSkinAuVoiceProWindow";
+inline constexpr const wchar_t* kNuvVoiceWindowClass = L"NuvSkinVoiceWindow";
 
 // The message that opens a window's system menu at a screen point (lParam);
 // mingw names it nowhere.

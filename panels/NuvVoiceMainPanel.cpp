@@ -36,7 +36,7 @@ constexpr int32_t kBasquoSizeControl = 4;
 // ---- Construction.
 
 NuvVoiceMainPanel::NuvVoiceMainPanel()
-    : NuvSkinnableWindow(L"NuvSkinVoiceWindow"),
+    : NuvSkinnableWindow(kNuvVoiceWindowClass),
       m_messages(*this, *this, *this, m_standby,
                  NuvMainWindowMessages::kShowWindow | NuvMainWindowMessages::kShowWindowRestoreOnly |
                      NuvMainWindowMessages::kEndSession | NuvMainWindowMessages::kEndSessionSavesOnly |

@@ -3,7 +3,10 @@
 # writes what the screen shows (<skin>-<window>.png) and the drawn frame with
 # its alpha (<skin>-<window>-frame.png) into build/shots, printing the paths.
 # The advanced windows show their first group of controls, as the panels
-# open them. Needs a built tree (scripts/build.sh).
+# open them, and of the items a panel shows one at a time in one place only
+# the one it starts with: the Voice drawer starts with noise monitoring off,
+# which shows "Clarity" (not "Extra clarity" in its place) and the
+# sensitivity's overlay (not its slider). Needs a built tree (scripts/build.sh).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
@@ -22,6 +25,7 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     for window in main advanced; do
       if [ $window = main ]; then set -- --item "Application Window"
       else set -- --item "Advanced Window" ${group:+--group "$group"}; fi
+      [ $skin = AurelVoice ] && [ $window = advanced ] && set -- "$@" --hide "Extra VXL Level Slider" --hide "Ambient Sensitivity Slider"
       if "$NUV_WINE64" "$tools/skinview.exe" --skin "$archive" "$@" \
           --shot "$shots/$skin-$window.png" --frame "$shots/$skin-$window-frame.png" </dev/null >/dev/null; then
         echo "shot: $shots/$skin-$window.png"

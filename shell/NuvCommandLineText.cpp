@@ -51,12 +51,40 @@ bool IsHiddenSwitch(const std::wstring& token)
     return TrimBlanks(token) == L"h";
 }
 
+namespace
+{
+constexpr StartSwitch kStartSwitches[] = {
+    {L"f=", StartSwitchKind::SkinArchive, -1, false},
+    {L"korvia_list", StartSwitchKind::ListModels, -1, false},
+    {L"korvia_model=", StartSwitchKind::Option, kStartOptionCustomerModel, false},
+    {L"l=", StartSwitchKind::Option, kStartOptionLanguage, false},
+    {L"x=", StartSwitchKind::Option, kStartOptionDumpFile, false},
+    {L"p=", StartSwitchKind::Option, kStartOptionProvisioning, true},
+    {L"h", StartSwitchKind::Hidden, -1, false},
+    {L"r=", StartSwitchKind::Option, kStartOptionApplyEndpoint, true},
+    {L"t=", StartSwitchKind::TuningFile, -1, false},
+    {L"codec_option=", StartSwitchKind::Option, kStartOptionCodecOption, true},
+};
+} // namespace
+
+std::span<const StartSwitch> StartSwitches()
+{
+    return kStartSwitches;
+}
+
+const StartSwitch* FindStartSwitch(const std::wstring& token)
+{
+    for (const StartSwitch& candidate : kStartSwitches)
+        if (candidate.kind == StartSwitchKind::Hidden ? IsHiddenSwitch(token) : SwitchBeginsWith(token, candidate.key))
+            return &candidate;
+    return nullptr;
+}
+
 bool HoldsWindowlessSwitch(const std::wstring& line)
 {
     for (const std::wstring& token : SplitCommandLineSwitches(line))
-        for (const wchar_t* key : {L"p=", L"r=", L"codec_option="})
-            if (SwitchBeginsWith(token, key))
-                return true;
+        if (const StartSwitch* found = FindStartSwitch(token); found && found->windowless)
+            return true;
     return false;
 }
 

@@ -14,6 +14,7 @@
 #include "NuvEndpointStore.h"
 #include "NuvFirstRun.h"
 #include "NuvModulePath.h"
+#include "NuvPanelMessages.h"
 #include "NuvShellState.h"
 #include "NuvShellValues.h"
 #include "NuvSkinningProperty.h"
@@ -40,17 +41,17 @@ std::unique_ptr<NuvSkinnableWindow> MakeSoundPanel(const NuvEditionPanelFactorie
 // One row an edition: what it configures, its panel class and maker.
 const NuvEditionInfo kEditions[] = {
     {kEditionVoice, L"Nuv Aurel Voice APO.ini", L"Nuv Aurel Voice.ini", L"\\Nuv Labs\\Nuv Aurel Voice",
-     L"Software\\Nuv Labs\\APO\\Nuv Aurel Voice", L"Software\\Nuv Labs\\Nuv Aurel Voice", L"NuvSkinVoiceWindow",
+     L"Software\\Nuv Labs\\APO\\Nuv Aurel Voice", L"Software\\Nuv Labs\\Nuv Aurel Voice", kNuvVoiceWindowClass,
      {L"AURGLOB-AURVOICE"}, L"AURGLOB-AURVOICE", &MakePanel<NuvVoiceMainPanel>},
     {kEditionZyraHd, L"Nuv Zyra HD APO.ini", L"Nuv Zyra HD.ini", L"\\Nuv Labs\\Nuv Zyra HD",
-     L"Software\\Nuv Labs\\APO\\Nuv Aurel Sound", L"Software\\Nuv Labs\\Nuv Zyra HD", L"NuvSkinZYRAHDWindow",
+     L"Software\\Nuv Labs\\APO\\Nuv Aurel Sound", L"Software\\Nuv Labs\\Nuv Zyra HD", kNuvZyraHdWindowClass,
      {L"AURGLOB-ZYRAHD"}, L"AURGLOB-ZYRAHD", &MakePanel<NuvCustomZYRAHDPanel>},
     {kEditionSound, L"Nuv Aurel Sound APO.ini", L"Nuv Aurel Sound.ini", L"\\Nuv Labs\\Nuv Aurel Sound",
-     L"Software\\Nuv Labs\\APO\\Nuv Aurel Sound", L"Software\\Nuv Labs\\Nuv Aurel Sound", L"NuvSkinAuSoundWindow",
+     L"Software\\Nuv Labs\\APO\\Nuv Aurel Sound", L"Software\\Nuv Labs\\Nuv Aurel Sound", kNuvSoundWindowClass,
      {L"AURGLOB-AMHD", L"AURGLOB-ZYRAHD", L"AURGLOB-RDHP"}, L"AURGLOB-ZYRAHD", &MakeSoundPanel},
     {kEditionVoicePro, L"Nuv Aurel Voice Pro APO.ini", L"Nuv Aurel Voice Pro.ini", L"\\Nuv Labs\\Nuv Aurel Voice Pro",
      L"Software\\Nuv Labs\\APO\\Nuv Aurel Voice Pro", L"Software\\Nuv Labs\\Nuv Aurel Voice Pro",
-     L"NuvSkinAuVoiceProWindow", {L"AURGLOB-ZYRAHD", L"AURGLOB-AURVOICE"}, L"AURGLOB-AURVOICE",
+     kNuvVoiceProWindowClass, {L"AURGLOB-ZYRAHD", L"AURGLOB-AURVOICE"}, L"AURGLOB-AURVOICE",
      &MakePanel<NuvAuVoiceProMainPanel>},
 };
 

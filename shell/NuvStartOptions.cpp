@@ -113,42 +113,27 @@ void ParseCommandLine(const std::wstring& line, StartOptionMap& options)
         // taken from a fixed offset after its key. A key inside a value (the
         // "p=" of "t=Z:\shop=1\tuning.xml") is part of that value.
         const std::wstring token = TrimBlanks(piece);
-        const auto holds = [&token](const wchar_t* key) { return SwitchBeginsWith(token, key); };
-        if (holds(L"f="))
+        const StartSwitch* found = FindStartSwitch(token);
+        if (!found)
+            continue;
+        const size_t keyLength = wcslen(found->key);
+        switch (found->kind)
         {
-            std::wstring path = token.substr(2);
+        case StartSwitchKind::SkinArchive:
+        {
+            std::wstring path = token.substr(keyLength);
             ResolveResourcePaths(path, options);
+            break;
         }
-        else if (holds(L"korvia_list"))
-            ShowKorviaModels();
-        else if (holds(L"korvia_model="))
-            options[kStartOptionCustomerModel] = SwitchValue(token, wcslen(L"korvia_model="));
-        else if (holds(L"l="))
-            options[kStartOptionLanguage] = SwitchValue(token, 2);
-        else if (holds(L"x="))
-            options[kStartOptionDumpFile] = SwitchValue(token, 2);
-        else if (holds(L"p="))
-        {
-            options[kStartOptionProvisioning] = SwitchValue(token, 2);
+        case StartSwitchKind::ListModels: ShowKorviaModels(); break;
+        case StartSwitchKind::Option: options[found->option] = SwitchValue(token, keyLength); break;
+        case StartSwitchKind::Hidden: state.SetStartHidden(true); break;
+        case StartSwitchKind::TuningFile: TakeTuningFile(token); break;
+        }
+        // An installer's step must end, not wait for an endpoint, nor give
+        // way to whoever holds the agent's name.
+        if (found->windowless)
             state.SetAgent(false);
-        }
-        else if (IsHiddenSwitch(token))
-            state.SetStartHidden(true);
-        else if (holds(L"r="))
-        {
-            options[kStartOptionApplyEndpoint] = SwitchValue(token, 2);
-            state.SetAgent(false);
-        }
-        else if (holds(L"t="))
-            TakeTuningFile(token);
-        else if (holds(L"codec_option="))
-        {
-            // An installer's step as "p=" and "r=" are: it must end, not
-            // wait for an endpoint, nor give way to whoever holds the
-            // agent's name.
-            options[kStartOptionCodecOption] = SwitchValue(token, wcslen(L"codec_option="));
-            state.SetAgent(false);
-        }
     }
 }
 

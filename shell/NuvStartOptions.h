@@ -9,21 +9,7 @@
 #include <map>
 #include <string>
 
-// The keys of the start options.
-enum StartOptionKey : int
-{
-    kStartOptionLanguage = 0,        // "l="
-    kStartOptionArchivePath = 1,     // "f=" or the default archive
-    kStartOptionLayoutEntry = 2,     // base name + ".xml"
-    kStartOptionSettingsFile = 3,    // base name + "_Settings.xml"
-    kStartOptionDumpFile = 4,        // "x="
-    kStartOptionUserPattern = 5,     // base name + "_User%s.xml"
-    kStartOptionAppControls = 6,     // base name + "_App.xml"
-    kStartOptionProvisioning = 7,    // "p="
-    kStartOptionApplyEndpoint = 8,   // "r="
-    kStartOptionCustomerModel = 9,   // "korvia_model="
-    kStartOptionCodecOption = 10,    // "codec_option="
-};
+#include "NuvCommandLineText.h"
 
 // An absent key reads as the empty text.
 class StartOptionMap : public std::map<int, std::wstring>

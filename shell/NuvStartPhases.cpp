@@ -9,6 +9,7 @@
 #include "NuvEndpointInitialization.h"
 #include "NuvInstallerStart.h"
 #include "NuvMainWindowMessages.h"
+#include "NuvPanelMessages.h"
 #include "NuvModulePath.h"
 #include "NuvPanelPersistence.h"
 #include "NuvPanelResources.h"
@@ -339,9 +340,9 @@ void ExcludeOtherEdition(const StartSkinFlags& flags, const NuvPanelHooks& hooks
         return;
     const std::wstring name = NuvShellState::Instance().GetEditionName();
     if (name == kEditionSound)
-        CloseOtherEditionWindow(L"NuvSkinVoiceWindow", hooks.appMutexName);
+        CloseOtherEditionWindow(kNuvVoiceWindowClass, hooks.appMutexName);
     else if (name == kEditionVoice)
-        CloseOtherEditionWindow(L"NuvSkinAuSoundWindow", hooks.appMutexName);
+        CloseOtherEditionWindow(kNuvSoundWindowClass, hooks.appMutexName);
 }
 
 StartMade<nuv::ScopedHandle> TakeSingleInstance(const StartSkin& skin, const StartOptionMap& options,

@@ -73,6 +73,8 @@ class NuvSkinnableWindow : public INuvSkinningPlacementNotify, public INuvEventH
 public:
     explicit NuvSkinnableWindow(const wchar_t* className);
     ~NuvSkinnableWindow() override;
+    // The class its window is registered with (other programs find it by it).
+    const std::wstring& WindowClassName() const { return m_className; }
 
     void OnPlacementChanged(const NuvSkinRect& rect) override;
     virtual bool Initialize(INuvSkinningSource* source, const wchar_t* itemName);

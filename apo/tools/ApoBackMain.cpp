@@ -30,6 +30,7 @@
 //                               given time (5 s by default), as the APO does.
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cwchar>
 #include <atomic>
@@ -46,6 +47,22 @@
 
 namespace
 {
+// A whole decimal number up to the limit: a count or a level given as
+// anything else is a mistake to say, not a 0 to act on.
+bool ParseCount(const wchar_t* what, const wchar_t* text, unsigned long limit, unsigned long& value)
+{
+    wchar_t* end = nullptr;
+    errno = 0;
+    const unsigned long long number = *text >= L'0' && *text <= L'9' ? std::wcstoull(text, &end, 10) : 0;
+    if (!end || *end != L'\0' || errno == ERANGE || number > limit)
+    {
+        std::fprintf(stderr, "apoback: %ls \"%ls\" is not a whole number from 0 to %lu\n", what, text, limit);
+        return false;
+    }
+    value = static_cast<unsigned long>(number);
+    return true;
+}
+
 const char* EventName(NuvAudioSystemEvent event)
 {
     switch (event)
@@ -210,7 +227,10 @@ int Flood(int argc, wchar_t** argv)
         return 2;
     const bool select = std::wcscmp(argv[0], L"select") == 0;
     if (!select && std::wcscmp(argv[0], L"write") != 0)
+    {
+        std::fprintf(stderr, "apoback: flood \"%ls\" is neither select nor write\n", argv[0]);
         return 2;
+    }
     const std::wstring id = argv[1];
     // The choices, in turn.
     std::vector<std::wstring> ids;
@@ -222,11 +242,15 @@ int Flood(int argc, wchar_t** argv)
             break;
         start = comma + 1;
     }
-    const ULONGLONG end = ::GetTickCount64() + ULONGLONG(std::wcstoul(argv[2], nullptr, 0)) * 1000;
+    unsigned long seconds = 0;
+    unsigned long threads = 2;
+    if (!ParseCount(L"SECONDS", argv[2], 86400, seconds) ||
+        (select && argc >= 4 && !ParseCount(L"THREADS", argv[3], 64, threads)))
+        return 2;
+    const ULONGLONG end = ::GetTickCount64() + ULONGLONG(seconds) * 1000;
     std::atomic<unsigned long> count{0};
     if (select)
     {
-        const unsigned long threads = argc >= 4 ? std::wcstoul(argv[3], nullptr, 0) : 2;
         std::vector<std::thread> senders;
         std::printf("flooding\n");
         std::fflush(stdout);
@@ -266,6 +290,10 @@ int Meter(int argc, wchar_t** argv)
 {
     if (argc < 3)
         return 2;
+    unsigned long left = 0, right = 0, seconds = 5;
+    if (!ParseCount(L"LEFT", argv[1], 0xFFFFFFFFul, left) || !ParseCount(L"RIGHT", argv[2], 0xFFFFFFFFul, right) ||
+        (argc >= 4 && !ParseCount(L"SECONDS", argv[3], 86400, seconds)))
+        return 2;
     NuvDazediAPOUtilities utilities;
     utilities.Init(NuvGuidText(argv[0]), NuvGuidText());
     std::wstring blockName;
@@ -276,9 +304,6 @@ int Meter(int argc, wchar_t** argv)
         std::fprintf(stderr, "apoback: no meter block for %ls\n", argv[0]);
         return 2;
     }
-    const auto left = static_cast<uint32_t>(std::wcstoul(argv[1], nullptr, 0));
-    const auto right = static_cast<uint32_t>(std::wcstoul(argv[2], nullptr, 0));
-    const DWORD seconds = argc >= 4 ? static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 0)) : 5;
     nuv::ScopedHandle mapping(::OpenFileMappingW(FILE_MAP_WRITE, FALSE, blockName.c_str()));
     nuv::ScopedMappedView view(mapping ? ::MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, 0) : nullptr);
     nuv::ScopedHandle mutex(::OpenMutexW(SYNCHRONIZE, FALSE, mutexName.c_str()));
@@ -297,8 +322,8 @@ int Meter(int argc, wchar_t** argv)
         // The reader zeroes the block at each take: the levels go in again.
         if (::WaitForSingleObject(mutex.Get(), 100) == WAIT_OBJECT_0)
         {
-            levels[8] = left;
-            levels[9] = right;
+            levels[8] = static_cast<uint32_t>(left);
+            levels[9] = static_cast<uint32_t>(right);
             ::ReleaseMutex(mutex.Get());
         }
         ::Sleep(20);

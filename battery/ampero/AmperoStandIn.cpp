@@ -7,10 +7,12 @@
 //                     beside this library). Lines of key=value:
 //                       mode=smart|full      the battery's mode (default full)
 //                       full_answer=N        the query's answer in Full mode (1)
-//                       fault=none|noanswer|fail
+//                       fault=none|noanswer|fail|refuse
 //                                            noanswer: the call returns 0 and
 //                                            does nothing; fail: it returns
-//                                            non-zero and does nothing
+//                                            non-zero and does nothing;
+//                                            refuse: only the two mode
+//                                            changes fail so
 //                       resets=N             learning resets so far
 //   AMPERO_SIM_LOG    file that gets one line per call (none when unset)
 //
@@ -153,9 +155,10 @@ int Evaluate(int tag, const unsigned char* in, int inLen, unsigned char* out, in
     const std::wstring path = StatePath();
     State state = ReadState(path);
     std::string line = "call command=" + Hex(command) + " fault=" + state.fault;
-    if (state.fault == "noanswer" || state.fault == "fail")
+    const bool change = command == 0x91 || command == 0x92;
+    if (state.fault == "noanswer" || state.fault == "fail" || (state.fault == "refuse" && change))
     {
-        const int result = state.fault == "fail" ? 5 : 0;
+        const int result = state.fault == "noanswer" ? 0 : 5;
         Log(line + " result=" + std::to_string(result));
         return result;
     }

@@ -29,6 +29,18 @@ public:
     };
     static TextAlignment AlignmentForStyle(DWORD style);
 
+    // Whether the text, as it is drawn into the canvas (wrapped at word
+    // breaks where a line is too wide), shows every character and keeps each
+    // of its lines ("\n") on one line. A picture always fits.
+    bool TextFits() const;
+    // Sets the text smaller, a pixel at a time down to 7 pixels, until it
+    // fits its canvas, and draws it again; false when even the smallest does
+    // not fit (drawn at that size) or the control holds a picture.
+    bool FitText();
+    // The box the text's characters [first, first + count) are drawn in,
+    // canvas coordinates; false when the range is not drawn.
+    bool TextRangeBox(int first, int count, Gdiplus::RectF& box) const;
+
 protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     HWND GetControlWindow() const override { return m_hWnd; }

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "CDButton.h"
@@ -54,6 +56,32 @@ void DrawText(Gdiplus::Bitmap* overlay, HWND control, const LOGFONTW& logFont, G
                                 static_cast<Gdiplus::REAL>(overlay->GetHeight()));
     graphics.DrawString(text.c_str(), -1, &font, layout, &format, &brush);
 }
+
+// The canvas's text layout as DrawText lays it out, for measuring.
+struct TextLayout
+{
+    explicit TextLayout(Gdiplus::Bitmap* canvas, HWND control, const LOGFONTW& logFont, DWORD style)
+        : graphics(canvas), font(CWindowDC(control).Get(), &logFont),
+          layout(0.0f, 0.0f, static_cast<Gdiplus::REAL>(canvas->GetWidth()),
+                 static_cast<Gdiplus::REAL>(canvas->GetHeight()))
+    {
+        const CDStatic::TextAlignment alignment = CDStatic::AlignmentForStyle(style);
+        format.SetAlignment(alignment.horizontal);
+        format.SetLineAlignment(alignment.vertical);
+        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAliasGridFit);
+    }
+    bool Ready() const { return font.GetLastStatus() == Gdiplus::Ok; }
+
+    Gdiplus::Graphics graphics;
+    Gdiplus::Font font;
+    Gdiplus::RectF layout;
+    Gdiplus::StringFormat format;
+};
+
+int LineCount(const std::wstring& text)
+{
+    return 1 + static_cast<int>(std::count(text.begin(), text.end(), L'\n'));
+}
 } // namespace
 
 void CDCtrl::RestoreBackground()
@@ -101,6 +129,59 @@ void CDStatic::RedrawIntoParent(int)
     DrawText(overlay.Get(), m_hWnd, m_font, m_color, text, format);
     const Gdiplus::Rect whole(0, 0, static_cast<INT>(m_image.Width()), static_cast<INT>(m_image.Height()));
     parent->ComposeControl(overlay.Get(), m_image.Get(), m_hWnd, whole, whole);
+}
+
+bool CDStatic::TextFits() const
+{
+    const std::wstring text = GetWindowText(kMaxText);
+    if (text.empty() || !m_image)
+        return true;
+    TextLayout layout(m_image.Get(), m_hWnd, m_font, GetStyle());
+    if (!layout.Ready())
+        return false;
+    Gdiplus::RectF box;
+    INT fitted = 0;
+    INT lines = 0;
+    const INT length = static_cast<INT>(text.size());
+    if (layout.graphics.MeasureString(text.c_str(), length, &layout.font, layout.layout, &layout.format, &box, &fitted,
+                                      &lines) != Gdiplus::Ok)
+        return false;
+    return fitted == length && lines == LineCount(text);
+}
+
+bool CDStatic::FitText()
+{
+    if (!m_image || GetWindowText(kMaxText).empty())
+        return false;
+    constexpr LONG kSmallest = 7;
+    bool fits = TextFits();
+    const LOGFONTW asGiven = m_font;
+    while (!fits && std::abs(m_font.lfHeight) > kSmallest)
+    {
+        m_font.lfHeight += m_font.lfHeight < 0 ? 1 : -1;
+        fits = TextFits();
+    }
+    if (m_font.lfHeight != asGiven.lfHeight)
+        RedrawIntoParent(0);
+    return fits;
+}
+
+bool CDStatic::TextRangeBox(int first, int count, Gdiplus::RectF& box) const
+{
+    const std::wstring text = GetWindowText(kMaxText);
+    if (!m_image || first < 0 || count <= 0 || static_cast<size_t>(first) + static_cast<size_t>(count) > text.size())
+        return false;
+    TextLayout layout(m_image.Get(), m_hWnd, m_font, GetStyle());
+    const Gdiplus::CharacterRange range(first, count);
+    if (!layout.Ready() || layout.format.SetMeasurableCharacterRanges(1, &range) != Gdiplus::Ok)
+        return false;
+    Gdiplus::Region region;
+    if (layout.graphics.MeasureCharacterRanges(text.c_str(), static_cast<INT>(text.size()), &layout.font,
+                                               layout.layout, &layout.format, 1, &region) != Gdiplus::Ok)
+        return false;
+    if (region.GetBounds(&box, &layout.graphics) != Gdiplus::Ok)
+        return false;
+    return box.Width > 0 && box.Height > 0;
 }
 
 LRESULT CDStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)

@@ -161,17 +161,57 @@ TEST_F(MainDialog, ModeButtonsTellTheLibraryAndTheIni)
     ASSERT_TRUE(Build());
     m_sim.ClearLog();
     Click(IDC_SMART_BUTTON);
-    EXPECT_EQ(m_sim.Commands(), std::vector<int>{0x92});
+    EXPECT_EQ(m_sim.Commands(), (std::vector<int>{0x92, 0x90})) << "the mode is asked again after the change";
     EXPECT_EQ(m_sim.Mode(), "smart");
     EXPECT_EQ(IniStatus(), 1);
     ExpectModeShown(true);
     EXPECT_EQ(Dialog().GetStatusPopup(), nullptr) << "a button shows no status popup";
 
     Click(IDC_FULL_BUTTON);
-    EXPECT_EQ(m_sim.Commands(), (std::vector<int>{0x92, 0x91}));
+    EXPECT_EQ(m_sim.Commands(), (std::vector<int>{0x92, 0x90, 0x91, 0x90}));
     EXPECT_EQ(IniStatus(), 0);
     ExpectModeShown(false);
     EXPECT_FALSE(m_sim.HasViolation()) << m_sim.LogText();
+}
+
+TEST_F(MainDialog, AChangeTheLibraryDoesNotMakeLeavesTheModeAsItWas)
+{
+    // fail: every call returns 5 and does nothing, the query's answer byte
+    // included; noanswer: every call returns 0 and does nothing; refuse: the
+    // two changes return 5 and do nothing, the query answers.
+    const struct
+    {
+        const char* fault;
+        bool smartBefore;
+        bool hotkey;
+    } cases[] = {
+        {"fail", false, false},    {"fail", true, false},     {"noanswer", false, false},
+        {"noanswer", true, false}, {"refuse", false, false},  {"refuse", true, false},
+        {"fail", false, true},     {"refuse", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.fault) + (c.smartBefore ? " from Smart" : " from Full") +
+                     (c.hotkey ? " by the hotkey" : " by the button"));
+        const char* before = c.smartBefore ? "smart" : "full";
+        m_sim.SetState(before);
+        WriteIni(c.smartBefore ? "1" : "0");
+        ASSERT_TRUE(Build());
+        ASSERT_EQ(Dialog().IsSmartMode(), c.smartBefore);
+        m_sim.SetState(before, c.fault);
+        if (c.hotkey)
+            Post(VOLTM_HOTKEY, 0x81, c.smartBefore ? 0x34 : 0x39);
+        else
+            Click(c.smartBefore ? IDC_FULL_BUTTON : IDC_SMART_BUTTON);
+        EXPECT_EQ(m_sim.Mode(), before);
+        ExpectModeShown(c.smartBefore);
+        EXPECT_EQ(IniStatus(), c.smartBefore ? 1 : 0);
+        if (c.hotkey)
+        {
+            EXPECT_EQ(StatusText(), c.smartBefore ? L"Smart Mode" : L"Full Mode");
+        }
+        TearDown();
+    }
 }
 
 TEST_F(MainDialog, HotkeyReceiverActsOnExactlyTheReleasedExtendedKeys)
@@ -191,7 +231,7 @@ TEST_F(MainDialog, HotkeyReceiverActsOnExactlyTheReleasedExtendedKeys)
         if (CVoltStatusDlg* popup = Dialog().GetStatusPopup())
             popup->ShowWindow(SW_HIDE);
         Post(VOLTM_HOTKEY, c.flags, c.scanCode);
-        const std::vector<int> expected = c.command ? std::vector<int>{c.command} : std::vector<int>{};
+        const std::vector<int> expected = c.command ? std::vector<int>{c.command, 0x90} : std::vector<int>{};
         EXPECT_EQ(m_sim.Commands(), expected) << std::hex << c.flags << " " << c.scanCode;
         EXPECT_EQ(PopupVisible(Dialog().GetStatusPopup()), c.command != 0) << std::hex << c.flags << " " << c.scanCode;
     }
@@ -205,7 +245,7 @@ TEST_F(MainDialog, HotkeyForTheModeInForceStillTellsTheLibrary)
     WriteIni("7");
     m_sim.ClearLog();
     Post(VOLTM_HOTKEY, 0x81, 0x39);
-    EXPECT_EQ(m_sim.Commands(), std::vector<int>{0x92});
+    EXPECT_EQ(m_sim.Commands(), (std::vector<int>{0x92, 0x90}));
     EXPECT_EQ(IniStatus(), 1) << "the INI is written again";
     EXPECT_TRUE(PopupVisible(Dialog().GetStatusPopup()));
     EXPECT_EQ(StatusText(), L"Smart Mode");

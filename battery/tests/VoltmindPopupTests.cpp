@@ -2,6 +2,8 @@
 // them, and whether every label's text fits the place it is drawn in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SystemController.h"
 #include "VoltmindMessages.h"
 #include "VoltmindTestSupport.h"
@@ -59,6 +61,38 @@ void ExpectTextsFit(HWND dialog, std::initializer_list<UINT> ids)
         ::GetWindowRect(dialog, &window);
         EXPECT_LE(place.left + static_cast<LONG>(canvas->GetWidth()), window.right - window.left) << id;
         EXPECT_LE(place.top + static_cast<LONG>(canvas->GetHeight()), window.bottom - window.top) << id;
+        // Laid out as it is drawn (wrapped where a line is too wide), each of
+        // the text's lines stays one line, inside the canvas: no word alone
+        // on a line of its own, none cut.
+        const CDStatic::TextAlignment alignment = CDStatic::AlignmentForStyle(label->GetStyle());
+        Gdiplus::StringFormat format;
+        format.SetAlignment(alignment.horizontal);
+        format.SetLineAlignment(alignment.vertical);
+        const Gdiplus::RectF drawn(0, 0, static_cast<Gdiplus::REAL>(canvas->GetWidth()),
+                                   static_cast<Gdiplus::REAL>(canvas->GetHeight()));
+        const Gdiplus::REAL lineHeight = font.GetHeight(&graphics);
+        for (size_t first = 0; first < text.size();)
+        {
+            const size_t end = std::min(text.find(L'\n', first), text.size());
+            const std::wstring line = text.substr(first, end - first);
+            if (line.find_first_not_of(L' ') != std::wstring::npos)
+            {
+                const Gdiplus::CharacterRange range(static_cast<INT>(first), static_cast<INT>(end - first));
+                format.SetMeasurableCharacterRanges(1, &range);
+                Gdiplus::Region region;
+                graphics.MeasureCharacterRanges(text.c_str(), static_cast<INT>(text.size()), &font, drawn, &format, 1,
+                                                &region);
+                Gdiplus::RectF box;
+                region.GetBounds(&box, &graphics);
+                EXPECT_GT(box.Width, 0.0f) << "text " << id << " does not show \"" << testing::PrintToString(line);
+                EXPECT_LT(box.Height, lineHeight * 1.5f)
+                    << "text " << id << " wraps its line " << testing::PrintToString(line);
+                EXPECT_LE(box.GetBottom(), drawn.Height + 0.5f) << "text " << id << " cuts its line "
+                                                               << testing::PrintToString(line);
+                EXPECT_LE(box.GetRight(), drawn.Width + 0.5f) << id;
+            }
+            first = end + 1;
+        }
     }
 }
 } // namespace
@@ -220,13 +254,18 @@ TEST_F(Popups, HelpPicturesLieOverTheTextsBlankRuns)
 {
     Dialog().ShowHelpPopup();
     CVoltHelpDlg* help = Dialog().GetHelpPopup();
+    // Four stand in a run of blanks of a text (the first or second run), as
+    // wide as the run is drawn; the other two at their places.
     const struct
     {
         UINT id;
         int x, y;
+        UINT text; // 0: none
+        int run;
     } pictures[] = {
-        {IDC_HELP_BAR, 50, 177}, {IDC_HELP_SHORTCUT, 150, 161}, {IDC_HELP_SMART_PICTURE, 20, 281},
-        {IDC_HELP_LED, 122, 431}, {IDC_HELP_FULL_PICTURE, 20, 510}, {IDC_HELP_RESET_PICTURE, 99, 361},
+        {IDC_HELP_BAR, 0, 177, IDC_HELP_HOWTO2, 0},     {IDC_HELP_SHORTCUT, 0, 161, IDC_HELP_HOWTO2, 1},
+        {IDC_HELP_SMART_PICTURE, 20, 281, 0, 0},        {IDC_HELP_LED, 0, 431, IDC_HELP_CLEAR3, 0},
+        {IDC_HELP_FULL_PICTURE, 20, 510, 0, 0},         {IDC_HELP_RESET_PICTURE, 0, 361, IDC_HELP_CLEAR, 0},
     };
     for (const auto& p : pictures)
     {
@@ -234,10 +273,34 @@ TEST_F(Popups, HelpPicturesLieOverTheTextsBlankRuns)
         auto* picture = dynamic_cast<CDStatic*>(CWnd::FromHandlePermanent(item));
         ASSERT_NE(picture, nullptr) << p.id;
         const RECT place = nuv::kit::test::CanvasRectOf(help->m_hWnd, item);
-        EXPECT_EQ(place.left, p.x) << p.id;
+        Gdiplus::Bitmap* image = picture->GetImage();
+        if (p.text == 0)
+        {
+            EXPECT_EQ(place.left, p.x) << p.id;
+        }
+        else
+        {
+            HWND textItem = help->GetDlgItem(static_cast<int>(p.text));
+            auto* text = dynamic_cast<CDStatic*>(CWnd::FromHandlePermanent(textItem));
+            ASSERT_NE(text, nullptr) << p.text;
+            const std::wstring words = ItemText(help->m_hWnd, p.text);
+            // The run of blanks: from the first blank of three to the next word.
+            size_t first = 0;
+            for (int run = 0; run <= p.run; ++run)
+            {
+                first = words.find(L"   ", run == 0 ? 0 : words.find_first_not_of(L' ', first));
+                ASSERT_NE(first, std::wstring::npos) << p.id;
+            }
+            const size_t end = words.find_first_not_of(L' ', first);
+            Gdiplus::RectF box;
+            ASSERT_TRUE(text->TextRangeBox(static_cast<int>(first), static_cast<int>(end - first), box)) << p.id;
+            const RECT textPlace = nuv::kit::test::CanvasRectOf(help->m_hWnd, textItem);
+            EXPECT_GE(place.left, textPlace.left + static_cast<LONG>(box.X)) << p.id << " covers the word before";
+            EXPECT_LE(place.left + static_cast<LONG>(image->GetWidth()), textPlace.left + static_cast<LONG>(box.GetRight()) + 1)
+                << p.id << " covers the word after";
+        }
         EXPECT_EQ(place.top, p.y) << p.id;
         // Drawn after the texts: every opaque pixel of the picture is on the canvas.
-        Gdiplus::Bitmap* image = picture->GetImage();
         int opaque = 0;
         int shown = 0;
         for (int y = 0; y < static_cast<int>(image->GetHeight()); ++y)
@@ -247,7 +310,7 @@ TEST_F(Popups, HelpPicturesLieOverTheTextsBlankRuns)
                 if ((pixel >> 24) != 0xFF)
                     continue;
                 ++opaque;
-                shown += nuv::kit::test::PixelAt(help->GetCanvas(), p.x + x, p.y + y) == pixel ? 1 : 0;
+                shown += nuv::kit::test::PixelAt(help->GetCanvas(), place.left + x, place.top + y) == pixel ? 1 : 0;
             }
         EXPECT_GT(opaque, 0) << p.id;
         EXPECT_EQ(shown, opaque) << p.id;

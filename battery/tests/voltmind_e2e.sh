@@ -30,9 +30,12 @@ ini_status() { sed -n 's/^Status=\(.*\)\r\?$/\1/p' "$ini" 2>/dev/null | tr -d '\
 last_command() { grep -o 'command=0x[0-9A-F]*' "$log" 2>/dev/null | tail -n 1 | cut -d= -f2; }
 ini_status_is() { [ "$(ini_status)" = "$1" ]; }
 last_command_is() { [ "$(last_command)" = "$1" ]; }
+# The last mode change, and whether the mode was asked again after it.
+last_change() { grep -o 'command=0x9[12]' "$log" 2>/dev/null | tail -n 1 | cut -d= -f2; }
+asked_after_change_to() { [ "$(last_change)" = "$1" ] && last_command_is 0x90; }
 enabled_is() { [ "$(vp enabled "$1")" = "$2" ]; } # <control id> <1|0>
 tray_icons_are() { [ "$(vp trayicons)" = "$1" ]; }
-set_mode() { printf 'mode=%s\nfull_answer=1\nfault=none\nresets=0\n' "$1" > "$state"; }
+set_mode() { printf 'mode=%s\nfull_answer=1\nfault=%s\nresets=0\n' "$1" "${2:-none}" > "$state"; }
 traced_in_order() { # <file> <text>...: every text traced, in this order
   local file=$1; shift
   local previous=0 line
@@ -92,15 +95,26 @@ check "shot-main.png" test -s "$out/shot-main.png"
 
 echo "== 4. S button"
 vp click 1003
-check "library got 0x92 last" wait_for 10 last_command_is 0x92
+check "library got 0x92, then asked" wait_for 10 asked_after_change_to 0x92
 check "INI Status=1" wait_for 10 ini_status_is 1
 check "S disabled" wait_for 10 enabled_is 1003 0
 check "F enabled" wait_for 10 enabled_is 1004 1
 
+echo "== 4b. F button, the library refusing the change"
+set_mode smart refuse
+vp click 1004
+check "library got 0x91, then asked" wait_for 10 asked_after_change_to 0x91
+check "still Smart in the library" grep -q '^mode=smart' "$state"
+check "INI still Status=1" test "$(ini_status)" = 1
+check "S still disabled" test "$(vp enabled 1003)" = 0
+check "F still enabled" test "$(vp enabled 1004)" = 1
+set_mode smart
+
 echo "== 5. hotkey Full"
+: > "$log"
 vp hotkey 0x81 0x34
 check "status popup visible" vp wait BatteryStatus visible 5000
-check "library got 0x91 last" test "$(last_command)" = 0x91
+check "library got 0x91, then asked" asked_after_change_to 0x91
 check "INI Status=0" test "$(ini_status)" = 0
 vp shot "$(winpath "$out/shot-status.png")"
 check "shot-status.png" test -s "$out/shot-status.png"

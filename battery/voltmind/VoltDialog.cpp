@@ -115,7 +115,12 @@ bool CVoltDialog::AttachText(CDStatic& control, UINT id, int x, int y, const std
     }
     nuv::voltmind::MoveItem(m_hWnd, id, x, y);
     ::SetWindowTextW(item, text.c_str());
-    return AttachDrawnControl(id, std::nullopt, control, font, color, *this, m_screenRect);
+    if (!AttachDrawnControl(id, std::nullopt, control, font, color, *this, m_screenRect))
+        return false;
+    // The texts' lines are laid out for one font; where a text would wrap
+    // a word onto a line of its own or be cut, it is set smaller instead.
+    (void)control.FitText();
+    return true;
 }
 
 bool CVoltDialog::LoadButtonImages(CDButton& button, UINT normal, UINT hover, UINT pressed, UINT disabled)

@@ -49,7 +49,8 @@ protected:
     void ChangePicture(CDStatic& control, nuv::kit::KitBitmap picture);
     // A text item: moved, given its text and attached with the font and
     // colour. With the fit check, a control that would pass the window's
-    // bottom or right edge is cut there first.
+    // bottom or right edge is cut there first. A text that does not fit its
+    // canvas with its line breaks is set smaller until it does.
     bool AttachText(CDStatic& control, UINT id, int x, int y, const std::wstring& text, HFONT font,
                     Gdiplus::ARGB color, bool fitCheck);
     // A button item: its text emptied and, only when all four images load,

@@ -119,18 +119,26 @@ void CVoltmindDlg::WriteMode()
 
 void CVoltmindDlg::SetSmartMode()
 {
-    m_smartMode = true;
-    SystemController::Evaluate(nuv::voltmind::AmperoSetSmartMode);
-    nuv::voltmind::WriteModeToIni(m_iniPath, 1);
-    ShowSmartUi();
+    ChangeMode(nuv::voltmind::AmperoSetSmartMode);
 }
 
 void CVoltmindDlg::SetFullMode()
 {
-    m_smartMode = false;
-    SystemController::Evaluate(nuv::voltmind::AmperoSetFullMode);
-    nuv::voltmind::WriteModeToIni(m_iniPath, 0);
-    ShowFullUi();
+    ChangeMode(nuv::voltmind::AmperoSetFullMode);
+}
+
+void CVoltmindDlg::ChangeMode(unsigned char command)
+{
+    // The library may refuse the change, or take it without doing it: what
+    // the window shows and the INI keeps is the mode it holds afterwards,
+    // and a query it does not answer leaves the mode as it was.
+    SystemController::Evaluate(command);
+    m_smartMode = QueryIsSmartMode(m_smartMode);
+    WriteMode();
+    if (m_smartMode)
+        ShowSmartUi();
+    else
+        ShowFullUi();
 }
 
 void CVoltmindDlg::ReconcileModeWithIni()

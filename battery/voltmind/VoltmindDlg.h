@@ -38,7 +38,8 @@ public:
     BOOL PreTranslateMessage(MSG* message) override;
 
     // The mode operations: the library is told even when the mode does not
-    // change, the INI follows, and so does the window.
+    // change; then the mode it answers is the one the INI and the window
+    // take, so a change it refused leaves both as they were.
     void SetSmartMode();
     void SetFullMode();
     // The INI against the mode flag: a disagreement shows the current mode
@@ -69,6 +70,7 @@ protected:
     BOOL OnClicked(UINT id) override;
 
 private:
+    void ChangeMode(unsigned char command);
     void Hide();
     // Sends SC_CLOSE to a popup this dialog holds, so that no other
     // program's window of the same title is ever closed.

@@ -91,4 +91,22 @@ std::wstring MakeIniPath(std::wstring_view folder)
         return {};
     return path;
 }
+TextRun BlankRun(std::wstring_view text, int n)
+{
+    constexpr size_t kShortestRun = 3;
+    size_t at = 0;
+    while (at < text.size())
+    {
+        const size_t first = text.find(L' ', at);
+        if (first == std::wstring_view::npos)
+            break;
+        size_t end = first;
+        while (end < text.size() && text[end] == L' ')
+            ++end;
+        if (end - first >= kShortestRun && n-- == 0)
+            return {static_cast<int>(first), static_cast<int>(end - first)};
+        at = end;
+    }
+    return {0, 0};
+}
 } // namespace nuv::voltmind

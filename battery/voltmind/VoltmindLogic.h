@@ -76,6 +76,16 @@ struct ControlSize
 };
 ControlSize FitControlInPopup(int left, int top, ControlSize control, int popupWidth, int popupHeight);
 
+// A run of characters of a text.
+struct TextRun
+{
+    int first;
+    int count;
+};
+// The n-th run (from 0) of three or more blanks in a text, where the help
+// page puts a picture; {0, 0} when there is none.
+TextRun BlankRun(std::wstring_view text, int n);
+
 // The profile path functions take at most this many characters.
 constexpr std::size_t kMaxIniPath = 260;
 // "<folder>\Voltmind.ini"; empty when the folder is unknown (empty) or the

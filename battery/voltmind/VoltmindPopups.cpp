@@ -1,6 +1,7 @@
 #include "VoltmindPopups.h"
 
 #include "SystemController.h"
+#include "VoltmindLogic.h"
 #include "resource.h"
 
 using nuv::voltmind::LoadResourceString;
@@ -99,30 +100,6 @@ bool CVoltHelpDlg::BuildHelpPopup()
     if (!CreateOnBackground(IDP_HELP_BACKGROUND, IDD_HELP, true))
         return false;
 
-    struct Picture
-    {
-        UINT id;
-        int x;
-        int y;
-        UINT png;
-    };
-    // The desktop-shortcut picture sits further left on Windows XP, whose
-    // third font is narrower.
-    const Picture pictures[kPictureCount] = {
-        {IDC_HELP_BAR, 50, 177, IDP_HELP_BAR},
-        {IDC_HELP_SHORTCUT, nuv::kit::RunningOnWindowsXp() ? 144 : 150, 161, IDP_HELP_SHORTCUT},
-        {IDC_HELP_SMART_PICTURE, 20, 281, IDP_HELP_SMART},
-        {IDC_HELP_LED, 122, 431, IDP_HELP_LED},
-        {IDC_HELP_FULL_PICTURE, 20, 510, IDP_HELP_FULL},
-        {IDC_HELP_RESET_PICTURE, 99, 361, IDP_HELP_RESET},
-    };
-    for (int i = 0; i < kPictureCount; ++i)
-    {
-        const Picture& picture = pictures[i];
-        if (!AttachPicture(m_pictures[i], picture.id, picture.x, picture.y, picture.png))
-            return false;
-    }
-
     enum Font
     {
         First,
@@ -158,6 +135,45 @@ bool CVoltHelpDlg::BuildHelpPopup()
         const Text& text = texts[i];
         AttachText(m_texts[i], text.id, text.x, text.y, m_strings[text.string - IDS_HELP_TITLE], fonts[text.font],
                    text.color, true);
+    }
+
+    // Four pictures stand in a text's run of blanks: each is centred on the
+    // run where the text is drawn, in whatever size the text took, so it
+    // never covers a word.
+    constexpr int kNotInText = -1;
+    struct Picture
+    {
+        UINT id;
+        int x;
+        int y;
+        UINT png;
+        int text; // index into texts, or kNotInText
+        int run;  // which run of blanks of that text
+    };
+    const Picture pictures[kPictureCount] = {
+        {IDC_HELP_BAR, 50, 177, IDP_HELP_BAR, 3, 0},
+        {IDC_HELP_SHORTCUT, 150, 161, IDP_HELP_SHORTCUT, 3, 1},
+        {IDC_HELP_SMART_PICTURE, 20, 281, IDP_HELP_SMART, kNotInText, 0},
+        {IDC_HELP_LED, 122, 431, IDP_HELP_LED, 9, 0},
+        {IDC_HELP_FULL_PICTURE, 20, 510, IDP_HELP_FULL, kNotInText, 0},
+        {IDC_HELP_RESET_PICTURE, 99, 361, IDP_HELP_RESET, 7, 0},
+    };
+    for (int i = 0; i < kPictureCount; ++i)
+    {
+        const Picture& picture = pictures[i];
+        int x = picture.x;
+        if (picture.text != kNotInText)
+        {
+            const Text& text = texts[picture.text];
+            const nuv::voltmind::TextRun run =
+                nuv::voltmind::BlankRun(m_strings[text.string - IDS_HELP_TITLE], picture.run);
+            Gdiplus::RectF box;
+            const auto width = static_cast<Gdiplus::REAL>(Function::LoadPngResource(picture.png).Width());
+            if (run.count > 0 && m_texts[picture.text].TextRangeBox(run.first, run.count, box))
+                x = text.x + static_cast<int>(box.X + (box.Width - width) / 2);
+        }
+        if (!AttachPicture(m_pictures[i], picture.id, x, picture.y, picture.png))
+            return false;
     }
 
     AttachButton(m_close, IDC_HELP_CLOSE, 372, 6, IDP_CLOSE_BUTTON);

@@ -177,14 +177,50 @@ TEST(KernelControlMap, FilterKeepsOnlyItsAddSteps)
         EXPECT_EQ(all.count(name), 0u) << name;
 }
 
-TEST(KernelControlMap, AddKernelControlsSkipsIndicesBeyondTheNames)
+TEST(KernelControlMap, AddKernelControlsSkipsNamesNotInTheTable)
 {
     NuvStringControlDriverMap record;
-    const KernelControlEntry entries[] = {{0, 10, 0}, {22, 10, 1}, {-1, 10, 2}, {0, 13, 3}, {31, 3, 4}};
-    AddKernelControls(record, std::span(entries, 4), nullptr);
-    AddKernelControls(record, std::span(entries + 4, 1), NuvTech::AMHD.init);
+    const KernelControlRow rows[] = {
+        {"LVW-Process Enable", 10, 0}, {"LVW-No Such Control", 10, 1}, {"AMHD-Input Gain", 10, 2},
+        {"LVW-Process Enable", 13, 3}, {"AMHD-No Such Control", 3, 4},
+    };
+    AddKernelControls(record, std::span(rows, 4), nullptr);
+    AddKernelControls(record, std::span(rows + 4, 1), NuvTech::AMHD.init);
     ASSERT_EQ(record.m_controlMap.size(), 1u);
     EXPECT_EQ(record.m_controlMap.begin()->first, "LVW-Process Enable");
+    EXPECT_EQ(record.m_controlMap.begin()->second.propertyId, 0);
+}
+
+// A control added to a technology's catalogue moves no row of the map: each
+// keeps its name and takes its new index.
+void InitWithInsertedControl(TechnologyInfo& info)
+{
+    static const char* const names[] = {"TST-Process Enable", "TST-Added Control", "TST-Input Gain",
+                                        "TST-Output Gain"};
+    info.prefix = "TST";
+    info.controlCount = 4;
+    info.controlNames = names;
+}
+
+TEST(KernelControlMap, AControlAddedToTheCatalogueMovesNoRow)
+{
+    NuvStringControlDriverMap record;
+    const KernelControlRow rows[] = {{"TST-Process Enable", 3, 0}, {"TST-Input Gain", 3, 1}, {"TST-Output Gain", 3, 2}};
+    AddKernelControls(record, rows, InitWithInsertedControl);
+    const struct
+    {
+        const char* name;
+        int32_t index;
+        int32_t property;
+    } expected[] = {{"TST-Process Enable", 0, 0}, {"TST-Input Gain", 2, 1}, {"TST-Output Gain", 3, 2}};
+    ASSERT_EQ(record.m_controlMap.size(), std::size(expected));
+    for (const auto& e : expected)
+    {
+        const auto found = record.m_controlMap.find(e.name);
+        ASSERT_NE(found, record.m_controlMap.end()) << e.name;
+        EXPECT_EQ(found->second.controlIndex, e.index) << e.name;
+        EXPECT_EQ(found->second.propertyId, e.property) << e.name;
+    }
 }
 
 TEST_F(KernelTranslation, EachRequestForm)

@@ -62,10 +62,12 @@ check "tray icons 1" wait_tray pc 1
 
 echo "== 2. the drawer's tab opens it"
 settled_shot pc 10 "$out/closed.png"
-# The closed drawer shows only its tab, moved to the window's top: the
-# click goes to the tab's centre there.
-read -r tx _ tw th < <(item_rect "$skin" "Tab")
-check "click the drawer's \"Tab\"" pcd click-at "$((tx + tw / 2))" "$((th / 2))"
+drawer_is() { pc advanced | tr -d '\r' | grep -q " drawer $1$"; }
+check "the drawer says it is closed" drawer_is closed
+# Closed, the drawer shows only its tab, at the window's top: the click goes
+# where the tab is drawn.
+check "click the drawer's \"Tab\"" pc click --advanced "Tab" --skin "$winskin"
+check "the drawer says it is open" wait_for 10 drawer_is open
 drawer_opened() {
   local open_w open_h
   read -r open_w open_h < <(python3 "$root/tests/rig/png_region.py" size "$out/open.png")

@@ -104,6 +104,23 @@ struct SelectorCase
     const wchar_t* windowClass;
 };
 
+// Other programs find a panel by its edition's class: the panel each
+// edition's own maker makes is of the class the editions table names.
+TEST_F(EditionTest, EachEditionsPanelHasTheTablesWindowClass)
+{
+    const NuvEditionPanelFactories factories = MakeEditionPanelFactories();
+    for (const wchar_t* name : {kEditionVoice, kEditionZyraHd, kEditionSound, kEditionVoicePro})
+    {
+        const NuvEditionInfo* edition = FindEditionInfo(name);
+        ASSERT_NE(edition, nullptr) << name;
+        const NuvEditionPanelFactories::Factory* make = factories.Find(name);
+        ASSERT_NE(make, nullptr) << name;
+        const std::unique_ptr<NuvSkinnableWindow> panel = (*make)([] { return std::vector<NuvAudioDeviceEntry>{}; });
+        ASSERT_NE(panel, nullptr) << name;
+        EXPECT_EQ(panel->WindowClassName(), edition->windowClass) << name;
+    }
+}
+
 TEST_F(EditionTest, EachSelectorConfiguresItsEditionAndBindsItsPanel)
 {
     const SelectorCase cases[] = {

@@ -16,10 +16,27 @@
 #include "NuvShellValues.h"
 #include "NuvStartOptions.h"
 
+namespace
+{
+void PrintUsage()
+{
+    std::fprintf(stderr, "usage: shellopts LINE   (the whole command line in one argument, quoted)\n"
+                         "       shellopts --installer-read ROOT PATH...\n");
+}
+} // namespace
+
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc > 2 && std::wstring(argv[1]) == L"--installer-read")
+    // The switch is never a panel's line: without its ROOT and a PATH it is a
+    // mistake to say.
+    if (argc > 1 && std::wstring(argv[1]) == L"--installer-read")
     {
+        if (argc < 4)
+        {
+            std::fprintf(stderr, "shellopts: --installer-read needs the profile folder ROOT and a PATH\n");
+            PrintUsage();
+            return 2;
+        }
         nuv::SetUserFilesReadOnly(true, argv[2]);
         for (int i = 3; i < argc; ++i)
         {
@@ -35,8 +52,8 @@ int wmain(int argc, wchar_t** argv)
     // The whole line is one argument: words given apart would be lost.
     if (argc > 2)
     {
-        std::fprintf(stderr, "usage: shellopts LINE   (the whole command line in one argument, quoted)\n"
-                             "       shellopts --installer-read ROOT PATH...\n");
+        std::fprintf(stderr, "shellopts: the line comes as one argument, %d were given\n", argc - 1);
+        PrintUsage();
         return 2;
     }
     std::vector<std::wstring> boxes;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "NuvEditionSelection.h"
+#include "NuvPanelMessages.h"
 #include "NuvRunPanel.h"
 #include "NuvTestMainPanel.h"
 #include "PanelLogFile.h"
@@ -24,7 +25,7 @@ NuvEditionPanelFactories::Factory TestPanelOf(const wchar_t* windowClass, PanelL
 {
     return [windowClass, &log](const NuvEditionPanelFactories::DeviceLister& devices) -> std::unique_ptr<NuvSkinnableWindow> {
         // The Sound edition's own maker lists the endpoints that carry the APO.
-        if (std::wstring(windowClass) == L"NuvSkinAuSoundWindow")
+        if (std::wstring(windowClass) == kNuvSoundWindowClass)
             (void)devices();
         auto panel = std::make_unique<NuvTestMainPanel>(windowClass);
         panel->SetLog([&log](const std::wstring& line) { log.Write(line); });

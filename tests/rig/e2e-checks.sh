@@ -143,23 +143,31 @@ has_apo_value() { [ -n "$(value_of "$1" "$apo,$2")" ]; } # <key> <index>
 wait_apo_value() { # <key> <index> <data> [seconds, default 5]
   wait_for "${4:-5}" apo_value_is "$1" "$2" "$3"
 }
-# save_key KEY FILE, then restore_key KEY FILE: the key as it was (nothing
-# when it could not be saved).
+# save_key KEY FILE, then restore_key KEY FILE: the key as it was: put back
+# from the export, or removed again when there was none (FILE is then
+# empty); nothing when it could not be saved (no FILE).
 # Wine's reg.exe was seen once on a loaded machine to end without writing the
 # file: an export that left none is tried again, twice at most.
 save_key() {
   local try
+  rm -f "$2"
+  if ! reg query "$1" >/dev/null 2>&1; then
+    : > "$2"
+    return 0
+  fi
   for try in 1 2 3; do
     rm -f "$2"
     reg export "$1" "$(winpath "$2")" /y >/dev/null
     [ -s "$2" ] && return 0
   done
+  rm -f "$2"
   echo "rig: reg export of $1 wrote no file" >&2
   return 1
 }
 restore_key() {
+  [ -e "$2" ] || return 0
+  reg delete "$1" /f >/dev/null 2>&1
   [ -s "$2" ] || return 0
-  reg delete "$1" /f >/dev/null
   reg import "$(winpath "$2")" >/dev/null
 }
 # restore_text KEY NAME TEXT: a REG_SZ value as value_of read it: written

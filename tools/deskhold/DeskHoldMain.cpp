@@ -14,20 +14,34 @@
 // with the X driver a panel was seen to lose all its windows to that race;
 // a desktop held from the start never races.
 
+// Exit codes: 2 bad command line, 1 no desktop or no marker; it never ends
+// by itself otherwise.
+
 #include <windows.h>
+
+#include <cstdio>
 
 #include "NuvScopedWin.h"
 
 int wmain(int argc, wchar_t** argv)
 {
     if (argc != 2)
+    {
+        std::fputs("usage: deskhold MARKER   (the file made once the desktop is held)\n", stderr);
         return 2;
+    }
     // Returns once the desktop process is up (Wine waits for it).
     if (!::GetDesktopWindow())
+    {
+        std::fputs("deskhold: the desktop did not start\n", stderr);
         return 1;
+    }
     nuv::ScopedFile marker(::CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!marker)
+    {
+        std::fprintf(stderr, "deskhold: the marker %ls cannot be made (error %lu)\n", argv[1], ::GetLastError());
         return 1;
+    }
     marker.Reset();
     ::Sleep(INFINITE);
     return 0;

@@ -7,7 +7,9 @@
 // default device unless --device names one) with their controls, the
 // factory-preset status values and the customer flag. Nothing is written
 // but those status values.
-// Exit codes: 0 done, 1 the settings file does not read, 2 bad arguments.
+// Exit codes: 0 done, 1 the settings file does not read, 2 bad arguments,
+// 3 the tuning file does not read (the panel would fall back to the model's
+// own file; a dump of that fallback would pass for the file asked about).
 
 #include <windows.h>
 
@@ -100,6 +102,15 @@ int wmain(int argc, wchar_t** argv)
     table.SetSettings(settings);
     table.SetUserFileName(pattern);
     table.Load();
+    // The table empties the path when that file fails.
+    if (!tuningFile.empty() && TuningFilePath.empty())
+    {
+        std::fputs(("tuning_dump: the tuning file " + Quoted(WideToUtf8(tuningFile)) +
+                    " is missing or not a tuning file\n")
+                       .c_str(),
+                   stderr);
+        return 3;
+    }
     table.SelectDevice(device);
 
     Print("device " + (device.IsSet() ? WideToUtf8(device.GetText()) : std::string("default")) + " of " +

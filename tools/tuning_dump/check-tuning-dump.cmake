@@ -1,8 +1,8 @@
 # Runs tuning_dump on the tuning fixtures: the default device shows the
 # "_User" twins with the default user file's overlay and the tuning file's
 # status (none while the prefix lacks the status key, which the table never
-# creates), a device with a user file of its own shows that overlay, and bad
-# arguments end with 2.
+# creates), a device with a user file of its own shows that overlay, bad
+# arguments end with 2 and a tuning file that does not read with 3.
 #   -DWINE=<wine64> -DTOOL=<tuning_dump.exe> -DDATA=<tuning/testing/data/tuning>
 function(dump result_var output_var)
   # A run that does not end is reported as such, with what it printed.
@@ -72,3 +72,18 @@ dump(rc out ${common} --device "speakers")
 if(NOT rc EQUAL 2)
   message(FATAL_ERROR "a device that is no GUID: exit ${rc}: ${out}")
 endif()
+
+# A tuning file asked for that is missing or does not read is said so, in
+# words and in the exit code: the presets of the model's own file would pass
+# for its presets.
+foreach(file "${DATA}/presets_missing.xml" "${DATA}/tuning_broken.xml")
+  dump(rc out ${common} --tuning-file "${file}")
+  if(NOT rc EQUAL 3)
+    message(FATAL_ERROR "the tuning file ${file}: exit ${rc}: ${out}")
+  endif()
+  expect("${out}" "is missing or not a tuning file")
+  string(FIND "${out}" "preset \"" listed)
+  if(NOT listed LESS 0)
+    message(FATAL_ERROR "presets printed for the tuning file ${file}:\n${out}")
+  endif()
+endforeach()

@@ -52,8 +52,16 @@ enum Exit : int
     kNoItem = 4,
 };
 
-const wchar_t* const kMainPanelClasses[] = {L"NuvSkinAuSoundWindow", L"NuvSkinZYRAHDWindow",
-                                            L"NuvSkinAuVoiceProWindow", L"NuvSkinVoiceWindow"};
+// Each failure is said in words as well: an exit code alone leaves the one
+// who runs it guessing.
+int Failure(int code, const std::wstring& words)
+{
+    std::fprintf(stderr, "panelctl: %ls\n", words.c_str());
+    return code;
+}
+
+const wchar_t* const kMainPanelClasses[] = {kNuvSoundWindowClass, kNuvZyraHdWindowClass, kNuvVoiceProWindowClass,
+                                            kNuvVoiceWindowClass};
 
 struct Options
 {
@@ -112,6 +120,15 @@ HWND WaitForWindow(const Options& options)
             return nullptr;
         ::Sleep(50);
     }
+}
+
+int NoPanel(const Options& options)
+{
+    std::wstring classes;
+    for (const std::wstring& name : options.classes)
+        classes += (classes.empty() ? L"" : L", ") + name;
+    return Failure(kNoWindow, L"no window of the classes " + classes + L" within " + std::to_wstring(options.timeout) +
+                                  L" ms (is the panel running?)");
 }
 
 bool ParseNumber(const std::wstring& text, long long& value)
@@ -315,16 +332,28 @@ HWND FindAdvancedWindow(HWND mainWindow)
     return context.found;
 }
 
-// "advanced shown 1 rect X Y W H rows N": the rows its region leaves
-// visible, all of them without a region, "none" for a layered window
-// (shaped by its pixels).
+// What the drawer window answers of its content, or false when it does not
+// answer in time.
+bool AskDrawer(HWND advanced, WPARAM ask, LRESULT& answer)
+{
+    DWORD_PTR result = 0;
+    if (!::SendMessageTimeoutW(advanced, NUVPM_DRAWERPLACE, ask, 0, SMTO_ABORTIFHUNG, 5000, &result))
+        return false;
+    answer = static_cast<LRESULT>(result);
+    return true;
+}
+
+// "advanced shown 1 rect X Y W H rows N drawer open|closed|moving": the
+// rows its region leaves visible, all of them without a region, "none" for a
+// layered window (shaped by its pixels); the drawer as it says it stands
+// (the window is of its full size and shown, open or closed).
 int PrintAdvanced(HWND mainWindow)
 {
     const HWND advanced = FindAdvancedWindow(mainWindow);
     if (!advanced)
     {
         nuv::PrintLine(L"advanced none");
-        return kNoWindow;
+        return Failure(kNoWindow, L"the panel has no drawer window");
     }
     RECT rect{};
     ::GetWindowRect(advanced, &rect);
@@ -338,9 +367,14 @@ int PrintAdvanced(HWND mainWindow)
             ::GetRgnBox(region.Get(), &box);
         rows = std::to_wstring(std::max<LONG>(0, std::min<LONG>(box.bottom, height) - std::max<LONG>(box.top, 0)));
     }
+    LRESULT state = 0;
+    if (!AskDrawer(advanced, kNuvDrawerAskState, state))
+        return Failure(kNoWindow, L"the drawer did not answer");
+    const wchar_t* drawer = state == kNuvDrawerOpen ? L"open" : state == kNuvDrawerClosed ? L"closed" : L"moving";
     nuv::PrintLine(L"advanced shown " + std::wstring(::IsWindowVisible(advanced) ? L"1" : L"0") + L" rect " +
                    std::to_wstring(rect.left) + L" " + std::to_wstring(rect.top) + L" " +
-                   std::to_wstring(rect.right - rect.left) + L" " + std::to_wstring(height) + L" rows " + rows);
+                   std::to_wstring(rect.right - rect.left) + L" " + std::to_wstring(height) + L" rows " + rows +
+                   L" drawer " + drawer);
     return kDone;
 }
 
@@ -406,7 +440,7 @@ int Click(HWND window, const std::vector<std::wstring>& args)
     if (args.size() < first + 1)
         return kBadCommandLine;
     if (advanced && !(window = FindAdvancedWindow(window)))
-        return kNoWindow;
+        return Failure(kNoWindow, L"the panel has no drawer window");
     const std::wstring item = args[first];
     std::wstring skin, layout, windowItem = advanced ? L"Advanced Window" : L"Application Window";
     long long times = 1;
@@ -447,15 +481,25 @@ int Click(HWND window, const std::vector<std::wstring>& args)
     }
     INuvSkinningItem* found = nullptr;
     if (!source.FindItem(item.c_str(), found) || !found)
-        return kNoItem;
+        return Failure(kNoItem, L"no item \"" + item + L"\" in the skin");
     // The window item must be in the skin too; item rectangles are window
     // coordinates, as the skin viewer and the panel rig use them.
     INuvSkinningItem* root = nullptr;
     if (!source.FindItem(windowItem.c_str(), root) || !root)
-        return kNoItem;
+        return Failure(kNoItem, L"no window item \"" + windowItem + L"\" in the skin");
     const NuvSkinRect rect = skintool::ItemRect(found);
+    // The skin places the drawer's content open; it is drawn where the
+    // drawer stands now (closed, the tab is at the window's top).
+    int shift = 0;
+    if (advanced)
+    {
+        LRESULT contentY = 0;
+        if (!AskDrawer(window, kNuvDrawerAskContentY, contentY))
+            return Failure(kNoWindow, L"the drawer did not answer");
+        shift = int(contentY) - skintool::ItemRect(root).y;
+    }
     const int x = rect.x + rect.width / 2;
-    const int y = rect.y + rect.height / 2;
+    const int y = rect.y + rect.height / 2 + shift;
     // "--times N": N clicks posted at once, which the panel then takes one
     // after another with nothing between them. "--input": real input, as
     // the mouse gives it, which the panel takes only after every posted
@@ -521,7 +565,7 @@ int RunProgram(const std::vector<std::wstring>& args, DWORD defaultTimeout)
         {
             ::TerminateProcess(processHandle.Get(), 1);
             nuv::PrintLine(L"timeout");
-            return kNoWindow;
+            return Failure(kNoWindow, L"the program did not end in time and was ended");
         }
     }
     DWORD exitCode = 0;
@@ -715,7 +759,7 @@ int WithWindow(const Options& options, HWND window)
             return ::PostMessageW(window, message, wParam, lParam) ? kDone : kFailed;
         DWORD_PTR result = 0;
         if (!::SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, options.timeout, &result))
-            return kNoWindow;
+            return Failure(kNoWindow, L"the panel did not answer within " + std::to_wstring(options.timeout) + L" ms");
         nuv::PrintLine(L"result " + std::to_wstring(static_cast<long long>(static_cast<LRESULT>(result))));
         return kDone;
     }
@@ -801,7 +845,7 @@ int Dispatch(const Options& options)
         if (args.size() != 1)
             return kBadCommandLine;
         if (!WaitForWindow(options))
-            return kNoWindow;
+            return NoPanel(options);
         for (HWND window : FindWindows(options))
             PrintWindow(window);
         return kDone;
@@ -809,14 +853,15 @@ int Dispatch(const Options& options)
     if (command == L"wait")
     {
         if (args.size() == 1)
-            return WaitForWindow(options) ? kDone : kNoWindow;
+            return WaitForWindow(options) ? kDone : NoPanel(options);
         if (args.size() != 2 || args[1] != L"--gone")
             return kBadCommandLine;
         const ULONGLONG end = ::GetTickCount64() + options.timeout;
         while (!FindWindows(options).empty())
         {
             if (::GetTickCount64() >= end)
-                return kNoWindow;
+                return Failure(kNoWindow, L"the panel's window is still there after " +
+                                              std::to_wstring(options.timeout) + L" ms");
             ::Sleep(50);
         }
         return kDone;
@@ -828,7 +873,7 @@ int Dispatch(const Options& options)
         return kBadCommandLine;
     HWND window = WaitForWindow(options);
     if (!window)
-        return kNoWindow;
+        return NoPanel(options);
     return WithWindow(options, window);
 }
 
