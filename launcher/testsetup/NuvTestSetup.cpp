@@ -6,9 +6,8 @@
 // each argument as "[...]", and "openforwrite=" and "openfordelete=" the
 // errors of opening its own image for writing and for deleting (0 when that
 // succeeded), "cwd=" the folder it was started in, and "temp=" and "tmp=" its
-// TEMP and TMP. "sleep=MS" waits before the log
-// is written, so a launcher that does not wait finds no log; "exit=N" is the
-// exit code (0 by default).
+// TEMP and TMP. "sleep=MS" waits before the log is written, so a launcher
+// that does not wait finds no log; "exit=N" is the exit code (0 by default).
 #include "NuvScopedWin.h"
 
 #include <cstdlib>
