@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "NuvAPOAudioSystem.h"
+#include "NuvApoTreeKey.h"
 #include "NuvAurelMainWindow.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvMainWindowMessages.h"
@@ -57,6 +58,27 @@ bool SelectDevice(INuvAudioSystem& backEnd, const std::wstring& id)
     return selected;
 }
 
+// Hands the hold's result to the start's caller as the mode ends, whichever
+// way it ends.
+class TellKeysResult
+{
+public:
+    TellKeysResult(const NuvWindowlessStart& start, const NuvApoTreeHold& hold) : m_out(start.keysResult), m_hold(hold)
+    {
+    }
+    ~TellKeysResult()
+    {
+        if (m_out)
+            *m_out = m_hold.Result();
+    }
+    TellKeysResult(const TellKeysResult&) = delete;
+    TellKeysResult& operator=(const TellKeysResult&) = delete;
+
+private:
+    HRESULT* m_out;
+    const NuvApoTreeHold& m_hold;
+};
+
 void WriteUtf8Line(FILE* file, const std::wstring& name, const char* suffix, const std::wstring& text)
 {
     if (!text.empty())
@@ -64,12 +86,13 @@ void WriteUtf8Line(FILE* file, const std::wstring& name, const char* suffix, con
 }
 } // namespace
 
-void ApplyCodecOptionToEndpoint(const std::wstring& keyPath)
+HRESULT ApplyCodecOptionToEndpoint(const std::wstring& keyPath)
 {
+    const NuvApoTreeHold hold;
     NuvPAPOParameterStore store;
     store.Open(HKEY_LOCAL_MACHINE, keyPath);
     if (!store.ControlMap())
-        return;
+        return hold.Result();
     NuvUTSControlValue speaker(kSpeakerMode, "");
     NuvUTSControlValue content(kContentType, "");
     (void)store.GetControl(kSpeakerMode, speaker);
@@ -83,10 +106,13 @@ void ApplyCodecOptionToEndpoint(const std::wstring& keyPath)
     }
     const bool off = headphone || (content.m_textValue == "GPAPO-Game" && speaker.m_textValue == "GPAPO-External Stereo");
     (void)store.SetControl(kProcessEnable, NuvUTSControlValue(kProcessEnable, off ? 0 : 1));
+    return hold.Result();
 }
 
 int CodecOptionMode(const NuvWindowlessStart& start)
 {
+    const NuvApoTreeHold hold;
+    const TellKeysResult tell(start, hold);
     LoadTuning(start);
     auto* backEnd = dynamic_cast<NuvAPOAudioSystem*>(start.backEnd);
     if (!backEnd || !start.panel.IsSoundPanel() || !backEnd->SelectInitialDevice())
@@ -98,7 +124,7 @@ int CodecOptionMode(const NuvWindowlessStart& start)
         if (!device.m_carriesApo || device.m_id.vt != VT_BSTR || !device.m_id.bstrVal)
             continue;
         const std::wstring id = device.m_id.bstrVal;
-        ApplyCodecOptionToEndpoint(std::wstring(kNuvApoSettingsRoot) + L"\\" + id);
+        (void)ApplyCodecOptionToEndpoint(std::wstring(kNuvApoSettingsRoot) + L"\\" + id);
         if (SelectDevice(*backEnd, id))
             ApplyPanelSettingsThrough(start.panel, backEnd, start.tuning);
     }
@@ -107,6 +133,8 @@ int CodecOptionMode(const NuvWindowlessStart& start)
 
 int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset)
 {
+    const NuvApoTreeHold hold;
+    const TellKeysResult tell(start, hold);
     // Elevated, before anything reads or writes them: a user who made one of
     // these keys first would own it, and the panels would ignore it.
     CreateAdministeredApoKeys();

@@ -40,8 +40,11 @@ inline constexpr const wchar_t* kCodecOptionSeries = L"quillbook_U_series";
 // The codec option's rule on one endpoint settings key (a path below HKLM):
 // a headphone endpoint plays "GPAPO-Game" content, and processing is off on
 // headphones and for games on external stereo speakers, on otherwise. A key
-// without the APO's values is left alone.
-void ApplyCodecOptionToEndpoint(const std::wstring& keyPath);
+// without the APO's values is left alone. Elevated, the tree is held
+// meanwhile (NuvApoTreeHold): the key is taken before it is read, and a
+// volatile one gives way to a lasting one with only its control values.
+// S_OK, or the refusal of a key it was to write.
+HRESULT ApplyCodecOptionToEndpoint(const std::wstring& keyPath);
 
 // What the codec option and provisioning need of the start.
 struct NuvWindowlessStart
@@ -55,19 +58,23 @@ struct NuvWindowlessStart
     NuvWindowlessPanel panel;
     NuvTemporaryBackEndFactory makeTemporaryBackEnd; // empty: no temporary back end
     std::function<void(DWORD)> pause;               // Sleep when empty
+    // When set, receives what became of the keys the mode wrote below the
+    // APO root: S_OK, or the first refusal (NuvApoTreeHold::Result), which
+    // leaves an endpoint unprovisioned.
+    HRESULT* keysResult = nullptr;
 };
 
 // The skin's settings loaded from the archive alone, then with the start's
 // own APO back end and a Sound panel (or one derived from it) every endpoint
-// carrying the APO gets the rule above and the panel's settings again.
-// Returns -1.
+// carrying the APO gets the rule above and the panel's settings again, all
+// while the tree is held (NuvApoTreeHold). Returns -1.
 int CodecOptionMode(const NuvWindowlessStart& start);
 
 // "Devices" and the edition keys created where missing (owned by
 // Administrators), the skin's settings loaded from the archive alone, the
 // preset trees written, the install records copied, the endpoints
 // initialised (overwriting), then with a panel the preset applied to every
-// device. Returns -1.
+// device, all while the tree is held (NuvApoTreeHold). Returns -1.
 int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset);
 
 // A temporary back end, while it is the hive's only process controller,
