@@ -11,7 +11,12 @@
 
 #include <windows.h>
 
+#include <map>
 #include <string>
+#include <vector>
+
+#include "NuvScopedWin.h"
+#include "NuvTrustedKey.h"
 
 // "Software\Nuv Labs\APO", below HKEY_LOCAL_MACHINE.
 extern const wchar_t kNuvApoSettingsRoot[];
@@ -41,3 +46,60 @@ extern const wchar_t kNuvApoOtherKeyDacl[];
 // HKLM\parentPath: one walk for a key's several subkeys.
 [[nodiscard]] LSTATUS NuvOpenApoKey(HKEY parent, const std::wstring& parentPath, const std::wstring& subkey,
                                     REGSAM access, bool create, HKEY* key);
+
+// The tree made the elevated process's own for as long as it works below the
+// root: the installer's starts hold one while they provision or rewrite the
+// endpoints. The root lets every user make keys below it, so a user can
+// always be there first, and anything the start asks of a key (is it
+// volatile, whose is it, is the name free) answers only until the user
+// changes it. While a hold lives, the root is shut to SYSTEM and
+// Administrators (its own DACL, not inherited), every existing endpoint key
+// or key below one that the start opens is taken (owner and DACL) before it is
+// asked anything, a volatile one gives way to a lasting one even when only
+// opened, and every key the start makes is made shut and must come out newly
+// made. When the hold ends, also early, the root and every key it kept or
+// made get the tree's own rights again, so every user's panel writes as
+// before. A standard user's start holds nothing; a hold inside another is
+// the outer one's.
+class NuvApoTreeHold final : public INuvKeyHold
+{
+public:
+    NuvApoTreeHold();
+    ~NuvApoTreeHold();
+    NuvApoTreeHold(const NuvApoTreeHold&) = delete;
+    NuvApoTreeHold& operator=(const NuvApoTreeHold&) = delete;
+
+    // S_OK while every key the work asked for below the root was taken or
+    // made as asked; otherwise HRESULT_FROM_WIN32 of the first refusal (a
+    // root that could not be shut, a key that could not be taken, a key made
+    // again by another after its delete, a volatility that could not be told,
+    // an emptying that did not end), which leaves an endpoint unprovisioned.
+    [[nodiscard]] HRESULT Result() const;
+
+    // The hold in force in this process, or null.
+    [[nodiscard]] static NuvApoTreeHold* Current();
+
+    // Whether the root's subkey of this name (an endpoint key, say) was
+    // given up: a walk below it was refused, and later ones are refused at
+    // once, so that a user's program holds the start up once at most.
+    [[nodiscard]] bool IsGivenUp(const std::wstring& rootSubkey) const;
+    void GiveUp(const std::wstring& rootSubkey);
+
+    [[nodiscard]] const wchar_t* ShutDacl() const override;
+    void Keep(HKEY key, const wchar_t* finalDacl) override;
+    void Refuse(const std::wstring& path, LSTATUS status) override;
+
+private:
+    struct Kept
+    {
+        nuv::ScopedRegKey key;
+        const wchar_t* dacl;
+    };
+    NuvApoTreeHold* m_outer = nullptr;
+    bool m_holds = false;
+    nuv::ScopedRegKey m_root;
+    std::vector<Kept> m_kept;
+    std::map<std::wstring, size_t> m_keptNames;
+    std::vector<std::wstring> m_givenUp;
+    HRESULT m_result = S_OK;
+};

@@ -55,8 +55,9 @@ const std::wstring& TechnologyValueName()
 
 // The DACL of each direct subkey of the root, held as root: setting a key's
 // DACL pushes nothing into its existing subkeys. A key whose DACL cannot be
-// set keeps the one it has.
-void ApplySubkeyDacls(HKEY root)
+// set keeps the one it has. Under a hold the rights are the hold's to give,
+// when it ends.
+void ApplySubkeyDacls(HKEY root, NuvApoTreeHold* hold)
 {
     // Each name by its counted length: a user may make a subkey whose name
     // holds a NUL, which as a C string would name another key.
@@ -71,7 +72,11 @@ void ApplySubkeyDacls(HKEY root)
         if (NuvOpenSubkey(root, name, REG_OPTION_OPEN_LINK, WRITE_DAC | READ_CONTROL, subkey.Receive()) !=
             ERROR_SUCCESS)
             continue;
-        (void)NuvSetKeyDacl(subkey.Get(), IsApoEndpointKeyName(name) ? kNuvApoEndpointKeyDacl : kNuvApoOtherKeyDacl);
+        const wchar_t* const dacl = IsApoEndpointKeyName(name) ? kNuvApoEndpointKeyDacl : kNuvApoOtherKeyDacl;
+        if (hold)
+            hold->Keep(subkey.Get(), dacl);
+        else
+            (void)NuvSetKeyDacl(subkey.Get(), dacl);
     }
 }
 
@@ -145,6 +150,20 @@ bool InitializeAPOEndpoints(bool overwrite, bool force)
     }
     g_overwrite = overwrite;
 
+    if (NuvApoTreeHold* const hold = NuvApoTreeHold::Current())
+    {
+        // The hold has shut the root; giving it its rights now would open
+        // the tree to every user while the work goes on.
+        nuv::ScopedRegKey root;
+        const LSTATUS status = NuvOpenApoKey(kNuvApoSettingsRoot, KEY_ENUMERATE_SUB_KEYS, false, root.Receive());
+        if (status != ERROR_SUCCESS)
+        {
+            ::SetLastError(static_cast<DWORD>(status));
+            return false;
+        }
+        ApplySubkeyDacls(root.Get(), hold);
+    }
+    else
     {
         nuv::ScopedRegKey root;
         const LSTATUS status = g_openRootForDac(root.Receive());
@@ -156,7 +175,7 @@ bool InitializeAPOEndpoints(bool overwrite, bool force)
                 ::SetLastError(static_cast<DWORD>(applied));
                 return false;
             }
-            ApplySubkeyDacls(root.Get());
+            ApplySubkeyDacls(root.Get(), nullptr);
         }
         // An unelevated caller may not change the rights, yet may use a tree
         // that exists.

@@ -1,5 +1,6 @@
 #include "NuvTrustedKey.h"
 
+#include <objbase.h>
 #include <sddl.h>
 #include <winternl.h>
 
@@ -194,28 +195,59 @@ LinkLook LookAt(HKEY parent, const std::wstring& name, HKEY key)
                                                                                           : LinkLook::link;
 }
 
-// A probe subkey's name, which no key of the programs' trees has.
-constexpr wchar_t kLastingProbeName[] = L"NuvLastingKeyProbe {6C1D4F1E-92B7-4E0B-A3C5-0F7E2D9B8A41}";
+enum class Volatility
+{
+    lasting,
+    volatileKey,
+    unknown,
+};
 
-bool IsVolatile(HKEY key)
+// How many fresh probe names are tried before a key's volatility counts as
+// unknown: a name nobody can guess is taken only by chance.
+constexpr int kProbeNames = 3;
+
+std::wstring FreshProbeName()
+{
+    GUID guid{};
+    if (FAILED(::CoCreateGuid(&guid)))
+        return std::wstring();
+    wchar_t text[40] = {};
+    if (::StringFromGUID2(guid, text, 40) == 0)
+        return std::wstring();
+    return std::wstring(L"NuvLastingKeyProbe ") + text;
+}
+
+Volatility VolatilityOf(HKEY key)
 {
     // A volatile key refuses a lasting subkey (ERROR_CHILD_MUST_BE_VOLATILE),
-    // Windows and Wine alike; Wine answers no query of the key's flags. The
-    // probe made under a lasting key goes at once; one already there tells
-    // nothing and stays.
+    // Windows and Wine alike; Wine answers no query of the key's flags. Only
+    // a probe the call itself made answers: a subkey a user laid at a name
+    // known beforehand would open as "lasting" under a volatile key. The
+    // probe goes at once.
     nuv::ScopedRegKey creator;
     if (::RegOpenKeyExW(key, L"", REG_OPTION_OPEN_LINK, KEY_CREATE_SUB_KEY, creator.Receive()) != ERROR_SUCCESS)
-        return false;
-    nuv::ScopedRegKey probe;
-    DWORD disposition = 0;
-    const LSTATUS status =
-        ::RegCreateKeyExW(creator.Get(), kLastingProbeName, 0, nullptr, REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK,
-                          DELETE, nullptr, probe.Receive(), &disposition);
-    if (status == ERROR_CHILD_MUST_BE_VOLATILE)
-        return true;
-    if (status == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY)
-        (void)DeleteOpenKey(probe.Get());
-    return false;
+        return Volatility::unknown;
+    for (int attempt = 0; attempt < kProbeNames; ++attempt)
+    {
+        const std::wstring name = FreshProbeName();
+        if (name.empty())
+            return Volatility::unknown;
+        nuv::ScopedRegKey probe;
+        DWORD disposition = 0;
+        const LSTATUS status =
+            ::RegCreateKeyExW(creator.Get(), name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK,
+                              DELETE, nullptr, probe.Receive(), &disposition);
+        if (status == ERROR_CHILD_MUST_BE_VOLATILE)
+            return Volatility::volatileKey;
+        if (status != ERROR_SUCCESS)
+            return Volatility::unknown;
+        if (disposition == REG_CREATED_NEW_KEY)
+        {
+            (void)DeleteOpenKey(probe.Get());
+            return Volatility::lasting;
+        }
+    }
+    return Volatility::unknown;
 }
 
 LSTATUS SetKeySecurityText(HKEY key, const std::wstring& sddl, SECURITY_INFORMATION what)
@@ -314,6 +346,14 @@ bool ReadOwnerOf(HKEY key, std::wstring& owner)
 // would delete their targets, and take names as C strings, which a name
 // holding a NUL cuts short. A key its maker closed to everyone else is taken
 // back first.
+// Passes over a key's subkeys before its emptying gives up, and the subkeys
+// the first pass takes: a program of the user's that keeps adding subkeys
+// (through a handle it opened before the key was taken) must not hold the
+// start up. Each later pass must find fewer than the one before: a key
+// filled as fast as it is emptied is never done with.
+constexpr int kEmptyingPasses = 8;
+constexpr size_t kSubkeysPerPass = 100000;
+
 LSTATUS DeleteUnlinked(HKEY parent, const std::wstring& name, bool realKeys, int depth = 0)
 {
     constexpr REGSAM kRights = DELETE | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
@@ -330,18 +370,23 @@ LSTATUS DeleteUnlinked(HKEY parent, const std::wstring& name, bool realKeys, int
     // The registry nests no deeper than 512 keys.
     if (look == LinkLook::realKey && depth < 512)
     {
-        for (;;)
+        size_t before = kSubkeysPerPass;
+        for (int pass = 0;; ++pass)
         {
             std::vector<std::wstring> children;
-            status = NuvEnumerateSubkeyNames(key.Get(), children);
+            status = NuvEnumerateSubkeyNames(key.Get(), children, before);
             if (status != ERROR_SUCCESS)
                 return status;
             if (children.empty())
                 break;
+            if (pass == kEmptyingPasses || (pass > 0 && children.size() >= before))
+                return ERROR_DIR_NOT_EMPTY;
+            before = children.size();
             for (const std::wstring& child : children)
             {
+                // One gone meanwhile (its maker deleted it) needs no delete.
                 status = DeleteUnlinked(key.Get(), child, true, depth + 1);
-                if (status != ERROR_SUCCESS)
+                if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && status != ERROR_KEY_DELETED)
                     return status;
             }
         }
@@ -386,6 +431,15 @@ struct Walk
     bool elevated;
 };
 
+// How often an elevated walk makes a key again after finding one at its
+// name, before it gives the key up.
+constexpr int kMakeAttempts = 3;
+
+INuvKeyHold* HoldOf(const Walk& walk)
+{
+    return walk.elevated ? walk.rules.hold : nullptr;
+}
+
 LSTATUS MakeKey(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM access, nuv::ScopedRegKey& key)
 {
     // The walk holds each key with query rights, which every reader has;
@@ -394,13 +448,17 @@ LSTATUS MakeKey(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM 
     LSTATUS status = ::RegOpenKeyExW(parent, L"", 0, KEY_CREATE_SUB_KEY, creator.Receive());
     if (status != ERROR_SUCCESS)
         return status;
+    INuvKeyHold* const hold = HoldOf(walk);
+    // Under a hold the key is made shut, and gets its own rights when the
+    // hold ends.
+    const wchar_t* const madeDacl = hold ? hold->ShutDacl() : walk.rules.newKeyDacl;
     nuv::ScopedLocalMemory descriptor;
     SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
-    if (walk.rules.newKeyDacl)
+    if (madeDacl)
     {
         // Given at creation, so the key never has other rights, not even for
         // a moment; a standard user's token can name no owner but itself.
-        const std::wstring sddl = (walk.elevated ? L"O:BA" : L"") + std::wstring(walk.rules.newKeyDacl);
+        const std::wstring sddl = (walk.elevated ? L"O:BA" : L"") + std::wstring(madeDacl);
         if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(
                 sddl.c_str(), SDDL_REVISION_1, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Receive()),
                 nullptr))
@@ -408,21 +466,48 @@ LSTATUS MakeKey(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM 
         attributes.lpSecurityDescriptor = descriptor.Get();
         access |= WRITE_DAC | READ_CONTROL;
     }
+    // Elevated, in a tree users write in, the key must be the one this call
+    // made: a key found at the name was made by someone else since the walk
+    // looked (or deleted), and whatever it is (volatile, stamped, its maker's
+    // rights) would pass for an administrator's.
+    const bool mustBeNew = walk.elevated && (walk.rules.reclaim || hold);
     DWORD disposition = 0;
-    status = g_createKey(creator.Get(), name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK,
-                         access, walk.rules.newKeyDacl ? &attributes : nullptr, key.Receive(), &disposition);
-    if (status != ERROR_SUCCESS)
-        return status;
-    if (disposition == REG_OPENED_EXISTING_KEY && LookAt(parent, name, key.Get()) != LinkLook::realKey)
+    for (int attempt = 1;; ++attempt)
     {
-        // Laid since the walk looked: given up rather than chased.
+        status = g_createKey(creator.Get(), name.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE | REG_OPTION_OPEN_LINK,
+                             access, madeDacl ? &attributes : nullptr, key.Receive(), &disposition);
+        if (status != ERROR_SUCCESS)
+            return status;
+        if (disposition == REG_CREATED_NEW_KEY)
+            break;
+        if (!mustBeNew)
+        {
+            if (LookAt(parent, name, key.Get()) == LinkLook::realKey)
+                return ERROR_SUCCESS;
+            // Laid since the walk looked: given up rather than chased.
+            key.Reset();
+            Trace(L"\"" + walk.path + L"\": a registry link appeared at \"" + name + L"\"; nothing is written there");
+            return ERROR_ACCESS_DENIED;
+        }
         key.Reset();
-        Trace(L"\"" + walk.path + L"\": a registry link appeared at \"" + name + L"\"; nothing is written there");
-        return ERROR_ACCESS_DENIED;
+        if (attempt == kMakeAttempts)
+        {
+            Trace(L"\"" + walk.path + L"\": a key keeps being made at \"" + name + L"\" by another; it is given up");
+            return ERROR_ACCESS_DENIED;
+        }
+        status = DeleteUnlinked(parent, name, true);
+        if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
+        {
+            Trace(L"\"" + walk.path + L"\": the key another made at \"" + name + L"\" cannot be removed");
+            return status;
+        }
+        Trace(L"\"" + walk.path + L"\": another made \"" + name + L"\" first; it is removed and made again");
     }
     // Wine keeps no descriptor given at creation.
-    if (disposition == REG_CREATED_NEW_KEY && walk.rules.newKeyDacl)
-        (void)NuvSetKeyDacl(key.Get(), walk.rules.newKeyDacl);
+    if (madeDacl)
+        (void)NuvSetKeyDacl(key.Get(), madeDacl);
+    if (hold)
+        hold->Keep(key.Get(), walk.rules.newKeyDacl);
     return ERROR_SUCCESS;
 }
 
@@ -445,10 +530,11 @@ LSTATUS ReplaceVolatile(const Walk& walk, HKEY parent, const std::wstring& name,
     }
     key.Reset();
     LSTATUS status = DeleteUnlinked(parent, name, true);
-    if (status != ERROR_SUCCESS)
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND)
     {
         Trace(L"\"" + walk.path + L"\": the volatile key \"" + name + L"\" cannot be removed");
-        return status;
+        // Not "missing": the walk would make a key where this one still is.
+        return status == ERROR_KEY_DELETED ? ERROR_ACCESS_DENIED : status;
     }
     status = MakeKey(walk, parent, name, access, key);
     if (status != ERROR_SUCCESS)
@@ -467,9 +553,25 @@ LSTATUS ReplaceVolatile(const Walk& walk, HKEY parent, const std::wstring& name,
 LSTATUS OpenOne(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM access, nuv::ScopedRegKey& key)
 {
     const bool reclaim = walk.elevated && walk.rules.reclaim;
-    LSTATUS status = g_openKey(parent, name, REG_OPTION_OPEN_LINK, access, key.Receive());
+    INuvKeyHold* const hold = HoldOf(walk);
+    // Under a hold the key is the process's own before anything is asked of
+    // it: until then its maker may change what any answer was drawn from.
+    const bool takeFirst = reclaim && hold;
+    LSTATUS status = ERROR_SUCCESS;
+    if (takeFirst)
+    {
+        status = Reclaim(parent, name, hold->ShutDacl());
+        if (status != ERROR_SUCCESS)
+        {
+            if (status != ERROR_FILE_NOT_FOUND)
+                Trace(L"\"" + walk.path + L"\": \"" + name + L"\" cannot be taken; nothing is written there");
+            return status;
+        }
+    }
+    status = g_openKey(parent, name, REG_OPTION_OPEN_LINK, access, key.Receive());
     // A key its maker closed to everyone else is taken back first.
-    if (status == ERROR_ACCESS_DENIED && reclaim && Reclaim(parent, name, walk.rules.newKeyDacl) == ERROR_SUCCESS)
+    if (status == ERROR_ACCESS_DENIED && reclaim && !takeFirst &&
+        Reclaim(parent, name, walk.rules.newKeyDacl) == ERROR_SUCCESS)
         status = g_openKey(parent, name, REG_OPTION_OPEN_LINK, access, key.Receive());
     if (status != ERROR_SUCCESS)
         return status;
@@ -498,22 +600,39 @@ LSTATUS OpenOne(const Walk& walk, HKEY parent, const std::wstring& name, REGSAM 
         Trace(L"\"" + walk.path + L"\": the registry link \"" + name + L"\" is replaced by a key");
         return MakeKey(walk, parent, name, access, key);
     }
-    if (walk.elevated && walk.rules.create && walk.rules.lasting && IsVolatile(key.Get()))
-        return ReplaceVolatile(walk, parent, name, access, key);
-    if (!reclaim)
-        return ERROR_SUCCESS;
-    // An owner that cannot be read is no owner to trust.
-    std::wstring owner = L"an owner that cannot be read";
-    if (ReadOwnerOf(key.Get(), owner) && NuvIsTrustedKeyOwner(owner))
-        return ERROR_SUCCESS;
-    status = Reclaim(parent, name, walk.rules.newKeyDacl);
-    if (status != ERROR_SUCCESS)
+    if (takeFirst)
+        hold->Keep(key.Get(), walk.rules.newKeyDacl);
+    else if (reclaim)
     {
-        key.Reset();
-        Trace(L"\"" + walk.path + L"\": \"" + name + L"\", owned by " + owner + L", cannot be taken back");
-        return status;
+        // Taken back before it is asked whether it is volatile: a DACL that
+        // lets Administrators read but not make subkeys would answer for it.
+        // An owner that cannot be read is no owner to trust.
+        std::wstring owner = L"an owner that cannot be read";
+        if (!ReadOwnerOf(key.Get(), owner) || !NuvIsTrustedKeyOwner(owner))
+        {
+            status = Reclaim(parent, name, walk.rules.newKeyDacl);
+            if (status != ERROR_SUCCESS)
+            {
+                key.Reset();
+                Trace(L"\"" + walk.path + L"\": \"" + name + L"\", owned by " + owner + L", cannot be taken back");
+                return status;
+            }
+            Trace(L"\"" + walk.path + L"\": \"" + name + L"\", owned by " + owner + L", is Administrators' again");
+        }
     }
-    Trace(L"\"" + walk.path + L"\": \"" + name + L"\", owned by " + owner + L", is Administrators' again");
+    if (walk.elevated && walk.rules.lasting && (walk.rules.create || hold))
+    {
+        const Volatility volatility = VolatilityOf(key.Get());
+        if (volatility == Volatility::unknown)
+        {
+            key.Reset();
+            Trace(L"\"" + walk.path + L"\": whether \"" + name +
+                  L"\" outlasts a boot cannot be told; nothing is written there");
+            return ERROR_ACCESS_DENIED;
+        }
+        if (volatility == Volatility::volatileKey)
+            return ReplaceVolatile(walk, parent, name, access, key);
+    }
     return ERROR_SUCCESS;
 }
 } // namespace
@@ -530,7 +649,17 @@ bool NuvIsTrustedKeyOwner(const std::wstring& ownerSid)
 
 bool NuvIsLastingKey(HKEY key)
 {
-    return !IsVolatile(key);
+    return VolatilityOf(key) == Volatility::lasting;
+}
+
+LSTATUS NuvTakeKey(HKEY key, const wchar_t* dacl)
+{
+    return Reclaim(key, std::wstring(), dacl);
+}
+
+std::wstring NuvKeyFullName(HKEY key)
+{
+    return KeyNtName(key);
 }
 
 void SetKeyOwnerReaderForTesting(NuvKeyOwnerReader reader)
@@ -647,7 +776,7 @@ LSTATUS OpenNatively(HKEY parent, const std::wstring& name, DWORD options, REGSA
 }
 } // namespace
 
-LSTATUS NuvEnumerateSubkeyNames(HKEY key, std::vector<std::wstring>& names)
+LSTATUS NuvEnumerateSubkeyNames(HKEY key, std::vector<std::wstring>& names, size_t limit)
 {
     names.clear();
     const auto enumerateKey = Native().enumerateKey;
@@ -655,7 +784,7 @@ LSTATUS NuvEnumerateSubkeyNames(HKEY key, std::vector<std::wstring>& names)
     {
         // RegEnumKeyExW counts the name it gives too.
         std::vector<wchar_t> name(256);
-        for (DWORD index = 0;; ++index)
+        for (DWORD index = 0; names.size() < limit; ++index)
         {
             DWORD length = static_cast<DWORD>(name.size());
             const LSTATUS status =
@@ -666,6 +795,7 @@ LSTATUS NuvEnumerateSubkeyNames(HKEY key, std::vector<std::wstring>& names)
                 return status;
             names.emplace_back(name.data(), length);
         }
+        return ERROR_SUCCESS;
     }
     // KEY_BASIC_INFORMATION: last write time, title index, the name's length
     // in bytes, then the name.
@@ -673,7 +803,7 @@ LSTATUS NuvEnumerateSubkeyNames(HKEY key, std::vector<std::wstring>& names)
     constexpr size_t kNameOffset = sizeof(LARGE_INTEGER) + 2 * sizeof(ULONG);
     constexpr LONG kNoMoreEntries = static_cast<LONG>(0x8000001A);
     std::vector<BYTE> buffer(kNameOffset + 256 * sizeof(wchar_t));
-    for (ULONG index = 0;;)
+    for (ULONG index = 0; names.size() < limit;)
     {
         ULONG size = 0;
         const LONG status =
@@ -696,6 +826,7 @@ LSTATUS NuvEnumerateSubkeyNames(HKEY key, std::vector<std::wstring>& names)
         names.emplace_back(reinterpret_cast<const wchar_t*>(buffer.data() + kNameOffset), length / sizeof(wchar_t));
         ++index;
     }
+    return ERROR_SUCCESS;
 }
 
 void SetKeyOpenerForTesting(NuvKeyOpener opener)
@@ -737,7 +868,11 @@ LSTATUS NuvOpenUnlinkedKey(HKEY base, const std::wstring& path, REGSAM access, c
         if (status == ERROR_FILE_NOT_FOUND && rules.create)
             status = MakeKey(walk, parent, names[i], wanted, next);
         if (status != ERROR_SUCCESS)
+        {
+            if (INuvKeyHold* const hold = HoldOf(walk); hold && status != ERROR_FILE_NOT_FOUND)
+                hold->Refuse(path, status);
             return status;
+        }
         current = std::move(next);
     }
     *key = current.Release();

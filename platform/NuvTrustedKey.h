@@ -41,6 +41,30 @@ void SetKeyOwnerReaderForTesting(NuvKeyOwnerReader reader);
 // the last key of a path, so every key of the path is opened on its own,
 // below the one before, without following a link.
 
+// An elevated writer's hold on a tree that users may write in. A check made
+// on a key a user may still change answers for a moment only: while a hold
+// is named in the rules, every existing key of the path that the rules
+// reclaim is first made the process's own (owned by Administrators, with the
+// hold's shut DACL, whatever its DACL held), and only then asked what it is;
+// every key the walk makes is made shut. The hold gives each of them its
+// final rights when it ends. A handle a user opened before keeps the rights
+// it was given, so the walk's checks stay all the same.
+class INuvKeyHold
+{
+public:
+    // The DACL (SDDL "D:...") a key taken or made is given while held.
+    [[nodiscard]] virtual const wchar_t* ShutDacl() const = 0;
+    // A key the walk took or made, or whose rights the hold is to set:
+    // given finalDacl when the hold ends (the hold opens a handle of its own).
+    virtual void Keep(HKEY key, const wchar_t* finalDacl) = 0;
+    // A walk below base, to path, that ended with status (any failure but
+    // ERROR_FILE_NOT_FOUND): what was asked of the tree was not done.
+    virtual void Refuse(const std::wstring& path, LSTATUS status) = 0;
+
+protected:
+    ~INuvKeyHold() = default;
+};
+
 // How NuvOpenUnlinkedKey treats the keys of the path below its base.
 struct NuvUnlinkedKeyRules
 {
@@ -65,9 +89,18 @@ struct NuvUnlinkedKeyRules
     // key's maker chose every value in it, and the lasting key is made by an
     // elevated process, with the owner its readers trust.
     bool (*keepValue)(const std::wstring& name, DWORD type) = nullptr;
+    // Elevated only: the hold the walk works under (above). With one, a
+    // volatile key of the path gives way to a lasting one (with lasting)
+    // also when the walk does not create.
+    INuvKeyHold* hold = nullptr;
 };
 
 // Opens base\path for access, following a registry link at none of its keys.
+// Elevated, a key the walk makes must come out newly made when the rules
+// reclaim or hold: one found at the name (a user's, made in the moment after
+// a delete or a look) is removed and made again, a bounded number of times,
+// and then refused. Emptying a key before its delete ends, with a failure,
+// after a fixed number of passes, however many subkeys a user keeps adding.
 // Key names are taken by their counted length, as the registry keeps them: a
 // user may make a key whose name holds a NUL, which a C string cuts short.
 // A link is a key made as one, told by where a plain open of its name lands,
@@ -79,11 +112,23 @@ struct NuvUnlinkedKeyRules
 [[nodiscard]] LSTATUS NuvOpenUnlinkedKey(HKEY base, const std::wstring& path, REGSAM access,
                                          const NuvUnlinkedKeyRules& rules, HKEY* key);
 
-// False when the key is volatile; the check makes a lasting subkey and
-// deletes it again, so the handle needs nothing (it is opened again for
-// KEY_CREATE_SUB_KEY), yet the caller must be allowed to create subkeys there:
-// without that right the key counts as lasting.
+// True only when the key is known to be lasting. The check makes a lasting
+// subkey of a fresh random name, which must come out newly made, and deletes
+// it again (a subkey a user laid answers nothing), so the handle needs
+// nothing (it is opened again for KEY_CREATE_SUB_KEY), yet the caller must
+// be allowed to create subkeys there: without that right, or when no probe
+// comes out new, the key is not known to be lasting.
 [[nodiscard]] bool NuvIsLastingKey(HKEY key);
+
+// The key itself (a link, not its target) owned by Administrators and given
+// dacl (SDDL "D:..."), in one call, through a handle opened for backup and
+// restore with the take-ownership, backup and restore privileges enabled:
+// whatever its DACL grants or denies.
+[[nodiscard]] LSTATUS NuvTakeKey(HKEY key, const wchar_t* dacl);
+
+// The key's full name as the registry knows it ("\REGISTRY\MACHINE\..."),
+// which tells two handles of one key; empty when it cannot be read.
+[[nodiscard]] std::wstring NuvKeyFullName(HKEY key);
 
 // Sets the key's DACL (SDDL "D:...") and nothing else of its security. The
 // handle needs WRITE_DAC, and READ_CONTROL for the owner to be kept under
@@ -106,8 +151,10 @@ void SetElevationReaderForTesting(NuvElevationReader reader);
 // NUL is refused.
 [[nodiscard]] LSTATUS NuvOpenSubkey(HKEY parent, const std::wstring& name, DWORD options, REGSAM access, HKEY* key);
 // The names of the key's subkeys, each by its counted length, in the order
-// the registry lists them. The handle needs KEY_ENUMERATE_SUB_KEYS.
-[[nodiscard]] LSTATUS NuvEnumerateSubkeyNames(HKEY key, std::vector<std::wstring>& names);
+// the registry lists them, at most limit of them (a key someone keeps adding
+// to is never done with otherwise). The handle needs KEY_ENUMERATE_SUB_KEYS.
+[[nodiscard]] LSTATUS NuvEnumerateSubkeyNames(HKEY key, std::vector<std::wstring>& names,
+                                              size_t limit = static_cast<size_t>(-1));
 
 // How NuvOpenSubkey, and with it every open of NuvOpenUnlinkedKey, opens a
 // key, so a test can do what Windows does and Wine does not (grant a

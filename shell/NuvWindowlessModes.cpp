@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "NuvAPOAudioSystem.h"
+#include "NuvApoTreeKey.h"
 #include "NuvAurelMainWindow.h"
 #include "NuvEndpointInitialization.h"
 #include "NuvMainWindowMessages.h"
@@ -57,6 +58,27 @@ bool SelectDevice(INuvAudioSystem& backEnd, const std::wstring& id)
     return selected;
 }
 
+// Hands the hold's result to the start's caller as the mode ends, whichever
+// way it ends.
+class TellKeysResult
+{
+public:
+    TellKeysResult(const NuvWindowlessStart& start, const NuvApoTreeHold& hold) : m_out(start.keysResult), m_hold(hold)
+    {
+    }
+    ~TellKeysResult()
+    {
+        if (m_out)
+            *m_out = m_hold.Result();
+    }
+    TellKeysResult(const TellKeysResult&) = delete;
+    TellKeysResult& operator=(const TellKeysResult&) = delete;
+
+private:
+    HRESULT* m_out;
+    const NuvApoTreeHold& m_hold;
+};
+
 void WriteUtf8Line(FILE* file, const std::wstring& name, const char* suffix, const std::wstring& text)
 {
     if (!text.empty())
@@ -66,6 +88,9 @@ void WriteUtf8Line(FILE* file, const std::wstring& name, const char* suffix, con
 
 NuvCodecOptionResult ApplyCodecOptionToEndpoint(const std::wstring& keyPath)
 {
+    // Held before the key is even looked for: a user's key found at the
+    // name is taken, or given up, before anything in it is read.
+    const NuvApoTreeHold hold;
     {
         nuv::ScopedRegKey key;
         if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, KEY_QUERY_VALUE, key.Receive()) == ERROR_FILE_NOT_FOUND)
@@ -74,7 +99,7 @@ NuvCodecOptionResult ApplyCodecOptionToEndpoint(const std::wstring& keyPath)
     NuvPAPOParameterStore store;
     store.Open(HKEY_LOCAL_MACHINE, keyPath);
     if (!store.ControlMap())
-        return NuvCodecOptionResult::NoApoValues;
+        return FAILED(hold.Result()) ? NuvCodecOptionResult::Refused : NuvCodecOptionResult::NoApoValues;
     NuvUTSControlValue speaker(kSpeakerMode, "");
     NuvUTSControlValue content(kContentType, "");
     (void)store.GetControl(kSpeakerMode, speaker);
@@ -89,11 +114,13 @@ NuvCodecOptionResult ApplyCodecOptionToEndpoint(const std::wstring& keyPath)
     }
     const bool off = headphone || (content.m_textValue == "GPAPO-Game" && speaker.m_textValue == "GPAPO-External Stereo");
     written = store.SetControl(kProcessEnable, NuvUTSControlValue(kProcessEnable, off ? 0 : 1)) && written;
-    return written ? NuvCodecOptionResult::Written : NuvCodecOptionResult::Refused;
+    return written && SUCCEEDED(hold.Result()) ? NuvCodecOptionResult::Written : NuvCodecOptionResult::Refused;
 }
 
 int CodecOptionMode(const NuvWindowlessStart& start)
 {
+    const NuvApoTreeHold hold;
+    const TellKeysResult tell(start, hold);
     LoadTuning(start);
     // Not the skin it is for: nothing to do.
     if (!start.panel.IsSoundPanel())
@@ -120,11 +147,13 @@ int CodecOptionMode(const NuvWindowlessStart& start)
         if (SelectDevice(*backEnd, id))
             ApplyPanelSettingsThrough(start.panel, backEnd, start.tuning);
     }
-    return InstallerStartExitCode(written && !refused);
+    return InstallerStartExitCode(written && !refused && SUCCEEDED(hold.Result()));
 }
 
 int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset)
 {
+    const NuvApoTreeHold hold;
+    const TellKeysResult tell(start, hold);
     // Elevated, before anything reads or writes them: a user who made one of
     // these keys first would own it, and the panels would ignore it.
     CreateAdministeredApoKeys();
@@ -143,7 +172,9 @@ int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaul
     if (start.panel.mainWindow && start.tuning)
         ApplyDefaultPresetToDevices(defaultPreset, *start.tuning, start.makeTemporaryBackEnd, start.controller,
                                     start.pause);
-    return InstallerStartExitCode(treesWritten && endpointsProvisioned);
+    if (FAILED(hold.Result()))
+        ::OutputDebugStringW(L"provisioning: a key of the tree was refused\n");
+    return InstallerStartExitCode(treesWritten && endpointsProvisioned && SUCCEEDED(hold.Result()));
 }
 
 void ResetDeviceThroughPanel(const std::wstring& endpointId, const NuvWindowlessPanel& panel,

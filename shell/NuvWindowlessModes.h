@@ -52,12 +52,14 @@ inline constexpr int InstallerStartExitCode(bool done)
 // The codec option's rule on one endpoint settings key (a path below HKLM):
 // a headphone endpoint plays "GPAPO-Game" content, and processing is off on
 // headphones and for games on external stereo speakers, on otherwise. A key
-// without the APO's values is left alone.
+// without the APO's values is left alone. Elevated, the tree is held
+// meanwhile (NuvApoTreeHold): the key is taken before it is read, and a
+// volatile one gives way to a lasting one with only its control values.
 enum class NuvCodecOptionResult
 {
     Written,
     NoApoValues, // left alone
-    Refused,     // a value could not be written
+    Refused,     // a value could not be written, or the key was refused
 };
 NuvCodecOptionResult ApplyCodecOptionToEndpoint(const std::wstring& keyPath);
 
@@ -73,11 +75,16 @@ struct NuvWindowlessStart
     NuvWindowlessPanel panel;
     NuvTemporaryBackEndFactory makeTemporaryBackEnd; // empty: no temporary back end
     std::function<void(DWORD)> pause;               // Sleep when empty
+    // When set, receives what became of the keys the mode wrote below the
+    // APO root: S_OK, or the first refusal (NuvApoTreeHold::Result), which
+    // leaves an endpoint unprovisioned.
+    HRESULT* keysResult = nullptr;
 };
 
 // The skin's settings loaded from the archive alone, then with the start's
 // own APO back end and a Sound panel (or one derived from it) every endpoint
-// carrying the APO gets the rule above and the panel's settings again.
+// carrying the APO gets the rule above and the panel's settings again, all
+// while the tree is held (NuvApoTreeHold).
 // Done when an endpoint carrying the APO took the rule and none refused it:
 // no APO back end, nothing written or a refused key is not done.
 // A skin the option is not for (no Sound panel; the kernel back end, which
@@ -88,9 +95,10 @@ int CodecOptionMode(const NuvWindowlessStart& start);
 // Administrators), the skin's settings loaded from the archive alone, the
 // preset trees written, the install records copied, the endpoints
 // initialised (overwriting), then with a panel the preset applied to every
-// device. Done when a preset tree was written and every endpoint was
-// initialised; a default name that matches no tree leaves the root as it
-// is and is no failure.
+// device, all while the tree is held (NuvApoTreeHold). Done when a preset
+// tree was written, every endpoint was initialised and the hold refused no
+// key; a default name that matches no tree leaves the root as it is and is
+// no failure.
 int ProvisioningMode(const NuvWindowlessStart& start, const std::wstring& defaultPreset);
 
 // A temporary back end, while it is the hive's only process controller,

@@ -4,8 +4,11 @@
 #include <sddl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "ApoPlantedLinks.h"
@@ -773,4 +776,195 @@ TEST_F(EndpointInitialization, ALinkAtTheRootsPathTakesNoRightsToItsTarget)
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, kRoot.c_str());
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, target.c_str());
     }
+}
+
+namespace
+{
+// What a held tree's keys have while the installer's start works in it.
+constexpr wchar_t kExpectedShutDacl[] = L"D:P(A;;KA;;;SY)(A;;KA;;;BA)";
+// The stamp a user's program lays so that no start sets the key up again.
+constexpr DWORD kUsersStamp = 0x7fffffff;
+
+// A user's program that makes endpoint A again, volatile and stamped, in the
+// moment before the start makes it: the first `g_remakes` times.
+int g_remakes = 0;
+LSTATUS WINAPI UserMakesAFirst(HKEY parent, LPCWSTR name, DWORD reserved, LPWSTR keyClass, DWORD options,
+                               REGSAM access, const LPSECURITY_ATTRIBUTES security, PHKEY key, LPDWORD disposition)
+{
+    if (g_remakes > 0 && ::_wcsicmp(name, kNuvSceneGuidA) == 0)
+    {
+        --g_remakes;
+        nuv::ScopedRegKey users;
+        if (::RegCreateKeyExW(parent, name, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, users.Receive(),
+                              nullptr) == ERROR_SUCCESS)
+            (void)::RegSetValueExW(users.Get(), L"NuvEndpointIsInitialized", 0, REG_DWORD,
+                                   reinterpret_cast<const BYTE*>(&kUsersStamp), sizeof kUsersStamp);
+    }
+    return ::RegCreateKeyExW(parent, name, reserved, keyClass, options, access, security, key, disposition);
+}
+} // namespace
+
+TEST_F(EndpointInitialization, AHeldTreeIsTheStartsOwnBeforeAnythingInItIsAsked)
+{
+    const std::wstring a = EndpointKey(kNuvSceneGuidA);
+    const std::wstring usersControl = L"{66E88EA2-A239-4E1F-82FF-2F45359AEC94},20";
+    // The name the volatility question was once asked with.
+    const std::wstring oldProbe = L"NuvLastingKeyProbe {6C1D4F1E-92B7-4E0B-A3C5-0F7E2D9B8A41}";
+    enum class Laid
+    {
+        ProbeChild,      // a volatile child at a probe name known beforehand
+        MadeAgainOnce,   // A made again by the user right after the start deletes it, once
+        MadeAgainAlways, // ...every time
+        ChildRacer,      // a program adding children to A all the time
+    };
+    enum class Outcome
+    {
+        Provisioned, // A ends lasting, stamped by the program, set up
+        Refused,     // the start says A is not provisioned
+        Either,      // whichever: the racer may stop adding in time, or not
+    };
+    const struct
+    {
+        const char* what;
+        Laid laid;
+        Outcome outcome;
+    } cases[] = {
+        {"a child at the probe's name", Laid::ProbeChild, Outcome::Provisioned},
+        {"A made again once after its delete", Laid::MadeAgainOnce, Outcome::Provisioned},
+        {"A made again after every delete", Laid::MadeAgainAlways, Outcome::Refused},
+        {"a program adding children to A", Laid::ChildRacer, Outcome::Either},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Templates();
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, a.c_str());
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, a.c_str());
+        // Before the install a user made A volatile, with a control value, a
+        // value of its own and the stamp that stops every later start.
+        nuv::ScopedRegKey users;
+        ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, a.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                                    nullptr, users.Receive(), nullptr),
+                  ERROR_SUCCESS);
+        const DWORD setting = 7;
+        for (const std::wstring& name : {std::wstring(L"OtherUsersSetting"), usersControl})
+            ASSERT_EQ(::RegSetValueExW(users.Get(), name.c_str(), 0, REG_DWORD,
+                                       reinterpret_cast<const BYTE*>(&setting), sizeof setting),
+                      ERROR_SUCCESS);
+        ASSERT_EQ(::RegSetValueExW(users.Get(), kStamp.c_str(), 0, REG_DWORD,
+                                   reinterpret_cast<const BYTE*>(&kUsersStamp), sizeof kUsersStamp),
+                  ERROR_SUCCESS);
+        if (c.laid == Laid::ProbeChild)
+        {
+            nuv::ScopedRegKey child;
+            ASSERT_EQ(::RegCreateKeyExW(users.Get(), oldProbe.c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                                        KEY_ALL_ACCESS, nullptr, child.Receive(), nullptr),
+                      ERROR_SUCCESS);
+        }
+        g_remakes = c.laid == Laid::MadeAgainOnce ? 1 : c.laid == Laid::MadeAgainAlways ? 1000 : 0;
+        std::optional<nuv::testing::ScopedSeam<NuvKeyCreator>> remaker;
+        if (g_remakes > 0)
+            remaker.emplace(&SetKeyCreatorForTesting, &UserMakesAFirst);
+        // The racer works through the handle it opened before the start took
+        // A, which keeps its rights; it gives up after a minute.
+        std::atomic<bool> stop{false};
+        std::thread racer;
+        if (c.laid == Laid::ChildRacer)
+            racer = std::thread([&] {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                for (unsigned n = 0; !stop && std::chrono::steady_clock::now() < until; ++n)
+                {
+                    nuv::ScopedRegKey child;
+                    (void)::RegCreateKeyExW(users.Get(), (L"child" + std::to_wstring(n)).c_str(), 0, nullptr,
+                                            REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, child.Receive(), nullptr);
+                }
+            });
+
+        // What provisioning asks, held.
+        HRESULT result = E_UNEXPECTED;
+        const auto began = std::chrono::steady_clock::now();
+        {
+            const NuvApoTreeHold hold;
+            EXPECT_EQ(DaclOf(kRoot), Printed(kExpectedShutDacl)) << "the root is open while the start works";
+            CreateAdministeredApoKeys();
+            EXPECT_TRUE(InitializeAPOEndpoints(true, true));
+            result = hold.Result();
+        }
+        const auto took = std::chrono::steady_clock::now() - began;
+        stop = true;
+        if (racer.joinable())
+            racer.join();
+        remaker.reset();
+        EXPECT_LT(took, std::chrono::seconds(30)) << "the start waited for the user's program";
+
+        const bool provisioned =
+            c.outcome == Outcome::Provisioned || (c.outcome == Outcome::Either && SUCCEEDED(result));
+        if (provisioned)
+        {
+            EXPECT_EQ(result, S_OK);
+            EXPECT_FALSE(nuv::testing::IsVolatileRegistryKey(HKEY_LOCAL_MACHINE, a));
+            ExpectTemplatesIn(kNuvSceneGuidA);
+            EXPECT_TRUE(apotest::Read(a, kStamp).IsDword(kProgramVersion));
+            // Only what any user's panel may write there is kept.
+            EXPECT_TRUE(apotest::Read(a, usersControl).IsDword(setting));
+            EXPECT_EQ(apotest::Read(a, L"OtherUsersSetting").type, DWORD(REG_NONE));
+            EXPECT_FALSE(apotest::KeyExists(a + L"\\" + oldProbe));
+            EXPECT_EQ(DaclOf(a), Printed(kExpectedEndpointKeyDacl));
+            EXPECT_EQ(DaclOf(Under(a, kApoKeyAmbivoHd)), Printed(kExpectedEndpointKeyDacl));
+        }
+        else
+        {
+            // Not set up, and said so: the caller learns the endpoint is not
+            // provisioned, and nothing claims it is.
+            EXPECT_TRUE(FAILED(result)) << std::hex << result;
+            EXPECT_FALSE(apotest::Read(a, kStamp).IsDword(kProgramVersion));
+        }
+        // The other endpoints are set up, and the tree has its rights again,
+        // so every user's panel writes as before.
+        ExpectTemplatesIn(kNuvSceneGuidB);
+        EXPECT_TRUE(apotest::Read(EndpointKey(kNuvSceneGuidB), kStamp).IsDword(kProgramVersion));
+        EXPECT_EQ(DaclOf(kRoot), Printed(kExpectedRootDacl));
+        EXPECT_EQ(DaclOf(EndpointKey(kNuvSceneGuidB)), Printed(kExpectedEndpointKeyDacl));
+        EXPECT_EQ(DaclOf(Under(EndpointKey(kNuvSceneGuidB), kApoKeyZyraHd)), Printed(kExpectedEndpointKeyDacl));
+        EXPECT_EQ(DaclOf(kRoot + L"\\Devices"), Printed(kExpectedOtherKeyDacl));
+        users.Reset();
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, a.c_str());
+        ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, a.c_str());
+    }
+}
+
+TEST_F(EndpointInitialization, OnlyAnElevatedStartHoldsTheTree)
+{
+    Templates();
+    ASSERT_TRUE(InitializeAPOEndpoints(false, false));
+    const std::wstring a = EndpointKey(kNuvSceneGuidA);
+    {
+        // A standard user's start shuts nothing: it may not.
+        const nuv::testing::ScopedSeam user(&SetElevationReaderForTesting, &NotElevated);
+        const NuvApoTreeHold hold;
+        EXPECT_EQ(NuvApoTreeHold::Current(), nullptr);
+        EXPECT_EQ(DaclOf(kRoot), Printed(kExpectedRootDacl));
+        EXPECT_EQ(hold.Result(), S_OK);
+    }
+    {
+        const NuvApoTreeHold hold;
+        {
+            // One inside another is the outer one's: the tree stays shut.
+            const NuvApoTreeHold inner;
+            EXPECT_EQ(NuvApoTreeHold::Current(), &hold);
+        }
+        EXPECT_EQ(DaclOf(kRoot), Printed(kExpectedShutDacl));
+        // A key the start opens is its own and shut while it works.
+        nuv::ScopedRegKey key;
+        ASSERT_EQ(NuvOpenApoKey(a, KEY_QUERY_VALUE, false, key.Receive()), ERROR_SUCCESS);
+        EXPECT_EQ(DaclOf(a), Printed(kExpectedShutDacl));
+        ASSERT_EQ(NuvOpenApoKey(Under(a, kApoKeyHl) + L"\\Made", KEY_QUERY_VALUE, true, key.Receive()), ERROR_SUCCESS);
+        EXPECT_EQ(DaclOf(Under(a, kApoKeyHl) + L"\\Made"), Printed(kExpectedShutDacl));
+    }
+    EXPECT_EQ(DaclOf(kRoot), Printed(kExpectedRootDacl));
+    for (const std::wstring& key : {a, Under(a, kApoKeyHl), Under(a, kApoKeyHl) + L"\\Made"})
+        EXPECT_EQ(DaclOf(key), Printed(kExpectedEndpointKeyDacl)) << testing::PrintToString(key);
+    nuv::ScopedRegKey endpoint;
+    ASSERT_EQ(::RegOpenKeyExW(HKEY_LOCAL_MACHINE, a.c_str(), 0, READ_CONTROL, endpoint.Receive()), ERROR_SUCCESS);
+    EXPECT_EQ(OwnerOf(endpoint.Get()), L"S-1-5-32-544");
 }

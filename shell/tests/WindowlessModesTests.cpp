@@ -21,6 +21,7 @@
 #include "NuvAurelPreferences.h"
 #include "NuvEditionPanels.h"
 #include "NuvEditionSelection.h"
+#include "NuvEndpointInitialization.h"
 #include "NuvKeyOwners.h"
 #include "NuvPAPOParameterStore.h"
 #include "NuvPAPOUTSRegPath.h"
@@ -280,6 +281,74 @@ TEST_F(WindowlessStart, TheCodecOptionNeedsTheApoBackEndAndTheSoundPanel)
         EXPECT_TRUE(m_temporaryWrites.empty());
         ResetPanelProcessState();
     }
+}
+
+namespace
+{
+// The stamp a user's program lays so that no start sets the key up again.
+constexpr DWORD kUsersStamp = 0x7fffffff;
+
+// Endpoint A made volatile by a user before the install: stamped, with a
+// value of the user's, the codec option's speaker and content, and a
+// volatile child at the name the volatility question was once asked with.
+void LayVolatileA(const std::wstring& path)
+{
+    ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, path.c_str());
+    ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, path.c_str());
+    nuv::ScopedRegKey users, child;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                                nullptr, users.Receive(), nullptr),
+              ERROR_SUCCESS);
+    const DWORD setting = 7;
+    ASSERT_EQ(::RegSetValueExW(users.Get(), L"OtherUsersSetting", 0, REG_DWORD,
+                               reinterpret_cast<const BYTE*>(&setting), sizeof setting),
+              ERROR_SUCCESS);
+    ASSERT_EQ(::RegSetValueExW(users.Get(), L"NuvEndpointIsInitialized", 0, REG_DWORD,
+                               reinterpret_cast<const BYTE*>(&kUsersStamp), sizeof kUsersStamp),
+              ERROR_SUCCESS);
+    ASSERT_EQ(::RegCreateKeyExW(users.Get(), L"NuvLastingKeyProbe {6C1D4F1E-92B7-4E0B-A3C5-0F7E2D9B8A41}", 0, nullptr,
+                                REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, child.Receive(), nullptr),
+              ERROR_SUCCESS);
+    NuvPAPOParameterStore store;
+    store.Open(HKEY_LOCAL_MACHINE, path);
+    ASSERT_TRUE(store.SetControl("GPAPO-Speaker Mode", NuvUTSControlValue("GPAPO-Speaker Mode", "GPAPO-Headphone")));
+    ASSERT_TRUE(store.SetControl("GPAPO-Content Type", NuvUTSControlValue("GPAPO-Content Type", "GPAPO-Music")));
+}
+
+DWORD StampOf(const std::wstring& path)
+{
+    DWORD stamp = 0, size = sizeof stamp;
+    if (::RegGetValueW(HKEY_LOCAL_MACHINE, path.c_str(), L"NuvEndpointIsInitialized", RRF_RT_REG_DWORD, nullptr,
+                       &stamp, &size) != ERROR_SUCCESS)
+        return 0;
+    return stamp;
+}
+} // namespace
+
+TEST_F(WindowlessStart, TheInstallersStartsMakeAVolatileEndpointKeyTheirOwnBeforeTheyTrustIt)
+{
+    const std::wstring a = kApoRoot + L"\\" + kA;
+    // Provisioning: A ends lasting, set up with its folders and the
+    // program's stamp, the user's child gone.
+    LayVolatileA(a);
+    EXPECT_EQ(Run(L"/f=" + CopySample(L"AurelSound.zip") + L" /p=Internal_Music_Default"), -1);
+    EXPECT_FALSE(nuv::testing::IsVolatileRegistryKey(HKEY_LOCAL_MACHINE, a));
+    EXPECT_NE(StampOf(a), kUsersStamp);
+    EXPECT_EQ(StampOf(a), GetProgramVersion());
+    EXPECT_EQ(SubKeys(a).size(), static_cast<size_t>(kApoTechnologyKeyCount));
+    EXPECT_TRUE(m_boxes.empty());
+    ResetPanelProcessState();
+
+    // The codec option: the key it writes is taken the same way, so what
+    // it writes outlasts the boot, and the user's stamp and value are gone.
+    LayVolatileA(a);
+    EXPECT_EQ(ApplyCodecOptionToEndpoint(a), NuvCodecOptionResult::Written);
+    EXPECT_FALSE(nuv::testing::IsVolatileRegistryKey(HKEY_LOCAL_MACHINE, a));
+    EXPECT_EQ(StampOf(a), 0u);
+    EXPECT_NE(::RegGetValueW(HKEY_LOCAL_MACHINE, a.c_str(), L"OtherUsersSetting", RRF_RT_ANY, nullptr, nullptr, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(ReadControlText(a, "GPAPO-Content Type"), "GPAPO-Game");
+    EXPECT_EQ(ReadControlText(a, "GPAPO-Process Enable"), "0");
 }
 
 TEST_F(WindowlessStart, ElevatedStartsWriteNothingThroughTheLinksAUserLays)

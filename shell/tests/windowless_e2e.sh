@@ -88,6 +88,8 @@ dump=$out/dump.txt
 rm -f "$dump"
 run_panel "$out/first.log" "/f=$skin" /p=Internal_Music_Default "/x=$(winpath "$dump")"
 check "the first run ends with -1" has_line "$out/first.log" "exit -1"
+# The root's rights as a provisioning run leaves them, for the later steps.
+root_dacl=$(e2e_run /dev/null "$tree/apo/tools/apofixture.exe" dacl "${apo_root#HKLM\\}")
 presets=$(subkeys "$base")
 echo "$presets" | sed 's/^/   tree: /'
 check "the Internal_Music_Default tree is there" grep -q -x Internal_Music_Default <<<"$presets"
@@ -394,6 +396,37 @@ check "the child is gone" test "$(fixture_run nulchildren "$a_path")" = 0
 check "A has its fourteen technology folders" test "$(subkeys "$a" | wc -l)" -ge 14
 check "A is stamped" test -n "$(value_of "$a" NuvEndpointIsInitialized)"
 
+echo "== 13b. A made volatile and stamped by a user, with a child at the probe's old name: p= sets A up all the same"
+users_stamp=0x7fffffff
+old_probe='NuvLastingKeyProbe {6C1D4F1E-92B7-4E0B-A3C5-0F7E2D9B8A41}'
+fresh_install
+check "A is made volatile" fixture_run plant volatile "$a_path"
+reg add "$a" /v NuvEndpointIsInitialized /t REG_DWORD /d "$users_stamp" /f >/dev/null
+check "with a volatile child at the probe's old name" fixture_run plant volatile "$a_path\\$old_probe"
+run_panel "$out/probechild.log" "/f=$skin" /p=Internal_Music_Default
+check "p= over it ends with -1" has_line "$out/probechild.log" "exit -1"
+check "A is lasting now" test "$(fixture_run kind "$a_path")" = key
+check "the child is gone" bash -c '! grep -q -F "$1" <<<"$2"' _ "$old_probe" "$(subkeys "$a")"
+check "A has its fourteen technology folders" test "$(subkeys "$a" | wc -l)" -ge 14
+check "A's stamp is the program's, not the user's" \
+  bash -c 'test -n "$1" -a "$1" != "$2"' _ "$(value_of "$a" NuvEndpointIsInitialized)" "$users_stamp"
+check "the root has its rights back" test "$(fixture_run dacl "${apo_root#HKLM\\}")" = "$root_dacl"
+
+echo "== 13c. the codec option over A made volatile and stamped by a user: A is made lasting before it is written"
+fresh_install
+check "A is made volatile" fixture_run plant volatile "$a_path"
+reg add "$a" /v NuvEndpointIsInitialized /t REG_DWORD /d "$users_stamp" /f >/dev/null
+reg add "$a" /v OtherUsersSetting /t REG_DWORD /d 7 /f >/dev/null
+seed_endpoint "$a" 2 1
+run_panel "$out/codecvolatile.log" "/f=$skin" /codec_option=quillbook_U_series
+check "the codec option over it ends with -1" has_line "$out/codecvolatile.log" "exit -1"
+check "A is lasting now" test "$(fixture_run kind "$a_path")" = key
+check "A (Headphone, Music): content Game (,2 = 0x4)" value_is "$a" "$apo,2" 0x4
+check "A: processing off (,0 = 0x0)" value_is "$a" "$apo,0" 0x0
+check "the user's stamp is gone" bash -c 'test "$1" != "$2"' _ "$(value_of "$a" NuvEndpointIsInitialized)" "$users_stamp"
+check "and the user's own value" has_no_value "$a" OtherUsersSetting
+check "the root has its rights back" test "$(fixture_run dacl "${apo_root#HKLM\\}")" = "$root_dacl"
+
 
 echo "== 14. the installer's starts make, write and follow nothing in the user's profile"
 # The whole application data of the user (the per-user folder, the INI, the
@@ -496,6 +529,6 @@ wait "$agent_mutex_holder"
 put_back_users_folder
 
 
-for log in linkvalue linkvalue2 volatile rootlink devices nulchild; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
+for log in linkvalue linkvalue2 volatile rootlink devices nulchild probechild codecvolatile; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
 for log in first second apply codec1 codec2 codec3 codec4; do echo "--- panelctl run ($log)"; cat "$out/$log.log"; done
 finish_checks windowless_e2e "output in $out"
