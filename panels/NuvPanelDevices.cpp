@@ -122,13 +122,6 @@ bool NuvPanelDevices::TakeCurrent(INuvAudioSystem* audio, int32_t index, NuvTuni
         return false;
     std::vector<NuvAudioDeviceEntry> devices;
     audio->GetDevices(devices, false);
-    // The event's index is of the back end's listing then, and the list may
-    // have changed since: an index no longer listed leaves the record as the
-    // device the back end serves, so the two never differ.
-    NuvVariant served;
-    if ((index < 0 || static_cast<size_t>(index) >= devices.size()) &&
-        audio->GetProperty(NuvAudioProperty::CurrentDevice, served.v) && V_VT(&served.v) == VT_BSTR)
-        index = NuvFindDeviceEntry(devices, served.v);
     if (index < 0 || static_cast<size_t>(index) >= devices.size())
         return false;
     if (!evenIfSame && DeviceEntryEquals(devices[size_t(index)], m_current))

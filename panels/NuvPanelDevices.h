@@ -72,9 +72,9 @@ public:
     // one becomes current (the back end answers with event 4).
     void ReselectIfGone(INuvAudioSystem* audio) const;
     // Event 4: the listed entry at index becomes the current record, and the
-    // table (when given) selects its device; for an index outside the list,
-    // the listed device the back end serves. False, nothing changed, when
-    // there is none, and for the entry already current unless evenIfSame.
+    // table (when given) selects its device. False, nothing changed, for an
+    // index outside the list, and for the entry already current unless
+    // evenIfSame.
     bool TakeCurrent(INuvAudioSystem* audio, int32_t index, NuvTuningTable* table, bool evenIfSame = false);
     // The check marks follow the current device. False, with nothing
     // marked, while there is no popup or no current device.

@@ -459,15 +459,6 @@ TEST_F(SoundPanelTest, CurrentDeviceEventSelectsTheTableDeviceOnce)
     EXPECT_TRUE(info.fState & MFS_CHECKED);
     ASSERT_TRUE(::GetMenuItemInfoW(panel.GetDevicesMenu(), kNuvDeviceCommandFirst, FALSE, &info));
     EXPECT_FALSE(info.fState & MFS_CHECKED);
-
-    // An index the list no longer holds (the device the back end switched to
-    // went before the panel listed): the record becomes the device the back
-    // end serves now, A, rather than stay B.
-    m_audio.SetCurrent(0);
-    m_table.selected.clear();
-    panel.OnAudioSystemEvent(NuvAudioSystemEvent::CurrentDeviceChanged, 2);
-    EXPECT_EQ(m_table.selected, std::vector<std::wstring>{kPanelDeviceA});
-    EXPECT_EQ(std::wstring(panel.CurrentDevice().m_id.bstrVal), kPanelDeviceA);
 }
 
 TEST_F(SoundPanelTest, RemovedCurrentDeviceSelectsTheFirstOrStandsBy)
