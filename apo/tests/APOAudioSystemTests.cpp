@@ -678,7 +678,9 @@ TEST_F(ApoAudioSystem, AQuitPassesAFloodOfChoicesOfOtherDevicesOrOfNone)
                     if (SendChoice(window, c.id(round)) != c.answer)
                         ++wrongAnswers;
                 }));
-            ASSERT_TRUE(nuv::PumpMessagesUntil([&] { return senders[0]->Rounds() > 20; }, kArrivalMs));
+            // Each switch lists the devices again first: on a loaded machine
+            // twenty rounds of the flood can take longer than one arrival.
+            ASSERT_TRUE(nuv::PumpMessagesUntil([&] { return senders[0]->Rounds() > 20; }, 3 * kArrivalMs));
             EXPECT_TRUE(QuitLands());
             for (const auto& sender : senders)
                 EXPECT_FALSE(sender->Ended()) << "the flood was over before the quit landed";

@@ -312,7 +312,9 @@ TEST_F(ContractTest, AnotherProgramsFloodOfAMessageThatAsksForWorkCostsTwoOfIt)
             // taken, at most.
             ASSERT_TRUE(PumpUntil([&] { return !flooded(); }, 5000));
             PumpFor(2 * kNuvOutsideMessageSpacingMs);
-            const size_t spacings = (nuv::SpacingClockMs() - started) / kNuvOutsideMessageSpacingMs;
+            // A timer may come a clock tick (16 ms, nuv::SpacingHasPassed)
+            // before its spacing and still count.
+            const size_t spacings = (nuv::SpacingClockMs() - started) / (kNuvOutsideMessageSpacingMs - 16);
             EXPECT_GE(work(), 2u);
             EXPECT_LE(work(), 2 + spacings);
         }

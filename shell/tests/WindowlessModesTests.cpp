@@ -29,6 +29,7 @@
 #include "NuvPresetFileIO.h"
 #include "NuvSystemLibrary.h"
 #include "NuvAPOAudioSystem.h"
+#include "NuvScopedSeam.h"
 #include "NuvScopedWin.h"
 #include "NuvScratchFolder.h"
 #include "NuvShellValues.h"
@@ -37,6 +38,7 @@
 #include "NuvStartHelpers.h"
 #include "NuvStartOptions.h"
 #include "NuvTestMainPanel.h"
+#include "NuvTrustedKey.h"
 #include "NuvTuningTable.h"
 #include "NuvWindowlessModes.h"
 #include "PanelTestSupport.h"
@@ -349,6 +351,46 @@ TEST_F(WindowlessStart, TheInstallersStartsMakeAVolatileEndpointKeyTheirOwnBefor
               ERROR_SUCCESS);
     EXPECT_EQ(ReadControlText(a, "GPAPO-Content Type"), "GPAPO-Game");
     EXPECT_EQ(ReadControlText(a, "GPAPO-Process Enable"), "0");
+}
+
+namespace
+{
+// A user's program that makes endpoint A again, volatile and stamped, in the
+// moment before the start makes it, every time.
+LSTATUS WINAPI UserAlwaysMakesAFirst(HKEY parent, LPCWSTR name, DWORD reserved, LPWSTR keyClass, DWORD options,
+                                     REGSAM access, const LPSECURITY_ATTRIBUTES security, PHKEY key,
+                                     LPDWORD disposition)
+{
+    if (::_wcsicmp(name, kA.c_str()) == 0)
+    {
+        nuv::ScopedRegKey users;
+        if (::RegCreateKeyExW(parent, name, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, users.Receive(),
+                              nullptr) == ERROR_SUCCESS)
+            (void)::RegSetValueExW(users.Get(), L"NuvEndpointIsInitialized", 0, REG_DWORD,
+                                   reinterpret_cast<const BYTE*>(&kUsersStamp), sizeof kUsersStamp);
+    }
+    return ::RegCreateKeyExW(parent, name, reserved, keyClass, options, access, security, key, disposition);
+}
+} // namespace
+
+TEST_F(WindowlessStart, AnInstallerStartThatLostAKeyToAUserSaysItDidNotDoItsJob)
+{
+    // The user's program is there first at A's name after every delete: the
+    // start gives A up, and says so in its exit code, not with the -1 of a
+    // start that did its job.
+    const std::wstring a = kApoRoot + L"\\" + kA;
+    const std::wstring sample = CopySample(L"AurelSound.zip");
+    for (const wchar_t* start : {L" /p=Internal_Music_Default", L" /codec_option=quillbook_U_series"})
+    {
+        LayVolatileA(a);
+        {
+            const nuv::testing::ScopedSeam<NuvKeyCreator> remaker(&SetKeyCreatorForTesting, &UserAlwaysMakesAFirst);
+            EXPECT_EQ(Run(L"/f=" + sample + start), kInstallerStartNotDone) << testing::PrintToString(start);
+        }
+        EXPECT_NE(StampOf(a), GetProgramVersion()) << testing::PrintToString(start);
+        EXPECT_TRUE(m_boxes.empty());
+        ResetPanelProcessState();
+    }
 }
 
 TEST_F(WindowlessStart, ElevatedStartsWriteNothingThroughTheLinksAUserLays)
