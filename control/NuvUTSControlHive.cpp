@@ -1,6 +1,7 @@
 #include "NuvUTSControlHive.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -73,7 +74,7 @@ bool NuvUTSControlHive::SetControlValues(const NuvUTSControlSettings& batch, con
         return NuvBasicUTSControlHandler::SetControlValues(batch, source);
     const AskingScope asking(m_asking);
     if (m_holds.empty())
-        return NuvBasicUTSControlHandler::SetControlValues(batch, source);
+        return Ask(batch, source);
     // A holder may hold or release from inside: it sees the holds as they
     // were when the batch came.
     const std::vector<Hold> holds = m_holds;
@@ -97,7 +98,7 @@ bool NuvUTSControlHive::SetControlValues(const NuvUTSControlSettings& batch, con
     }
     Owed* const outer = m_owed;
     m_owed = &owed;
-    const bool result = NuvBasicUTSControlHandler::SetControlValues(passed, source);
+    const bool result = Ask(passed, source);
     m_owed = outer;
     return result;
 }
@@ -108,7 +109,14 @@ bool NuvUTSControlHive::KeepControlValues(const NuvUTSControlSettings& batch, co
     if (IsBusy())
         return false;
     const AskingScope asking(m_asking);
-    return NuvBasicUTSControlHandler::SetControlValues(batch, source);
+    return Ask(batch, source);
+}
+
+bool NuvUTSControlHive::Ask(const NuvUTSControlSettings& batch, const void* source)
+{
+    m_shownAsHeld = false;
+    const bool result = NuvBasicUTSControlHandler::SetControlValues(batch, source);
+    return result || std::exchange(m_shownAsHeld, false);
 }
 
 void NuvUTSControlHive::ShowControlValues(const NuvUTSControlSettings& batch, const void* source)
@@ -131,6 +139,7 @@ bool NuvUTSControlHive::OnSetValues(const NuvUTSControlSettings& batch, const vo
         return true;
     }
     bool refused = false;
+    bool reread = false;
     NuvUTSControlSettings shown;
     shown.reserve(batch.size());
     // Taken over: an answer may send a batch of its own, which meets this one.
@@ -146,7 +155,24 @@ bool NuvUTSControlHive::OnSetValues(const NuvUTSControlSettings& batch, const vo
             owed.answers[i](owed.asked[i], value, taken);
         if (taken)
         {
-            shown.push_back(value);
+            // A number control takes a text's number (a preset's " 80"), but
+            // a window reads such a control's integer: it is shown the number
+            // the device holds. A text the device holds as text travels as it
+            // was asked; a value name without a number is not read back at
+            // all (with a driver, every read is a request).
+            NuvUTSControlValue held;
+            held.m_name = value.m_name;
+            int32_t number = 0;
+            if (value.IsText() && !value.m_name.empty() && ReadLeadingInteger(value.m_textValue, number) &&
+                GetControl(held) && held.IsInteger())
+            {
+                reread = true;
+                shown.push_back(std::move(held));
+            }
+            else
+            {
+                shown.push_back(value);
+            }
             continue;
         }
         // Not asked again: the device's word is what the windows show.
@@ -156,10 +182,12 @@ bool NuvUTSControlHive::OnSetValues(const NuvUTSControlSettings& batch, const vo
         if (GetControl(held))
             shown.push_back(std::move(held));
     }
-    if (!refused)
+    if (!refused && !reread)
         return true;
     if (!shown.empty())
         PassOn(shown, source);
+    // Shown already: the base must not pass the batch on as it was asked.
+    m_shownAsHeld = !refused;
     return false;
 }
 

@@ -33,7 +33,9 @@ public:
     // every window shows what the device keeps. A value a controller refuses
     // for a control it names is not shown as done: the listeners get what
     // the controllers hold of it instead, or nothing of it when none can be
-    // read (a window keeps what it showed), and the result is false.
+    // read (a window keeps what it showed), and the result is false. A text
+    // a controller takes for a control it holds as a number is shown as the
+    // number it holds.
     bool SetControlValues(const NuvUTSControlSettings& batch, const void* source) override;
     bool OnSetValues(const NuvUTSControlSettings& batch, const void* source) override;
 
@@ -82,12 +84,19 @@ private:
     // Gives the value to every controller; false when one that names the
     // control refuses it.
     bool Write(const NuvUTSControlValue& value);
+    // Sends a batch of asks through the base: true when every controller
+    // that names a control took its value, whether the listeners got the
+    // batch as asked or as the controllers hold it.
+    bool Ask(const NuvUTSControlSettings& batch, const void* source);
     // The batch goes to the listeners as the base would pass it on.
     void PassOn(const NuvUTSControlSettings& batch, const void* source);
 
     std::vector<INuvUTSProcessController*> m_controllers;
     // The batch being handled is one of asks, not of reports.
     bool m_asking = false;
+    // The batch just handled was taken whole and already shown as the
+    // controllers hold it.
+    bool m_shownAsHeld = false;
     struct Hold
     {
         const void* owner;

@@ -1120,12 +1120,27 @@ TEST_F(ApoAudioSystem, PresetTextsAreWrittenAsTheirNumbersOrNotAtAll)
     NuvUTSControlHive::Instance().UnregisterHandler(&panel);
     EXPECT_TRUE(apotest::Read(rdhp, level).IsDword(80));
     EXPECT_TRUE(apotest::Read(rdhp, definition).IsDword(35));
-    // The panels are shown what the registry holds of the refused value.
+    // The panels are shown what the registry holds of both: the number
+    // written, and the value kept of the refused one.
     ASSERT_EQ(panel.m_batches.size(), 1u);
     ASSERT_EQ(panel.m_batches[0].size(), 2u);
+    EXPECT_EQ(panel.m_batches[0][0].m_name, "RDHP-Basquo Level");
+    EXPECT_TRUE(panel.m_batches[0][0].IsInteger());
+    EXPECT_EQ(panel.m_batches[0][0].m_intValue, 80);
     EXPECT_EQ(panel.m_batches[0][1].m_name, "RDHP-Definition Level");
     EXPECT_TRUE(panel.m_batches[0][1].IsInteger());
     EXPECT_EQ(panel.m_batches[0][1].m_intValue, 35);
+
+    // Taken alone, the text is shown as the number written too.
+    panel.m_batches.clear();
+    NuvUTSControlHive::Instance().RegisterHandler(&panel);
+    EXPECT_TRUE(NuvUTSControlHive::Instance().SetControlValues({NuvUTSControlValue("RDHP-Basquo Level", " 60")}, nullptr));
+    NuvUTSControlHive::Instance().UnregisterHandler(&panel);
+    EXPECT_TRUE(apotest::Read(rdhp, level).IsDword(60));
+    ASSERT_EQ(panel.m_batches.size(), 1u);
+    ASSERT_EQ(panel.m_batches[0].size(), 1u);
+    EXPECT_TRUE(panel.m_batches[0][0].IsInteger());
+    EXPECT_EQ(panel.m_batches[0][0].m_intValue, 60);
 }
 
 // ---- Events ------------------------------------------------------------------------------

@@ -51,11 +51,27 @@ public:
             m_log->push_back(m_tag + ":" + value.m_name);
         if (m_refused.count(value.m_name) != 0)
             return false;
-        m_values[value.m_name] = value.m_intValue;
+        if (const auto text = m_texts.find(value.m_name); text != m_texts.end())
+        {
+            if (!value.IsText())
+                return false;
+            text->second = value.m_textValue;
+            return m_setResult;
+        }
+        int32_t number = value.m_intValue;
+        if (m_readsTextNumbers && value.IsText() && !ReadControlNumber(value, number))
+            return false;
+        m_values[value.m_name] = number;
         return m_setResult;
     }
     bool GetControl(NuvUTSControlValue& value) override
     {
+        ++m_reads[value.m_name];
+        if (const auto text = m_texts.find(value.m_name); text != m_texts.end())
+        {
+            value.SetText(text->second.c_str());
+            return true;
+        }
         auto found = m_values.find(value.m_name);
         if (found == m_values.end())
             return false;
@@ -84,8 +100,22 @@ public:
             m_values.erase(name);
     }
 
+    // Holds the control by a value name, as a back end holds an enumerated
+    // one: only a text sets it, and it reads back as that text.
+    void OwnText(const std::string& name, std::string text)
+    {
+        m_order.push_back(name);
+        m_texts[name] = std::move(text);
+    }
+
     std::map<std::string, int> m_values;
+    std::map<std::string, std::string> m_texts;
+    // How often each name was read.
+    std::map<std::string, int> m_reads;
     std::vector<std::string> m_order;
+    // Takes a text's number for a control it holds as a number, and refuses
+    // a text without one, as the back ends do.
+    bool m_readsTextNumbers = false;
     bool m_setResult = true;
     std::set<std::string> m_refused;
 

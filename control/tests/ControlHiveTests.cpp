@@ -331,6 +331,77 @@ TEST(ControlHive, AValueItsControllerRefusesIsShownAsTheControllerHoldsIt)
     EXPECT_TRUE(listener.m_batches.empty());
 }
 
+TEST(ControlHive, ATextAControllerTakesForANumberIsShownAsTheNumberItHolds)
+{
+    enum class Way
+    {
+        Ask,
+        Keep,
+        Report
+    };
+    struct Case
+    {
+        const char* what;
+        Way way;
+        NuvUTSControlSettings batch;
+        bool result;
+        std::vector<std::string> shown;
+        int reads; // of the first value's name, by the controller naming it
+    };
+    const Case cases[] = {
+        {"a number's text", Way::Ask, {NuvUTSControlValue("T-Level", " 80")}, true, {"T-Level=80"}, 1},
+        // Read only when it has a number: with a driver, a read is a request.
+        {"a value name travels as asked", Way::Ask, {NuvUTSControlValue("T-Mode", "wide")}, true, {"T-Mode='wide'"}, 0},
+        {"a value name with a number", Way::Ask, {NuvUTSControlValue("T-Mode", "2 wide")}, true, {"T-Mode='2 wide'"}, 1},
+        {"no controller names it", Way::Ask, {NuvUTSControlValue("T-Own", " 80")}, true, {"T-Own=' 80'"}, 1},
+        {"an integer", Way::Ask, {NuvUTSControlValue("T-Level", 7)}, true, {"T-Level=7"}, 0},
+        {"beside a refused value",
+         Way::Ask,
+         {NuvUTSControlValue("T-Level", "-12dB"), NuvUTSControlValue("T-Power", 0)},
+         false,
+         {"T-Level=-12", "T-Power=1"},
+         1},
+        {"kept for a holder", Way::Keep, {NuvUTSControlValue("T-Level", " 80")}, true, {"T-Level=80"}, 1},
+        {"a report travels as sent", Way::Report, {NuvUTSControlValue("T-Level", " 80")}, true, {"T-Level=' 80'"}, 0},
+    };
+    const auto shown = [](const NuvUTSControlSettings& batch)
+    {
+        std::vector<std::string> out;
+        for (const NuvUTSControlValue& value : batch)
+            out.push_back(value.m_name + "=" +
+                          (value.IsText() ? "'" + value.m_textValue + "'" : std::to_string(value.m_intValue)));
+        return out;
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FakeController owner(nullptr, "owner"), other(nullptr, "other");
+        owner.m_readsTextNumbers = true;
+        owner.Own("T-Level", 35);
+        owner.OwnText("T-Mode", "narrow");
+        owner.Own("T-Power", 1);
+        owner.Refuse("T-Power");
+        // Both refuse what they do not name, as every controller does.
+        owner.m_refused.insert("T-Own");
+        other.m_refused = {"T-Level", "T-Mode", "T-Power", "T-Own"};
+        NuvUTSControlHive hive;
+        hive.AddController(&owner);
+        hive.AddController(&other);
+        RecordingHandler listener;
+        hive.RegisterHandler(&listener);
+        listener.m_batches.clear();
+        owner.m_reads.clear();
+
+        const bool result = c.way == Way::Ask    ? hive.SetControlValues(c.batch, nullptr)
+                            : c.way == Way::Keep ? hive.KeepControlValues(c.batch, nullptr)
+                                                 : hive.ReportControlValues(c.batch, nullptr);
+        EXPECT_EQ(result, c.result);
+        ASSERT_EQ(listener.m_batches.size(), 1u);
+        EXPECT_EQ(shown(listener.m_batches[0]), c.shown);
+        EXPECT_EQ(owner.m_reads[c.batch[0].m_name], c.reads);
+    }
+}
+
 TEST(ControlHive, AReportAControllerRefusesStillReachesTheListeners)
 {
     FakeController owner(nullptr, "owner");
