@@ -74,6 +74,51 @@ int32_t AncestorCount(INuvSkinningItem* item)
     return count;
 }
 
+// Pixels a measured text may pass its box by: GDI+ measures in fractions.
+constexpr Gdiplus::REAL kFitSlack = 0.5f;
+// No text is set smaller than this, in points: below it a text is no longer
+// read, so one that still does not fit is drawn at it.
+constexpr Gdiplus::REAL kSmallestTextSize = 6.0f;
+constexpr Gdiplus::REAL kTextSizeStep = 0.5f;
+
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+
+// Whether a text laid out in a box of this size keeps every word whole and
+// every line inside the box. GDI+ breaks a line at a blank or after a hyphen,
+// and a piece between such breaks that is wider than the box it cuts within
+// the word, so each piece is measured on its own first.
+bool TextFits(Gdiplus::Graphics& graphics, const std::wstring& text, const Gdiplus::Font& font,
+              const Gdiplus::StringFormat& format, Gdiplus::REAL width, Gdiplus::REAL height)
+{
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i)
+    {
+        const bool blank = i == text.size() || IsBlank(text[i]);
+        if (!blank && text[i] != L'-')
+            continue;
+        const size_t stop = blank ? i : i + 1;
+        if (stop > start)
+        {
+            Gdiplus::RectF piece;
+            graphics.MeasureString(text.data() + start, static_cast<INT>(stop - start), &font,
+                                   Gdiplus::PointF(0, 0), &format, &piece);
+            if (piece.Width > width + kFitSlack)
+                return false;
+        }
+        start = i + 1;
+    }
+    Gdiplus::SizeF whole;
+    INT fitted = 0;
+    INT lines = 0;
+    // As high as any text gets, so the measure counts every line it needs.
+    const Gdiplus::SizeF unbounded(width, 1.0e6f);
+    if (graphics.MeasureString(text.c_str(), static_cast<INT>(text.size()), &font, unbounded, &format, &whole,
+                               &fitted, &lines) != Gdiplus::Ok)
+        return true; // nothing to go by: drawn as the layout asks
+    return fitted == static_cast<INT>(text.size()) && whole.Width <= width + kFitSlack &&
+           whole.Height <= height + kFitSlack;
+}
+
 Gdiplus::StringAlignment ToStringAlignment(SkinTextAlignment alignment)
 {
     switch (alignment)
@@ -412,6 +457,43 @@ Gdiplus::StringFormat* NuvSkinningItemDrawable::TextFormat()
     return m_textFormat.get();
 }
 
+const Gdiplus::Font* NuvSkinningItemDrawable::FittedFont(Gdiplus::Graphics& graphics, const wchar_t* text,
+                                                         const Gdiplus::Font& font,
+                                                         const Gdiplus::StringFormat& format, const NuvSkinRect& box)
+{
+    const int32_t key = m_textFormatKey * 2 + (m_description.antiAlias ? 1 : 0);
+    if (m_fittedFrom == &font && m_fittedText == text && m_fittedWidth == box.width &&
+        m_fittedHeight == box.height && m_fittedKey == key)
+        return m_fittedFont ? m_fittedFont.get() : &font;
+    m_fittedFont.reset();
+    m_fittedFrom = &font;
+    m_fittedText = text;
+    m_fittedWidth = box.width;
+    m_fittedHeight = box.height;
+    m_fittedKey = key;
+
+    const Gdiplus::REAL width = Gdiplus::REAL(box.width);
+    const Gdiplus::REAL height = Gdiplus::REAL(box.height);
+    if (TextFits(graphics, m_fittedText, font, format, width, height))
+        return &font;
+    Gdiplus::FontFamily family;
+    if (font.GetFamily(&family) != Gdiplus::Ok)
+        return &font;
+    // Set smaller a step at a time: the first size that fits is the largest.
+    for (Gdiplus::REAL size = font.GetSize() - kTextSizeStep; size >= kSmallestTextSize - kFitSlack;
+         size -= kTextSizeStep)
+    {
+        auto smaller = std::make_unique<Gdiplus::Font>(&family, std::max(size, kSmallestTextSize), font.GetStyle(),
+                                                       font.GetUnit());
+        if (smaller->GetLastStatus() != Gdiplus::Ok)
+            break;
+        m_fittedFont = std::move(smaller);
+        if (TextFits(graphics, m_fittedText, *m_fittedFont, format, width, height))
+            break;
+    }
+    return m_fittedFont ? m_fittedFont.get() : &font;
+}
+
 void NuvSkinningItemDrawable::DrawSelf(Gdiplus::Graphics& graphics, const NuvSkinPoint* offset)
 {
     NuvSkinRect rect = m_placement.GetRect();
@@ -478,14 +560,18 @@ void NuvSkinningItemDrawable::DrawSelf(Gdiplus::Graphics& graphics, const NuvSki
     const Gdiplus::TextRenderingHint hint =
         m_description.antiAlias ? Gdiplus::TextRenderingHintAntiAlias : Gdiplus::TextRenderingHintSingleBitPerPixel;
     graphics.SetTextRenderingHint(hint);
+    // A text too long for its box (a longer language) is set smaller until
+    // it fits, rather than cut within a word or run into its neighbours.
+    const Gdiplus::Font* drawn = FittedFont(graphics, text, *font, *format, rect);
     const Gdiplus::RectF layout(Gdiplus::REAL(rect.x), Gdiplus::REAL(rect.y), Gdiplus::REAL(rect.width),
                                 Gdiplus::REAL(rect.height));
     const Gdiplus::GraphicsState unclipped = graphics.Save();
     graphics.IntersectClip(Gdiplus::Rect(reached.x, reached.y, reached.width, reached.height));
-    graphics.DrawString(text, -1, font, layout, format, brush);
+    graphics.DrawString(text, -1, drawn, layout, format, brush);
     graphics.Restore(unclipped);
     m_lastDraw.drewText = true;
     m_lastDraw.alignment = ToStringAlignment(m_alignment);
     m_lastDraw.formatFlags = format->GetFormatFlags();
     m_lastDraw.textHint = hint;
+    m_lastDraw.textSize = drawn->GetSize();
 }

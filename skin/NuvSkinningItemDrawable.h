@@ -19,6 +19,7 @@
 
 namespace Gdiplus
 {
+class Font;
 class SolidBrush;
 class StringFormat;
 }
@@ -42,6 +43,7 @@ struct NuvSkinDrawRecord
     int32_t alignment = 0;   // Gdiplus::StringAlignment of the text
     int32_t formatFlags = 0; // Gdiplus::StringFormatFlags of the text
     int32_t textHint = 0;    // Gdiplus::TextRenderingHint of the text
+    float textSize = 0;      // the em size the text was drawn at, in its font's unit
 };
 
 // Item trees are walked recursively (linking, drawing, hiding, moving). Names
@@ -107,6 +109,10 @@ private:
     // alignment or the reading direction changed.
     Gdiplus::SolidBrush* TextBrush();
     Gdiplus::StringFormat* TextFormat();
+    // The item's font, or the largest smaller one in which the text fits
+    // its box; kept until the text, the box, the font or the format change.
+    const Gdiplus::Font* FittedFont(Gdiplus::Graphics& graphics, const wchar_t* text, const Gdiplus::Font& font,
+                                    const Gdiplus::StringFormat& format, const NuvSkinRect& box);
     template <typename Action>
     void ForEachChildDrawer(Action action);
     // Stores a text under its tag; it shows at once when the tag is current.
@@ -135,4 +141,10 @@ private:
     uint32_t m_textBrushArgb = 0;
     std::unique_ptr<Gdiplus::StringFormat> m_textFormat;
     int32_t m_textFormatKey = -1;
+    std::unique_ptr<Gdiplus::Font> m_fittedFont; // null while the item's own font fits
+    const Gdiplus::Font* m_fittedFrom = nullptr;
+    std::wstring m_fittedText;
+    int32_t m_fittedWidth = -1;
+    int32_t m_fittedHeight = -1;
+    int32_t m_fittedKey = -1;
 };

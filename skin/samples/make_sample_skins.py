@@ -489,7 +489,10 @@ def voice_pro_main(art, edition):
                                                 ("External Speakers Button", "speaker", "External Speakers"),
                                                 ("Headphones Button", "headphones", "Headphones")])
     internal = [i for i in window.children if i.name == "Internal Speakers Button"][0]
-    internal.add(Item("Internal Speakers Button Label", 146, 0, 44, 38, text="Built-in",
+    # The badge sits just above the button's top right corner: inside the
+    # button it would share the box of the caption, which a longer language
+    # fills.
+    internal.add(Item("Internal Speakers Button Label", 96, -13, 90, 12, text="Built-in",
                       font=dict(SMALL_FONT, Alignment="right")))
     for i, (name, glyph, caption) in enumerate((("Voice Button", "voice", "Voice"),
                                                 ("Multimedia Button", "multimedia", "Multimedia"))):

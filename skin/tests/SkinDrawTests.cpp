@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <string>
@@ -192,5 +193,59 @@ TEST_F(SkinDraw, RecordsTheFormatItChose)
     EXPECT_FALSE(centre.formatFlags & Gdiplus::StringFormatFlagsDirectionRightToLeft);
     EXPECT_EQ(centre.alignment, Gdiplus::StringAlignmentCenter);
     EXPECT_EQ(centre.textHint, Gdiplus::TextRenderingHintAntiAlias);
+}
+// Where a text is drawn in one line at a size, by GDI+ itself: the ink a
+// whole, uncut text leaves.
+NuvSkinRect InkOfWholeText(const wchar_t* text, float size)
+{
+    Frame frame(400, 60);
+    {
+        Gdiplus::Graphics graphics(frame.Dc());
+        graphics.SetTextRenderingHint(Gdiplus::TextRenderingHintAntiAlias);
+        const Gdiplus::Font font(L"Tahoma", size, Gdiplus::FontStyleRegular, Gdiplus::UnitPoint);
+        const Gdiplus::SolidBrush white(Gdiplus::Color(0xFFFFFFFF));
+        graphics.DrawString(text, -1, &font, Gdiplus::PointF(0, 0), Gdiplus::StringFormat::GenericTypographic(),
+                            &white);
+    }
+    return frame.Ink();
+}
+
+TEST_F(SkinDraw, ATextTooLongForItsBoxIsSetSmallerAndDrawnWhole)
+{
+    struct Case
+    {
+        const wchar_t* text;
+        int width;
+        int height;
+        bool smaller;
+    };
+    const Case cases[] = {
+        {L"Marche", 30, 20, true},                  // one word wider than its box: not cut within it
+        {L"Haut-parleurs internes", 90, 20, true},  // one line of room only: not wrapped out of sight
+        {L"Hi", 60, 20, false},                     // a text that fits keeps its size
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::string(c.text, c.text + std::wcslen(c.text)));
+        ItemSet set;
+        NuvSkinItemDescription& label = set.Describe(L"Label");
+        Place(label, 0, 0, c.width, c.height);
+        Write(label, c.text);
+        set.Link();
+
+        Frame frame(c.width + 200, c.height);
+        set[L"Label"].Draw(frame.Dc(), true, nullptr);
+        const NuvSkinDrawRecord& drawn = set[L"Label"].GetLastDraw();
+        ASSERT_TRUE(drawn.drewText);
+        if (c.smaller)
+            EXPECT_LT(drawn.textSize, 12.0f);
+        else
+            EXPECT_EQ(drawn.textSize, 12.0f);
+        const NuvSkinRect ink = frame.Ink();
+        EXPECT_LE(ink.x + ink.width, c.width + 1) << "the text stays in its box";
+        const NuvSkinRect whole = InkOfWholeText(c.text, drawn.textSize);
+        EXPECT_NEAR(ink.width, whole.width, 1) << "every character is drawn, on one line";
+        EXPECT_NEAR(ink.height, whole.height, 1);
+    }
 }
 } // namespace
