@@ -1,6 +1,6 @@
 #include "NuvTrustedKey.h"
 
-#include <objbase.h>
+#include <ntsecapi.h>
 #include <sddl.h>
 #include <winternl.h>
 
@@ -208,13 +208,19 @@ constexpr int kProbeNames = 3;
 
 std::wstring FreshProbeName()
 {
-    GUID guid{};
-    if (FAILED(::CoCreateGuid(&guid)))
+    // 128 bits of the system's random source, as hex: advapi32's, so the
+    // launcher, which opens keys through here, imports no COM library.
+    unsigned char random[16] = {};
+    if (!::RtlGenRandom(random, sizeof random))
         return std::wstring();
-    wchar_t text[40] = {};
-    if (::StringFromGUID2(guid, text, 40) == 0)
-        return std::wstring();
-    return std::wstring(L"NuvLastingKeyProbe ") + text;
+    static constexpr wchar_t kHex[] = L"0123456789ABCDEF";
+    std::wstring name = L"NuvLastingKeyProbe ";
+    for (const unsigned char byte : random)
+    {
+        name += kHex[byte >> 4];
+        name += kHex[byte & 0x0F];
+    }
+    return name;
 }
 
 Volatility VolatilityOf(HKEY key)
