@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "NuvAudioSystem.h"
@@ -144,7 +145,8 @@ struct NuvPanelMessageParts
 // device of the devices popup: every listed device has its command, also at
 // index 50 and beyond, above the 2100-2149 range, or a menu item would be a
 // device the user cannot choose),
-// the standby messages (a device listed again after none was makes the
+// the standby messages (the watchdog's hold follows its last report, not
+// the message's wParam; a device listed again after none was makes the
 // current device one that is listed) and NUVPM_DEVICESCHANGED. True when the procedure
 // returns result without its base.
 template <class Panel>
@@ -181,7 +183,8 @@ bool NuvPanelMessagesBeforeBase(Panel& panel, const NuvPanelMessageParts& parts,
             parts.devices.SelectCommand(parts.audio, static_cast<int32_t>(wParam));
         break;
     case NUVPM_WATCHDOGSTANDBY:
-        panel.SetStandby(NuvProcessingHold::Watchdog, wParam != 0);
+        if (const std::optional<bool> noneRunning = panel.Standby().LastWatchdogReport())
+            panel.SetStandby(NuvProcessingHold::Watchdog, *noneRunning);
         break;
     case NUVPM_DEVICESTANDBY:
         // The back end still serves the device that went last: one that came

@@ -2,6 +2,8 @@
 
 #include <wtsapi32.h>
 
+#include <utility>
+
 #include "NuvAurTrayIcon.h"
 #include "NuvAurelMainWindow.h"
 #include "NuvMessageFilter.h"
@@ -23,6 +25,8 @@ void NuvMainWindowMessages::OnCreate(HWND window)
     (void)m_reapply.Taken();
     m_outsideReapply.Reset();
     m_taskbarCreated.Reset();
+    m_showWindow.Reset();
+    m_showInStandby = false;
     if (m_features & kTaskbarCreated)
         nuv::AllowWindowMessage(window, NuvTaskbarCreatedMessage());
     if (m_features & kShowWindow)
@@ -47,16 +51,15 @@ bool NuvMainWindowMessages::Handle(UINT message, WPARAM wParam, LPARAM lParam, L
     result = 0;
     if ((m_features & kShowWindow) && message == NuvShowWindowMessage())
     {
-        if (m_features & kShowWindowRestoreOnly)
-            m_tray.RestorePanel();
-        else if (wParam == kNuvShowWindowShow)
+        if ((m_features & kShowWindowRestoreOnly) || wParam == kNuvShowWindowShow)
         {
-            if (!m_standby.IsInStandby() || lParam == 1)
-            {
-                m_tray.RestorePanel();
-                if (NuvShellState::Instance().m_trayIcon)
-                    m_tray.Add();
-            }
+            // A hidden or minimised panel is shown at once, whatever the
+            // spacing: only shows of a panel already up wait for its timer.
+            const bool down = !::IsWindowVisible(m_window) || ::IsIconic(m_window);
+            if (m_showWindow.Taken(m_window) || down)
+                Show(lParam == 1);
+            else
+                m_showInStandby = m_showInStandby || lParam == 1;
         }
         else if (wParam == kNuvShowWindowQuit)
             m_tray.Quit();
@@ -99,6 +102,12 @@ bool NuvMainWindowMessages::Handle(UINT message, WPARAM wParam, LPARAM lParam, L
                 m_tray.AddAgain();
             return true;
         }
+        if (wParam == m_showWindow.Timer())
+        {
+            if (m_showWindow.Due(m_window))
+                Show(std::exchange(m_showInStandby, false));
+            return true;
+        }
         return false;
     case NUVPM_TRAYNOTIFY:
         if (m_features & kTrayNotify)
@@ -107,6 +116,20 @@ bool NuvMainWindowMessages::Handle(UINT message, WPARAM wParam, LPARAM lParam, L
     default:
         return false;
     }
+}
+
+void NuvMainWindowMessages::Show(bool inStandbyToo)
+{
+    if (m_features & kShowWindowRestoreOnly)
+    {
+        m_tray.RestorePanel();
+        return;
+    }
+    if (m_standby.IsInStandby() && !inStandbyToo)
+        return;
+    m_tray.RestorePanel();
+    if (NuvShellState::Instance().m_trayIcon)
+        m_tray.Add();
 }
 
 void NuvQuitMainPanel(NuvAurTrayIcon& tray, NuvAurelMainWindow& mainWindow, bool setQuitReason)

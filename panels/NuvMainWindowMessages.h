@@ -14,13 +14,14 @@
 //   if (m_messages.Handle(message, wParam, lParam, result)) return result;
 //
 // Any program can post the panel the messages that ask for work (the
-// re-apply, a console connect, "TaskbarCreated"), and one that posts them in
-// a flood would otherwise cost a full ApplySettings or a call into Explorer
-// each, before any click or quit is taken. Such a message is answered at
+// re-apply, a console connect, "TaskbarCreated", the shell's show), and one
+// that posts them in a flood would otherwise cost a full ApplySettings, a
+// restore or a call into Explorer each, before any click or quit is taken. Such a message is answered at
 // once while the panel is not spacing that work, and otherwise only marks it
 // as wanted: a timer of the panel's does it once, at the first turn that no
 // posted message and no input is waiting for (nuv::SpacedNotice). The
-// panel's own re-apply still runs at its message.
+// panel's own re-apply still runs at its message, and a show that finds
+// the panel hidden or minimised restores it at once.
 
 #include <windows.h>
 
@@ -32,6 +33,7 @@
 // timer (2001) and the meters' (3001).
 constexpr UINT_PTR kNuvOutsideReapplyTimerId = 3002;
 constexpr UINT_PTR kNuvTaskbarCreatedTimerId = 3003;
+constexpr UINT_PTR kNuvShowWindowTimerId = 3004;
 constexpr UINT kNuvOutsideMessageSpacingMs = 200;
 
 class NuvAurTrayIcon;
@@ -97,6 +99,9 @@ public:
     bool IsSessionRegistered() const { return m_session.IsRegistered(); }
 
 private:
+    // A show the shell asked for, answered now: restored, and the icon added.
+    void Show(bool inStandbyToo);
+
     NuvAurTrayIcon& m_tray;
     NuvAurelMainWindow& m_mainWindow;
     INuvMainPanelActions& m_actions;
@@ -110,6 +115,10 @@ private:
     // PostReapplySettings, a console connect), and "TaskbarCreated".
     nuv::SpacedNotice m_outsideReapply{kNuvOutsideReapplyTimerId, kNuvOutsideMessageSpacingMs};
     nuv::SpacedNotice m_taskbarCreated{kNuvTaskbarCreatedTimerId, kNuvOutsideMessageSpacingMs};
+    // The shell's show asks (a quit is not spaced), and whether one of those
+    // the timer answers asked to show in standby too (lParam 1).
+    nuv::SpacedNotice m_showWindow{kNuvShowWindowTimerId, kNuvOutsideMessageSpacingMs};
+    bool m_showInStandby = false;
 };
 
 // The panels' tray Quit: the icon goes, with setQuitReason the quit reason

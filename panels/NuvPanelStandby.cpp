@@ -62,6 +62,7 @@ void NuvPanelStandby::OnWatchdogStateChanged(bool noneRunning)
 {
     if (!m_watchdogActive)
         return;
+    m_lastReport.store(noneRunning ? 1 : 0);
     const bool guiThread = ::GetCurrentThreadId() == m_guiThread;
     // The watchdog reports a change once: a refused report is tried until
     // the window takes it, or until the watchdog is told to stop, which ends
@@ -87,6 +88,14 @@ void NuvPanelStandby::OnWatchdogStateChanged(bool noneRunning)
             return;
     }
     Apply(noneRunning);
+}
+
+std::optional<bool> NuvPanelStandby::LastWatchdogReport() const
+{
+    const int report = m_lastReport.load();
+    if (report < 0)
+        return std::nullopt;
+    return report != 0;
 }
 
 void NuvPanelStandby::AttachWindow(HWND window)

@@ -47,6 +47,11 @@ public:
     void Enable(bool startHidden);
     // Any thread. Ignored until Enable.
     void OnWatchdogStateChanged(bool noneRunning);
+    // GUI thread, NUVPM_WATCHDOGSTANDBY taken: what the watchdog last
+    // reported, none before its first report or before Enable. Any program
+    // can post the message, so its wParam is not what the hold follows: a
+    // forged one costs no standby and no restore, only this look.
+    std::optional<bool> LastWatchdogReport() const;
     // GUI thread, right after the window exists: a kept report is applied.
     void AttachWindow(HWND window);
     void DetachWindow();
@@ -81,6 +86,8 @@ private:
     DWORD m_guiThread;
     // Read on the watchdog thread.
     std::atomic<bool> m_watchdogActive{false};
+    // The watchdog's last report: -1 none yet, else whether none was running.
+    std::atomic<int> m_lastReport{-1};
     bool m_startedHidden = true;
     bool m_savedVisibility = true;
     std::map<int, std::wstring> m_warningTexts;

@@ -133,7 +133,8 @@ LRESULT NuvTestMainPanel::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
             OnMenuCommand(LOWORD(wParam));
         break;
     case NUVPM_WATCHDOGSTANDBY:
-        SetStandby(NuvProcessingHold::Watchdog, wParam != 0);
+        if (const std::optional<bool> noneRunning = m_standby.LastWatchdogReport())
+            SetStandby(NuvProcessingHold::Watchdog, *noneRunning);
         break;
     case NUVPM_DEVICESTANDBY:
         SetStandby(NuvProcessingHold::NoDevice, wParam != 0);

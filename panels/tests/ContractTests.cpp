@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -109,6 +110,62 @@ TEST_F(ContractTest, AReportTheQueueRefusesIsPostedAgainFromTheWatchdogThread)
         EXPECT_EQ(PendingStandbyMessages(panel.GetWindow(), wParam), 1);
         EXPECT_EQ(wParam, 1u);
         EXPECT_EQ(tries.load(), refusals + 1);
+    }
+}
+
+TEST_F(ContractTest, AStandbyMessageFromAnotherProgramIsNotTheWatchdogsReport)
+{
+    // Any program can post NUVPM_WATCHDOGSTANDBY: the hold follows what the
+    // watchdog itself last reported, whatever the message's wParam says.
+    const struct
+    {
+        const char* name;
+        bool watchdog;
+        std::optional<bool> reported;
+        WPARAM forged;
+    } cases[] = {
+        {"no watchdog", false, std::nullopt, 1},
+        {"the watchdog has not reported yet", true, std::nullopt, 1},
+        {"the watchdog saw the program run", true, false, 1},
+        {"the watchdog saw none run", true, true, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        NuvTestMainPanel& panel = MakePanel();
+        if (c.watchdog)
+            panel.EnableWatchdog(false);
+        ASSERT_TRUE(CreatePanel());
+        const HWND window = panel.GetWindow();
+        const auto pending = [window] {
+            MSG message;
+            return ::PeekMessageW(&message, window, NUVPM_WATCHDOGSTANDBY, NUVPM_WATCHDOGSTANDBY, PM_NOREMOVE) !=
+                   FALSE;
+        };
+        if (c.reported)
+        {
+            FromWorker(panel, *c.reported);
+            ASSERT_TRUE(PumpUntil([&] { return !pending(); }, 5000));
+        }
+        const bool inStandby = c.reported.value_or(false);
+        ASSERT_EQ(panel.Standby().IsInStandby(), inStandby);
+        m_audio.ClearRecords();
+        std::thread sender([&] {
+            for (int i = 0; i < 200; ++i)
+                ASSERT_TRUE(::PostMessageW(window, NUVPM_WATCHDOGSTANDBY, c.forged, 0));
+        });
+        sender.join();
+        ASSERT_TRUE(PumpUntil([&] { return !pending(); }, 5000));
+        EXPECT_EQ(panel.Standby().IsInStandby(), inStandby);
+        EXPECT_TRUE(GlobalEnableWrites().empty());
+        // The watchdog's own report still counts.
+        if (c.watchdog)
+        {
+            FromWorker(panel, !inStandby);
+            ASSERT_TRUE(PumpUntil([&] { return !pending(); }, 5000));
+            EXPECT_EQ(panel.Standby().IsInStandby(), !inStandby);
+        }
+        DestroyPanel();
     }
 }
 
@@ -257,6 +314,10 @@ TEST_F(ContractTest, AnotherProgramsFloodOfAMessageThatAsksForWorkCostsTwoOfIt)
         {"the re-apply, each with its spacing's timer", NUVPM_REAPPLYSETTINGS, 0, false, kNuvOutsideReapplyTimerId},
         {"TaskbarCreated, each with its spacing's timer", NuvTaskbarCreatedMessage(), 0, true,
          kNuvTaskbarCreatedTimerId},
+        // A show restores the panel and adds the icon: counted by the adds.
+        {"the shell's show", NuvShowWindowMessage(), kNuvShowWindowShow, true},
+        {"the shell's show, each with its spacing's timer", NuvShowWindowMessage(), kNuvShowWindowShow, true,
+         kNuvShowWindowTimerId},
     };
     for (const auto& c : cases)
     {
@@ -555,6 +616,41 @@ TEST_P(RealPanelContractTest, EnableWatchdogNotHiddenShowsThePanelAndAddsTheIcon
             added += call.message == NIM_ADD ? 1 : 0;
         EXPECT_EQ(added, startHidden ? 0 : 1);
     }
+}
+
+TEST_P(RealPanelContractTest, AStandbyMessageFromAnotherProgramHoldsNothing)
+{
+    m_panel->MainWindow().SetAudioSystem(&m_audio);
+    ASSERT_TRUE(CreatePanel());
+    m_panel->MainWindow().EnableWatchdog(false);
+    const HWND window = m_panel->Window().GetWindow();
+    const auto pending = [window] {
+        MSG message;
+        return ::PeekMessageW(&message, window, NUVPM_WATCHDOGSTANDBY, NUVPM_WATCHDOGSTANDBY, PM_NOREMOVE) != FALSE;
+    };
+    const auto report = [&](bool noneRunning) {
+        std::thread([&] { m_panel->MainWindow().OnWatchdogStateChanged(noneRunning); }).join();
+        ASSERT_TRUE(PumpUntil([&] { return !pending(); }, 5000));
+    };
+    const auto heldOff = [&] {
+        for (const auto& write : m_audio.Writes())
+            if (write.name == "AURGLOB-Global Enable" && write.intValue == 0)
+                return true;
+        return false;
+    };
+    report(false);
+    m_audio.ClearRecords();
+    std::thread sender([window] {
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(::PostMessageW(window, NUVPM_WATCHDOGSTANDBY, 1, 0));
+    });
+    sender.join();
+    ASSERT_TRUE(PumpUntil([&] { return !pending(); }, 5000));
+    PumpFor(50);
+    EXPECT_FALSE(heldOff());
+    // The watchdog's own report holds processing off.
+    report(true);
+    EXPECT_TRUE(PumpUntil(heldOff, 5000));
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, RealPanelContractTest, ::testing::ValuesIn(kEditions),
