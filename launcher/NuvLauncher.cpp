@@ -645,6 +645,7 @@ void NuvPrivateFolder::Remove()
                 break;
             if (HoldsOtherEntries(sharing.Get(), m_entries))
                 break;
+            TellStage(NuvPayloadStage::RemoveRefused, m_path);
             ::Sleep(kDeleteRetryMs);
         }
     }

@@ -138,6 +138,9 @@ enum class NuvPayloadStage
     HandedOver, // the writer closed, writers not yet shut out again
     Starting,   // read back whole, the child about to be started
     Ended,      // the child ended (or never started), the clean-up not begun
+    // The folder's removal refused (something still holds it), tried again
+    // after a pause; path is the folder's.
+    RemoveRefused,
 };
 using NuvPayloadStageHook = void (*)(NuvPayloadStage stage, const std::wstring& path);
 void SetPayloadStageHookForTesting(NuvPayloadStageHook hook);

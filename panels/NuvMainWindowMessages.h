@@ -97,6 +97,11 @@ public:
     bool Handle(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
 
     bool IsSessionRegistered() const { return m_session.IsRegistered(); }
+    // Whether any of the spaced work is still queued or being spaced.
+    bool IsSpacing() const
+    {
+        return m_outsideReapply.IsHeld() || m_taskbarCreated.IsHeld() || m_showWindow.IsHeld();
+    }
 
 private:
     // A show the shell asked for, answered now: restored, and the icon added.

@@ -74,6 +74,9 @@ public:
     SpacedNotice& operator=(const SpacedNotice&) = delete;
 
     UINT_PTR Timer() const { return m_timer; }
+    // Whether an answer is queued or the answers are being spaced: false once
+    // a spacing passed with no change and the notice is free again.
+    bool IsHeld() const { return m_held.load(); }
 
     // Any thread: something changed. Posts unless a notice is queued or the
     // window is spacing its answers. False when the post failed; the next

@@ -728,10 +728,13 @@ TEST_F(ApoAudioSystem, AChoiceByCopiedDataIsAnsweredFromWhatIsThereNow)
         ASSERT_EQ(Current(), kNuvSceneGuidA);
         c.change();
         EXPECT_EQ(SendChoice(system.Window(), c.chosen), c.answer);
-        EXPECT_TRUE(nuv::PumpMessagesUntil([&] { return Current() == c.current; }, kArrivalMs)) << Current();
-        apotest::PumpFor(kQuietMs);
+        const size_t switches = c.answer == 1 ? 1u : 0u;
+        EXPECT_TRUE(nuv::PumpMessagesUntil(
+            [&] { return Current() == c.current && Count(NuvAudioSystemEvent::CurrentDeviceChanged) == switches; },
+            kArrivalMs))
+            << Current();
         EXPECT_EQ(Current(), c.current);
-        EXPECT_EQ(Count(NuvAudioSystemEvent::CurrentDeviceChanged), c.answer == 1 ? 1u : 0u);
+        EXPECT_EQ(Count(NuvAudioSystemEvent::CurrentDeviceChanged), switches);
         m_system.reset();
     }
 }
@@ -742,7 +745,8 @@ TEST_F(ApoAudioSystem, ASettingsNoticeCarryingAnotherEventGivesTheSettingsEvent)
     // current: the panels hear of B's settings, not of a device.
     NuvAPOAudioSystem& system = Make();
     ASSERT_TRUE(system.SetProperty(NuvAudioProperty::CurrentDevice, NuvVariant(kNuvSceneGuidB).v));
-    apotest::PumpFor(kQuietMs);
+    PumpUntil(NuvAudioSystemEvent::CurrentDeviceChanged, 1);
+    ASSERT_EQ(Current(), kNuvSceneGuidB);
     m_log.clear();
     ASSERT_TRUE(::PostMessageW(system.Window(), kNuvMsgSettingsChanged, 4, 0));
     ASSERT_TRUE(apotest::WriteDword(SettingsKey(kNuvSceneGuidB), L"T", 4));

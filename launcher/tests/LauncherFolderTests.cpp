@@ -8,6 +8,7 @@
 #include "NuvAtomicFile.h"
 #include "NuvLauncher.h"
 #include "NuvScopedSeam.h"
+#include "NuvScopedWin.h"
 #include "NuvTrustedKey.h"
 
 #include <algorithm>
@@ -229,18 +230,27 @@ TEST_F(PrivateFolderLaunch, ElevatedTheSetupProgramStartsInItsPrivateFolderNotTh
 namespace
 {
 // What a console host does after a console setup program's end: it keeps
-// the folder as its current one (shared for reading and writing only) for
-// a moment longer, then lets go.
+// the folder as its current one (shared for reading and writing only) a
+// moment longer, here until the launcher's removal was refused once, then
+// lets go.
 std::wstring sHeldFolder;
+HANDLE sRefused = nullptr;
+bool sSawRefusal = false;
 DWORD WINAPI LetGoLater(void* handle)
 {
-    ::Sleep(300);
+    (void)::WaitForSingleObject(sRefused, 10000);
     ::CloseHandle(handle);
     return 0;
 }
 
 void HoldTheFolderAMoment(NuvPayloadStage stage, const std::wstring& path)
 {
+    if (stage == NuvPayloadStage::RemoveRefused)
+    {
+        sSawRefusal = true;
+        ::SetEvent(sRefused);
+        return;
+    }
     if (stage != NuvPayloadStage::Ended)
         return;
     sHeldFolder = ParentOf(path);
@@ -266,9 +276,14 @@ TEST_F(PrivateFolderLaunch, TheFolderGoesOnceWhatHeldItAfterTheSetupProgramLetsG
         SCOPED_TRACE(elevated);
         nuv::testing::ScopedSeam elevation(&SetElevationReaderForTesting, elevated ? &Elevated : &NotElevated);
         sHeldFolder.clear();
+        sSawRefusal = false;
+        nuv::ScopedHandle refused(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        ASSERT_TRUE(refused);
+        sRefused = refused.Get();
         nuv::testing::ScopedSeam hook(&SetPayloadStageHookForTesting, &HoldTheFolderAMoment);
         EXPECT_EQ(Launch(), 0);
         ASSERT_FALSE(sHeldFolder.empty());
+        EXPECT_TRUE(sSawRefusal);
         EXPECT_FALSE(FolderExists(sHeldFolder));
         EXPECT_TRUE(FolderEntries(windows.Temp()).empty());
         EXPECT_TRUE(FolderEntries(m_user.temp).empty());

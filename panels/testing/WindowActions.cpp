@@ -7,6 +7,7 @@
 #include "INuvSkinningItem.h"
 #include "INuvSkinningSource.h"
 #include "NuvSkinnableWindow.h"
+#include "NuvWaitFor.h"
 #include "PanelTestSupport.h"
 #include "SkinToolShared.h"
 
@@ -57,23 +58,31 @@ void SendKey(WORD key, bool release)
 
 // The item's screen rectangle once its menu is shown (a menu window is up:
 // a menu's rectangles outlive its last showing).
+bool MenuShown()
+{
+    const HWND shown = ::FindWindowW(L"#32768", nullptr);
+    return shown && ::IsWindowVisible(shown);
+}
+
 bool WaitForShownItem(HMENU menu, int position, RECT& rect, DWORD milliseconds)
 {
-    for (DWORD waited = 0; waited < milliseconds; waited += 20)
-    {
-        const HWND shown = ::FindWindowW(L"#32768", nullptr);
-        if (shown && ::IsWindowVisible(shown) && ::GetMenuItemRect(nullptr, menu, UINT(position), &rect) &&
-            !::IsRectEmpty(&rect))
-            return true;
-        ::Sleep(20);
-    }
-    return false;
+    return nuv::WaitFor(
+        [&] { return MenuShown() && ::GetMenuItemRect(nullptr, menu, UINT(position), &rect) && !::IsRectEmpty(&rect); },
+        milliseconds);
 }
 
 void InputClickAt(const RECT& rect)
 {
-    ::SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    ::Sleep(50);
+    const POINT at{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    ::SetCursorPos(at.x, at.y);
+    // The press goes where the cursor is once the move is taken.
+    (void)nuv::WaitFor(
+        [&]
+        {
+            POINT cursor{};
+            return ::GetCursorPos(&cursor) && cursor.x == at.x && cursor.y == at.y;
+        },
+        2000);
     INPUT presses[2] = {};
     presses[0].type = presses[1].type = INPUT_MOUSE;
     presses[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
@@ -91,7 +100,7 @@ bool PickSystemMenuItemByInput(HWND window, UINT command)
     if (!system || !FindPopupItem(system, command, popup, popupPosition, itemPosition))
         return false;
     ::SetForegroundWindow(window);
-    PumpFor(50);
+    (void)PumpUntil([window] { return ::GetForegroundWindow() == window; }, 2000);
     std::atomic<bool> done{false};
     bool picked = false;
     std::thread input(
@@ -129,7 +138,10 @@ bool PickSystemMenuItemByInput(HWND window, UINT command)
         });
     (void)PumpUntil([&] { return done.load(); }, 60000);
     input.join();
-    PumpFor(50);
+    // The pick's command is taken once the menu is gone and no posted message
+    // waits in the queue (timers and paints aside).
+    (void)PumpUntil([] { return !MenuShown() && !(HIWORD(::GetQueueStatus(QS_POSTMESSAGE)) & QS_POSTMESSAGE); },
+                    5000);
     return picked;
 }
 

@@ -372,7 +372,9 @@ TEST_F(ContractTest, AnotherProgramsFloodOfAMessageThatAsksForWorkCostsTwoOfIt)
             // as the panel's own: one answer per spacing while the flood is
             // taken, at most.
             ASSERT_TRUE(PumpUntil([&] { return !flooded(); }, 5000));
-            PumpFor(2 * kNuvOutsideMessageSpacingMs);
+            // Every answer the flood asked for is given once the notice is
+            // free again: a spacing passed with no change.
+            EXPECT_TRUE(PumpUntil([&] { return !panel.Messages().IsSpacing(); }, 5000));
             // A timer may come a clock tick (16 ms, nuv::SpacingHasPassed)
             // before its spacing and still count.
             const size_t spacings = (nuv::SpacingClockMs() - started) / (kNuvOutsideMessageSpacingMs - 16);
@@ -645,8 +647,8 @@ TEST_P(RealPanelContractTest, AStandbyMessageFromAnotherProgramHoldsNothing)
             ASSERT_TRUE(::PostMessageW(window, NUVPM_WATCHDOGSTANDBY, 1, 0));
     });
     sender.join();
+    // Each message is handled as it is taken: what it holds off is written by then.
     ASSERT_TRUE(PumpUntil([&] { return !pending(); }, 5000));
-    PumpFor(50);
     EXPECT_FALSE(heldOff());
     // The watchdog's own report holds processing off.
     report(true);

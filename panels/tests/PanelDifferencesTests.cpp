@@ -912,7 +912,7 @@ std::vector<DifferenceRow> UserPathRows()
              if (!minimize)
                  return std::string("no button");
              rig.Panel().ButtonHandler().OnButtonClicked(minimize);
-             PumpFor(50);
+             (void)PumpUntil([&] { return ::IsIconic(rig.Window()) != FALSE; }, 5000);
              return IconsAdded(rig) + " added, " + WindowState(rig.Window());
          },
          {{"Sound", "0 added, iconic"}, {"Voice Pro", "0 added, iconic"}, {"Voice", "0 added, iconic"}}},
@@ -922,7 +922,7 @@ std::vector<DifferenceRow> UserPathRows()
              if (!ShowAndWait(rig))
                  return std::string("not shown");
              ::SendMessageW(rig.Window(), WM_SYSCOMMAND, SC_CLOSE, 0);
-             PumpFor(50);
+             (void)PumpUntil([&] { return ::IsIconic(rig.Window()) != FALSE; }, 5000);
              return WindowState(rig.Window());
          },
          {{"Sound", "iconic"}, {"Voice Pro", "iconic"}, {"Voice", "iconic"}}},
