@@ -272,37 +272,6 @@ std::vector<unsigned> ListSidePresetFiles(const std::string& path)
     return numbers == sides->end() ? std::vector<unsigned>() : numbers->second;
 }
 
-namespace
-{
-// Collects every record of a side file, the whole presets of a damaged one.
-class SideLoader : public INuvPresetListLoader
-{
-public:
-    explicit SideLoader(const NuvStringList& filter) : m_filter(filter) {}
-    void OnPresetHeader(const NuvPresetInfo& header) override { m_presets[header.number].info = header; }
-    void OnPresetControl(int32_t preset, const NuvUTSControlValue& control) override
-    {
-        if (m_filter.empty() || m_filter.Contains(control.m_name))
-            m_controls[preset].push_back(control);
-    }
-    NuvXMLPresetFile::PresetMap Take()
-    {
-        for (auto& [number, record] : m_presets)
-        {
-            auto found = m_controls.find(number);
-            if (found != m_controls.end())
-                record.controls = std::move(found->second);
-        }
-        return std::move(m_presets);
-    }
-
-private:
-    const NuvStringList& m_filter;
-    NuvXMLPresetFile::PresetMap m_presets;
-    std::map<int32_t, NuvUTSControlSettings> m_controls;
-};
-} // namespace
-
 NuvPresetFileRead ReadSidePresetFile(const std::string& path, unsigned number, const NuvStringList& filter,
                                      NuvXMLPresetFile::PresetMap& presets, std::string& base)
 {
@@ -324,7 +293,7 @@ NuvPresetFileRead ReadSidePresetFile(const std::string& path, unsigned number, c
         if (end != std::string::npos)
             base = document.substr(from, end - from);
     }
-    SideLoader loader(filter);
+    NuvPresetRecordLoader loader(&filter);
     const bool parsed = ParsePresetList(document, kPresetListEverything, loader);
     presets = loader.Take();
     return parsed ? NuvPresetFileRead::Read : NuvPresetFileRead::Damaged;

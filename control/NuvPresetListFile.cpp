@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <utility>
 
 #include "NuvAsciiText.h"
 
@@ -253,4 +254,26 @@ bool ParsePresetList(std::string_view document, int32_t wanted, INuvPresetListLo
             return true;
         offset += length;
     }
+}
+
+void NuvPresetRecordLoader::OnPresetHeader(const NuvPresetInfo& header)
+{
+    m_presets[header.number].info = header;
+}
+
+void NuvPresetRecordLoader::OnPresetControl(int32_t preset, const NuvUTSControlValue& control)
+{
+    if (!m_filter || m_filter->empty() || m_filter->Contains(control.m_name))
+        m_controls[preset].push_back(control);
+}
+
+NuvXMLPresetFile::PresetMap NuvPresetRecordLoader::Take()
+{
+    for (auto& [number, record] : m_presets)
+    {
+        auto found = m_controls.find(number);
+        if (found != m_controls.end())
+            record.controls = std::move(found->second);
+    }
+    return std::move(m_presets);
 }

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,26 @@ public:
     // At the end tag of every control that has a non-empty name; the value is
     // an integer or a text as the document's text decides.
     virtual void OnPresetControl(int32_t preset, const NuvUTSControlValue& control) = 0;
+};
+
+// Collects one read of a file as the preset store keeps it: headers make
+// presets, controls (those filter names; every one without a filter or with
+// an empty one) wait for the preset they belong to, since a preset's controls
+// end before its header does. Controls of a number that never got a header
+// (only nested presets do that) have no preset to go to and are dropped.
+class NuvPresetRecordLoader : public INuvPresetListLoader
+{
+public:
+    // filter, when given, outlives the loader.
+    explicit NuvPresetRecordLoader(const NuvStringList* filter = nullptr) : m_filter(filter) {}
+    void OnPresetHeader(const NuvPresetInfo& header) override;
+    void OnPresetControl(int32_t preset, const NuvUTSControlValue& control) override;
+    NuvXMLPresetFile::PresetMap Take();
+
+private:
+    const NuvStringList* m_filter;
+    NuvXMLPresetFile::PresetMap m_presets;
+    std::map<int32_t, NuvUTSControlSettings> m_controls;
 };
 
 // The wanted-preset argument of the reader: a preset number of 0 or more reports

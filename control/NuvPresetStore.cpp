@@ -6,42 +6,6 @@
 
 #include "NuvPresetFileIO.h"
 
-namespace
-{
-// Collects one read of a file: headers make presets, controls wait for the
-// preset they belong to, since a preset's controls end before its header does.
-class StoreLoader : public INuvPresetListLoader
-{
-public:
-    explicit StoreLoader(const NuvStringList& filter) : m_filter(filter) {}
-
-    void OnPresetHeader(const NuvPresetInfo& header) override { m_presets[header.number].info = header; }
-    void OnPresetControl(int32_t preset, const NuvUTSControlValue& control) override
-    {
-        if (m_filter.empty() || m_filter.Contains(control.m_name))
-            m_controls[preset].push_back(control);
-    }
-
-    // Controls of a number that never got a header (only nested presets do
-    // that) have no preset to go to and are dropped.
-    NuvXMLPresetFile::PresetMap Take()
-    {
-        for (auto& [number, record] : m_presets)
-        {
-            auto found = m_controls.find(number);
-            if (found != m_controls.end())
-                record.controls = std::move(found->second);
-        }
-        return std::move(m_presets);
-    }
-
-private:
-    const NuvStringList& m_filter;
-    NuvXMLPresetFile::PresetMap m_presets;
-    std::map<int32_t, NuvUTSControlSettings> m_controls;
-};
-} // namespace
-
 void NuvXMLPresetFile::Clear()
 {
     m_presets.clear();
@@ -196,7 +160,7 @@ bool NuvXMLPresetFile::Load(const std::string& path)
     if (path.empty())
         return false;
     m_series = path;
-    StoreLoader loader(m_controlFilter);
+    NuvPresetRecordLoader loader(&m_controlFilter);
     const bool read = ReadPresetFile(path, kPresetListEverything, loader, &m_file.how, &m_file.base);
     // A damaged file's presets that ended before the damage are the user's
     // as they were saved; a preset cut by it has no header and is dropped
@@ -241,7 +205,7 @@ bool NuvXMLPresetFile::LoadDocument(std::string_view document)
     m_sides.clear();
     m_ownSide = 0;
     m_highestSide = 0;
-    StoreLoader loader(m_controlFilter);
+    NuvPresetRecordLoader loader(&m_controlFilter);
     if (!ParsePresetList(document, kPresetListEverything, loader))
         return false;
     m_presets = loader.Take();
@@ -346,7 +310,7 @@ bool NuvXMLPresetFile::ReadSeriesAgain()
     bool read = false;
     if (m_file.how == NuvPresetFileRead::Unreadable)
     {
-        StoreLoader loader(m_controlFilter);
+        NuvPresetRecordLoader loader(&m_controlFilter);
         static_cast<void>(ReadPresetFile(m_series, kPresetListEverything, loader, &m_file.how, &m_file.base));
         m_file.presets = loader.Take();
         if (m_file.how == NuvPresetFileRead::NotThere)

@@ -5,13 +5,13 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "NuvPresetListFile.h"
 #include "NuvLegacyPresets.h"
 #include "NuvPresetNames.h"
-#include "PresetListSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    fuzz::PresetCollector collector;
+    NuvPresetRecordLoader collector;
     (void)ParsePresetList(std::string_view(reinterpret_cast<const char*>(data), size), kPresetListEverything,
                           collector);
     for (auto& [number, record] : collector.Take())

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "PresetListSupport.h"
+#include "NuvPresetListFile.h"
 
 namespace
 {
@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view document(reinterpret_cast<const char*>(data), size);
     // The two narrower reads of the same document must not fail where the full one passes.
-    fuzz::PresetCollector headers, one;
+    NuvPresetRecordLoader headers, one;
     const bool headersOk = ParsePresetList(document, kPresetListHeaders, headers);
     const bool oneOk = ParsePresetList(document, 0, one);
 
-    fuzz::PresetCollector first;
+    NuvPresetRecordLoader first;
     if (!ParsePresetList(document, kPresetListEverything, first))
         return 0;
     FUZZ_CHECK(headersOk && oneOk);
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const std::string written = FormatPresetList(presets);
 
-    fuzz::PresetCollector second;
+    NuvPresetRecordLoader second;
     FUZZ_CHECK(ParsePresetList(written, kPresetListEverything, second));
     const NuvXMLPresetFile::PresetMap again = second.Take();
     FUZZ_CHECK(SamePresets(presets, again));
