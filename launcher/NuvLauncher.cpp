@@ -5,6 +5,7 @@
 #include "NuvLauncher.h"
 
 #include "NuvLauncherArguments.h"
+#include "NuvModulePath.h"
 #include "NuvScopedWin.h"
 #include "NuvSystemLibrary.h"
 #include "NuvTrustedKey.h"
@@ -383,20 +384,6 @@ private:
     nuv::ScopedFile m_readHandle;
 };
 
-// The path the system gives for what handle has open; empty when it gives none.
-std::wstring FinalPathOf(HANDLE handle)
-{
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
-    if (length >= path.size())
-    {
-        path.assign(length + 1, L'\0');
-        length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
-    }
-    path.resize(length < path.size() ? length : 0);
-    return path;
-}
-
 // Whether what handle has open is the entry named in that folder itself: no
 // reparse point (a link, junction or mount point, opened as itself) and
 // found where its name says. Wine follows a Unix link whatever the flags;
@@ -415,7 +402,7 @@ bool IsEntryItself(HANDLE handle, const std::wstring& folderPath, const std::wst
     if (expected.empty() || expected.back() != L'\\')
         expected += L'\\';
     expected += name;
-    const std::wstring opened = FinalPathOf(handle);
+    const std::wstring opened = nuv::FinalPathOf(handle);
     return !opened.empty() && ::CompareStringOrdinal(expected.c_str(), static_cast<int>(expected.size()),
                                                      opened.c_str(), static_cast<int>(opened.size()),
                                                      TRUE) == CSTR_EQUAL;
@@ -468,7 +455,7 @@ nuv::ScopedFile OpenResultFile(const std::wstring& path)
                                          shareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!folder)
         return nuv::ScopedFile();
-    std::wstring folderPath = FinalPathOf(folder.Get());
+    std::wstring folderPath = nuv::FinalPathOf(folder.Get());
     if (folderPath.empty())
         return nuv::ScopedFile();
     for (size_t begin = 3;;)
@@ -491,7 +478,7 @@ nuv::ScopedFile OpenResultFile(const std::wstring& path)
                            FILE_OPEN, FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT, nullptr, next) < 0 ||
             !IsEntryItself(next.Get(), folderPath, name, false))
             return nuv::ScopedFile();
-        folderPath = FinalPathOf(next.Get());
+        folderPath = nuv::FinalPathOf(next.Get());
         folder = std::move(next);
         begin = end + 1;
     }

@@ -1,5 +1,6 @@
 #include "NuvAtomicFile.h"
 
+#include "NuvModulePath.h"
 #include "NuvScopedWin.h"
 
 #include <atomic>
@@ -95,19 +96,6 @@ bool Fail(DWORD* error, DWORD code)
     if (error)
         *error = code;
     return false;
-}
-
-std::wstring FinalPathOf(HANDLE handle)
-{
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
-    if (length >= path.size())
-    {
-        path.assign(length + 1, L'\0');
-        length = ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()), 0);
-    }
-    path.resize(length < path.size() ? length : 0);
-    return path;
 }
 
 // Whether the file open on handle is the entry of that name in its folder,

@@ -1,6 +1,7 @@
 #pragma once
-// Where a module's file lies, read whole however deep it is installed, and
-// whether a path names anything on disk.
+// Where a module's file lies, read whole however deep it is installed,
+// whether a path names anything on disk, and the path of what a handle has
+// open.
 
 #include <windows.h>
 
@@ -20,4 +21,8 @@ std::wstring GetModuleFolder(HMODULE module);
 
 // A file or folder of that name exists; false for the empty text.
 bool PathExists(const std::wstring& path);
+
+// The path the system gives for what handle has open (its final path, with
+// the "\\?\" prefix); empty when it gives none.
+std::wstring FinalPathOf(HANDLE handle);
 } // namespace nuv
