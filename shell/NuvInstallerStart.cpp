@@ -137,13 +137,16 @@ bool IsInstallerStart(const StartOptionMap& options)
            !options.Get(kStartOptionProvisioning).empty() || !options.Get(kStartOptionApplyEndpoint).empty();
 }
 
-bool RunningPanelAnswers(const wchar_t* windowClass)
+bool RunningPanelAnswers(const wchar_t* windowClass, DWORD process)
 {
     if (!windowClass)
         return false;
     for (HWND window = ::FindWindowExW(nullptr, nullptr, windowClass, nullptr); window;
          window = ::FindWindowExW(nullptr, window, windowClass, nullptr))
     {
+        DWORD owner = 0;
+        if (process != 0 && (::GetWindowThreadProcessId(window, &owner) == 0 || owner != process))
+            continue;
         DWORD_PTR result = 0;
         if (::SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG | SMTO_BLOCK, kPanelAnswerTimeoutMs,
                                   &result) != 0)
@@ -184,7 +187,7 @@ int RunInstallerStart(StartSkin& skin, const StartOptionMap& options, const NuvP
         // does, as when no panel runs.
         StartMade<nuv::ScopedHandle> appMutex = TakeSingleInstance(skin, options, hooks);
         owner.Keep(std::move(appMutex.made));
-        if (appMutex.exitCode && panel.edition && RunningPanelAnswers(panel.edition->windowClass))
+        if (appMutex.exitCode && panel.edition && RunningPanelAnswers(panel.edition->windowClass, hooks.panelWindowProcess))
             return *appMutex.exitCode;
         return ApplyUsersSettings(skin, options, backEnd, panel, tuning, settings, hooks);
     }

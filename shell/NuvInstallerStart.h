@@ -27,6 +27,7 @@ bool IsInstallerStart(const StartOptionMap& options);
 // endpoint itself, else -1 once this start applied it.
 int RunInstallerStart(StartSkin& skin, const StartOptionMap& options, const NuvPanelHooks& hooks);
 
-// Whether a panel window of that class answers within a bounded time: a
-// program merely holding the app mutex is no panel that will apply anything.
-bool RunningPanelAnswers(const wchar_t* windowClass);
+// Whether a panel window of that class (of that process only, unless 0)
+// answers within a bounded time: a program merely holding the app mutex is
+// no panel that will apply anything.
+bool RunningPanelAnswers(const wchar_t* windowClass, DWORD process = 0);

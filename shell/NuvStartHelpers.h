@@ -44,6 +44,10 @@ struct NuvPanelHooks
     std::function<void(DWORD)> pause;          // Sleep when empty
     // Asks a running panel to show itself; BroadcastShowWindow when empty.
     std::function<bool()> showRunning;
+    // Whose panel window "r=" leaves its work to: 0, any process's; a test
+    // names its own, as the session's other programs' windows are no panel
+    // of its start.
+    DWORD panelWindowProcess = 0;
 };
 
 // NuvAPOAudioSystem when it selects an initial device, else null.

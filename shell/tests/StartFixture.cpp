@@ -46,6 +46,9 @@ NuvPanelHooks StartFixture::BaseHooks()
     NuvPanelHooks hooks;
     hooks.agentMutexName = m_agentMutex.c_str();
     hooks.appMutexName = m_appMutex.c_str();
+    // Only this program's windows count as a running panel: another test
+    // program's panel may be up at the same time.
+    hooks.panelWindowProcess = ::GetCurrentProcessId();
     hooks.agentAudio = [this]() { return std::make_unique<NuvAgentAudioOf<FakeAudioSystem>>(m_agent); };
     return hooks;
 }
